@@ -16,8 +16,12 @@
 # writes they answer, the kernel's routing of session frames (the text road
 # against the read one), the dashboard machine, the data store's SQL
 # subset, the text buffer's edits (against a plain-string model), the hub's
-# mention scan and the clipboard text read on paste (under xvfb-run when no
-# display is set). The
+# mention scan, the clipboard text read on paste (under xvfb-run when no
+# display is set), a data view tab's stored configuration, the data store's
+# audit rows read as a row's history, the dashboard calls slot's decoder and
+# ask queue, the session event router's lanes (the text against the
+# session's reading), the stored credential file ("secret.txt") and the
+# "app-path.txt" the log folder is made of. The
 # targets are built from the components' own CMake libraries
 # (-DTAVRIN_FUZZ=ON), so they follow the code. Like `make test`, it first installs what is missing
 # (scripts/setup.sh: the packages and the embedded fonts). Fails when a
@@ -47,7 +51,8 @@ all=(fuzz_json_reader fuzz_envelope fuzz_dataview_spec fuzz_yaml fuzz_svg
      fuzz_cron fuzz_filter fuzz_persist_files fuzz_wire_frames fuzz_hub_live
      fuzz_hub_replies fuzz_explorer_replies fuzz_access_replies fuzz_agent_replies fuzz_vask_replies
      fuzz_fire_pair fuzz_inspector_payload fuzz_asset_events fuzz_kernel_routing fuzz_dashboard_machine
-     fuzz_sqlish fuzz_text_buffer fuzz_hub_mention fuzz_clipboard)
+     fuzz_sqlish fuzz_text_buffer fuzz_hub_mention fuzz_clipboard fuzz_dvtab_config fuzz_audit_rows
+     fuzz_rpc_decode fuzz_session_router fuzz_secret_file fuzz_app_path)
 # The targets whose inputs cost the most (long machine scripts, files
 # written per input): held to a number of inputs as well as a time.
 slow=(fuzz_explorer_replies fuzz_access_replies fuzz_replay_index)
@@ -90,7 +95,7 @@ seeds() {
     fuzz_yaml) echo "$root/tools/fuzz/corpus-yaml" ;;
     fuzz_svg) echo "$root/tools/fuzz/corpus-svg" ;;
     fuzz_image | fuzz_markdown | fuzz_number_date | fuzz_cron | fuzz_filter | fuzz_sqlish | fuzz_text_buffer | \
-    fuzz_hub_mention | fuzz_clipboard)
+    fuzz_hub_mention | fuzz_clipboard | fuzz_secret_file | fuzz_app_path)
       echo "$root/tools/fuzz/corpus-${1#fuzz_}" ;;
     fuzz_json_reader | fuzz_envelope | fuzz_dataview_spec) echo "$root/tools/fuzz/corpus" ;;
     *) echo "$root/tools/fuzz/corpus-${1#fuzz_} $root/tools/fuzz/corpus" ;;
@@ -99,7 +104,7 @@ seeds() {
 dict() {
   case "$1" in
     fuzz_yaml | fuzz_svg | fuzz_image | fuzz_markdown | fuzz_number_date | fuzz_cron | fuzz_filter | fuzz_sqlish | \
-    fuzz_text_buffer | fuzz_hub_mention | fuzz_clipboard) ;;
+    fuzz_text_buffer | fuzz_hub_mention | fuzz_clipboard | fuzz_secret_file | fuzz_app_path) ;;
     *) echo "-dict=$root/tools/fuzz/json.dict" ;;
   esac
 }
@@ -109,12 +114,13 @@ is_slow() {
   for t in "${slow[@]}"; do [ "$t" = "$1" ] && return 0; done
   return 1
 }
-# The replay reader reports every capture file it skips on stderr: one line
-# per input, most of the run's output and a good part of its time. Its own
-# output is dropped (libFuzzer's and the sanitizers' reports are kept).
+# The replay reader reports every capture file it skips on stderr, and the
+# dashboard calls' queue every refusal: one line per input, most of the
+# run's output and a good part of its time. Their own output is dropped
+# (libFuzzer's and the sanitizers' reports are kept).
 quiet() {
   case "$1" in
-    fuzz_replay_index) echo "-close_fd_mask=2" ;;
+    fuzz_replay_index | fuzz_rpc_decode) echo "-close_fd_mask=2" ;;
   esac
 }
 # The clipboard target needs a display; without one it runs under xvfb-run.

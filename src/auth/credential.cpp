@@ -45,10 +45,20 @@ IoError not_regular(mode_t mode) {
   return IoError{std::make_error_code(code), fmt::format("credential file is {}, not a regular file", file_kind(mode))};
 }
 
+IoError too_large() {
+  return IoError{std::make_error_code(std::errc::file_too_large),
+                 fmt::format("credential file holds more than {} bytes; no credential is that large, so it is not read",
+                             kMaxCredentialBytes)};
+}
+
 // Reads the whole file; the descriptor is closed on every path. Opened
 // without blocking and then required to be a regular file: a FIFO put in the
 // credential's place would otherwise hold the start (or a session thread)
-// forever, and a device would never end.
+// forever, and a device would never end. A file above the credential's cap
+// is refused before it is read, and one that grows past it while being read
+// is refused then: the text is read by every REST worker each time it
+// presents the credential, so a huge file must not become a huge copy each
+// time.
 std::expected<std::string, IoError> read_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected(errno_error(errno, "open credential file"));
@@ -62,6 +72,10 @@ std::expected<std::string, IoError> read_file(const std::filesystem::path& path)
     ::close(fd);
     return std::unexpected(not_regular(st.st_mode));
   }
+  if (st.st_size > static_cast<off_t>(kMaxCredentialBytes)) {
+    ::close(fd);
+    return std::unexpected(too_large());
+  }
   std::string out;
   char buf[4096];
   for (;;) {
@@ -74,6 +88,10 @@ std::expected<std::string, IoError> read_file(const std::filesystem::path& path)
     }
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > kMaxCredentialBytes) {
+      ::close(fd);
+      return std::unexpected(too_large());
+    }
   }
   ::close(fd);
   return out;
@@ -233,6 +251,9 @@ namespace auth::rest {
 
 std::optional<std::string> bearer_token(const std::filesystem::path& path, const os::Env& env) {
   auto secret = session::registration_secret(path, env);
+  if (!secret && secret.error().code == std::errc::file_too_large) {
+    base::log::warn("auth::rest", "auth: {}; sending no Authorization header", secret.error().text);
+  }
   if (!secret || secret->empty()) return std::nullopt;
   if (!session::is_bearer_safe(*secret)) {
     base::log::warn("auth::rest", "auth: stored credential holds characters a bearer token cannot carry; "

@@ -13,6 +13,7 @@
 //
 // Linux has no per-user data protection the client can count on, so the file
 // holds the credential as text and relies on its permissions.
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -23,6 +24,10 @@
 #include "os/env.hpp"
 
 namespace auth::session {
+
+// The most bytes a credential file may hold: far above any identifier the
+// service hands out. A larger file is refused unread.
+inline constexpr std::size_t kMaxCredentialBytes = 64 * 1024;
 
 // An I/O failure: what went wrong, in words, and the system's code.
 struct IoError {
@@ -47,7 +52,9 @@ std::expected<std::filesystem::path, IoError> secret_path(std::string_view envir
 
 // The credential as stored: the file's text without trailing line breaks.
 // Missing, unreadable, not a regular file ("credential file is a FIFO, not a
-// regular file"; never waits on one) or not UTF-8: an error.
+// regular file"; never waits on one), larger than `kMaxCredentialBytes`
+// ("credential file holds more than 65536 bytes; ...") or not UTF-8: an
+// error.
 std::expected<std::string, IoError> stored_credential(const std::filesystem::path& path);
 
 // The secret presented to the service: the stored credential, followed by

@@ -103,6 +103,16 @@ struct ConfigSnapshot {
   std::optional<std::pair<wire::FeedAddress, dataview::Presentation>> feed;  // a feed
 };
 
+// What a stored configuration text says: the source it names (none when it
+// names none or that could not be read), whether some of it could not be
+// read (the text is then kept whole as the configuration), and the lines
+// the tab logs about what it could not read.
+struct ConfigReading {
+  ConfigSnapshot snapshot;
+  bool unread = false;
+  std::vector<std::string> lines;
+};
+
 class DvTab final : public ui_core::TabContent {
  public:
   // A tab showing this card's own view specification.
@@ -113,6 +123,9 @@ class DvTab final : public ui_core::TabContent {
   // A tab from its stored configuration text (unreadable parts are logged
   // and the tab opens without them).
   static std::unique_ptr<DvTab> from_config(TabIds ids, text_engine::FontSystem& fonts, std::string_view config);
+  // The reading of a stored configuration text `from_config` opens the tab
+  // with. Pure; any thread.
+  static ConfigReading read_config(std::string_view config);
 
   // --- TabContent ---
   void set_bounds(ui_core::Rect rect) override;

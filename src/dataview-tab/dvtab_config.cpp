@@ -57,15 +57,13 @@ std::optional<std::pair<DataViewSpec, std::string>> DvTab::restore_from_store(
   return std::make_pair(std::move(*spec), it->first);
 }
 
-std::unique_ptr<DvTab> DvTab::from_config(TabIds ids, text_engine::FontSystem& fonts, std::string_view config) {
-  std::unique_ptr<DvTab> tab(new DvTab(std::move(ids), fonts));
-  DvTab& t = *tab;
-  bool unread = false;
+ConfigReading DvTab::read_config(std::string_view config) {
+  ConfigReading out;
   auto parsed = json::parse(config);
   if (!parsed) {
-    t.log(fmt::format("[dvtab] config is not JSON ({}) -- the tab opens with no source: {}",
-                      base::log_safe(parsed.error().display()), base::log_safe(config, 200)));
-    unread = true;
+    out.lines.push_back(fmt::format("[dvtab] config is not JSON ({}) -- the tab opens with no source: {}",
+                                    base::log_safe(parsed.error().display()), base::log_safe(config, 200)));
+    out.unread = true;
   } else if (const json::Value* source = parsed->get("source")) {
     if (const std::string* s = source->if_string()) {
       if (*s == "feed") {
@@ -74,8 +72,8 @@ std::unique_ptr<DvTab> DvTab::from_config(TabIds ids, text_engine::FontSystem& f
           const json::Value* channel = feed->get("channel");
           const json::Value* topic = feed->get("topic");
           if (!channel || !topic || !channel->is_string() || !topic->is_string()) {
-            t.log("[dvtab] config's feed carries no channel + topic -- the tab opens with no source");
-            unread = true;
+            out.lines.emplace_back("[dvtab] config's feed carries no channel + topic -- the tab opens with no source");
+            out.unread = true;
           } else {
             dataview::Presentation presentation;
             if (const json::Value* p = parsed->get("presentation")) {
@@ -84,35 +82,50 @@ std::unique_ptr<DvTab> DvTab::from_config(TabIds ids, text_engine::FontSystem& f
               if (read) {
                 presentation = std::move(*read);
               } else {
-                t.log(fmt::format(
+                out.lines.push_back(fmt::format(
                     "[dvtab] config's presentation did not decode ({}) -- the feed opens with the feed's own "
                     "presentation",
                     base::log_safe(read.error().display())));
               }
             }
-            t.adapter.follow_feed({channel->as_string(), topic->as_string()}, std::move(presentation));
+            out.snapshot.feed = std::make_pair(wire::FeedAddress{channel->as_string(), topic->as_string()},
+                                               std::move(presentation));
           }
         }
       } else {
-        t.log(fmt::format("[dvtab] config names a source this build does not know ({}) -- the tab opens with no source",
-                          base::debug_quote(*s)));
-        unread = true;
+        out.lines.push_back(
+            fmt::format("[dvtab] config names a source this build does not know ({}) -- the tab opens with no source",
+                        base::debug_quote(*s)));
+        out.unread = true;
       }
     }
   } else if (const json::Value* spec = parsed->get("dataViewSpec")) {
     json::Value copy = *spec;
     auto read = DataViewSpec::from_value(std::move(copy));
     if (read) {
-      t.adapter.set_spec(std::move(*read));
+      out.snapshot.spec = std::move(*read);
     } else {
-      t.log(fmt::format("[dvtab] config's dataViewSpec did not decode ({}) -- the tab opens with no spec",
-                        base::log_safe(read.error().display())));
-      unread = true;
+      out.lines.push_back(fmt::format("[dvtab] config's dataViewSpec did not decode ({}) -- the tab opens with no spec",
+                                      base::log_safe(read.error().display())));
+      out.unread = true;
     }
+  }
+  return out;
+}
+
+std::unique_ptr<DvTab> DvTab::from_config(TabIds ids, text_engine::FontSystem& fonts, std::string_view config) {
+  std::unique_ptr<DvTab> tab(new DvTab(std::move(ids), fonts));
+  DvTab& t = *tab;
+  ConfigReading read = read_config(config);
+  for (const std::string& line : read.lines) t.log(line);
+  if (read.snapshot.feed) {
+    t.adapter.follow_feed(std::move(read.snapshot.feed->first), std::move(read.snapshot.feed->second));
+  } else if (read.snapshot.spec) {
+    t.adapter.set_spec(std::move(*read.snapshot.spec));
   }
   // What could not be read is kept whole and answered as the configuration
   // until the tab gets a new source, so saving the dashboard never drops it.
-  if (unread) t.unread_config = std::make_pair(t.adapter.generation, std::make_shared<const std::string>(config));
+  if (read.unread) t.unread_config = std::make_pair(t.adapter.generation, std::make_shared<const std::string>(config));
   tab->request_build();
   return tab;
 }

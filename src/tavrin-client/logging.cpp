@@ -9,7 +9,6 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "base/debug.hpp"
 #include "os/known_folders.hpp"
@@ -255,16 +254,28 @@ fs::path log_folder_from(const std::optional<std::string>& app_path_text, const 
   return *app_data / app_folder / "logs";
 }
 
+std::optional<std::string> read_app_path(const fs::path& file) {
+  // Only a regular file of at most the cap is read: a FIFO there would hold
+  // the start until something wrote to it, and a device or a huge file would
+  // be read whole into memory before the first log line.
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  const auto size = fs::file_size(file, ec);
+  if (ec || size > kMaxAppPathBytes) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(kMaxAppPathBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return std::nullopt;
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  // Grown past the cap since it was measured.
+  if (text.size() > kMaxAppPathBytes) return std::nullopt;
+  return text;
+}
+
 fs::path decide_log_folder(const os::Env& env) {
   std::optional<std::string> text;
-  if (auto program = os::program_path()) {
-    std::ifstream in(program->parent_path() / "app-path.txt", std::ios::binary);
-    if (in) {
-      std::ostringstream buf;
-      buf << in.rdbuf();
-      if (!in.bad()) text = std::move(buf).str();
-    }
-  }
+  if (auto program = os::program_path()) text = read_app_path(program->parent_path() / "app-path.txt");
   return log_folder_from(text, os::local_app_data_dir(env));
 }
 

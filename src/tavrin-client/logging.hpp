@@ -82,6 +82,12 @@ void write_lines(const std::vector<std::string>& lines);
 std::filesystem::path log_folder_from(const std::optional<std::string>& app_path_text,
                                       const std::optional<std::filesystem::path>& app_data);
 
+// The text of an "app-path.txt": absent when it is not a regular file, is
+// larger than `kMaxAppPathBytes` or cannot be read (the log folder is then
+// "logs"). Never waits on a FIFO put in its place.
+inline constexpr std::size_t kMaxAppPathBytes = 64 * 1024;
+std::optional<std::string> read_app_path(const std::filesystem::path& file);
+
 // The folder as decided from the program's "app-path.txt" and the
 // environment; not created here.
 std::filesystem::path decide_log_folder(const os::Env& env);

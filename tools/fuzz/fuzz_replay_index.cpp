@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scratch_dir.hpp"
 #include "tavrin-dataview/replay.hpp"
 #include "tavrin-dataview/rows.hpp"
 
@@ -25,37 +26,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The capture directory lives in memory (/dev/shm) when the machine has
-// it: every input rewrites four files, and on a disk file system each
-// rewrite's truncation flushes the old pages first (most of a run's time).
-fs::path scratch_parent() {
-  std::error_code ec;
-  if (fs::is_directory("/dev/shm", ec)) return "/dev/shm";
-  return fs::temp_directory_path();
-}
-
-// The path is never destroyed: the clean-up at exit is registered while it
-// is made, so a static path would be destroyed before the clean-up ran (and
-// the directory was left behind).
+// The capture directory, with its two folders.
 const fs::path& root() {
-  static const fs::path* dir = [] {
-    std::string tmpl = (scratch_parent() / "fuzz-replay-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    fs::create_directories(fs::path(tmpl) / "data");
-    fs::create_directories(fs::path(tmpl) / "discovery");
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(root(), ec);
-    });
-    return new fs::path(tmpl);
+  static const fs::path& dir = [] () -> const fs::path& {
+    const fs::path& made = fuzz_scratch::folder("replay");
+    fs::create_directories(made / "data");
+    fs::create_directories(made / "discovery");
+    return made;
   }();
-  return *dir;
+  return dir;
 }
 
-void put(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
+using fuzz_scratch::put;
 
 }  // namespace
 

@@ -139,6 +139,50 @@ TEST(SecretPath, RefusesWhatIsNotARegularFile) {
   }
 }
 
+// A credential file is read only up to its cap: one byte more is refused
+// unread with a reason that gives the cap and none of the contents, at the
+// start, for the session's registration and for the REST bearer token
+// (which says so in the log).
+TEST(StoredCredential, RefusesAFileAboveTheCap) {
+  TempDir dir;
+  const auto folder = dir.path() / "TAVRIN_PROD";
+  const auto file = folder / "secret.txt";
+  std::filesystem::create_directories(folder);
+  struct Case {
+    std::size_t bytes;
+    bool read;
+  };
+  for (const Case& c : {Case{kMaxCredentialBytes - 1, true}, Case{kMaxCredentialBytes, true},
+                        Case{kMaxCredentialBytes + 1, false}, Case{4 * kMaxCredentialBytes, false}}) {
+    SCOPED_TRACE(c.bytes);
+    write_text(file, std::string(c.bytes, 'k'));
+    LogCapture log;
+    auto stored = stored_credential(file);
+    auto started = secret_path("PROD", env_at(dir));
+    auto token = rest::bearer_token(file, os::Env::from_map({}));
+    if (c.read) {
+      ASSERT_TRUE(stored) << stored.error().text;
+      EXPECT_EQ(stored->size(), c.bytes);
+      EXPECT_TRUE(started);
+      EXPECT_TRUE(token);
+      EXPECT_TRUE(log.matching("sending no Authorization header").empty());
+      continue;
+    }
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error().code, std::errc::file_too_large);
+    EXPECT_EQ(stored.error().text,
+              "credential file holds more than 65536 bytes; no credential is that large, so it is not read");
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().text, stored.error().text);
+    EXPECT_FALSE(registration_secret(file, os::Env::from_map({})));
+    EXPECT_FALSE(token);
+    const auto lines = log.matching("credential file holds more than 65536 bytes");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("sending no Authorization header"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("kkkk"), std::string::npos);
+  }
+}
+
 TEST(RegistrationSecret, Impersonation) {
   TempDir dir;
   const auto file = dir.path() / "secret.txt";

@@ -277,4 +277,25 @@ TEST_F(LiveRun, RefusedStartsEndBeforeAnySessionOpens) {
   EXPECT_EQ(backend_.sessions_opened(), 0);
 }
 
+// A credential file far larger than any credential (a log or an image
+// saved in its place, say) is refused unread: the live start ends with 1
+// saying why, before any session opens, and none of the file's text
+// reaches standard error.
+TEST_F(LiveRun, AnOversizedCredentialFileRefusesTheStartUnread) {
+  const os::Env env = os::Env::from_map({{"XDG_DATA_HOME", (dir_ / "data").string()}});
+  auto path = auth::session::secret_path("PROD", env);
+  ASSERT_TRUE(path) << path.error().text;
+  std::string huge(std::string(kLiveToken) + std::string(auth::session::kMaxCredentialBytes, 'Q'));
+  std::ofstream(*path, std::ios::binary | std::ios::trunc) << huge;
+  const LiveProgramRun r = tavrin_client::program_run::run_program_until(
+      dir_, {{"TAVRIN_LIVE", "1"}, {"REST_URL", backend_.rest_url()}, {"CHAT_URL", backend_.chat_url()}},
+      "[app] init complete", std::chrono::seconds(60));
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("credential file holds more than 65536 bytes"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("QQQQ"), std::string::npos);
+  EXPECT_EQ(r.err.find(kLiveToken), std::string::npos);
+  EXPECT_EQ(r.err.find("[app] init complete"), std::string::npos);
+  EXPECT_EQ(backend_.sessions_opened(), 0);
+}
+
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -189,6 +195,42 @@ TEST(LogFolder, FromAppPathText) {
       {O("Acme"), std::nullopt, "logs"},
   };
   for (const auto& c : cases) EXPECT_EQ(log_folder_from(c.text, c.app_data), c.want) << c.text.value_or("<none>");
+}
+
+// Only a regular file up to the cap is read as "app-path.txt"; anything
+// else reads as absent (so the folder is "logs") at once. A FIFO would hold
+// the start until a writer came: the read is bounded so that a blocking
+// reader fails the test instead of hanging it.
+TEST(LogFolder, AppPathReadsOnlyASmallRegularFile) {
+  testing_support::TempDir tmp;
+  const fs::path file = tmp.path() / "app-path.txt";
+  struct Case {
+    const char* kind;
+    std::function<void()> make;
+    std::optional<std::string> want;
+  };
+  const std::string at_cap(kMaxAppPathBytes, 'a');
+  const Case cases[] = {
+      {"text", [&] { std::ofstream(file, std::ios::binary) << " Acme/Data\n"; }, " Acme/Data\n"},
+      {"at the cap", [&] { std::ofstream(file, std::ios::binary) << at_cap; }, at_cap},
+      {"above the cap", [&] { std::ofstream(file, std::ios::binary) << at_cap << 'a'; }, std::nullopt},
+      {"missing", [] {}, std::nullopt},
+      {"directory", [&] { fs::create_directory(file); }, std::nullopt},
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, std::nullopt},
+      {"device", [&] { fs::create_symlink("/dev/zero", file); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove_all(file);
+    c.make();
+    auto result = std::async(std::launch::async, [&] { return read_app_path(file); });
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      const int w = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) ::close(w);
+      ADD_FAILURE() << "reading app-path.txt blocked";
+    }
+    EXPECT_EQ(result.get(), c.want);
+  }
 }
 
 TEST(LogFolder, AbsoluteForm) {

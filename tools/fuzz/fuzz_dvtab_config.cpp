@@ -1,0 +1,63 @@
+// libFuzzer target: a data view tab's stored configuration
+// (`dataview_tab::DvTab::read_config`, what the tab opens with, and
+// `parse_config` / `restore_from_store`, what the dashboard's view list and
+// an agent's restore read).
+//
+// The input is the configuration text. What is read must write a
+// configuration that reads back to the same source with nothing left
+// unread and nothing logged (so saving the dashboard keeps the tab as it
+// opened); what is left unread is said in the log; and the view list's
+// reading of the document agrees with the tab's about the card's own
+// specification.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "dataview-tab/dvtab.hpp"
+#include "json/reader.hpp"
+
+namespace {
+
+using dataview_tab::ConfigSnapshot;
+using dataview_tab::DvTab;
+
+bool same_source(const ConfigSnapshot& a, const ConfigSnapshot& b) {
+  if (a.spec.has_value() != b.spec.has_value() || a.feed.has_value() != b.feed.has_value()) return false;
+  if (a.spec && !(*a.spec == *b.spec)) return false;
+  if (a.feed && (a.feed->first != b.feed->first || !(a.feed->second == b.feed->second))) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const dataview_tab::ConfigReading read = DvTab::read_config(text);
+  // One source at most, and only a source that read.
+  if (read.snapshot.spec && read.snapshot.feed) std::abort();
+  if (read.unread && read.lines.empty()) std::abort();
+  if (read.snapshot.spec || read.snapshot.feed) {
+    const auto written = DvTab::encode_config(read.snapshot);
+    if (!written) std::abort();
+    const dataview_tab::ConfigReading again = DvTab::read_config(*written);
+    if (again.unread || !again.lines.empty() || !same_source(again.snapshot, read.snapshot)) std::abort();
+  }
+  if (auto doc = json::parse(text)) {
+    // The view list reads the card's own specification from the document
+    // (a source names none of its own).
+    const auto listed = DvTab::parse_config(*doc);
+    if (listed && doc->get("source") == nullptr && (!read.snapshot.spec || !(*listed == *read.snapshot.spec)))
+      std::abort();
+    std::map<std::string, json::Value> store;
+    store.emplace("tab", *doc);
+    const auto restored = DvTab::restore_from_store(store, "tab");
+    if (restored.has_value() != listed.has_value()) std::abort();
+    if (restored && (restored->second != "tab" || !(restored->first == *listed))) std::abort();
+    if (DvTab::restore_from_store(store, "other")) std::abort();
+  }
+  return 0;
+}
