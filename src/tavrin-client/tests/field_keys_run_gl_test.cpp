@@ -184,6 +184,14 @@ class FieldKeysRun : public UserRunTest {
     std::this_thread::sleep_for(2s);
     return run.geometry(teams);
   }
+  // The Studio opened from the rail, then its section under the tab at
+  // `tab`, each given the time to settle.
+  static void open_studio_section(ProgramOnDisplay& run, const Geometry& main, Point tab) {
+    run.click(main, kRailStudio.x, kRailStudio.y);
+    std::this_thread::sleep_for(2500ms);
+    run.click(main, tab.x, tab.y);
+    std::this_thread::sleep_for(2500ms);
+  }
   std::optional<Geometry> browser_window(ProgramOnDisplay& run) {
     run.key("b");
     const std::string browser = run.wait_window("^Dashboards$", 10s);
@@ -199,10 +207,7 @@ TEST_F(FieldKeysRun, TheWireFormsFieldsTakeTheEditingKeysAndTabMovesBetweenThem)
   ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kRailStudio.x, kRailStudio.y);
-  std::this_thread::sleep_for(2500ms);
-  run.click(*g, kWireTab.x, kWireTab.y);
-  std::this_thread::sleep_for(2s);
+  open_studio_section(run, *g, kWireTab);
   run.click(*g, kNewSignal.x, kNewSignal.y);
   std::this_thread::sleep_for(1500ms);
   run.click(*g, kTopic.x + 120, kTopic.y + kTopic.height / 2);
@@ -329,10 +334,7 @@ TEST_F(FieldKeysRun, TheWireFormsOpenListShowsAboveTheForm) {
   ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kRailStudio.x, kRailStudio.y);
-  std::this_thread::sleep_for(2500ms);
-  run.click(*g, kWireTab.x, kWireTab.y);
-  std::this_thread::sleep_for(2s);
+  open_studio_section(run, *g, kWireTab);
   run.click(*g, kNewSubscription.x, kNewSubscription.y);
   std::this_thread::sleep_for(1500ms);
   if (const auto shot = capture(run.display())) keep(*shot, "subscription-form.png");
@@ -357,10 +359,7 @@ TEST_F(FieldKeysRun, TheRestartQuestionNamesTheAgentAndItsAsset) {
   ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kRailStudio.x, kRailStudio.y);
-  std::this_thread::sleep_for(2500ms);
-  run.click(*g, kRunTab.x, kRunTab.y);
-  std::this_thread::sleep_for(2500ms);
+  open_studio_section(run, *g, kRunTab);
   run.move(g->x + kInvoiceTriage.x, g->y + kInvoiceTriage.y);
   std::this_thread::sleep_for(300ms);
   run_tool(run.display(), {"xdotool", "click", "3"});
