@@ -125,7 +125,7 @@ class FieldKeysRun : public UserRunTest {
         if (same_text(s, w)) return true;
       return false;
     };
-    const auto shot = capture_area_when(run, at, one_of, 2500ms);
+    const auto shot = capture_area_when(run, at, one_of, 6s);
     if (shot && one_of(*shot)) return true;
     if (shot) keep(*shot, name_ + "-" + step + ".png");
     return false;
@@ -147,6 +147,14 @@ class FieldKeysRun : public UserRunTest {
     std::this_thread::sleep_for(600ms);
     const std::vector<Shot> empty = looks(run, at);
     keys(run, {typed});
+    // A loaded machine can draw the typing some frames late: the field's
+    // looks are read once it no longer shows one of its empty ones.
+    const auto typed_in = [&](const Shot& shot) {
+      for (const Shot& e : empty)
+        if (e.rgba == shot.rgba) return false;
+      return true;
+    };
+    (void)capture_area_when(run, at, typed_in, 6s);
     const std::vector<Shot> reference = looks(run, at);
     ASSERT_FALSE(empty.empty() || reference.empty());
     keep(reference[0], name + "-reference.png");
