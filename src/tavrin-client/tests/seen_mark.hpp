@@ -35,23 +35,17 @@ class ProxiedRun : public served_run::ServedRun {
   // The parent's part, after `serve`: the proxy in front of the back-end,
   // the healer watching, the proxy's address handed to the child.
   void proxy_and_hand_over(std::function<void()> heal = {}) {
-    proxy_ = std::make_unique<test_support::FaultProxy>(backend_->rest_url());
-    healer_ = served_run::heal_when_seen(dir_, kMark, [this, heal = std::move(heal)] {
-      if (heal) heal();
-      proxy_->clear_rules();
-    });
+    proxy_ = std::make_unique<served_run::HealingProxy>(backend_->rest_url(), dir_, kMark, std::move(heal));
     hand_over(proxy_->url());
   }
   void TearDown() override {
-    healer_ = {};  // stopped and joined before what it heals goes
-    if (proxy_) proxy_->stop();
+    proxy_.reset();  // its healer stopped before what it heals goes
     stop_serving();
     scripted_client::RunFolder::TearDown();
   }
   [[noreturn]] void run_live(std::vector<scripted_client::Step> steps) { run_live_client(std::move(steps)); }
 
-  std::unique_ptr<test_support::FaultProxy> proxy_;
-  std::jthread healer_;
+  std::unique_ptr<served_run::HealingProxy> proxy_;
 };
 
 }  // namespace tavrin_client::seen_mark

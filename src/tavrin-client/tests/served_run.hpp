@@ -102,20 +102,28 @@ inline std::jthread heal_when_seen(std::filesystem::path dir, std::string mark, 
 }
 
 // The fault proxy in front of the back-end at `upstream`, spoiling answers
-// by `rule` until a file named `mark` appears in `folder`: then the service
-// answers well.
+// by its rules until a file named `mark` appears in `folder`: then `heal`
+// runs (when given) and the service answers well.
 class HealingProxy {
  public:
+  HealingProxy(const std::string& upstream, std::filesystem::path folder, std::string mark,
+               std::function<void()> heal = {})
+      : proxy_(upstream) {
+    healer_ = heal_when_seen(std::move(folder), std::move(mark), [this, heal = std::move(heal)] {
+      if (heal) heal();
+      proxy_.clear_rules();
+    });
+  }
   HealingProxy(const std::string& upstream, test_support::FaultRule rule, std::filesystem::path folder,
                std::string mark)
-      : proxy_(upstream) {
+      : HealingProxy(upstream, std::move(folder), std::move(mark)) {
     proxy_.add_rule(std::move(rule));
-    healer_ = heal_when_seen(std::move(folder), std::move(mark), [this] { proxy_.clear_rules(); });
   }
   ~HealingProxy() {
     healer_ = {};  // stopped and joined before the proxy goes
     proxy_.stop();
   }
+  void add_rule(test_support::FaultRule rule) { proxy_.add_rule(std::move(rule)); }
   std::string url() const { return proxy_.url(); }
   std::size_t spoilt(test_support::Fault f) const { return proxy_.spoilt(f); }
 
