@@ -4,7 +4,9 @@
 // applies its events to the directory, keeps the delivered tiles, and asks
 // for the photos still unknown. A photo that cannot be had shows as
 // initials: a failed one is not asked for again until the next user list,
-// and a user without photo is never asked for again.
+// and a user without photo is never asked for again. (The live user service
+// tries a photo that failed for a passing cause again by itself, and reports
+// only what it will not fetch again.)
 //
 // Frame thread only; the feed never blocks (a live service does its network
 // and resampling work on its own threads and hands over finished events).

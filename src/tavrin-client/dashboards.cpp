@@ -713,6 +713,10 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   // A live dashboard shell's retry of a failed fetch: its own time, no reply wakes it.
   if (const auto retry = live_dashboard_wake(*state.host, now, app.clocks.wall_ms()); retry && (!wake || *retry < *wake))
     wake = retry;
+  // A live user shell's retry of a failed photo or directory fetch.
+  if (state.live && state.live->users)
+    if (const auto users = live_users_wake(*state.live->users, now, app.clocks.wall_ms()); users && (!wake || *users < *wake))
+      wake = users;
   // The built-in user service answers at the next drain, and the control
   // host works a step per pump: either keeps the pump due on every frame
   // while it has work.

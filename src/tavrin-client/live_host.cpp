@@ -8,6 +8,7 @@
 #include "tavrin-client/live_boot.hpp"
 #include "tavrin-client/logging.hpp"
 #include "tavrin-dashboard/shell.hpp"
+#include "tavrin-user/shell.hpp"
 
 namespace tavrin_client {
 
@@ -34,6 +35,22 @@ std::unique_ptr<document_host::PersistHost> start_live_host(LiveServices& live, 
   return host;
 }
 
+namespace {
+
+// A wall-clock due time (ms since the Unix epoch) as an instant of the frame
+// loop's clock.
+std::optional<std::chrono::steady_clock::time_point> wake_at(std::optional<std::int64_t> due,
+                                                             std::chrono::steady_clock::time_point now,
+                                                             std::uint64_t wall_ms) {
+  if (!due) return std::nullopt;
+  // A retry is never more than a minute away; the clamp keeps the sum in range.
+  const std::uint64_t at = *due < 0 ? 0 : static_cast<std::uint64_t>(*due);
+  const std::uint64_t left = at > wall_ms ? std::min<std::uint64_t>(at - wall_ms, 86'400'000) : 0;
+  return now + std::chrono::milliseconds(static_cast<std::int64_t>(left));
+}
+
+}  // namespace
+
 tavrin_dashboard::DashboardShell* live_dashboard_shell(document_host::PersistHost& host) {
   if (host.mode() != document_host::HostMode::Live) return nullptr;
   auto* arm = dynamic_cast<document_host::LiveArm*>(&host.arm());
@@ -45,12 +62,13 @@ std::optional<std::chrono::steady_clock::time_point> live_dashboard_wake(documen
                                                                          std::uint64_t wall_ms) {
   tavrin_dashboard::DashboardShell* shell = live_dashboard_shell(host);
   if (shell == nullptr) return std::nullopt;
-  const auto due = shell->next_due();
-  if (!due) return std::nullopt;
-  // A retry is never more than a minute away; the clamp keeps the sum in range.
-  const std::uint64_t at = *due < 0 ? 0 : static_cast<std::uint64_t>(*due);
-  const std::uint64_t left = at > wall_ms ? std::min<std::uint64_t>(at - wall_ms, 86'400'000) : 0;
-  return now + std::chrono::milliseconds(static_cast<std::int64_t>(left));
+  return wake_at(shell->next_due(), now, wall_ms);
+}
+
+std::optional<std::chrono::steady_clock::time_point> live_users_wake(const tavrin_user::UserShell& users,
+                                                                     std::chrono::steady_clock::time_point now,
+                                                                     std::uint64_t wall_ms) {
+  return wake_at(users.next_due(), now, wall_ms);
 }
 
 }  // namespace tavrin_client

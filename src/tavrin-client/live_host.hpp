@@ -19,6 +19,9 @@
 namespace tavrin_dashboard {
 class DashboardShell;
 }
+namespace tavrin_user {
+class UserShell;
+}
 
 namespace tavrin_client {
 
@@ -45,5 +48,11 @@ tavrin_dashboard::DashboardShell* live_dashboard_shell(document_host::PersistHos
 std::optional<std::chrono::steady_clock::time_point> live_dashboard_wake(document_host::PersistHost& host,
                                                                          std::chrono::steady_clock::time_point now,
                                                                          std::uint64_t wall_ms);
+
+// When a live run's user shell must be pumped for a photo or directory
+// fetch it tries again; none while nothing waits.
+std::optional<std::chrono::steady_clock::time_point> live_users_wake(const tavrin_user::UserShell& users,
+                                                                     std::chrono::steady_clock::time_point now,
+                                                                     std::uint64_t wall_ms);
 
 }  // namespace tavrin_client

@@ -211,6 +211,7 @@ void run_people_step(PeopleStepPorts& p) {
     if (p.host_directory) p.host_directory();
     if (p.machine_people) p.machine_people(people);
     if (p.hub_people) p.hub_people(directory, people);
+    if (p.people_windows) p.people_windows();
   }
   // The listed users' missing photos at the window's scale, once the
   // service was asked for its people (a live run asks nothing before its
@@ -430,6 +431,9 @@ void drain_people_step(ui_shell::App& app, ClientApp& c) {
                                          app.teams ? &*app.teams : nullptr}) {
       if (w != nullptr) w->push_reason("damage");
     }
+  };
+  p.people_windows = [&app] {
+    if (app.teams) app.teams->push_reason("damage");
   };
   if (!app.roots.empty() && app.roots[0].window) {
     const double s = app.roots[0].window->scale_factor();

@@ -132,6 +132,10 @@ struct PeopleStepPorts {
   // The hub: its shared directory takes the new listing and a live hub the
   // people (none without a hub).
   std::function<void(const identity_core::Directory&, const std::vector<identity_core::User>&)> hub_people;
+  // The windows that read the people from the directory when they draw
+  // (the Teams & people window), redrawn when the people changed: a photo
+  // or a listing that lands while such a window rests is shown at once.
+  std::function<void()> people_windows;
   // Root windows' viewers first to last, then the render executor.
   std::vector<AvatarSink*> sinks;
   // Each present secondary window's wanted photos (taken whole).

@@ -1,8 +1,10 @@
 #include "tavrin-user/machine.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "base/log.hpp"
+#include "identity-core/directory.hpp"
 #include "tavrin/grants.hpp"
 
 namespace tavrin_user {
@@ -18,6 +20,13 @@ auth::RestRequest get(std::string path, bool raw) {
   return r;
 }
 
+// A passing cause, worth trying again: the service did not answer, or its
+// answer did not read. Not signed in and no right are the service's word.
+bool passing(const AvatarError& error) {
+  return std::holds_alternative<identity_core::avatar_error::Unavailable>(error) ||
+         std::holds_alternative<identity_core::avatar_error::Malformed>(error);
+}
+
 }  // namespace
 
 UserMachine::UserMachine(identity_core::AvatarKeyHash hasher)
@@ -26,7 +35,8 @@ UserMachine::UserMachine(identity_core::AvatarKeyHash hasher)
       photos_(0, hasher),
       absent_(0, hasher),
       requested_(0, KeySizeHash{hasher}),
-      fetching_(0, hasher) {}
+      fetching_(0, hasher),
+      photo_retries_(0, hasher) {}
 
 void UserMachine::start() {
   ready_ = true;
@@ -49,17 +59,33 @@ std::uint64_t UserMachine::refresh() {
 
 void UserMachine::queue_refresh(std::uint64_t ticket) {
   refresh_ticket_ = ticket;
-  refresh_outstanding_ = 2;
-  const std::uint64_t users = next_request_id();
-  pending_[users] = pending_request::Users{ticket};
-  outbound_.push_back({users, get(std::string(tavrin::asset::users_path()), false)});
-  const std::uint64_t me = next_request_id();
-  pending_[me] = pending_request::Me{ticket};
-  outbound_.push_back({me, get(wire::user_path(0), false)});
+  refresh_outstanding_ = 0;
+  // The new pair stands for a retry that was waiting; the counts stay
+  // until a request lands.
+  users_retry_.retry.cancel();
+  me_retry_.retry.cancel();
+  send_directory_request(true, ticket);
+  send_directory_request(false, ticket);
+}
+
+void UserMachine::send_directory_request(bool users, std::uint64_t ticket) {
+  ++refresh_outstanding_;
+  const std::uint64_t rid = next_request_id();
+  if (users) {
+    pending_[rid] = pending_request::Users{ticket};
+    outbound_.push_back({rid, get(std::string(tavrin::asset::users_path()), false)});
+  } else {
+    pending_[rid] = pending_request::Me{ticket};
+    outbound_.push_back({rid, get(wire::user_path(0), false)});
+  }
 }
 
 void UserMachine::fetch_photo(const AvatarKey& key, UserId id, std::uint64_t ticket) {
   fetching_.insert(key);
+  send_photo(key, id, ticket);
+}
+
+void UserMachine::send_photo(const AvatarKey& key, UserId id, std::uint64_t ticket) {
   const std::uint64_t rid = next_request_id();
   pending_[rid] = pending_request::Photo{key, ticket};
   outbound_.push_back({rid, get(wire::avatar_path(id.value, kPhotoSize), true)});
@@ -115,6 +141,7 @@ void UserMachine::resolve_unresolved() {
 
 void UserMachine::drop_photo_work(const AvatarKey& key) {
   fetching_.erase(key);
+  photo_retries_.erase(key);
   std::erase_if(waiters_, [&](const KeySize& w) { return w.key == key; });
   std::erase_if(requested_, [&](const KeySize& r) { return r.key == key; });
 }
@@ -133,6 +160,11 @@ void UserMachine::on_reply(std::uint64_t request_id, UserOutcome outcome) {
       if (u.id) index.insert_or_assign(AvatarKey::of(u.principal), *u.id);
     }
     directory_index_ = std::move(index);
+    users_retry_.retry.clear();
+    // The service answers again: the photos that wait for a retry are
+    // asked for now (their counts kept, so one that fails again waits
+    // longer).
+    for (auto& [key, r] : photo_retries_) r.retry.due_now(now_ms_);
     for (User& u : *users->users) {
       const AvatarKey key = AvatarKey::of(u.principal);
       if (absent_.contains(key)) {
@@ -148,6 +180,7 @@ void UserMachine::on_reply(std::uint64_t request_id, UserOutcome outcome) {
   if (auto* me = std::get_if<user_outcome::Me>(&outcome); me && std::holds_alternative<pending_request::Me>(pending)) {
     if (!me->user) return fail(pending, identity_core::avatar_error::Malformed{me->user.error()});
     me_ = *me->user;
+    me_retry_.retry.clear();
     events_.emplace_back(std::in_place_type<user_event::Me>, std::move(*me->user));
     return;
   }
@@ -155,6 +188,7 @@ void UserMachine::on_reply(std::uint64_t request_id, UserOutcome outcome) {
     if (const auto* p = std::get_if<pending_request::Photo>(&pending)) {
       const AvatarKey key = p->key;
       fetching_.erase(key);
+      photo_retries_.erase(key);
       if (photo->image) {
         auto shared = std::make_shared<const AvatarImage>(std::move(*photo->image));
         photos_.insert_or_assign(key, shared);
@@ -188,17 +222,85 @@ void UserMachine::on_reply(std::uint64_t request_id, UserOutcome outcome) {
 }
 
 void UserMachine::fail(const PendingRequest& pending, AvatarError error) {
-  if (const auto* users = std::get_if<pending_request::Users>(&pending)) {
-    events_.emplace_back(std::in_place_type<user_event::Failed>, std::move(error), users->ticket);
-    return;
-  }
-  if (const auto* me = std::get_if<pending_request::Me>(&pending)) {
-    events_.emplace_back(std::in_place_type<user_event::Failed>, std::move(error), me->ticket);
+  const auto* users = std::get_if<pending_request::Users>(&pending);
+  const auto* me = std::get_if<pending_request::Me>(&pending);
+  if (users != nullptr || me != nullptr) {
+    // The last good directory and record stay; a passing cause is tried
+    // again on its own backoff.
+    DirectoryRetry& r = users != nullptr ? users_retry_ : me_retry_;
+    const std::uint64_t ticket = users != nullptr ? users->ticket : me->ticket;
+    if (passing(error)) {
+      r.ticket = ticket;
+      const std::int64_t due = r.retry.failed(now_ms_);
+      base::log::debug(kMachineLog, "[tavrin-user] the {} could not be fetched ({}); asked again in {} ms",
+                       users != nullptr ? "user directory" : "own record", identity_core::debug_text(error),
+                       due - now_ms_);
+    }
+    events_.emplace_back(std::in_place_type<user_event::Failed>, std::move(error), ticket);
     return;
   }
   const auto& photo = std::get<pending_request::Photo>(pending);
-  drop_photo_work(photo.key);
-  events_.emplace_back(std::in_place_type<user_event::Failed>, std::move(error), photo.ticket);
+  if (!passing(error)) {
+    drop_photo_work(photo.key);
+    events_.emplace_back(std::in_place_type<user_event::Failed>, std::move(error), photo.ticket);
+    return;
+  }
+  // The person keeps the initials and every size asked for waits; the
+  // fetch goes out again when its retry is due.
+  auto it = photo_retries_.find(photo.key);
+  if (it == photo_retries_.end()) {
+    const std::uint64_t seed = 0x7573'6572'7068ull + 0x9E3779B97F4A7C15ull * ++photo_retries_made_;
+    it = photo_retries_.emplace(photo.key, PhotoRetry{machine_shell::Retry(seed), photo.ticket, error}).first;
+  } else {
+    it->second.error = error;
+  }
+  const std::int64_t due = it->second.retry.failed(now_ms_);
+  const auto listed = directory_index_.find(photo.key);
+  base::log::debug(kMachineLog, "[tavrin-user] the photo of user {} could not be fetched ({}); asked again in {} ms",
+                   listed != directory_index_.end() ? std::to_string(listed->second.value) : std::string("?"),
+                   identity_core::debug_text(error), due - now_ms_);
+}
+
+void UserMachine::tick(std::int64_t now_ms) {
+  now_ms_ = now_ms;
+  if (!ready_) return;
+  if (users_retry_.retry.take(now_ms)) send_directory_request(true, users_retry_.ticket);
+  if (me_retry_.retry.take(now_ms)) send_directory_request(false, me_retry_.ticket);
+  retry_photos_due(now_ms);
+}
+
+void UserMachine::retry_photos_due(std::int64_t now_ms) {
+  std::vector<AvatarKey> due;
+  for (auto& [key, r] : photo_retries_)
+    if (r.retry.take(now_ms)) due.push_back(key);
+  // In key order, so that the requests go out in the same order every run.
+  std::sort(due.begin(), due.end(), identity_core::AvatarKeyLess{});
+  for (const AvatarKey& key : due) {
+    PhotoRetry& r = photo_retries_.at(key);
+    if (const auto listed = directory_index_.find(key); listed != directory_index_.end()) {
+      base::log::debug(kMachineLog, "[tavrin-user] the photo of user {} is asked for again (after {} failure(s))",
+                       listed->second.value, r.retry.failures());
+      send_photo(key, listed->second, r.ticket);
+      continue;
+    }
+    // Gone from the directory since: nothing to fetch it by, so the last
+    // failure is reported (the feed asks again after the next directory).
+    const std::uint64_t ticket = r.ticket;
+    AvatarError error = std::move(r.error);
+    drop_photo_work(key);
+    events_.emplace_back(std::in_place_type<user_event::Failed>, std::move(error), ticket);
+  }
+}
+
+std::optional<std::int64_t> UserMachine::next_due() const {
+  std::optional<std::int64_t> due = machine_shell::earliest(users_retry_.retry.deadline(), me_retry_.retry.deadline());
+  for (const auto& [key, r] : photo_retries_) due = machine_shell::earliest(due, r.retry.deadline());
+  return due;
+}
+
+bool UserMachine::photo_waits(const AvatarKey& key) const {
+  const auto it = photo_retries_.find(key);
+  return it != photo_retries_.end() && it->second.retry.waiting();
 }
 
 void UserMachine::on_resampled(const AvatarKey& key, std::uint32_t size, std::optional<AvatarImage> tile) {

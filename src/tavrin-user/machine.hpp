@@ -4,7 +4,15 @@
 //
 // Single-threaded and owned by the user shell on the frame thread. It never
 // touches a thread or a socket: it queues REST requests and resample jobs
-// that the shell drains, and reports what it learns as `UserEvent`s. Maps
+// that the shell drains, and reports what it learns as `UserEvent`s.
+//
+// A fetch that fails for a passing cause (the service unavailable, held
+// past the time-out, an answer that does not read) is tried again with the
+// service machines' backoff until it lands: a photo keeps its waiting sizes
+// meanwhile (the person shows initials), the directory pair keeps the last
+// good directory. The machine's clock is the `now_ms` its shell's pump
+// hands to `tick`; `next_due` is when the shell must pump it again. A
+// refusal (not signed in, no right) is reported and not retried. Maps
 // and sets index people by their key's 64-bit hash and compare the whole key
 // (variant and text), so a crafted name never takes a colleague's photo.
 #include <cstdint>
@@ -16,6 +24,7 @@
 #include <vector>
 
 #include "auth/rest.hpp"
+#include "machine-shell/retry.hpp"
 #include "tavrin-user/wire.hpp"
 
 namespace tavrin_user {
@@ -115,6 +124,13 @@ class UserMachine {
   void on_reply(std::uint64_t request_id, UserOutcome outcome);
   void fail(const PendingRequest& pending, AvatarError error);
   void on_resampled(const AvatarKey& key, std::uint32_t size, std::optional<AvatarImage> tile);
+  // The clock moved to `now_ms` (ms since the Unix epoch): the retries due
+  // by then go out. The shell calls it before it hands in the replies.
+  void tick(std::int64_t now_ms);
+  // When the next retry is due (none while nothing waits).
+  std::optional<std::int64_t> next_due() const;
+  // Whether the photo of `key` failed and waits for its retry.
+  bool photo_waits(const AvatarKey& key) const;
 
   std::vector<OutboundRequest> take_outbound() { return std::exchange(outbound_, {}); }
   std::vector<ResampleJob> take_jobs() { return std::exchange(jobs_, {}); }
@@ -133,6 +149,23 @@ class UserMachine {
   std::uint64_t next_request_id() { return ++next_request_id_; }
   void add_waiter_or_job(const AvatarKey& key, std::uint32_t size, UserId id, std::uint64_t ticket);
   void drop_photo_work(const AvatarKey& key);
+  void send_photo(const AvatarKey& key, UserId id, std::uint64_t ticket);
+  void send_directory_request(bool users, std::uint64_t ticket);
+  void retry_photos_due(std::int64_t now_ms);
+
+  // A photo whose fetch failed: its backoff, the ticket of the request that
+  // started the fetch, and the last failure (reported should the person
+  // leave the directory before the retry).
+  struct PhotoRetry {
+    machine_shell::Retry retry;
+    std::uint64_t ticket = 0;
+    AvatarError error;
+  };
+  // A directory request that failed: its backoff and its refresh's ticket.
+  struct DirectoryRetry {
+    machine_shell::Retry retry;
+    std::uint64_t ticket = 0;
+  };
 
   identity_core::AvatarKeyHash hasher_;
   std::optional<std::uint64_t> deferred_refresh_;
@@ -147,7 +180,13 @@ class UserMachine {
   std::unordered_map<AvatarKey, std::shared_ptr<const AvatarImage>, identity_core::AvatarKeyHash> photos_;
   std::unordered_set<AvatarKey, identity_core::AvatarKeyHash> absent_;
   std::unordered_set<KeySize, KeySizeHash> requested_;
+  // The people whose photo is under way: fetched, or waiting for a retry.
   std::unordered_set<AvatarKey, identity_core::AvatarKeyHash> fetching_;
+  std::unordered_map<AvatarKey, PhotoRetry, identity_core::AvatarKeyHash> photo_retries_;
+  DirectoryRetry users_retry_{machine_shell::Retry(0x7573'6572'7301ull), 0};
+  DirectoryRetry me_retry_{machine_shell::Retry(0x7573'6572'6d65ull), 0};
+  std::uint64_t photo_retries_made_ = 0;
+  std::int64_t now_ms_ = 0;
   std::uint64_t refresh_ticket_ = 0;
   int refresh_outstanding_ = 0;  // replies of the last directory pair still owed
   std::uint64_t next_request_id_ = 0;

@@ -65,8 +65,14 @@ void resample_worker(std::shared_ptr<detail::Channels> ch) {
 }  // namespace
 
 UserShell::UserShell(std::shared_ptr<machine_shell::RestPort> rest, std::shared_ptr<detail::Channels> channels,
-                     UserMachine machine)
-    : machine_(std::move(machine)), rest_(std::move(rest)), channels_(std::move(channels)) {}
+                     UserMachine machine, WallClock clock)
+    : machine_(std::move(machine)), rest_(std::move(rest)), channels_(std::move(channels)), clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return std::chrono::system_clock::now(); };
+}
+
+std::int64_t UserShell::now_ms() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(clock_().time_since_epoch()).count();
+}
 
 UserShell::UserShell(UserShell&&) noexcept = default;
 UserShell& UserShell::operator=(UserShell&& other) noexcept {
@@ -75,6 +81,7 @@ UserShell& UserShell::operator=(UserShell&& other) noexcept {
     machine_ = std::move(other.machine_);
     rest_ = std::move(other.rest_);
     channels_ = std::move(other.channels_);
+    clock_ = std::move(other.clock_);
     rest_map_ = std::move(other.rest_map_);
     resampling_ = other.resampling_;
   }
@@ -84,14 +91,14 @@ UserShell& UserShell::operator=(UserShell&& other) noexcept {
 UserShell::~UserShell() { end_worker(); }
 
 std::expected<UserShell, std::string> UserShell::spawn(std::shared_ptr<machine_shell::RestPort> rest,
-                                                       UserMachine machine) {
+                                                       UserMachine machine, WallClock clock) {
   auto channels = std::make_shared<detail::Channels>();
   try {
     std::thread(resample_worker, channels).detach();
   } catch (const std::system_error& e) {
     return std::unexpected("spawn tavrin-user-scale: " + std::string(e.what()));
   }
-  return UserShell(std::move(rest), std::move(channels), std::move(machine));
+  return UserShell(std::move(rest), std::move(channels), std::move(machine), std::move(clock));
 }
 
 void UserShell::end_worker() {
@@ -128,6 +135,7 @@ std::uint64_t UserShell::refresh() {
 std::uint64_t UserShell::request(const AvatarKey& key, std::uint32_t size) { return machine_.request(key, size); }
 
 void UserShell::pump() {
+  machine_.tick(now_ms());
   for (auth::RestReply& reply : rest_->take_replies()) {
     const auto it = rest_map_.find(reply.id.value);
     if (it == rest_map_.end()) continue;

@@ -94,6 +94,7 @@ class PeopleStep : public ::testing::Test {
     p.damage_on_delivery = inline_executor_;
     p.damage_windows = [this] { ++damages_; };
     p.host_directory = [this] { ++host_told_; };
+    p.people_windows = [this] { ++people_redraws_; };
     p.machine_people = [this](const std::vector<User>& people) { machine_people_ = people.size(); };
     p.take_principal_changed = [this] { return std::exchange(principal_changed_, false); };
     p.hub_people = [this](const identity_core::Directory&, const std::vector<User>& people) {
@@ -116,6 +117,7 @@ class PeopleStep : public ::testing::Test {
   float scale_ = 1.0f;
   int damages_ = 0;
   int host_told_ = 0;
+  int people_redraws_ = 0;
   std::size_t machine_people_ = 0;
   std::vector<std::size_t> hub_people_;
 };
@@ -174,6 +176,9 @@ TEST_F(PeopleStep, PhotosReachEverySinkInOrderAndDamageOnlyAnInlineExecutor) {
     EXPECT_EQ(counters["live.users.delivered"], 1u);
     EXPECT_EQ(damages_, inline_executor ? 1 : 0);
   }
+  // The windows that read the people at their draw are redrawn whatever the
+  // executor: the first two photos changed the people, the same again not.
+  EXPECT_EQ(people_redraws_, 1);
   // A person found without a photo: the held photo is forgotten everywhere.
   log_.clear();
   users_.replies = {de::NoPhoto{key_of("ben@x")}};
@@ -200,6 +205,7 @@ TEST_F(PeopleStep, ChangedPeopleAreHandedOnAndTheirPhotosAskedAtTheWindowsScale)
   users_.replies = {de::Users{{person("ana@x", "Ana", 7), person("ben@x", "Ben", 8), person("cy@x", "Cy", 9)}}};
   run(std::string("ana@x"));
   EXPECT_EQ(host_told_, 1);
+  EXPECT_EQ(people_redraws_, 1);
   EXPECT_EQ(machine_people_, 3u);
   EXPECT_EQ(hub_people_, (std::vector<std::size_t>{3}));
   EXPECT_EQ(take_calls(), (std::vector<std::string>{"photo cy@x 60"})) << "the others are still pending";
@@ -207,6 +213,7 @@ TEST_F(PeopleStep, ChangedPeopleAreHandedOnAndTheirPhotosAskedAtTheWindowsScale)
   users_.replies = {de::Users{{person("ana@x", "Ana", 7), person("ben@x", "Ben", 8), person("cy@x", "Cy", 9)}}};
   run(std::string("ana@x"));
   EXPECT_EQ(host_told_, 1);
+  EXPECT_EQ(people_redraws_, 1);
   EXPECT_EQ(hub_people_.size(), 1u);
   EXPECT_TRUE(take_calls().empty());
 }

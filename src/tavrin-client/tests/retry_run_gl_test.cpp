@@ -8,6 +8,10 @@
 //    retried (golden docs/live-program-teams-retrying.png, the window as
 //    the X server shows it), and once the retried list arrives the line is
 //    gone and quant's members are listed.
+//  - Teams & people again, with one member's photo answered by a closed
+//    connection until the window has shown her initials (golden
+//    docs/live-program-teams-photo-retrying.png): her photo arrives by the
+//    user machine's retry.
 //  - The Studio's Wire section (the Studio on the rail, its Wire tab), with
 //    the schedule listing answered as a list none of whose entries reads:
 //    it says the schedules could not be refreshed and are retried, and once
@@ -211,6 +215,97 @@ INSTANTIATE_TEST_SUITE_P(Faults, TeamsRetryRun,
                          [](const ::testing::TestParamInfo<test_support::Fault>& info) {
                            return info.param == test_support::Fault::Cut ? "Cut" : "EntriesRetyped";
                          });
+
+// Nadia Haddad's photo, its connection closed with no answer: the person
+// shows initials while the user machine tries again, and her photo comes
+// once the service answers (without a retry it never would: nothing asks
+// for the people again in this run).
+class PhotoRetryRun : public RetryRun {
+ protected:
+  static constexpr std::int64_t kNadia = 15;
+  test_support::FaultRule rule() const override {
+    return {test_support::Fault::Dropped, kSpoiltAnswers, 0, "/api/auth/user/id/" + std::to_string(kNadia) + "/avatar",
+            1000ms};
+  }
+};
+
+// quant's members as "name (photo|initials)", in the page's order; empty
+// while the page shows fewer than its three.
+std::string members_with_photos(teams_window::TeamsWindow& w) {
+  std::string out;
+  std::size_t n = 0;
+  for (const access_pane::TeamPageRow& row : w.pane().page_rows()) {
+    if (row.team) continue;
+    out += (out.empty() ? "" : ", ") + row.name + (row.has_image ? " (photo)" : " (initials)");
+    ++n;
+  }
+  return n >= 3 ? out : std::string();
+}
+
+TEST_F(PhotoRetryRun, APhotoThatFailedShowsInitialsAndArrivesOnceTheServiceAnswers) {
+  const auto settings_open = [](ui_shell::App& app) {
+    ClientRoot* root = client_root(app.roots[0]);
+    return root != nullptr && root->modal.settings.open && root->modal.settings.teams_button.rect.width > 0;
+  };
+  const auto press_teams_button = [](ui_shell::App& app) {
+    const ui_paint::Rect r = client_root(app.roots[0])->modal.settings.teams_button.rect;
+    return press_at({r.x + r.width / 2, r.y + r.height / 2});
+  };
+  const auto teams_listed = [](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app, false);
+    return w != nullptr && w->pane().list_rows().size() >= 3;
+  };
+  const auto into_teams = [](ui_shell::App& app) { return app.teams->window_id; };
+  const fs::path initials_picture = dir_ / "teams-initials.png";
+  const fs::path filled_picture = dir_ / "teams-photos.png";
+  // quant's page with Nadia's initials and the others' photos, then the
+  // service answers well.
+  const auto initials_shown = [initials_picture](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr || w->pane().heading_text() != "quant") return false;
+    const std::string members = members_with_photos(*w);
+    if (members.find("(initials)") == std::string::npos || members.find("(photo)") == std::string::npos) return false;
+    std::fprintf(stderr, "[test] quant's members: %s\n", members.c_str());
+    if (!shoot_window("Teams & people", initials_picture)) std::fprintf(stderr, "[test] the window was not read\n");
+    seen_mark::mark_seen(initials_picture.parent_path());
+    return true;
+  };
+  // Then the retried photo lands.
+  const auto filled = [filled_picture](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr) return false;
+    const std::string members = members_with_photos(*w);
+    if (members.empty() || members.find("(initials)") != std::string::npos) return false;
+    std::fprintf(stderr, "[test] then: %s\n", members.c_str());
+    if (!shoot_window("Teams & people", filled_picture)) std::fprintf(stderr, "[test] the window was not read\n");
+    return true;
+  };
+  Step quant{[](ui_shell::App&) { return press_at(kQuantRow); }, true,
+             announced("the Teams & people window listing the teams", teams_listed), 60};
+  quant.target = into_teams;
+  Step wait_initials{nullptr, true, announced("quant's page with Nadia's initials", initials_shown), 30};
+  wait_initials.target = into_teams;
+  Step wait_photo{nullptr, true, announced("Nadia's photo", filled), 30};
+  wait_photo.target = into_teams;
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return press_at(kSettings); }, true,
+                   announced("the dashboards on the ring", {})});
+  steps.push_back({press_teams_button, true, announced("the settings dialog", settings_open), 30});
+  steps.push_back(std::move(quant));
+  steps.push_back(std::move(wait_initials));
+  steps.push_back(std::move(wait_photo));
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] quant's members: L\u00e9a Moreau \\(photo\\), Nadia Haddad \\(initials\\), Piet de Vries "
+              "\\(photo\\)(.|\n)*\\[test\\] then: L\u00e9a Moreau \\(photo\\), Nadia Haddad \\(photo\\), Piet de "
+              "Vries \\(photo\\)");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Dropped), 1u);
+    program_run::expect_capture(initials_picture.string(),
+                                ui_paint_testing::docs_picture("live-program-teams-photo-retrying.png"), 900, 620);
+    program_run::expect_capture(filled_picture.string(), ui_paint_testing::docs_picture("live-program-teams.png"), 900,
+                                620);
+  }
+}
 
 // The schedule listing, answered as a list none of whose entries reads.
 class WireRetryRun : public RetryRun {

@@ -1,5 +1,6 @@
 // The user machine: refreshes and tickets, one fetch per person, one
-// resample per (person, size), parking, failures and mismatches.
+// resample per (person, size), parking, failures and mismatches, and the
+// retries of what failed for a passing cause.
 #include "tavrin-user/machine.hpp"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ TEST(UserMachine, FailuresAndMismatches) {
   s.directory({listed("a@x", 1), listed("a@x", 2)});  // the later id wins
   const std::uint64_t t = s.m.request(key("a@x"), 24);
   EXPECT_EQ(s.paths(), (std::vector<std::string>{"/api/auth/user/id/2/avatar/240x240 raw"}));
-  s.m.on_reply(3, user_outcome::Failed{avatar_error::Unavailable{"HTTP 500"}});
+  s.m.on_reply(3, user_outcome::Failed{avatar_error::PermissionDenied{}});
   auto e = s.m.take_events();
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(std::get<user_event::Failed>(e[0]).ticket, t);
@@ -138,6 +139,157 @@ TEST(UserMachine, FailuresAndMismatches) {
             "user directory body is not a JSON array");
   s.m.on_reply(999, user_outcome::Photo{std::nullopt});  // unknown id: ignored
   EXPECT_TRUE(s.m.take_events().empty());
+}
+
+// The delay of the n-th failure in a row is the backoff's (1 s, 2 s, 4 s ...)
+// less at most a quarter.
+void expect_due_after(const UserMachine& m, std::int64_t now, std::int64_t full) {
+  ASSERT_TRUE(m.next_due());
+  EXPECT_LE(*m.next_due(), now + full);
+  EXPECT_GE(*m.next_due(), now + full - full / 4);
+}
+
+constexpr std::int64_t kNow = 1'800'000'000'000;
+
+// A photo that failed for a passing cause is fetched again on the backoff
+// until it lands; every size asked for meanwhile is delivered then.
+TEST(UserMachine, APhotoThatFailsForAPassingCauseIsFetchedAgainUntilItLands) {
+  const std::vector<std::pair<const char*, AvatarError>> causes = {
+      {"a 500", avatar_error::Unavailable{"HTTP 500"}},
+      {"held past the time-out", avatar_error::Unavailable{"operation timed out"}},
+      {"an answer of another kind", avatar_error::Malformed{"reply does not match its request: Me(...)"}},
+  };
+  for (const auto& [what, cause] : causes) {
+    SCOPED_TRACE(what);
+    Started s;
+    s.m.tick(kNow);
+    s.directory({listed("a@x", 7)});
+    s.m.request(key("a@x"), 24);
+    const std::string path = "/api/auth/user/id/7/avatar/240x240 raw";
+    auto out = s.m.take_outbound();
+    ASSERT_EQ(out.size(), 1u);
+    s.m.on_reply(out[0].id, user_outcome::Failed{cause});
+    EXPECT_TRUE(s.m.take_events().empty());  // the person keeps the initials, nothing is refused
+    EXPECT_TRUE(s.m.photo_waits(key("a@x")));
+    expect_due_after(s.m, kNow, 1000);
+    // Asked again while it waits: one more size joins, nothing goes out.
+    s.m.request(key("a@x"), 24);
+    s.m.request(key("a@x"), 48);
+    EXPECT_TRUE(s.paths().empty());
+    s.m.tick(kNow + 740);
+    EXPECT_TRUE(s.paths().empty());
+    s.m.tick(kNow + 1000);
+    out = s.m.take_outbound();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].request.path + " raw", path);
+    EXPECT_FALSE(s.m.next_due());  // in flight, nothing waits
+    // Failing again waits twice as long.
+    s.m.on_reply(out[0].id, user_outcome::Failed{cause});
+    expect_due_after(s.m, kNow + 1000, 2000);
+    s.m.tick(kNow + 3000);
+    out = s.m.take_outbound();
+    ASSERT_EQ(out.size(), 1u);
+    s.m.on_reply(out[0].id, user_outcome::Photo{AvatarImage::solid(240, {1, 2, 3})});
+    const auto jobs = s.m.take_jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].size, 24u);
+    EXPECT_EQ(jobs[1].size, 48u);
+    EXPECT_FALSE(s.m.photo_waits(key("a@x")));
+    EXPECT_FALSE(s.m.next_due());
+  }
+}
+
+// A refusal is the service's word: reported at once, not tried again by
+// itself; the next ask fetches again.
+TEST(UserMachine, ARefusedPhotoIsReportedAndNotRetried) {
+  for (const AvatarError& refusal : {AvatarError{avatar_error::NotAuthenticated{}}, AvatarError{avatar_error::PermissionDenied{}}}) {
+    SCOPED_TRACE(identity_core::debug_text(refusal));
+    Started s;
+    s.m.tick(kNow);
+    s.directory({listed("a@x", 7)});
+    const std::uint64_t t = s.m.request(key("a@x"), 24);
+    auto out = s.m.take_outbound();
+    ASSERT_EQ(out.size(), 1u);
+    s.m.on_reply(out[0].id, user_outcome::Failed{refusal});
+    const auto e = s.m.take_events();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(std::get<user_event::Failed>(e[0]).ticket, t);
+    EXPECT_FALSE(s.m.next_due());
+    s.m.tick(kNow + 60'000);
+    EXPECT_TRUE(s.paths().empty());
+    s.m.request(key("a@x"), 24);
+    EXPECT_EQ(s.paths().size(), 1u);
+  }
+}
+
+// A directory that lands shows the service answers again: a waiting photo
+// is asked for at once; one whose person has left it is reported failed.
+TEST(UserMachine, ADirectoryThatLandsAsksForTheWaitingPhotosAtOnce) {
+  Started s;
+  s.m.tick(kNow);
+  s.directory({listed("a@x", 7), listed("b@x", 8)});
+  s.m.on_reply(s.out.at(1).id, user_outcome::Me{listed("a@x", 7)});
+  s.m.take_events();
+  const std::uint64_t ta = s.m.request(key("a@x"), 24);
+  s.m.request(key("b@x"), 24);
+  auto out = s.m.take_outbound();
+  ASSERT_EQ(out.size(), 2u);
+  for (const auto& o : out) s.m.on_reply(o.id, user_outcome::Failed{avatar_error::Unavailable{"connection reset"}});
+  EXPECT_TRUE(s.m.take_events().empty());
+  s.m.tick(kNow + 10);
+  s.m.refresh();
+  out = s.m.take_outbound();
+  ASSERT_EQ(out.size(), 2u);
+  s.m.on_reply(out[0].id, user_outcome::Users{std::vector<User>{listed("b@x", 8)}});  // a@x has left
+  s.m.take_events();
+  s.m.tick(kNow + 20);
+  EXPECT_EQ(s.paths(), (std::vector<std::string>{"/api/auth/user/id/8/avatar/240x240 raw"}));
+  const auto e = s.m.take_events();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(std::get<user_event::Failed>(e[0]).ticket, ta);
+  EXPECT_EQ(std::get<avatar_error::Unavailable>(std::get<user_event::Failed>(e[0]).error).text, "connection reset");
+  EXPECT_FALSE(s.m.photo_waits(key("a@x")));
+}
+
+// A directory request that failed for a passing cause is asked again on its
+// own backoff; a refresh meanwhile stands for it.
+TEST(UserMachine, AFailedDirectoryIsAskedAgainAndARefreshStandsForTheWait) {
+  Started s;
+  s.m.tick(kNow);
+  const std::uint64_t users = s.out.at(0).id, me = s.out.at(1).id;
+  s.m.on_reply(me, user_outcome::Me{listed("a@x", 7)});
+  s.m.on_reply(users, user_outcome::Failed{avatar_error::Unavailable{"operation timed out"}});
+  auto e = s.m.take_events();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(std::get<user_event::Failed>(e[1]).ticket, 1u);  // reported as before
+  expect_due_after(s.m, kNow, 1000);
+  s.m.tick(kNow + 1000);
+  auto out = s.m.take_outbound();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].request.path, "/api/auth/user");
+  // While it is in flight a refresh coalesces into it.
+  EXPECT_EQ(s.m.refresh(), 1u);
+  EXPECT_TRUE(s.m.take_outbound().empty());
+  s.m.on_reply(out[0].id, user_outcome::Failed{avatar_error::Malformed{"user directory body is not a JSON array"}});
+  s.m.take_events();
+  expect_due_after(s.m, kNow + 1000, 2000);
+  // Waiting, a refresh asks for the pair now and the wait is over.
+  s.m.refresh();
+  out = s.m.take_outbound();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_FALSE(s.m.next_due());
+  s.m.on_reply(out[0].id, user_outcome::Users{std::vector<User>{listed("a@x", 7)}});
+  s.m.on_reply(out[1].id, user_outcome::Me{listed("a@x", 7)});
+  e = s.m.take_events();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<user_event::Directory>(e[0]));
+  s.m.tick(kNow + 120'000);
+  EXPECT_TRUE(s.m.take_outbound().empty());
+  // Refused: reported and left for the next refresh.
+  s.m.refresh();
+  out = s.m.take_outbound();
+  s.m.on_reply(out[0].id, user_outcome::Failed{avatar_error::NotAuthenticated{}});
+  EXPECT_FALSE(s.m.next_due());
 }
 
 // Under a hasher where every key collides, a crafted name stays parked and

@@ -91,5 +91,53 @@ TEST(UserShell, GoneWorkerLogsEachJobItCannotSend) {
   EXPECT_FALSE(shell->is_busy());
 }
 
+// A photo held past the time-out: the shell says when the machine's retry
+// is due on its clock, sends nothing before, and sends the fetch again at
+// the pump that finds it due; the photo then lands as a tile.
+TEST(UserShell, AFailedPhotoGoesOutAgainAtThePumpThatFindsItsRetryDue) {
+  auto rest = std::make_shared<FakeRest>();
+  auto now = std::make_shared<std::chrono::system_clock::time_point>(std::chrono::sys_days{std::chrono::year{2026} / 12 / 28});
+  auto shell = UserShell::spawn(rest, UserMachine{}, [now] { return *now; });
+  ASSERT_TRUE(shell);
+  std::atomic<int> wakes{0};
+  shell->set_notifier([&] { ++wakes; });
+  shell->start();
+  auto sent = rest->sent();
+  rest->answer(sent[0].id, auth::outcome::Reply{200, R"([{"email":"a@x","id":5}])"});
+  rest->answer(sent[1].id, auth::outcome::Reply{200, R"({"email":"a@x","id":5})"});
+  shell->pump();
+  shell->take_events();
+  shell->request(AvatarKey::of(Principal::user("a@x")), 24);
+  shell->pump();
+  sent = rest->sent();
+  ASSERT_EQ(sent.size(), 3u);
+  rest->answer(sent[2].id, auth::outcome::Failed{"operation timed out"});
+  EXPECT_FALSE(shell->next_due());
+  shell->pump();
+  EXPECT_TRUE(shell->take_events().empty());
+  const std::int64_t at = std::chrono::duration_cast<std::chrono::milliseconds>(now->time_since_epoch()).count();
+  ASSERT_TRUE(shell->next_due());
+  EXPECT_GT(*shell->next_due(), at);
+  EXPECT_LE(*shell->next_due(), at + 1000);
+  *now += std::chrono::milliseconds(*shell->next_due() - at - 1);
+  shell->pump();
+  EXPECT_EQ(rest->sent().size(), 3u);
+  *now += std::chrono::milliseconds(1);
+  shell->pump();
+  sent = rest->sent();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[3].request.path, "/api/auth/user/id/5/avatar/240x240");
+  rest->answer(sent[3].id, auth::outcome::Binary{200, test::png_bytes(8, 8, 9, 9, 9)});
+  shell->pump();
+  std::vector<UserEvent> events;
+  ASSERT_TRUE(eventually([&] {
+    shell->pump();
+    for (UserEvent& e : shell->take_events()) events.push_back(std::move(e));
+    return !events.empty();
+  }));
+  EXPECT_EQ(std::get<user_event::Tile>(events.at(0)).image, AvatarImage::solid(24, {9, 9, 9}));
+  EXPECT_FALSE(shell->next_due());
+}
+
 }  // namespace
 }  // namespace tavrin_user
