@@ -46,6 +46,7 @@ std::vector<Arrival> PersistHost::pump_outcomes() {
   if (!persist_enabled_ && principal) {
     eprint(fmt::format("[persist] signed in as {}: restoring the workspace", base::log_safe(*principal)));
     load_user_record();
+    keep_early_look();
     reopen_workspace();
     persist_enabled_ = true;
     record_loaded_ = true;

@@ -51,7 +51,12 @@ bool same_satellites(const std::vector<dp::SatelliteRef>& a, const std::vector<d
 // ---- 1. The pass over every window ----------------------------------------------------
 
 void PersistHost::reconcile(const MainWindow& main, const std::vector<SatelliteWindow>& satellites, bool forced) {
-  if (!persist_enabled_) return;
+  if (!persist_enabled_) {
+    // Nobody's record to write yet: only a grid the user switched is noted.
+    if (!early_look_.first_grid) early_look_.first_grid = main.grid;
+    early_look_.grid = main.grid != *early_look_.first_grid ? std::optional<bool>(main.grid) : std::nullopt;
+    return;
+  }
   const auto now = steady_now();
   if (!forced && now - last_reconcile_ < kReconcileEvery) return;
   last_reconcile_ = now;
@@ -315,6 +320,11 @@ void PersistHost::handoff_record(bool wait) {
 }
 
 void PersistHost::set_look(std::string size, std::string font, std::string motion) {
+  if (!persist_enabled_) {
+    early_look_.size = size;
+    early_look_.font = font;
+    early_look_.motion = motion;
+  }
   if (record_.size == size && record_.font == font && record_.motion == motion) return;
   record_.size = std::move(size);
   record_.font = std::move(font);
@@ -323,9 +333,27 @@ void PersistHost::set_look(std::string size, std::string font, std::string motio
 }
 
 void PersistHost::set_theme(std::string theme) {
+  if (!persist_enabled_) early_look_.theme = theme;
   if (record_.theme == theme) return;
   record_.theme = std::move(theme);
   record_dirty_ = true;
+}
+
+void PersistHost::keep_early_look() {
+  EarlyLook early = std::exchange(early_look_, {});
+  const auto lay = [this](std::optional<std::string>& field, std::optional<std::string>& chosen) {
+    if (!chosen || field == chosen) return;
+    field = std::move(chosen);
+    record_dirty_ = true;
+  };
+  lay(record_.theme, early.theme);
+  lay(record_.size, early.size);
+  lay(record_.font, early.font);
+  lay(record_.motion, early.motion);
+  if (early.grid && record_.grid != *early.grid) {
+    record_.grid = *early.grid;
+    record_dirty_ = true;
+  }
 }
 
 }  // namespace document_host

@@ -603,6 +603,17 @@ class PersistHost {
   bool record_unreadable_ = false;
   // Set when a sign-in has just loaded the signed-in user's record.
   bool record_loaded_ = false;
+  // What the user changed of the look before anyone signed in (a live run
+  // knows whose record to load only then): laid over the record the first
+  // sign-in loads, so that the choice is neither undone nor lost. The grid
+  // counts as changed once the screen's differs from the one first seen.
+  struct EarlyLook {
+    std::optional<std::string> theme;
+    std::optional<std::string> size, font, motion;
+    std::optional<bool> first_grid, grid;
+  };
+  EarlyLook early_look_;
+  void keep_early_look();
   std::set<std::uint64_t> warned_no_revision_;
   // The reconcile pass's lists, kept between passes so that a pass over
   // unchanged windows allocates nothing (host_reconcile.cpp): the keys on

@@ -127,6 +127,62 @@ TEST_F(HostTest, LiveWaitsForItsPrincipalAndNeverWritesTheStore) {
   EXPECT_EQ(host->take_principal_switch(), std::nullopt);
 }
 
+// What the user changes of the look while a live run still waits for its
+// sign-in is laid over the record the sign-in loads (and written with it);
+// what the user left alone comes from the record. A later user's record is
+// left as it is.
+TEST_F(HostTest, ALookChosenBeforeTheSignInIsLaidOverTheUsersRecord) {
+  dashboard_persist::DashboardUserState kept;
+  kept.theme = "Light";
+  kept.size = "L";
+  kept.font = "Geist";
+  kept.motion = "Reduced";
+  kept.grid = false;
+  const auto alice = data_folder() / "alice" / "workspace.json";
+  ASSERT_TRUE(dashboard_persist::workspace::write_record(alice, kept));
+  kept.theme = "Terminal";
+  ASSERT_TRUE(dashboard_persist::workspace::write_record(data_folder() / "bob" / "workspace.json", kept));
+
+  ScriptedService* svc = nullptr;
+  auto host = live_host(svc);
+  const MainWindow ring{{}, std::nullopt, false}, grid{{}, std::nullopt, true};
+  host->reconcile(ring, {}, true);    // the screen as the start shows it
+  host->set_theme("Dark");            // T
+  host->reconcile(grid, {}, true);    // G
+  host->set_look("S", "Geist", "Reduced");  // the size alone moved in Settings
+  svc->principal_ = "alice";
+  ::testing::internal::CaptureStderr();
+  host->pump_outcomes();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(host->take_record_loaded());
+  const auto& rec = host->record();
+  EXPECT_EQ(rec.theme, std::optional<std::string>("Dark"));
+  EXPECT_EQ(rec.size, std::optional<std::string>("S"));
+  EXPECT_EQ(rec.font, std::optional<std::string>("Geist"));
+  EXPECT_EQ(rec.motion, std::optional<std::string>("Reduced"));
+  EXPECT_TRUE(rec.grid);
+  host->handoff_record(true);
+  const auto written = dashboard_persist::workspace::read_record(alice);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->theme, std::optional<std::string>("Dark"));
+  EXPECT_TRUE(written->grid);
+
+  // A grid switched and switched back is no change: the record's stands.
+  ScriptedService* svc2 = nullptr;
+  auto second = live_host(svc2);
+  second->reconcile(grid, {}, true);
+  second->reconcile(ring, {}, true);
+  second->reconcile(grid, {}, true);
+  second->reconcile(ring, {}, true);
+  svc2->principal_ = "bob";
+  ::testing::internal::CaptureStderr();
+  second->pump_outcomes();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(second->record().grid);
+  EXPECT_EQ(second->record().theme, std::optional<std::string>("Terminal"));
+  EXPECT_EQ(second->record().size, std::optional<std::string>("L"));
+}
+
 // A live host asks for no wake of its own, so what a pump asks for (the
 // listing at sign-in, the first run's loads) must reach the arm's advance
 // in that same pump: otherwise it waits for some unrelated wake.

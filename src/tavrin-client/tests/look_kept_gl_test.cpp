@@ -2,14 +2,22 @@
 // and live against the fake back-end's default worlds) changes its look by
 // the Settings dialog (Dark, L, Geist, Reduced) or by the T key, is quit by
 // the main window's own close button, and is started again in the same
-// home folder: the second start shows the look the first left.
+// home folder: the second start shows the look the first left. A T pressed
+// in a live run while its sign-in is still held back (the fault proxy cuts
+// "who am I" until the child has seen Dark) is kept through the sign-in
+// and over the restart too.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <fstream>
+#include <memory>
+
 #include "auth/credential.hpp"
+#include "fault_proxy.hpp"
 #include "fake_backend.hpp"
 #include "os/env.hpp"
 #include "program_worlds.hpp"
@@ -170,6 +178,78 @@ TEST_F(LiveLookKept, TheThemeSizeAndGridChangedBeforeAQuitAreTheNextStarts) {
               "closing with the title bar's close button(.|\n)*close flow complete -- exiting");
   EXPECT_EXIT(run_live({say_look()}), ::testing::ExitedWithCode(0),
               "\\[test\\] look at this start: theme 1, size 0, font 0, motion full, grid on");
+}
+
+// Live, with the sign-in held back: the service's answer to "who am I" is
+// cut until the child has seen its T take effect, so the T lands while the
+// run still waits for its user. The sign-in that follows loads the user's
+// record and must not undo the choice, and the next start shows it.
+class EarlyLookKept : public served_run::ServedRun {
+ protected:
+  EarlyLookKept()
+      : ServedRun("TAVRIN_EARLY_LOOK_KEPT_DIR", "early-look-kept", "TAVRIN_EARLY_LOOK_KEPT_REST",
+                  "TAVRIN_EARLY_LOOK_KEPT_CHAT") {}
+  void SetUp() override {
+    RunFolder::SetUp();
+    if (IsSkipped() || !owner_) return;
+    serve("tok-early-look");
+    proxy_ = std::make_unique<served_run::HealingProxy>(
+        backend_->rest_url(),
+        test_support::FaultRule{test_support::Fault::Cut, 100000, 0, "/api/auth/user/id/0", std::chrono::milliseconds(1000)},
+        dir_, "seen");
+    hand_over(proxy_->url());
+  }
+  void TearDown() override {
+    proxy_.reset();
+    stop_serving();
+    RunFolder::TearDown();
+  }
+  // `corpus`: the dashboards the script waits for before its first step
+  // (none while the sign-in is held back).
+  [[noreturn]] void run_live(std::vector<Step> steps, std::size_t corpus = 3) {
+    run_live_client(std::move(steps), corpus);
+  }
+
+  std::unique_ptr<served_run::HealingProxy> proxy_;
+};
+
+bool signed_in(ui_shell::App& app) {
+  ClientApp& c = client(app, "test");
+  return c.host && c.host->persist_enabled();
+}
+
+TEST_F(EarlyLookKept, ATChosenBeforeTheSignInIsKeptThroughItAndOverARestart) {
+  const fs::path dir = dir_;
+  std::vector<Step> steps;
+  // T, once the main window shows while nobody is signed in.
+  steps.push_back({[](ui_shell::App&) { return press_key("t"); }, true,
+                   served_run::announced("the main window, not signed in yet", [](ui_shell::App& app) {
+                     return main_dashboards(app) != nullptr && !signed_in(app);
+                   }), 1});
+  steps.push_back({nullptr, true,
+                   served_run::announced("Dark before the sign-in", [dir](ui_shell::App& app) {
+                     ClientApp& c = client(app, "test");
+                     if (*c.theme_index != 1) return false;
+                     std::fprintf(stderr, "[test] before the sign-in (signed in: %s): theme %u\n",
+                                  signed_in(app) ? "yes" : "no", *c.theme_index);
+                     std::ofstream(dir / "seen") << "seen\n";
+                     return true;
+                   }), 1});
+  steps.push_back({nullptr, true, served_run::announced("the service's dashboards", [](ui_shell::App& app) {
+                     dashboard::Viewer* v = main_dashboards(app) ? &main_dashboards(app)->viewer() : nullptr;
+                     if (!signed_in(app) || v == nullptr || v->dashboards.size() < 3) return false;
+                     std::fprintf(stderr, "[test] after the sign-in: theme %u\n", *client(app, "test").theme_index);
+                     return true;
+                   }), 1});
+  steps.push_back(close_main_window());
+  EXPECT_EXIT(run_live(std::move(steps), 0), ::testing::ExitedWithCode(0),
+              "\\[test\\] before the sign-in \\(signed in: no\\): theme 1(.|\n)*\\[test\\] after the sign-in: theme 1"
+              "(.|\n)*close flow complete -- exiting");
+  EXPECT_EXIT(run_live({say_look()}), ::testing::ExitedWithCode(0),
+              "\\[test\\] look at this start: theme 1, size 1, font 0, motion full, grid off");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Cut), 1u);
+  }
 }
 
 }  // namespace
