@@ -6,6 +6,8 @@
 //    is created, and the next start lists it and opens it again without
 //    panes. In mock mode, and live against the fake back-end's worlds
 //    (kept by the test's process across both starts).
+//  - Live, the front card opened flat, a divider dragged, A and Ctrl+S: the
+//    service keeps its next version, and the client's copy moves to it.
 //  - Live, behind the fault proxy: a dashboard listing of which nothing
 //    reads is a failed fetch, said by the stage's line and fetched again
 //    until the dashboards arrive; when the first fetches fail three times
@@ -217,6 +219,90 @@ TEST_F(NewDashboardLiveRun, ADashboardMadeOnTheRailIsCreatedByTheServiceAndOpens
   }
   EXPECT_EXIT(run_live_client(find_again()), ::testing::ExitedWithCode(0),
               "\\[test\\] reopened: Desk notes, 0 pane\\(s\\)(.|\n)*\\[test\\] listed: Desk notes");
+}
+
+// The first divider under a line across the open dashboard (its middle
+// row, then its middle column), as a user finds it by the cursor.
+std::optional<served_run::At> find_divider(dashboard::Viewer& v) {
+  for (float x = 120; x < 1560; x += 2)
+    if (v.splitter_cursor(x, 450) != dashboard::kCursorNone) return served_run::At{x, 450};
+  for (float y = 80; y < 860; y += 2)
+    if (v.splitter_cursor(840, y) != dashboard::kCursorNone) return served_run::At{840, y};
+  return std::nullopt;
+}
+
+// A press on `from`, a drag of 80 px along the divider's normal (right for
+// a column's divider, down for a row's), and the release.
+std::vector<ShellInputEvent> drag_divider(served_run::At from, bool across) {
+  std::vector<ShellInputEvent> out{pointer(K::PointerMoved, from.x, from.y), pointer(K::PointerDown, from.x, from.y)};
+  for (int i = 1; i <= 8; ++i)
+    out.push_back(pointer(K::PointerMoved, from.x + (across ? 0 : 10.0f * i), from.y + (across ? 10.0f * i : 0)));
+  const float x = from.x + (across ? 0 : 80.0f), y = from.y + (across ? 80.0f : 0);
+  out.push_back(pointer(K::PointerUp, x, y));
+  return out;
+}
+
+// The front card opened flat, one of its dividers dragged, A (the position
+// becomes the dashboard's own) and Ctrl+S: the service keeps the next
+// version, and the client's copy moves to it.
+TEST_F(NewDashboardLiveRun, AnOpenDashboardChangedAndSavedWithCtrlSIsTheServicesNextVersion) {
+  auto saving = std::make_shared<std::pair<std::string, std::uint32_t>>();
+  auto divider = std::make_shared<std::optional<served_run::At>>();
+  const auto open_entry = [](ui_shell::App& app) -> const document_host::DocEntry* {
+    dashboard::Viewer* v = viewer(app);
+    if (v == nullptr || !v->flat_focus() || !v->selected) return nullptr;
+    const std::string& name = v->dashboards[*v->selected].name;
+    for (const auto& [key, doc] : host(app).docs())
+      if (doc.name == name && doc.doc_id) return &doc;
+    return nullptr;
+  };
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return served_run::click({840, 390}); }, true,
+                   announced("the dashboards on the ring", {})});
+  steps.push_back({[divider](ui_shell::App&) { return drag_divider(**divider, (**divider).x == 840); }, true,
+                   announced("the front dashboard open flat, with a divider", [saving, divider, open_entry](ui_shell::App& app) {
+                     const document_host::DocEntry* doc = open_entry(app);
+                     if (doc == nullptr || doc->version == 0 || doc->changed()) return false;
+                     *divider = find_divider(*viewer(app));
+                     if (!*divider) return false;
+                     *saving = {doc->name, doc->version};
+                     std::fprintf(stderr, "[test] %s at v%u: dragging its divider at %.0f,%.0f\n", doc->name.c_str(),
+                                  doc->version, (**divider).x, (**divider).y);
+                     return true;
+                   }), 30});
+  // A: the dragged position becomes the dashboard's own (the owner's).
+  steps.push_back({[](ui_shell::App&) { return served_run::type_text("a"); }, true,
+                   announced("the divider dragged", {}), 30});
+  steps.push_back({[](ui_shell::App& app) { return ctrl_key(app, "s"); }, true,
+                   announced("the change in the client's copy", [saving](ui_shell::App& app) {
+                     for (const auto& [key, doc] : host(app).docs())
+                       if (doc.name == saving->first && doc.changed()) return true;
+                     return false;
+                   }), 30});
+  steps.push_back({[](ui_shell::App& app) {
+                     app.modifiers = 0;
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true, announced("the service's next version", [saving](ui_shell::App& app) {
+                     for (const auto& [key, doc] : host(app).docs()) {
+                       if (doc.name != saving->first || doc.version <= saving->second) continue;
+                       std::fprintf(stderr, "[test] saved: v%u, nothing left to save: %s\n", doc.version,
+                                    doc.changed() ? "no" : "yes");
+                       return true;
+                     }
+                     return false;
+                   }), 1});
+  EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] [A-Za-z ]+ at v1: dragging its divider(.|\n)*\\[test\\] saved: v2, nothing left to save: yes");
+  if (owner_) {
+    std::size_t second = 0, held = 0;
+    for (const auto& d : worlds_->dashboards()->dashboards()) {
+      ++held;
+      second += d.versions == 2;
+    }
+    EXPECT_EQ(held, 3u);
+    EXPECT_EQ(second, 1u) << "one dashboard saved once";
+  }
 }
 
 // ---- live behind the fault proxy --------------------------------------------------------------
