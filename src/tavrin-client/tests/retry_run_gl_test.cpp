@@ -129,6 +129,37 @@ class RetryRun : public seen_mark::ProxiedRun {
   }
 };
 
+ui_shell::WindowId into_teams(ui_shell::App& app) { return app.teams->window_id; }
+
+// Settings on the rail, "Teams & people…" in the settings dialog, quant's
+// row in the window: the steps to quant's page. The click on quant is sent
+// once the window lists the teams, presented or not: a window that opens
+// while nothing in it moves may wait for a first present until it draws
+// again, and the click draws it.
+std::vector<Step> to_quants_page() {
+  const auto settings_open = [](ui_shell::App& app) {
+    ClientRoot* root = client_root(app.roots[0]);
+    return root != nullptr && root->modal.settings.open && root->modal.settings.teams_button.rect.width > 0;
+  };
+  const auto press_teams_button = [](ui_shell::App& app) {
+    const ui_paint::Rect r = client_root(app.roots[0])->modal.settings.teams_button.rect;
+    return press_at({r.x + r.width / 2, r.y + r.height / 2});
+  };
+  const auto teams_listed = [](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app, false);
+    return w != nullptr && w->pane().list_rows().size() >= 3;
+  };
+  Step quant{[](ui_shell::App&) { return press_at(kQuantRow); }, true,
+             announced("the Teams & people window listing the teams", teams_listed), 60};
+  quant.target = into_teams;
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return press_at(kSettings); }, true,
+                   announced("the dashboards on the ring", {})});
+  steps.push_back({press_teams_button, true, announced("the settings dialog", settings_open), 30});
+  steps.push_back(std::move(quant));
+  return steps;
+}
+
 // The window is waited for once its picture is on the screen. Nothing
 // changes on quant's page while the retry waits, so the window's last
 // present may come before frames that build nothing (its search field's
@@ -145,22 +176,6 @@ class TeamsRetryRun : public RetryRun, public ::testing::WithParamInterface<test
 };
 
 TEST_P(TeamsRetryRun, TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLands) {
-  const auto settings_open = [](ui_shell::App& app) {
-    ClientRoot* root = client_root(app.roots[0]);
-    return root != nullptr && root->modal.settings.open && root->modal.settings.teams_button.rect.width > 0;
-  };
-  const auto press_teams_button = [](ui_shell::App& app) {
-    const ui_paint::Rect r = client_root(app.roots[0])->modal.settings.teams_button.rect;
-    return press_at({r.x + r.width / 2, r.y + r.height / 2});
-  };
-  // The click on quant is sent once the window lists the teams, presented
-  // or not: a window that opens while nothing in it moves may wait for a
-  // first present until it draws again, and the click draws it.
-  const auto teams_listed = [](ui_shell::App& app) {
-    teams_window::TeamsWindow* w = open_teams(app, false);
-    return w != nullptr && w->pane().list_rows().size() >= 3;
-  };
-  const auto into_teams = [](ui_shell::App& app) { return app.teams->window_id; };
   const fs::path missing_picture = dir_ / "teams-retrying.png";
   const fs::path filled_picture = dir_ / "teams-filled.png";
   // quant's page while its members are missing: the line at the foot.
@@ -184,18 +199,11 @@ TEST_P(TeamsRetryRun, TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLan
     if (!shoot_window("Teams & people", filled_picture)) std::fprintf(stderr, "[test] the window was not read\n");
     return true;
   };
-  Step quant{[](ui_shell::App&) { return press_at(kQuantRow); }, true,
-             announced("the Teams & people window listing the teams", teams_listed), 60};
-  quant.target = into_teams;
   Step wait_line{nullptr, true, announced("quant's page with the status line", line_shown), 30};
   wait_line.target = into_teams;
   Step wait_filled{nullptr, true, announced("quant's members and no status line", filled), 30};
   wait_filled.target = into_teams;
-  std::vector<Step> steps;
-  steps.push_back({[](ui_shell::App&) { return press_at(kSettings); }, true,
-                   announced("the dashboards on the ring", {})});
-  steps.push_back({press_teams_button, true, announced("the settings dialog", settings_open), 30});
-  steps.push_back(std::move(quant));
+  std::vector<Step> steps = to_quants_page();
   steps.push_back(std::move(wait_line));
   steps.push_back(std::move(wait_filled));
   EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
@@ -243,19 +251,6 @@ std::string members_with_photos(teams_window::TeamsWindow& w) {
 }
 
 TEST_F(PhotoRetryRun, APhotoThatFailedShowsInitialsAndArrivesOnceTheServiceAnswers) {
-  const auto settings_open = [](ui_shell::App& app) {
-    ClientRoot* root = client_root(app.roots[0]);
-    return root != nullptr && root->modal.settings.open && root->modal.settings.teams_button.rect.width > 0;
-  };
-  const auto press_teams_button = [](ui_shell::App& app) {
-    const ui_paint::Rect r = client_root(app.roots[0])->modal.settings.teams_button.rect;
-    return press_at({r.x + r.width / 2, r.y + r.height / 2});
-  };
-  const auto teams_listed = [](ui_shell::App& app) {
-    teams_window::TeamsWindow* w = open_teams(app, false);
-    return w != nullptr && w->pane().list_rows().size() >= 3;
-  };
-  const auto into_teams = [](ui_shell::App& app) { return app.teams->window_id; };
   const fs::path initials_picture = dir_ / "teams-initials.png";
   const fs::path filled_picture = dir_ / "teams-photos.png";
   // quant's page with Nadia's initials and the others' photos, then the
@@ -280,18 +275,11 @@ TEST_F(PhotoRetryRun, APhotoThatFailedShowsInitialsAndArrivesOnceTheServiceAnswe
     if (!shoot_window("Teams & people", filled_picture)) std::fprintf(stderr, "[test] the window was not read\n");
     return true;
   };
-  Step quant{[](ui_shell::App&) { return press_at(kQuantRow); }, true,
-             announced("the Teams & people window listing the teams", teams_listed), 60};
-  quant.target = into_teams;
   Step wait_initials{nullptr, true, announced("quant's page with Nadia's initials", initials_shown), 30};
   wait_initials.target = into_teams;
   Step wait_photo{nullptr, true, announced("Nadia's photo", filled), 30};
   wait_photo.target = into_teams;
-  std::vector<Step> steps;
-  steps.push_back({[](ui_shell::App&) { return press_at(kSettings); }, true,
-                   announced("the dashboards on the ring", {})});
-  steps.push_back({press_teams_button, true, announced("the settings dialog", settings_open), 30});
-  steps.push_back(std::move(quant));
+  std::vector<Step> steps = to_quants_page();
   steps.push_back(std::move(wait_initials));
   steps.push_back(std::move(wait_photo));
   EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
