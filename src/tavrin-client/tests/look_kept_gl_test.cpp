@@ -8,13 +8,12 @@
 // and over the restart too.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "auth/credential.hpp"
 #include "fault_proxy.hpp"
@@ -24,6 +23,7 @@
 #include "scripted_client.hpp"
 #include "served_run.hpp"
 #include "dashboard/viewer.hpp"
+#include "document-host/persist_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/logging.hpp"
