@@ -432,8 +432,9 @@ void drain_people_step(ui_shell::App& app, ClientApp& c) {
       if (w != nullptr) w->push_reason("damage");
     }
   };
+  // A hidden window reads the people when it is shown again.
   p.people_windows = [&app] {
-    if (app.teams) app.teams->push_reason("damage");
+    if (app.teams && app.teams->visible) app.teams->push_reason("damage");
   };
   if (!app.roots.empty() && app.roots[0].window) {
     const double s = app.roots[0].window->scale_factor();
