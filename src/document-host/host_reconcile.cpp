@@ -319,11 +319,25 @@ void PersistHost::handoff_record(bool wait) {
   if (wait) writer_.wait_idle();
 }
 
+namespace {
+
+// `value`, while it differs from what was shown; none once it is back.
+std::optional<std::string> changed_from(const std::optional<std::string>& shown, const std::string& value) {
+  return shown == value ? std::nullopt : std::optional<std::string>(value);
+}
+
+}  // namespace
+
+void PersistHost::set_shown_look(std::string theme, std::string size, std::string font, std::string motion) {
+  early_look_.shown = {std::move(theme), std::move(size), std::move(font), std::move(motion)};
+}
+
 void PersistHost::set_look(std::string size, std::string font, std::string motion) {
   if (!persist_enabled_) {
-    early_look_.size = size;
-    early_look_.font = font;
-    early_look_.motion = motion;
+    LookTexts& chosen = early_look_.chosen;
+    chosen.size = changed_from(early_look_.shown.size, size);
+    chosen.font = changed_from(early_look_.shown.font, font);
+    chosen.motion = changed_from(early_look_.shown.motion, motion);
   }
   if (record_.size == size && record_.font == font && record_.motion == motion) return;
   record_.size = std::move(size);
@@ -333,7 +347,7 @@ void PersistHost::set_look(std::string size, std::string font, std::string motio
 }
 
 void PersistHost::set_theme(std::string theme) {
-  if (!persist_enabled_) early_look_.theme = theme;
+  if (!persist_enabled_) early_look_.chosen.theme = changed_from(early_look_.shown.theme, theme);
   if (record_.theme == theme) return;
   record_.theme = std::move(theme);
   record_dirty_ = true;
@@ -346,10 +360,10 @@ void PersistHost::keep_early_look() {
     field = std::move(chosen);
     record_dirty_ = true;
   };
-  lay(record_.theme, early.theme);
-  lay(record_.size, early.size);
-  lay(record_.font, early.font);
-  lay(record_.motion, early.motion);
+  lay(record_.theme, early.chosen.theme);
+  lay(record_.size, early.chosen.size);
+  lay(record_.font, early.chosen.font);
+  lay(record_.motion, early.chosen.motion);
   if (early.grid && record_.grid != *early.grid) {
     record_.grid = *early.grid;
     record_dirty_ = true;

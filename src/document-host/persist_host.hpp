@@ -410,6 +410,10 @@ class PersistHost {
   void handoff_record(bool wait);
   void set_look(std::string size, std::string font, std::string motion);
   void set_theme(std::string theme);
+  // The look on screen when its changes start to be recorded: before the
+  // sign-in, what a change is told apart from (a size changed alone leaves
+  // the record's font as it is).
+  void set_shown_look(std::string theme, std::string size, std::string font, std::string motion);
   // Whether a sign-in has loaded the signed-in user's record since the last
   // call: the client then restores the look the record keeps (a live run
   // knows its user, and so its record, only once signed in).
@@ -605,11 +609,15 @@ class PersistHost {
   bool record_loaded_ = false;
   // What the user changed of the look before anyone signed in (a live run
   // knows whose record to load only then): laid over the record the first
-  // sign-in loads, so that the choice is neither undone nor lost. The grid
-  // counts as changed once the screen's differs from the one first seen.
+  // sign-in loads, so that the choice is neither undone nor lost. A field
+  // counts as changed while it differs from the look shown when recording
+  // started (`set_shown_look`; none told: any value set), the grid while
+  // the screen's differs from the one first seen.
+  struct LookTexts {
+    std::optional<std::string> theme, size, font, motion;
+  };
   struct EarlyLook {
-    std::optional<std::string> theme;
-    std::optional<std::string> size, font, motion;
+    LookTexts shown, chosen;
     std::optional<bool> first_grid, grid;
   };
   EarlyLook early_look_;

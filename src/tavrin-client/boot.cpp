@@ -445,7 +445,7 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     restore_recorded_look(app, *c.host);
     // From here on every change of the look is recorded; the defaults and
     // the restore above are not (they would write over what was kept).
-    c.workspace = host_workspace(c.host);
+    c.workspace = host_workspace(c.host, *c.theme_index, *c.look);
   }
 
   // 18. The secondary windows, requested hidden: the dashboard browser

@@ -277,8 +277,11 @@ class HostWorkspace final : public WorkspaceLook {
 
 }  // namespace
 
-std::unique_ptr<WorkspaceLook> host_workspace(std::weak_ptr<document_host::PersistHost> host) {
-  return std::make_unique<HostWorkspace>(std::move(host));
+std::unique_ptr<WorkspaceLook> host_workspace(const std::shared_ptr<document_host::PersistHost>& host,
+                                              std::uint32_t theme, const Look& look) {
+  host->set_shown_look(std::string(theme_label(theme)), std::string(size_label(look.size)),
+                       std::string(font_label(look.font)), std::string(motion_label(look.motion)));
+  return std::make_unique<HostWorkspace>(host);
 }
 
 }  // namespace tavrin_client

@@ -129,6 +129,9 @@ void restore_recorded_look(ui_shell::App& app, document_host::PersistHost& host)
 // The document host's record as the look writes it: every change of theme,
 // size, font or motion is recorded there (and so kept over a restart).
 // Holds the host weakly: a change after the host is gone records nothing.
-std::unique_ptr<WorkspaceLook> host_workspace(std::weak_ptr<document_host::PersistHost> host);
+// `theme` and `look` are what the screen shows now: the host tells a change
+// made before the sign-in apart from them.
+std::unique_ptr<WorkspaceLook> host_workspace(const std::shared_ptr<document_host::PersistHost>& host,
+                                              std::uint32_t theme, const Look& look);
 
 }  // namespace tavrin_client

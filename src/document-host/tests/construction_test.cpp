@@ -129,8 +129,9 @@ TEST_F(HostTest, LiveWaitsForItsPrincipalAndNeverWritesTheStore) {
 
 // What the user changes of the look while a live run still waits for its
 // sign-in is laid over the record the sign-in loads (and written with it);
-// what the user left alone comes from the record. A later user's record is
-// left as it is.
+// what the user left alone comes from the record, though Settings hands
+// over size, font and motion together. A later user's record is left as it
+// is.
 TEST_F(HostTest, ALookChosenBeforeTheSignInIsLaidOverTheUsersRecord) {
   dashboard_persist::DashboardUserState kept;
   kept.theme = "Light";
@@ -146,10 +147,11 @@ TEST_F(HostTest, ALookChosenBeforeTheSignInIsLaidOverTheUsersRecord) {
   ScriptedService* svc = nullptr;
   auto host = live_host(svc);
   const MainWindow ring{{}, std::nullopt, false}, grid{{}, std::nullopt, true};
-  host->reconcile(ring, {}, true);    // the screen as the start shows it
-  host->set_theme("Dark");            // T
-  host->reconcile(grid, {}, true);    // G
-  host->set_look("S", "Geist", "Reduced");  // the size alone moved in Settings
+  host->set_shown_look("Light", "M", "IBM Plex Sans", "Full");  // the defaults the start shows
+  host->reconcile(ring, {}, true);
+  host->set_theme("Dark");                           // T
+  host->reconcile(grid, {}, true);                   // G
+  host->set_look("S", "IBM Plex Sans", "Full");      // the size alone moved in Settings
   svc->principal_ = "alice";
   ::testing::internal::CaptureStderr();
   host->pump_outcomes();
@@ -167,12 +169,16 @@ TEST_F(HostTest, ALookChosenBeforeTheSignInIsLaidOverTheUsersRecord) {
   EXPECT_EQ(written->theme, std::optional<std::string>("Dark"));
   EXPECT_TRUE(written->grid);
 
-  // A grid switched and switched back is no change: the record's stands.
+  // A grid or a size switched and switched back is no change: the
+  // record's stands.
   ScriptedService* svc2 = nullptr;
   auto second = live_host(svc2);
+  second->set_shown_look("Light", "M", "IBM Plex Sans", "Full");
   second->reconcile(grid, {}, true);
+  second->set_look("S", "IBM Plex Sans", "Full");
   second->reconcile(ring, {}, true);
   second->reconcile(grid, {}, true);
+  second->set_look("M", "IBM Plex Sans", "Full");
   second->reconcile(ring, {}, true);
   svc2->principal_ = "bob";
   ::testing::internal::CaptureStderr();

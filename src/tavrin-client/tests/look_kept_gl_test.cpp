@@ -23,6 +23,7 @@
 #include "scripted_client.hpp"
 #include "served_run.hpp"
 #include "dashboard/viewer.hpp"
+#include "dashboard-persist/workspace.hpp"
 #include "document-host/persist_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -250,6 +251,48 @@ TEST_F(EarlyLookKept, ATChosenBeforeTheSignInIsKeptThroughItAndOverARestart) {
   if (owner_) {
     EXPECT_GE(proxy_->spoilt(test_support::Fault::Cut), 1u);
   }
+}
+
+// The user's record already keeps Geist; before the sign-in the Settings
+// dialog changes the size alone (it hands size, font and motion over
+// together): the sign-in keeps the record's Geist with the new size, and
+// the next start shows both.
+TEST_F(EarlyLookKept, ASizeChosenBeforeTheSignInLeavesTheRecordsFontAsItIs) {
+  if (owner_) {
+    dashboard_persist::DashboardUserState kept;
+    kept.font = "Geist";
+    ASSERT_TRUE(dashboard_persist::workspace::write_record(
+        dir_ / "data" / "TAVRIN_PROD" / "ana.lind@tavrin.example" / "workspace.json", kept));
+  }
+  const fs::path dir = dir_;
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kRailSettings); }, true,
+                   served_run::announced("the main window, not signed in yet", [](ui_shell::App& app) {
+                     return main_dashboards(app) != nullptr && !signed_in(app);
+                   }), 1});
+  steps.push_back(choose(kSizeRow, 0));  // S
+  steps.push_back(close_settings());
+  steps.push_back({nullptr, true, served_run::announced("S before the sign-in", [dir](ui_shell::App& app) {
+                     ClientApp& c = client(app, "test");
+                     if (c.look->size != 0) return false;
+                     std::fprintf(stderr, "[test] before the sign-in (signed in: %s): size %u, font %u\n",
+                                  signed_in(app) ? "yes" : "no", c.look->size, c.look->font);
+                     std::ofstream(dir / "seen") << "seen\n";
+                     return true;
+                   }), 1});
+  steps.push_back({nullptr, true, served_run::announced("the service's dashboards", [](ui_shell::App& app) {
+                     dashboard::Viewer* v = main_dashboards(app) ? &main_dashboards(app)->viewer() : nullptr;
+                     if (!signed_in(app) || v == nullptr || v->dashboards.size() < 3) return false;
+                     ClientApp& c = client(app, "test");
+                     std::fprintf(stderr, "[test] after the sign-in: size %u, font %u\n", c.look->size, c.look->font);
+                     return true;
+                   }), 1});
+  steps.push_back(close_main_window());
+  EXPECT_EXIT(run_live(std::move(steps), 0), ::testing::ExitedWithCode(0),
+              "\\[test\\] before the sign-in \\(signed in: no\\): size 0, font 0(.|\n)*\\[test\\] after the sign-in: "
+              "size 0, font 1(.|\n)*close flow complete -- exiting");
+  EXPECT_EXIT(run_live({say_look()}), ::testing::ExitedWithCode(0),
+              "\\[test\\] look at this start: theme 0, size 0, font 1, motion full, grid off");
 }
 
 }  // namespace
