@@ -19,6 +19,7 @@
 // Never sleeps, never reads a clock, holds no lock: single-threaded like
 // the machine that owns it.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -83,12 +84,12 @@ inline std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::
   return *a < *b ? a : b;
 }
 
-// One `Retry` per key (a role's members, one catalogue fetch), each with a
-// seed of its own drawn from the map's. A key is missing from its first
-// failure until it is cleared (its fetch succeeded, or it is no longer
-// wanted); taking its due try keeps it missing and keeps its count, so the
-// next failure waits longer.
-template <class Key>
+// One `Retry` per key (a role's members, one catalogue fetch, a person's
+// photo), each with a seed of its own drawn from the map's. A key is missing
+// from its first failure until it is cleared (its fetch succeeded, or it is
+// no longer wanted); taking its due try keeps it missing and keeps its
+// count, so the next failure waits longer. Keys are ordered by `Less`.
+template <class Key, class Less = std::less<Key>>
 class RetryMap {
  public:
   explicit RetryMap(std::uint64_t seed = 0, RetryPolicy policy = kFetchRetry) : seed_(seed), policy_(policy) {}
@@ -138,7 +139,7 @@ class RetryMap {
   std::uint64_t seed_;
   RetryPolicy policy_;
   std::uint64_t made_ = 0;
-  std::map<Key, Retry> retries_;
+  std::map<Key, Retry, Less> retries_;
 };
 
 }  // namespace machine_shell

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "base/log.hpp"
-#include "identity-core/directory.hpp"
 #include "tavrin/grants.hpp"
 
 namespace tavrin_user {
@@ -36,7 +35,7 @@ UserMachine::UserMachine(identity_core::AvatarKeyHash hasher)
       absent_(0, hasher),
       requested_(0, KeySizeHash{hasher}),
       fetching_(0, hasher),
-      photo_retries_(0, hasher) {}
+      photo_failures_(0, hasher) {}
 
 void UserMachine::start() {
   ready_ = true;
@@ -139,9 +138,14 @@ void UserMachine::resolve_unresolved() {
   }
 }
 
+void UserMachine::end_photo_retry(const AvatarKey& key) {
+  photo_retries_.clear(key);
+  photo_failures_.erase(key);
+}
+
 void UserMachine::drop_photo_work(const AvatarKey& key) {
   fetching_.erase(key);
-  photo_retries_.erase(key);
+  end_photo_retry(key);
   std::erase_if(waiters_, [&](const KeySize& w) { return w.key == key; });
   std::erase_if(requested_, [&](const KeySize& r) { return r.key == key; });
 }
@@ -164,7 +168,7 @@ void UserMachine::on_reply(std::uint64_t request_id, UserOutcome outcome) {
     // The service answers again: the photos that wait for a retry are
     // asked for now (their counts kept, so one that fails again waits
     // longer).
-    for (auto& [key, r] : photo_retries_) r.retry.due_now(now_ms_);
+    photo_retries_.due_now(now_ms_);
     for (User& u : *users->users) {
       const AvatarKey key = AvatarKey::of(u.principal);
       if (absent_.contains(key)) {
@@ -188,7 +192,7 @@ void UserMachine::on_reply(std::uint64_t request_id, UserOutcome outcome) {
     if (const auto* p = std::get_if<pending_request::Photo>(&pending)) {
       const AvatarKey key = p->key;
       fetching_.erase(key);
-      photo_retries_.erase(key);
+      end_photo_retry(key);
       if (photo->image) {
         auto shared = std::make_shared<const AvatarImage>(std::move(*photo->image));
         photos_.insert_or_assign(key, shared);
@@ -247,14 +251,8 @@ void UserMachine::fail(const PendingRequest& pending, AvatarError error) {
   }
   // The person keeps the initials and every size asked for waits; the
   // fetch goes out again when its retry is due.
-  auto it = photo_retries_.find(photo.key);
-  if (it == photo_retries_.end()) {
-    const std::uint64_t seed = 0x7573'6572'7068ull + 0x9E3779B97F4A7C15ull * ++photo_retries_made_;
-    it = photo_retries_.emplace(photo.key, PhotoRetry{machine_shell::Retry(seed), photo.ticket, error}).first;
-  } else {
-    it->second.error = error;
-  }
-  const std::int64_t due = it->second.retry.failed(now_ms_);
+  photo_failures_.insert_or_assign(photo.key, PhotoFailure{photo.ticket, error});
+  const std::int64_t due = photo_retries_.failed(photo.key, now_ms_);
   const auto listed = directory_index_.find(photo.key);
   base::log::debug(kMachineLog, "[tavrin-user] the photo of user {} could not be fetched ({}); asked again in {} ms",
                    listed != directory_index_.end() ? std::to_string(listed->second.value) : std::string("?"),
@@ -270,38 +268,29 @@ void UserMachine::tick(std::int64_t now_ms) {
 }
 
 void UserMachine::retry_photos_due(std::int64_t now_ms) {
-  std::vector<AvatarKey> due;
-  for (auto& [key, r] : photo_retries_)
-    if (r.retry.take(now_ms)) due.push_back(key);
   // In key order, so that the requests go out in the same order every run.
-  std::sort(due.begin(), due.end(), identity_core::AvatarKeyLess{});
-  for (const AvatarKey& key : due) {
-    PhotoRetry& r = photo_retries_.at(key);
+  for (const AvatarKey& key : photo_retries_.take_due(now_ms)) {
+    PhotoFailure& failure = photo_failures_.at(key);
     if (const auto listed = directory_index_.find(key); listed != directory_index_.end()) {
-      base::log::debug(kMachineLog, "[tavrin-user] the photo of user {} is asked for again (after {} failure(s))",
-                       listed->second.value, r.retry.failures());
-      send_photo(key, listed->second, r.ticket);
+      base::log::debug(kMachineLog, "[tavrin-user] the photo of user {} is asked for again", listed->second.value);
+      send_photo(key, listed->second, failure.ticket);
       continue;
     }
     // Gone from the directory since: nothing to fetch it by, so the last
     // failure is reported (the feed asks again after the next directory).
-    const std::uint64_t ticket = r.ticket;
-    AvatarError error = std::move(r.error);
+    const std::uint64_t ticket = failure.ticket;
+    AvatarError error = std::move(failure.error);
     drop_photo_work(key);
     events_.emplace_back(std::in_place_type<user_event::Failed>, std::move(error), ticket);
   }
 }
 
 std::optional<std::int64_t> UserMachine::next_due() const {
-  std::optional<std::int64_t> due = machine_shell::earliest(users_retry_.retry.deadline(), me_retry_.retry.deadline());
-  for (const auto& [key, r] : photo_retries_) due = machine_shell::earliest(due, r.retry.deadline());
-  return due;
+  return machine_shell::earliest(machine_shell::earliest(users_retry_.retry.deadline(), me_retry_.retry.deadline()),
+                                 photo_retries_.deadline());
 }
 
-bool UserMachine::photo_waits(const AvatarKey& key) const {
-  const auto it = photo_retries_.find(key);
-  return it != photo_retries_.end() && it->second.retry.waiting();
-}
+bool UserMachine::photo_waits(const AvatarKey& key) const { return photo_retries_.waiting(key); }
 
 void UserMachine::on_resampled(const AvatarKey& key, std::uint32_t size, std::optional<AvatarImage> tile) {
   if (tile) {

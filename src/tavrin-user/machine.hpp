@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "auth/rest.hpp"
+#include "identity-core/directory.hpp"
 #include "machine-shell/retry.hpp"
 #include "tavrin-user/wire.hpp"
 
@@ -153,11 +154,12 @@ class UserMachine {
   void send_directory_request(bool users, std::uint64_t ticket);
   void retry_photos_due(std::int64_t now_ms);
 
-  // A photo whose fetch failed: its backoff, the ticket of the request that
-  // started the fetch, and the last failure (reported should the person
-  // leave the directory before the retry).
-  struct PhotoRetry {
-    machine_shell::Retry retry;
+  void end_photo_retry(const AvatarKey& key);
+
+  // A photo whose fetch failed: the ticket of the request that started the
+  // fetch, and the last failure (reported should the person leave the
+  // directory before the retry).
+  struct PhotoFailure {
     std::uint64_t ticket = 0;
     AvatarError error;
   };
@@ -182,10 +184,11 @@ class UserMachine {
   std::unordered_set<KeySize, KeySizeHash> requested_;
   // The people whose photo is under way: fetched, or waiting for a retry.
   std::unordered_set<AvatarKey, identity_core::AvatarKeyHash> fetching_;
-  std::unordered_map<AvatarKey, PhotoRetry, identity_core::AvatarKeyHash> photo_retries_;
+  // The photos that failed, by person: their backoffs and their failures.
+  machine_shell::RetryMap<AvatarKey, identity_core::AvatarKeyLess> photo_retries_{0x7573'6572'7068ull};
+  std::unordered_map<AvatarKey, PhotoFailure, identity_core::AvatarKeyHash> photo_failures_;
   DirectoryRetry users_retry_{machine_shell::Retry(0x7573'6572'7301ull), 0};
   DirectoryRetry me_retry_{machine_shell::Retry(0x7573'6572'6d65ull), 0};
-  std::uint64_t photo_retries_made_ = 0;
   std::int64_t now_ms_ = 0;
   std::uint64_t refresh_ticket_ = 0;
   int refresh_outstanding_ = 0;  // replies of the last directory pair still owed
