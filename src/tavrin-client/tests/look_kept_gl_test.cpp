@@ -219,14 +219,21 @@ bool signed_in(ui_shell::App& app) {
   return c.host && c.host->persist_enabled();
 }
 
+// The main window shown while the sign-in is still held back.
+bool not_signed_in_yet(ui_shell::App& app) { return main_dashboards(app) != nullptr && !signed_in(app); }
+
+// Signed in, with the service's dashboards on the cylinder.
+bool signed_in_with_dashboards(ui_shell::App& app) {
+  dashboard::Viewer* v = main_dashboards(app) ? &main_dashboards(app)->viewer() : nullptr;
+  return signed_in(app) && v != nullptr && v->dashboards.size() >= 3;
+}
+
 TEST_F(EarlyLookKept, ATChosenBeforeTheSignInIsKeptThroughItAndOverARestart) {
   const fs::path dir = dir_;
   std::vector<Step> steps;
   // T, once the main window shows while nobody is signed in.
   steps.push_back({[](ui_shell::App&) { return press_key("t"); }, true,
-                   served_run::announced("the main window, not signed in yet", [](ui_shell::App& app) {
-                     return main_dashboards(app) != nullptr && !signed_in(app);
-                   }), 1});
+                   served_run::announced("the main window, not signed in yet", not_signed_in_yet), 1});
   steps.push_back({nullptr, true,
                    served_run::announced("Dark before the sign-in", [dir](ui_shell::App& app) {
                      ClientApp& c = client(app, "test");
@@ -237,8 +244,7 @@ TEST_F(EarlyLookKept, ATChosenBeforeTheSignInIsKeptThroughItAndOverARestart) {
                      return true;
                    }), 1});
   steps.push_back({nullptr, true, served_run::announced("the service's dashboards", [](ui_shell::App& app) {
-                     dashboard::Viewer* v = main_dashboards(app) ? &main_dashboards(app)->viewer() : nullptr;
-                     if (!signed_in(app) || v == nullptr || v->dashboards.size() < 3) return false;
+                     if (!signed_in_with_dashboards(app)) return false;
                      std::fprintf(stderr, "[test] after the sign-in: theme %u\n", *client(app, "test").theme_index);
                      return true;
                    }), 1});
@@ -267,9 +273,7 @@ TEST_F(EarlyLookKept, ASizeChosenBeforeTheSignInLeavesTheRecordsFontAsItIs) {
   const fs::path dir = dir_;
   std::vector<Step> steps;
   steps.push_back({[](ui_shell::App&) { return click(kRailSettings); }, true,
-                   served_run::announced("the main window, not signed in yet", [](ui_shell::App& app) {
-                     return main_dashboards(app) != nullptr && !signed_in(app);
-                   }), 1});
+                   served_run::announced("the main window, not signed in yet", not_signed_in_yet), 1});
   steps.push_back(choose(kSizeRow, 0));  // S
   steps.push_back(close_settings());
   steps.push_back({nullptr, true, served_run::announced("S before the sign-in", [dir](ui_shell::App& app) {
@@ -281,8 +285,7 @@ TEST_F(EarlyLookKept, ASizeChosenBeforeTheSignInLeavesTheRecordsFontAsItIs) {
                      return true;
                    }), 1});
   steps.push_back({nullptr, true, served_run::announced("the service's dashboards", [](ui_shell::App& app) {
-                     dashboard::Viewer* v = main_dashboards(app) ? &main_dashboards(app)->viewer() : nullptr;
-                     if (!signed_in(app) || v == nullptr || v->dashboards.size() < 3) return false;
+                     if (!signed_in_with_dashboards(app)) return false;
                      ClientApp& c = client(app, "test");
                      std::fprintf(stderr, "[test] after the sign-in: size %u, font %u\n", c.look->size, c.look->font);
                      return true;
