@@ -6,10 +6,7 @@ namespace ui_paint {
 
 namespace {
 
-bool meets(Rect a, Rect b) {
-  return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.right() && b.x < a.right() &&
-         a.y < b.bottom() && b.y < a.bottom();
-}
+bool meets(Rect a, Rect b) { return non_empty(intersect(a, b)); }
 
 }  // namespace
 
@@ -30,12 +27,12 @@ Rect outside_of(Rect clip, Rect cover) {
 
 void UncoveredPaint::text(const text_engine::Buffer& layout, float x, float y, Rect clip, Rgba colour) {
   const Rect kept = outside_of(clip, cover_);
-  if (kept.width > 0 && kept.height > 0) inner_.text(layout, x, y, kept, colour);
+  if (non_empty(kept)) inner_.text(layout, x, y, kept, colour);
 }
 
 void UncoveredPaint::image(std::uint64_t image, Rect rect, Rect clip, float radius, float alpha) {
   const Rect kept = outside_of(clip, cover_);
-  if (kept.width > 0 && kept.height > 0) inner_.image(image, rect, kept, radius, alpha);
+  if (non_empty(kept)) inner_.image(image, rect, kept, radius, alpha);
 }
 
 // A layer shape has no clip of its own: one that meets the cover is left out.
