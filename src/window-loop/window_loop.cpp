@@ -316,6 +316,7 @@ void Window::send_moveresize(long direction) {
   // The press holds an implicit pointer grab; the window manager can only
   // take over the drag once it is released.
   if (manager_drag_) XUngrabPointer(display, CurrentTime);
+  const ::Window self = info.info.x11.window;
   XEvent ev{};
   ev.xclient.type = ClientMessage;
   ev.xclient.window = info.info.x11.window;
@@ -327,7 +328,38 @@ void Window::send_moveresize(long direction) {
   ev.xclient.data.l[3] = Button1;
   ev.xclient.data.l[4] = 1;  // a normal application
   XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  // SDL counts the left button held from the press on and drops a press
+  // that comes while it counts it held. The manager takes the release, so
+  // without a word here the next press in the window (the next drag by the
+  // title bar, a click on a tab) would be lost. The press ends here as far
+  // as SDL goes, by a release sent to the window itself; the event loop
+  // tells a release from the server apart by the mark on sent events.
+  if (manager_drag_ && window_loop::has_window_manager(display)) {
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(sdl(sdl_), &wx, &wy);
+    XEvent up{};
+    up.xbutton.type = ButtonRelease;
+    up.xbutton.display = display;
+    up.xbutton.window = self;
+    up.xbutton.root = DefaultRootWindow(display);
+    up.xbutton.time = CurrentTime;
+    up.xbutton.x = rx - wx;
+    up.xbutton.y = ry - wy;
+    up.xbutton.x_root = rx;
+    up.xbutton.y_root = ry;
+    up.xbutton.state = Button1Mask;
+    up.xbutton.button = Button1;
+    up.xbutton.same_screen = True;
+    XSendEvent(display, self, False, ButtonReleaseMask, &up);
+  }
   XFlush(display);
+}
+
+unsigned long Window::x11_window() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sdl(sdl_), &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
 }
 
 double Window::refresh_rate_hz() const {
@@ -402,6 +434,18 @@ double pixel_ratio(std::uint32_t window_id) {
 
 namespace {
 
+// A release of the left button that the server delivered (a release the
+// program sent itself carries the server's mark for sent events).
+bool is_server_left_release(const SDL_SysWMEvent& e) {
+  if (e.msg == nullptr || e.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = e.msg->msg.x11.event;
+  return x.type == ButtonRelease && x.xbutton.button == Button1 && !x.xbutton.send_event;
+}
+
+int keep_server_left_releases(void*, SDL_Event* ev) {
+  return ev->type != SDL_SYSWMEVENT || is_server_left_release(ev->syswm) ? 1 : 0;
+}
+
 // Turns SDL events into window events. A key press is held back until the
 // next event so that the text it typed (a separate SDL event right behind
 // it) travels with it.
@@ -411,6 +455,12 @@ class Translator {
       : core_(core), handler_(handler), user_type_(user_type) {}
 
   void feed(const SDL_Event& ev) {
+    // A release from the server, queued before SDL's own event for it; it
+    // holds no key press back.
+    if (ev.type == SDL_SYSWMEVENT) {
+      server_event(ev.syswm);
+      return;
+    }
     if (ev.type == SDL_TEXTINPUT) {
       if (pending_ && pending_window_ == ev.text.windowID && !pending_->text) {
         pending_->text = std::string(ev.text.text);
@@ -453,13 +503,7 @@ class Translator {
       case SDL_MOUSEBUTTONUP: {
         if (Window* win = core_.find(ev.button.windowID)) {
           if (ev.type == SDL_MOUSEBUTTONDOWN) click_to_focus(*win);
-          if (ev.button.button == SDL_BUTTON_LEFT) {
-            if (ev.type == SDL_MOUSEBUTTONDOWN) {
-              win->left_pressed();
-            } else {
-              win->left_released();
-            }
-          }
+          if (ev.button.button == SDL_BUTTON_LEFT && ev.type == SDL_MOUSEBUTTONDOWN) win->left_pressed();
         }
         WindowEvent we;
         we.kind = WindowEvent::Kind::MouseInput;
@@ -502,6 +546,15 @@ class Translator {
   }
 
  private:
+  // A release of the left button from the server (not one the program sent
+  // itself) that reached one of the windows.
+  void server_event(const SDL_SysWMEvent& e) {
+    if (!is_server_left_release(e)) return;
+    const ::Window target = e.msg->msg.x11.event.xbutton.window;
+    for (const auto& [id, win] : core_.windows)
+      if (win->x11_window() == target) win->left_released();
+  }
+
   void send(std::uint32_t window_id, const WindowEvent& we) {
     if (core_.find(window_id) == nullptr) return;
     handler_.window_event(window_id, we);
@@ -635,6 +688,11 @@ std::expected<std::unique_ptr<EventLoop>, std::string> EventLoop::create() {
   // use for, leaving the process deaf to both; keep the default dispositions.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(std::string(SDL_GetError()));
+  // The server's releases of the left button reach the loop too (a move
+  // handed to the window manager waits on them), in their place among SDL's
+  // events; the server's other events stay out of the queue.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_SetEventFilter(keep_server_left_releases, nullptr);
   // The windows' own framebuffers get only colour: every picture is drawn
   // into textures of the GPU layer (their depth included) and reaches the
   // window by a colour blit, so nothing tests against a window's depth or

@@ -206,12 +206,14 @@ class Window {
   // The event loop's word on the left button in the window. A move or
   // resize handed to the window manager is the manager's once it grabs the
   // pointer, and then the button's release goes to the manager, which ends
-  // the drag there. A release that still reaches the window came before the
-  // manager took over (a quick click): the drag is cancelled then, or the
-  // manager would carry the window with the free pointer until the next
-  // click.
+  // the drag there. A release from the server that still reaches the window
+  // came before the manager took over (a quick click): the drag is
+  // cancelled then, or the manager would carry the window with the free
+  // pointer until the next click.
   void left_pressed() { manager_drag_ = false; }
   void left_released();
+  // The window's X11 id (0 on other video drivers).
+  unsigned long x11_window() const;
   // Called before a frame is presented; nothing to do on X11.
   void pre_present_notify() {}
   // The display's refresh rate; 60 Hz when the display reports none.

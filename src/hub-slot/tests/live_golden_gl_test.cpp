@@ -185,12 +185,14 @@ TEST_F(LiveHubGolden, TheRetryBandNamesTheChannelWhoseHistoryIsMissing) {
   const std::unique_ptr<HubWindow> shown = window_on(desk, fonts);
   HubWindow& window = *shown;
   const auto desk_unread = [&] { return unread(desk); };
-  // The desk's page lands and is read; the rates' page is still missing.
+  // The desk's page lands (its three messages shown: asked for and not
+  // failed is not yet landed) and is read; the rates' page is still missing.
   ASSERT_TRUE(run_until([&] {
     window.tick(1.0f / 60);
     window.slot().prepare(1);
     const hub::TranscriptEntry* shown = window.slot().pane().shown_entry();
-    return window.slot().pane().shown_transcript() == desk && shown != nullptr && desk_unread() == std::int64_t{0} &&
+    return window.slot().pane().shown_transcript() == desk && shown != nullptr && shown->blocks.size() >= 3 &&
+           desk_unread() == std::int64_t{0} &&
            arm().replay_requested.contains("ch-desk") && !arm().hub.history_retry.missing("ch-desk");
   }));
   for (int i = 0; i < 40; ++i) {

@@ -8,9 +8,10 @@
 //    before, and holds the keys.
 //  - A pane dragged from a pop-out into the main window: the main window
 //    holds the keys, so B opens the Dashboards window.
-//  - Under openbox, one click on an empty part of the title bar leaves the
-//    window where it is while the pointer moves on; a drag moves it while
-//    the button is held, and no further.
+//  - Under openbox, a click on an empty part of the title bar, quick or
+//    held, leaves the window where it is while the pointer moves on; the
+//    drag after it moves the window while the button is held, and no
+//    further.
 //
 // Skipped without Xvfb, xdotool or xwd (and openbox with xprop for its half).
 #include <gtest/gtest.h>
@@ -177,25 +178,40 @@ TEST_F(TitleBarDragRun, UnderAWindowManagerTheWindowMovesOnlyWhileTheButtonIsHel
       std::this_thread::sleep_for(50ms);
     }
   };
-  // One click on the empty title bar, then the pointer moves on.
+  // A click on the empty title bar, then the pointer moves on: the window
+  // stays. Once as quick as the tool clicks (the release usually comes
+  // before the window manager takes the pointer), once held as a hand holds
+  // it (the manager takes the release).
   const auto start = run.geometry(main_);
   ASSERT_TRUE(start.has_value());
+  const int x0 = start->x + kEmptyTitleX, y0 = start->y + kEmptyTitleY;
+  const auto pointer_moves_on = [&](const char* click) {
+    std::this_thread::sleep_for(1s);
+    glide(x0, y0, 150, 100);
+    std::this_thread::sleep_for(1s);
+    const auto now = run.geometry(main_);
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(now->x, start->x) << click << " on the title bar glued the window to the pointer";
+    EXPECT_EQ(now->y, start->y) << click << " on the title bar glued the window to the pointer";
+  };
+  // Past the double-click time, the button pressed at the title bar's
+  // empty point.
+  const auto press_again = [&] {
+    std::this_thread::sleep_for(1500ms);
+    run.move(x0, y0);
+    std::this_thread::sleep_for(300ms);
+    run.button(true);
+  };
   run.click(*start, kEmptyTitleX, kEmptyTitleY);
-  std::this_thread::sleep_for(1s);
-  glide(start->x + kEmptyTitleX, start->y + kEmptyTitleY, 150, 100);
-  std::this_thread::sleep_for(1s);
-  const auto clicked = run.geometry(main_);
-  ASSERT_TRUE(clicked.has_value());
-  EXPECT_EQ(clicked->x, start->x) << "a click on the title bar glued the window to the pointer";
-  EXPECT_EQ(clicked->y, start->y) << "a click on the title bar glued the window to the pointer";
-  // Past the double-click time: a drag by (120, 80) with the button held
-  // moves the window that far, and the pointer moving on after the release
-  // leaves it there.
-  std::this_thread::sleep_for(1500ms);
-  const int x0 = clicked->x + kEmptyTitleX, y0 = clicked->y + kEmptyTitleY;
-  run.move(x0, y0);
-  std::this_thread::sleep_for(300ms);
-  run.button(true);
+  pointer_moves_on("a click");
+  press_again();
+  std::this_thread::sleep_for(200ms);
+  run.button(false);
+  pointer_moves_on("a held click");
+  // A drag by (120, 80) with the button held moves the window that far
+  // (the press after the held click counts, as any press does), and the
+  // pointer moving on after the release leaves it there.
+  press_again();
   std::this_thread::sleep_for(300ms);
   glide(x0, y0, 120, 80);
   std::this_thread::sleep_for(500ms);
@@ -203,8 +219,8 @@ TEST_F(TitleBarDragRun, UnderAWindowManagerTheWindowMovesOnlyWhileTheButtonIsHel
   std::this_thread::sleep_for(1s);
   const auto dragged = run.geometry(main_);
   ASSERT_TRUE(dragged.has_value());
-  EXPECT_NEAR(dragged->x - clicked->x, 120, 4) << "the drag did not carry the window with the pointer";
-  EXPECT_NEAR(dragged->y - clicked->y, 80, 4) << "the drag did not carry the window with the pointer";
+  EXPECT_NEAR(dragged->x - start->x, 120, 4) << "the drag did not carry the window with the pointer";
+  EXPECT_NEAR(dragged->y - start->y, 80, 4) << "the drag did not carry the window with the pointer";
   glide(x0 + 120, y0 + 80, -100, 60);
   std::this_thread::sleep_for(1s);
   const auto released = run.geometry(main_);
