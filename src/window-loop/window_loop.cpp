@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cmath>
@@ -676,6 +677,30 @@ class Translator {
 
 bool on_main_thread() { return ::syscall(SYS_gettid) == ::getpid(); }
 
+// Waits for the next event until `until` (none: for as long as it takes);
+// false when the time came first. Xlib reads the connection for whichever
+// thread waits on a reply there, and the render thread's swaps share the
+// display: an event read that way sits in Xlib's queue, and a wait on the
+// socket does not see it until the next byte comes. A wake from the render
+// thread (its notices), or a click, stayed unanswered until the next input.
+// The wait is therefore cut into slices, each of which looks at the queue
+// first; a slice that ends with nothing is no wake for the program.
+bool wait_event(SDL_Event& ev, std::optional<Instant> until) {
+  constexpr int kSliceMs = 50;
+  for (;;) {
+    int slice = kSliceMs;
+    if (until) {
+      const auto left = *until - std::chrono::steady_clock::now();
+      if (left <= Instant::duration::zero()) return SDL_PollEvent(&ev) == 1;
+      // Rounded up so the wake never comes before the instant.
+      const std::int64_t ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+      slice = static_cast<int>(std::min<std::int64_t>(kSliceMs, ms));
+    }
+    if (SDL_WaitEventTimeout(&ev, slice) == 1) return true;
+    if (until && std::chrono::steady_clock::now() >= *until) return false;
+  }
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<EventLoop>, std::string> EventLoop::create() {
@@ -791,14 +816,11 @@ int EventLoop::run(Handler& handler) {
         cause = StartCause::ResumeTimeReached;
         have = SDL_PollEvent(&ev) == 1;
       } else {
-        // Round up so the wake never comes before the instant.
-        auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        int timeout = ms > 1'000'000 ? 1'000'000 : static_cast<int>(ms);
-        have = SDL_WaitEventTimeout(&ev, timeout) == 1;
+        have = wait_event(ev, *core.wake_at);
         if (!have && std::chrono::steady_clock::now() >= *core.wake_at) cause = StartCause::ResumeTimeReached;
       }
     } else {
-      have = SDL_WaitEvent(&ev) == 1;
+      have = wait_event(ev, std::nullopt);
     }
     handler.new_events(cause);
     int drained = 0;

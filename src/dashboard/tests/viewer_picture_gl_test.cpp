@@ -389,7 +389,9 @@ TEST_F(ViewerPicture, TheStagesLineIsTheDashboardsAndNotOverASlide) {
     v->set_stage_covered(c.covered);
     run(*v, 3);
     EXPECT_EQ(v->missing_rect().has_value(), c.drawn.has_value()) << c.name;
-    if (c.drawn) EXPECT_EQ(c.missing.empty() ? v->unreachable_line() : v->missing_text(), *c.drawn) << c.name;
+    if (c.drawn) {
+      EXPECT_EQ(c.missing.empty() ? v->unreachable_line() : v->missing_text(), *c.drawn) << c.name;
+    }
     // Uncovered again, the line comes back.
     if (c.covered) {
       EXPECT_TRUE(v->set_stage_covered(false)) << c.name;

@@ -525,7 +525,9 @@ TEST_F(HostTest, AListingThatFailedWhileTheDashboardsWereMissingIsAskedAgainOnce
     EXPECT_THAT(err, HasSubstr("[persist] the dashboards arrived: listing them again (first run)"));
     EXPECT_TRUE(question_left);
     EXPECT_EQ(host->take_close_prompt(), then == Then::Shown) << "the prompt on screen closes by itself";
-    if (then == Then::Waiting) EXPECT_TRUE(host->dialog().has_value()) << "the other question stays";
+    if (then == Then::Waiting) {
+      EXPECT_TRUE(host->dialog().has_value()) << "the other question stays";
+    }
     // The listing lands as the first run's: what it lists opens.
     dp::DashboardSummary r = row("d-1", "One");
     svc->posted.push_back(O{O::Listed{std::vector<dp::DashboardSummary>{r}, svc->last_id()}});

@@ -23,7 +23,7 @@ using namespace tavrin_client::user_run;
 
 // Where a 1600 x 900 main window draws them: the Studio's rail entry, the
 // Data tab, the editor's text, and the editor footer's two status lines.
-constexpr int kRailX = 42, kStudioY = 530, kDataTabX = 924, kTabY = 23;
+constexpr int kRailX = 42, kStudioY = 530, kDataTabX = 924;
 constexpr int kEditorX = 850, kEditorY = 230;
 constexpr int kFooterX = 430, kFooterW = 820;
 constexpr int kFirstLineY = 344, kSecondLineY = 358, kLineH = 12;
@@ -60,10 +60,8 @@ TEST_F(DataSectionUserRun, ARefusedStatementsMessageWrapsAndTheNextStatusReplace
   ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kRailX, kStudioY);
-  std::this_thread::sleep_for(2500ms);
-  run.click(*g, kDataTabX, kTabY);
-  std::this_thread::sleep_for(2500ms);
+  ASSERT_TRUE(open_studio_tab(run, *g, kRailX, kStudioY, kDataTabX)) << "the Studio's Data tab did not open";
+  std::this_thread::sleep_for(1s);
 
   statement(run, *g, "SELECT count(*) FROM entry");
   const auto refused = capture_when(run, main_, [](const Shot& s) {

@@ -194,11 +194,9 @@ class FieldKeysRun : public UserRunTest {
   }
   // The Studio opened from the rail, then its section under the tab at
   // `tab`, each given the time to settle.
-  static void open_studio_section(ProgramOnDisplay& run, const Geometry& main, Point tab) {
-    run.click(main, kRailStudio.x, kRailStudio.y);
-    std::this_thread::sleep_for(2500ms);
-    run.click(main, tab.x, tab.y);
-    std::this_thread::sleep_for(2500ms);
+  void open_studio_section(ProgramOnDisplay& run, const Geometry& main, Point tab) {
+    EXPECT_TRUE(open_studio_tab(run, main, kRailStudio.x, kRailStudio.y, tab.x)) << "the Studio's tab did not open";
+    std::this_thread::sleep_for(1s);
   }
   std::optional<Geometry> browser_window(ProgramOnDisplay& run) {
     run.key("b");

@@ -135,7 +135,9 @@ TEST(TeamsWindowHost, KeysAndResizeDirections) {
     EXPECT_EQ(got.has_value(), c.kind.has_value()) << c.named << " " << c.text;
     if (got && c.kind) {
       EXPECT_EQ(got->kind, *c.kind) << c.named << " " << c.text;
-      if (c.edit) EXPECT_EQ(got->edit, *c.edit) << c.named << " " << c.text;
+      if (c.edit) {
+        EXPECT_EQ(got->edit, *c.edit) << c.named << " " << c.text;
+      }
     }
   }
   using D = window_loop::ResizeDirection;

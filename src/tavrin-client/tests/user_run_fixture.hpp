@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -63,6 +64,20 @@ class UserRunTest : public ::testing::Test {
     const std::string path = (dir_ / name).string();
     EXPECT_TRUE(gpu_testing::write_png(path, shot.rgba, shot.width, shot.height)) << path;
     return path;
+  }
+  // The Studio by its rail entry (at `rail` of the main window), then its
+  // tab centred at `tab_x`, each clicked once the screen shows what a user
+  // waits for: the Studio at rest on its first tab, Define, then the tab
+  // clicked selected. False, with the picture kept, when either did not
+  // show.
+  bool open_studio_tab(ProgramOnDisplay& run, const Geometry& main, int rail_x, int rail_y, int tab_x) {
+    constexpr int kDefineX = 637, kTabY = 23;
+    run.click(main, rail_x, rail_y);
+    if (!tab_selected_when(run, kDefineX, "studio-not-shown.png")) return false;
+    // The slide's push ends in the frame after its last pose.
+    std::this_thread::sleep_for(500ms);
+    run.click(main, tab_x, kTabY);
+    return tab_selected_when(run, tab_x, "studio-tab-not-selected.png");
   }
   // The Dashboards window opened with B and Risk selected in it; its id
   // (empty when B opened none).
@@ -134,6 +149,24 @@ class UserRunTest : public ::testing::Test {
   std::string main_;
 
  private:
+  // Whether the main window's title bar shows the selected tab's pill (the
+  // light theme's) around x, waiting for it; the picture kept as `name`
+  // when it did not show.
+  bool tab_selected_when(ProgramOnDisplay& run, int x, const std::string& name) {
+    const auto pill = [x](const Shot& s) {
+      std::size_t n = 0;
+      for (int y = 14; y < 35; ++y)
+        for (int dx = -30; dx <= 30; ++dx) {
+          const Shot::Px p = s.at(x + dx, y);
+          if (std::abs(p.r - 217) <= 3 && std::abs(p.g - 231) <= 3 && std::abs(p.b - 248) <= 3) ++n;
+        }
+      return n > 400;
+    };
+    const auto shot = capture_when(run, main_, pill, 30s);
+    if (shot && pill(*shot)) return true;
+    if (shot) keep(*shot, name);
+    return false;
+  }
   const char* prefix_;
 };
 

@@ -218,8 +218,7 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
   ASSERT_TRUE(g.has_value());
 
   // The Studio by its rail entry; each tab clicked where it is drawn.
-  run.click(*g, kRailX, kStudioY);
-  std::this_thread::sleep_for(2500ms);
+  ASSERT_TRUE(open_studio_tab(run, *g, kRailX, kStudioY, kTabs[0].x)) << "the Studio did not open";
   for (const StudioTab& tab : kTabs) {
     run.click(*g, tab.x, kTabY);
     std::this_thread::sleep_for(2500ms);

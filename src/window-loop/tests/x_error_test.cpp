@@ -1,5 +1,9 @@
 // The loop's X error handler, in a unit of its own: Xlib's `Window` type
 // and the layer's would clash in a unity unit with the other tests.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -76,6 +80,69 @@ TEST(WindowLoopX, FocusTakesTheKeysBackAfterAnotherWindowWent) {
   int revert = 0;
   XGetInputFocus(display, &focused, &revert);
   EXPECT_EQ(focused, main_x) << "the keys went to window 0x" << std::hex << focused;
+}
+
+// Another thread that waits on a reply over the loop's display (the render
+// thread's swaps do) reads what the server sent meanwhile into Xlib's
+// queue, among it SDL's wake for an event posted from a thread. The loop,
+// asleep on the socket, must still answer each post at once; it used to
+// sleep on until the next input. The race is the threads', so the posts
+// come ten times.
+TEST(WindowLoopX, PostsWhoseWakeAnotherThreadReadAreAnsweredAtOnce) {
+  constexpr int kPosts = 10;
+  using Clock = std::chrono::steady_clock;
+  struct Posts : window_loop::Handler {
+    std::array<Clock::time_point, kPosts> posted{}, heard{};
+    std::atomic<int> answered{0};
+    void new_events(window_loop::StartCause) override {}
+    void resumed() override {}
+    void window_event(std::uint64_t, const window_loop::WindowEvent&) override {}
+    void user_event(std::uint64_t kind, std::uint64_t index) override {
+      if (kind == 1 && index < kPosts) heard[index] = Clock::now();
+      if (++answered == kPosts || kind == 2) window_loop::test_loop().exit();
+    }
+    void about_to_wait() override {}
+  };
+  window_loop::WindowAttributes a;
+  a.title = "asleep";
+  a.inner_size = window_loop::LogicalSize{200, 100};
+  a.decorations = false;
+  a.visible = false;
+  auto w = window_loop::test_loop().create_window(a);
+  ASSERT_TRUE(w) << w.error();
+  Display* display = x_display(**w);
+  ASSERT_NE(display, nullptr);
+  const ::Window window = x_window(**w);
+  Posts p;
+  auto proxy = window_loop::test_loop().proxy();
+  std::thread poster([&] {
+    for (int i = 0; i < kPosts; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      p.posted[i] = Clock::now();
+      proxy.send_event(1, std::uint64_t(i));
+      // Round trips on the loop's connection right behind the post.
+      for (int k = 0; k < 20; ++k) XSync(display, False);
+      for (int k = 0; k < 300 && p.answered <= i; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (p.answered > i) continue;
+      // Unanswered for three seconds: SDL sends one wake a wait, so the loop
+      // is ended by a message of the server's own, which the socket shows.
+      proxy.send_event(2, 0);
+      XEvent nudge{};
+      nudge.xclient.type = ClientMessage;
+      nudge.xclient.window = window;
+      nudge.xclient.format = 32;
+      XSendEvent(display, window, False, NoEventMask, &nudge);
+      XFlush(display);
+      return;
+    }
+  });
+  window_loop::test_loop().set_control_flow(std::nullopt);
+  window_loop::test_loop().run(p);
+  poster.join();
+  for (int i = 0; i < kPosts; ++i) {
+    ASSERT_NE(p.heard[i], Clock::time_point{}) << "post " << i << " was never answered";
+    EXPECT_LT(p.heard[i] - p.posted[i], std::chrono::milliseconds(500)) << "the loop slept on past post " << i;
+  }
 }
 
 }  // namespace
