@@ -82,12 +82,11 @@ class HubRun : public UserRunTest {
   }
 };
 
-// Disabled in the suite: under a heavily loaded machine the slide can still
-// stop part-way (a frame that asks for the next gets none until the pointer
-// moves), which points at the frame scheduling rather than the Hub; run it
-// with --gtest_also_run_disabled_tests. The Hub's own half is held by
-// PaneTest.ASlidingSplitAsksForFramesUntilItRests.
-TEST_F(HubRun, DISABLED_TheMembersPanelOpenedByTheAgentsChipClosesByTheMarkUnderTheRestingPointer) {
+// The slide of the panel runs to its end with the pointer at rest: on a
+// loaded machine its frames used to stop part-way until the pointer moved
+// (the render side's wake sat unseen in Xlib's queue). The Hub's own half
+// is held by PaneTest.ASlidingSplitAsksForFramesUntilItRests.
+TEST_F(HubRun, TheMembersPanelOpenedByTheAgentsChipClosesByTheMarkUnderTheRestingPointer) {
   ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
