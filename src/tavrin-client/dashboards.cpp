@@ -709,43 +709,29 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   // The drain's own work is due at once: a request for the host, the
   // status line not shown yet, an answer of the host's dialog not taken.
   if (drain_due(app)) return now;
-  std::optional<ui_shell::Instant> wake = state.host->next_wake(now, app.effective_frame_interval());
+  const auto frame = app.effective_frame_interval();
+  std::optional<ui_shell::Instant> wake = state.host->next_wake(now, frame);
+  const auto sooner = [&wake](std::optional<ui_shell::Instant> at) {
+    if (at && (!wake || *at < *wake)) wake = at;
+  };
   // A live dashboard shell's retry of a failed fetch: its own time, no reply wakes it.
-  if (const auto retry = live_dashboard_wake(*state.host, now, app.clocks.wall_ms()); retry && (!wake || *retry < *wake))
-    wake = retry;
+  sooner(live_dashboard_wake(*state.host, now, app.clocks.wall_ms()));
   // A live user shell's retry of a failed photo or directory fetch.
-  if (state.live && state.live->users)
-    if (const auto users = live_users_wake(*state.live->users, now, app.clocks.wall_ms()); users && (!wake || *users < *wake))
-      wake = users;
+  if (state.live && state.live->users) sooner(live_users_wake(*state.live->users, now, app.clocks.wall_ms()));
   // The built-in user service answers at the next drain, and the control
   // host works a step per pump: either keeps the pump due on every frame
   // while it has work.
   const PeopleDrain* people = state.people.drain.get();
   const bool users_due = !(state.live && state.live->users) && people && people->mock && people->mock->busy();
   // The mock team feed wants a frame only while it holds work.
-  if (state.teams)
-    if (const auto team = team_next_wake(*state.teams, now, app.effective_frame_interval()); team && (!wake || *team < *wake))
-      wake = team;
-  if (state.agent)
-    if (const auto agent = agent_next_wake(*state.agent, now, app.effective_frame_interval());
-        agent && (!wake || *agent < *wake))
-      wake = agent;
-  if (state.assets)
-    if (const auto a = asset_next_wake(*state.assets, now, app.effective_frame_interval(), app.clocks.wall_ms());
-        a && (!wake || *a < *wake))
-      wake = a;
-  if (state.data)
-    if (const auto data = data_next_wake(*state.data, now, app.effective_frame_interval()); data && (!wake || *data < *wake))
-      wake = data;
-  if (state.wire)
-    if (const auto w = wire_next_wake(*state.wire, now, app.effective_frame_interval()); w && (!wake || *w < *wake))
-      wake = w;
+  if (state.teams) sooner(team_next_wake(*state.teams, now, frame));
+  if (state.agent) sooner(agent_next_wake(*state.agent, now, frame));
+  if (state.assets) sooner(asset_next_wake(*state.assets, now, frame, app.clocks.wall_ms()));
+  if (state.data) sooner(data_next_wake(*state.data, now, frame));
+  if (state.wire) sooner(wire_next_wake(*state.wire, now, frame));
   // The hub is not among these: its due time is the frame tick's own
   // (`hub_due_ms`), which wakes the main window for it.
-  if (users_due || (state.control && control_live(*state.control))) {
-    const ui_shell::Instant soon = now + app.effective_frame_interval();
-    if (!wake || soon < *wake) wake = soon;
-  }
+  if (users_due || (state.control && control_live(*state.control))) sooner(now + frame);
   return wake;
 }
 
