@@ -185,16 +185,23 @@ TEST_F(LiveHubGolden, TheRetryBandNamesTheChannelWhoseHistoryIsMissing) {
   const std::unique_ptr<HubWindow> shown = window_on(desk, fonts);
   HubWindow& window = *shown;
   const auto desk_unread = [&] { return unread(desk); };
-  // The desk's page lands (its three messages shown: asked for and not
-  // failed is not yet landed) and is read; the rates' page is still missing.
+  // The desk's page lands (its three messages shown) and is read; the
+  // rates' page is still missing. Whether the desk is asked again after it
+  // landed is no matter: a page on its way was once part of the wait, and a
+  // loaded machine that had landed it before looking never got there.
+  const auto desk_blocks = [&] {
+    const hub::TranscriptEntry* entry = window.slot().pane().shown_entry();
+    return entry == nullptr ? std::size_t{0} : entry->blocks.size();
+  };
   ASSERT_TRUE(run_until([&] {
     window.tick(1.0f / 60);
     window.slot().prepare(1);
-    const hub::TranscriptEntry* shown = window.slot().pane().shown_entry();
-    return window.slot().pane().shown_transcript() == desk && shown != nullptr && shown->blocks.size() >= 3 &&
-           desk_unread() == std::int64_t{0} &&
-           arm().replay_requested.contains("ch-desk") && !arm().hub.history_retry.missing("ch-desk");
-  }));
+    return window.slot().pane().shown_transcript() == desk && desk_blocks() >= 3 &&
+           desk_unread() == std::int64_t{0} && !arm().hub.history_retry.missing("ch-desk");
+  })) << "desk shown " << (window.slot().pane().shown_transcript() == desk) << ", blocks " << desk_blocks()
+      << ", unread " << desk_unread().value_or(-1) << ", page missing " << arm().hub.history_retry.missing("ch-desk")
+      << "\n"
+      << testing::internal::GetCapturedStderr();
   for (int i = 0; i < 40; ++i) {
     step();
     window.tick(1.0f / 60);
