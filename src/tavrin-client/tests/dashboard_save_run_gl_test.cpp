@@ -8,6 +8,9 @@
 //    (kept by the test's process across both starts).
 //  - Live, the front card opened flat, a divider dragged, A and Ctrl+S: the
 //    service keeps its next version, and the client's copy moves to it.
+//  - Live, the same change, then the main window's close button: Save As on
+//    the question the quit asks, a name and Enter; the copy is created and
+//    the program exits.
 //  - Live, behind the fault proxy: a dashboard listing of which nothing
 //    reads is a failed fetch, said by the stage's line and fetched again
 //    until the dashboards arrive; when the first fetches fail three times
@@ -242,11 +245,13 @@ std::vector<ShellInputEvent> drag_divider(served_run::At from, bool across) {
   return out;
 }
 
-// The front card opened flat, one of its dividers dragged, A (the position
-// becomes the dashboard's own) and Ctrl+S: the service keeps the next
-// version, and the client's copy moves to it.
-TEST_F(NewDashboardLiveRun, AnOpenDashboardChangedAndSavedWithCtrlSIsTheServicesNextVersion) {
-  auto saving = std::make_shared<std::pair<std::string, std::uint32_t>>();
+// The front card opened flat and one of its dividers dragged, then A (the
+// position becomes the dashboard's own, the owner's); `then` is sent once
+// the client's copy holds the change. `changed` is the dashboard's name and
+// version before the change.
+using Changed = std::shared_ptr<std::pair<std::string, std::uint32_t>>;
+std::vector<Step> change_front_dashboard(Changed changed,
+                                         std::function<std::vector<ShellInputEvent>(ui_shell::App&)> then) {
   auto divider = std::make_shared<std::optional<served_run::At>>();
   const auto open_entry = [](ui_shell::App& app) -> const document_host::DocEntry* {
     dashboard::Viewer* v = viewer(app);
@@ -260,25 +265,31 @@ TEST_F(NewDashboardLiveRun, AnOpenDashboardChangedAndSavedWithCtrlSIsTheServices
   steps.push_back({[](ui_shell::App&) { return served_run::click({840, 390}); }, true,
                    announced("the dashboards on the ring", {})});
   steps.push_back({[divider](ui_shell::App&) { return drag_divider(**divider, (**divider).x == 840); }, true,
-                   announced("the front dashboard open flat, with a divider", [saving, divider, open_entry](ui_shell::App& app) {
+                   announced("the front dashboard open flat, with a divider", [changed, divider, open_entry](ui_shell::App& app) {
                      const document_host::DocEntry* doc = open_entry(app);
                      if (doc == nullptr || doc->version == 0 || doc->changed()) return false;
                      *divider = find_divider(*viewer(app));
                      if (!*divider) return false;
-                     *saving = {doc->name, doc->version};
+                     *changed = {doc->name, doc->version};
                      std::fprintf(stderr, "[test] %s at v%u: dragging its divider at %.0f,%.0f\n", doc->name.c_str(),
                                   doc->version, (**divider).x, (**divider).y);
                      return true;
                    }), 30});
-  // A: the dragged position becomes the dashboard's own (the owner's).
   steps.push_back({[](ui_shell::App&) { return served_run::type_text("a"); }, true,
                    announced("the divider dragged", {}), 30});
-  steps.push_back({[](ui_shell::App& app) { return ctrl_key(app, "s"); }, true,
-                   announced("the change in the client's copy", [saving](ui_shell::App& app) {
+  steps.push_back({std::move(then), true, announced("the change in the client's copy", [changed](ui_shell::App& app) {
                      for (const auto& [key, doc] : host(app).docs())
-                       if (doc.name == saving->first && doc.changed()) return true;
+                       if (doc.name == changed->first && doc.changed()) return true;
                      return false;
                    }), 30});
+  return steps;
+}
+
+// The front dashboard changed and Ctrl+S: the service keeps the next
+// version, and the client's copy moves to it.
+TEST_F(NewDashboardLiveRun, AnOpenDashboardChangedAndSavedWithCtrlSIsTheServicesNextVersion) {
+  auto saving = std::make_shared<std::pair<std::string, std::uint32_t>>();
+  std::vector<Step> steps = change_front_dashboard(saving, [](ui_shell::App& app) { return ctrl_key(app, "s"); });
   steps.push_back({[](ui_shell::App& app) {
                      app.modifiers = 0;
                      return std::vector<ShellInputEvent>{};
@@ -302,6 +313,61 @@ TEST_F(NewDashboardLiveRun, AnOpenDashboardChangedAndSavedWithCtrlSIsTheServices
     }
     EXPECT_EQ(held, 3u);
     EXPECT_EQ(second, 1u) << "one dashboard saved once";
+  }
+}
+
+// A click on the root prompt's button labelled `label`, where the prompt
+// now draws it over the main window.
+std::vector<ShellInputEvent> click_prompt_button(ui_shell::App& app, std::string_view label) {
+  ClientRoot* root = main_root(app);
+  dashboard::Viewer* v = viewer(app);
+  if (root == nullptr || v == nullptr || !root->prompt.spec) return {};
+  const ui_core::PromptLayout layout =
+      root->prompt.layout({v->viewport.x, v->viewport.y, v->viewport.w, v->viewport.h});
+  const std::vector<ui_core::PromptButton>& buttons = root->prompt.spec->buttons;
+  for (std::size_t i = 0; i < buttons.size() && i < layout.buttons.size(); ++i) {
+    if (buttons[i].label != label) continue;
+    const ui_paint::Rect r = layout.buttons[i];
+    std::fprintf(stderr, "[test] pressing \"%s\"\n", buttons[i].label.c_str());
+    return served_run::click({r.x + r.width / 2, r.y + r.height / 2});
+  }
+  std::fprintf(stderr, "[test] no button \"%.*s\" on the prompt\n", int(label.size()), label.data());
+  return {};
+}
+
+// The front dashboard changed, then the main window's close button: the
+// quit asks "Save changes to '…'?", answered by Save As, a new name typed
+// and Enter. The service creates the copy and the quit goes on to its end;
+// the dashboard that was changed keeps its version.
+TEST_F(NewDashboardLiveRun, AChangedDashboardSavedAsWhileQuittingIsCreatedAndTheQuitEnds) {
+  constexpr const char* kCopy = "Desk copy";
+  auto changed = std::make_shared<std::pair<std::string, std::uint32_t>>();
+  std::vector<Step> steps = change_front_dashboard(changed, [](ui_shell::App& app) {
+    const dashboard::Viewer& v = *viewer(app);
+    const ui_paint::Rect r = v.caption.rects(v.top_bar_rect()).back();
+    std::fprintf(stderr, "[test] closing with the title bar's close button\n");
+    return served_run::click({r.x + r.width / 2, r.y + r.height / 2});
+  });
+  steps.push_back({[](ui_shell::App& app) { return click_prompt_button(app, "Save As\u2026"); }, true,
+                   announced("the question on the changes", [changed](ui_shell::App& app) {
+                     return prompt_titled(app, "Save changes to '" + changed->first + "'?");
+                   }), 30});
+  // The name prompt opens with the dashboard's name selected: the typed
+  // name replaces it.
+  steps.push_back({[](ui_shell::App&) { return served_run::type_and_enter(kCopy); }, true,
+                   announced("the prompt \"Save As\"", [](ui_shell::App& app) { return prompt_titled(app, "Save As"); }),
+                   30});
+  // The quit ends the program once the copy is created; the script waits
+  // on nothing else (the watchdog ends a quit that never comes).
+  steps.push_back({nullptr, true, announced("the quit's end", [](ui_shell::App&) { return false; }), 1});
+  EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0),
+              "pressing \"Save As(.|\n)*creating 'Desk copy'(.|\n)*close flow complete -- exiting");
+  if (owner_) {
+    std::vector<std::string> held;
+    for (const auto& d : worlds_->dashboards()->dashboards()) held.push_back(d.name + " v" + std::to_string(d.versions));
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<std::string>{"Desk copy v1", "FX Desk v1", "Flow Monitor v1", "Risk Overview v1"}))
+        << "the copy created, the changed dashboard at its version";
   }
 }
 
