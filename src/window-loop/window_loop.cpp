@@ -817,7 +817,7 @@ int EventLoop::run(Handler& handler) {
         have = SDL_PollEvent(&ev) == 1;
       } else {
         have = wait_event(ev, *core.wake_at);
-        if (!have && std::chrono::steady_clock::now() >= *core.wake_at) cause = StartCause::ResumeTimeReached;
+        if (!have) cause = StartCause::ResumeTimeReached;
       }
     } else {
       have = wait_event(ev, std::nullopt);

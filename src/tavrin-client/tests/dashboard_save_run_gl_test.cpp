@@ -288,7 +288,7 @@ std::vector<Step> change_front_dashboard(Changed changed,
 // The front dashboard changed and Ctrl+S: the service keeps the next
 // version, and the client's copy moves to it.
 TEST_F(NewDashboardLiveRun, AnOpenDashboardChangedAndSavedWithCtrlSIsTheServicesNextVersion) {
-  auto saving = std::make_shared<std::pair<std::string, std::uint32_t>>();
+  auto saving = std::make_shared<Changed::element_type>();
   std::vector<Step> steps = change_front_dashboard(saving, [](ui_shell::App& app) { return ctrl_key(app, "s"); });
   steps.push_back({[](ui_shell::App& app) {
                      app.modifiers = 0;
@@ -341,13 +341,8 @@ std::vector<ShellInputEvent> click_prompt_button(ui_shell::App& app, std::string
 // the dashboard that was changed keeps its version.
 TEST_F(NewDashboardLiveRun, AChangedDashboardSavedAsWhileQuittingIsCreatedAndTheQuitEnds) {
   constexpr const char* kCopy = "Desk copy";
-  auto changed = std::make_shared<std::pair<std::string, std::uint32_t>>();
-  std::vector<Step> steps = change_front_dashboard(changed, [](ui_shell::App& app) {
-    const dashboard::Viewer& v = *viewer(app);
-    const ui_paint::Rect r = v.caption.rects(v.top_bar_rect()).back();
-    std::fprintf(stderr, "[test] closing with the title bar's close button\n");
-    return served_run::click({r.x + r.width / 2, r.y + r.height / 2});
-  });
+  auto changed = std::make_shared<Changed::element_type>();
+  std::vector<Step> steps = change_front_dashboard(changed, served_run::click_close_button);
   steps.push_back({[](ui_shell::App& app) { return click_prompt_button(app, "Save As\u2026"); }, true,
                    announced("the question on the changes", [changed](ui_shell::App& app) {
                      return prompt_titled(app, "Save changes to '" + changed->first + "'?");

@@ -61,13 +61,7 @@ Step choose(std::size_t row, std::size_t i) {
 // buttons at the right of its top bar): the close flow runs and the
 // program exits. The buttons answer while no dialog is up.
 Step close_main_window() {
-  return {[](ui_shell::App& app) {
-            const dashboard::Viewer& viewer = main_dashboards(app)->viewer();
-            const ui_paint::Rect r = viewer.caption.rects(viewer.top_bar_rect()).back();
-            std::fprintf(stderr, "[test] closing with the title bar's close button\n");
-            return click({r.x + r.width / 2, r.y + r.height / 2});
-          },
-          true, [](ui_shell::App& app) { return !settings_open(app); }, 30};
+  return {served_run::click_close_button, true, [](ui_shell::App& app) { return !settings_open(app); }, 30};
 }
 
 // Escape: the Settings dialog closes.

@@ -48,6 +48,16 @@ inline std::vector<ui_shell::ShellInputEvent> click(At at) {
           scripted_client::pointer(K::PointerUp, at.x, at.y)};
 }
 
+// A click on the main window's close button (the last of the caption
+// buttons at the right of its top bar, where the viewer now draws it),
+// said on standard error.
+inline std::vector<ui_shell::ShellInputEvent> click_close_button(ui_shell::App& app) {
+  const dashboard::Viewer& viewer = main_dashboards(app)->viewer();
+  const ui_paint::Rect r = viewer.caption.rects(viewer.top_bar_rect()).back();
+  std::fprintf(stderr, "[test] closing with the title bar's close button\n");
+  return click({r.x + r.width / 2, r.y + r.height / 2});
+}
+
 // Each character pressed and released.
 inline std::vector<ui_shell::ShellInputEvent> type_text(std::string_view text) {
   std::vector<ui_shell::ShellInputEvent> out;
