@@ -309,6 +309,15 @@ void GLAPIENTRY on_error(GLenum, void* user) { static_cast<TessContext*>(user)->
 }  // namespace
 
 bool triangulate(const std::vector<std::vector<Point>>& contours, Rule rule, IconGeometry& geometry) {
+  // GLU's sweep follows its comparisons of coordinates: a point that is not
+  // a number breaks them and the tessellator runs off its own structures.
+  // Such points, and points far beyond any drawing, come only from a broken
+  // document (vast arcs, strokes or transforms); the shape is refused.
+  for (const auto& contour : contours) {
+    for (const Point& p : contour) {
+      if (!(std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate)) return false;
+    }
+  }
   GLUtesselator* t = gluNewTess();
   if (!t) return false;
   TessContext ctx{&geometry, {}, {}, 0, false};

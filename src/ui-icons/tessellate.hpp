@@ -31,6 +31,9 @@ struct IconGeometry {
 };
 
 inline constexpr float kTolerance = 0.25f;  // curve flattening, document units
+// The largest coordinate a shape may reach (document units, after its
+// transforms): icons are drawn in boxes of tens to thousands of units.
+inline constexpr float kMaxCoordinate = 1e6f;
 
 std::expected<IconMesh, IconError> tessellate_icon(std::string_view svg_text);
 
@@ -55,7 +58,8 @@ std::vector<std::vector<svg::Point>> stroke_pieces(const std::vector<Polyline>& 
 enum class Rule { EvenOdd, NonZero };
 
 // Triangulates contours (document coordinates) into `geometry`, appending.
-// Returns false when the tessellator failed; the caller rolls back.
+// Returns false when the tessellator failed, or when a point is not finite
+// or lies beyond kMaxCoordinate; the caller rolls back.
 bool triangulate(const std::vector<std::vector<svg::Point>>& contours, Rule rule, IconGeometry& geometry);
 
 }  // namespace tess

@@ -251,3 +251,50 @@ TEST(IconTessellation, ExtremeCoordinatesSaturateTheCounts) {
     EXPECT_EQ(largest, c.want);
   }
 }
+
+// A document whose coordinates leave any drawing's range (past the float
+// limit after a transform, not a number, or merely vast) never reaches the
+// tessellator, whose sweep breaks on them: the shape is left out, as one the
+// tessellator refused, and the document's other shapes are drawn.
+TEST(IconTessellation, ShapesWithCoordinatesOutOfRangeAreLeftOut) {
+  const char* sane = "<rect x='1' y='1' width='2' height='2'/>";
+  const struct {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"turned and scaled into points that are not numbers",
+       "<g transform='rotate(45) scale(1e30)'><path d='M1e10 1e10 L2e10 0 L0 2e10 Z'/></g>"},
+      {"an arc of vast radii", "<path d='M3e38 0A4e16 4e16 0 0 0 -3e38 3'/>"},
+      {"a vast move and line", "<path d='M0 0 L1e30 0 L0 1e30 Z'/>"},
+      {"a stroke of vast width", "<path d='M0 0 L4 0 L4 4' fill='none' stroke='#000' stroke-width='1e30'/>"},
+      {"scaled past the float limit", "<g transform='scale(1e30)'><path d='M0 0 L1e10 0 L0 1e10 Z'/></g>"},
+      {"a coordinate just past the range", "<path d='M0 0 L1000001 0 L0 4 Z'/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto alone = tessellate_icon("<svg viewBox='0 0 8 8'>" + c.body + "</svg>");
+    ASSERT_TRUE(alone) << alone.error().message;
+    EXPECT_TRUE(alone->points.empty());
+    const auto beside = tessellate_icon("<svg viewBox='0 0 8 8'>" + c.body + sane + "</svg>");
+    ASSERT_TRUE(beside);
+    EXPECT_NEAR(area(*beside, 8), 4.0, 1e-3);
+  }
+  // Points that are not numbers, as the arc and stroke arithmetic can make
+  // of vast inputs, reach the tessellator only through a document's
+  // arithmetic; handed over directly they are refused alike.
+  namespace tess = ui_icons::tess;
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::vector<svg::Point>> refused[] = {
+      {{{0, 0}, {nan, 0}, {0, 1}}},
+      {{{0, 0}, {inf, 0}, {0, 1}}},
+      {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0, 0}, {2, 0}, {nan, nan}}},
+  };
+  for (const auto& contours : refused) {
+    ui_icons::IconGeometry g;
+    EXPECT_FALSE(tess::triangulate(contours, tess::Rule::EvenOdd, g));
+  }
+  // The range's own edge still draws.
+  const auto edge = tessellate_icon("<svg viewBox='0 0 8 8'><path d='M0 0 L1000000 0 L0 4 Z'/></svg>");
+  ASSERT_TRUE(edge);
+  EXPECT_FALSE(edge->points.empty());
+}
