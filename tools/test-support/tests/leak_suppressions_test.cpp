@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 #include <SDL.h>
+#include <X11/Xlib.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -39,6 +40,22 @@ namespace {
   s = nullptr;
 }
 
+// A display connection of our own (as the clipboard's reader opens one),
+// never closed.
+[[gnu::noinline]] void lose_a_display() {
+  [[maybe_unused]] Display* volatile d = XOpenDisplay(nullptr);
+  d = nullptr;
+}
+
+// Whether the X server is there (the test runs under xvfb-run; without a
+// display the connection cases are skipped).
+bool have_display() {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  XCloseDisplay(d);
+  return true;
+}
+
 // The libraries initialised, their objects made and freed: only their own
 // once-only allocations are left.
 [[gnu::noinline]] void use_and_free() {
@@ -55,6 +72,15 @@ namespace {
   FcPatternDestroy(p);
   SDL_Init(0);
   SDL_FreeSurface(SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32));
+  SDL_Quit();
+}
+
+// A display of our own opened and closed, and SDL's video with a window
+// opened, shown and left to SDL's end: the connections leave nothing.
+[[gnu::noinline]] void use_and_free_displays() {
+  if (Display* d = XOpenDisplay(nullptr)) XCloseDisplay(d);
+  SDL_Init(SDL_INIT_VIDEO);
+  if (SDL_Window* w = SDL_CreateWindow("probe", 0, 0, 64, 64, SDL_WINDOW_HIDDEN)) SDL_DestroyWindow(w);
   SDL_Quit();
 }
 
@@ -77,6 +103,9 @@ TEST(LeakSuppressionsDeathTest, ALibraryObjectOurCodeLosesFailsTheRun) {
               "detected memory leaks.*SSL_CTX_new.*lose_an_ssl_context");
   EXPECT_EXIT(run_and_exit(lose_a_pattern), exited_with_failure, "detected memory leaks.*FcPattern.*lose_a_pattern");
   EXPECT_EXIT(run_and_exit(lose_a_surface), exited_with_failure, "detected memory leaks.*lose_a_surface");
+  if (have_display()) {
+    EXPECT_EXIT(run_and_exit(lose_a_display), exited_with_failure, "detected memory leaks.*XOpenDisplay.*lose_a_display");
+  }
 #else
   GTEST_SKIP() << "built without AddressSanitizer";
 #endif
@@ -86,6 +115,9 @@ TEST(LeakSuppressionsDeathTest, TheLibrariesOwnOnceOnlyAllocationsPass) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run_and_exit(use_and_free), testing::ExitedWithCode(0), "");
+  if (have_display()) {
+    EXPECT_EXIT(run_and_exit(use_and_free_displays), testing::ExitedWithCode(0), "");
+  }
 #else
   GTEST_SKIP() << "built without AddressSanitizer";
 #endif
