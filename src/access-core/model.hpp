@@ -110,6 +110,9 @@ struct Team {
   bool admins = false;
   bool can_edit_members = false;
   bool can_manage_team = false;
+  // False while the team's member list could not be read yet (its fetch
+  // failed and is tried again): `members` is then empty, not the count.
+  bool members_known = true;
 
   bool has_member(const Principal& p) const;
   bool is_manager(const Principal& p) const;

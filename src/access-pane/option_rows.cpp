@@ -20,6 +20,11 @@ void role_menu_entries(const access_core::ShareTarget& target, std::vector<RoleM
 
 std::string member_count_text(std::size_t count) { return fmt::format("{} member{}", count, count == 1 ? "" : "s"); }
 
+std::string team_count_text(const access_core::Team& team) {
+  if (!team.members_known) return "members not known yet";
+  return member_count_text(team.members.size());
+}
+
 namespace {
 
 OptionRow make_row(std::string title, std::string description, std::string icon, std::optional<std::uint32_t> value,
@@ -48,7 +53,7 @@ void general_access_cards(std::span<const access_core::AccessOption> options, co
 void team_rows(std::span<const access_core::Team> teams, const RowFonts& fonts, text_engine::FontSystem& fs,
                std::vector<OptionRow>& out) {
   for (const access_core::Team& t : teams)
-    out.push_back(make_row(t.name, member_count_text(t.members.size()), "users", t.id, fonts, std::nullopt, fs));
+    out.push_back(make_row(t.name, team_count_text(t), "users", t.id, fonts, std::nullopt, fs));
 }
 
 void fixed_choices(std::span<const FixedChoice> choices, const RowFonts& fonts, text_engine::FontSystem& fs,

@@ -73,6 +73,9 @@ void fixed_choices(std::span<const FixedChoice> choices, const RowFonts& fonts, 
                    std::vector<OptionRow>& out);
 // "1 member", "0 members", "12 members".
 std::string member_count_text(std::size_t count);
+// A team's `member_count_text`, or "members not known yet" while its member
+// list could not be read (an empty list there is no count).
+std::string team_count_text(const access_core::Team& team);
 
 // Paints a row in its rect: a selection or hover fill, the icon, the title
 // and the description below it, dimmed while disabled.

@@ -119,7 +119,7 @@ void ShareDialog::build_rows(const AccessAdapter& model, const identity_core::Di
         row.name = access_core::holder_display_name(h.principal, teams_, directory);
         const Team* own = h.principal.is_team() ? team_of(teams_, h.principal.team) : nullptr;
         if (h.principal.is_team())
-          row.secondary = own ? "Team \xC2\xB7 " + member_count_text(own->members.size()) : std::string();
+          row.secondary = own ? "Team \xC2\xB7 " + team_count_text(*own) : std::string();
         else
           row.secondary = h.principal.text;
         if (h.role != access_core::kNoRole) row.role_text = role_name(*target_, h.role);
@@ -217,7 +217,7 @@ void ShareDialog::candidate_step(const identity_core::Directory& directory) {
       // A team missing from the copy shows an empty name and line.
       if (const Team* t = team_of(teams_, p.team)) {
         row.name = t->name;
-        row.secondary = "Team \xC2\xB7 " + member_count_text(t->members.size());
+        row.secondary = "Team \xC2\xB7 " + team_count_text(*t);
       }
     } else {
       row.name = directory.display_name(p.person());

@@ -136,7 +136,7 @@ void TeamsPane::restyle_labels(FontSystem& fonts) {
   no_matches_ = fixed("No matches", ss, sl, fonts);
   keep_typing_ = fixed("Keep typing to narrow down\xE2\x80\xA6", ss, sl, fonts);
   if (section_) section_ = fixed(section_->text, m.bar.heading_size, m.bar.heading_line, fonts, m.bar.heading_weight);
-  if (status_) status_ = fixed(status_->text, ss, sl, fonts);
+  status_lines_.clear();  // wrapped again by the next layout, in the new size
   suggestion_copy_.clear();
   if (prompt.visible()) drop_prompt_texts();
   row_style_.reset();
@@ -144,6 +144,13 @@ void TeamsPane::restyle_labels(FontSystem& fonts) {
 }
 
 // ---- layout -----------------------------------------------------------------------------------
+
+std::vector<std::string> TeamsPane::status_lines() const {
+  std::vector<std::string> out;
+  out.reserve(status_lines_.size());
+  for (const ui_core::Label& l : status_lines_) out.push_back(l.text);
+  return out;
+}
 
 void TeamsPane::layout(Rect whole, FontSystem& fonts) {
   const AccessMetrics& m = metrics_;
@@ -153,8 +160,18 @@ void TeamsPane::layout(Rect whole, FontSystem& fonts) {
   // share what is left.
   Rect b = whole;
   status_rect_ = {};
-  if (status_) {
-    const float band = std::min(m.text.small_line + 2 * m.gap(), b.height);
+  if (!status_.empty()) {
+    // Wrapped to the band, never cut: what went wrong and that it is tried
+    // again come at the sentence's end.
+    const float width = std::max(b.width - 2 * m.pad_x(), 0.f);
+    if (status_lines_.empty() || width != status_wrap_width_) {
+      status_wrap_width_ = width;
+      status_lines_.clear();
+      for (const std::string& line : wrap_lines(status_, m.text.small_size, m.text.small_line, width, fonts))
+        status_lines_.push_back(fixed(line, m.text.small_size, m.text.small_line, fonts));
+    }
+    const float lines = static_cast<float>(std::max<std::size_t>(status_lines_.size(), 1));
+    const float band = std::min(lines * m.text.small_line + 2 * m.gap(), b.height);
     status_rect_ = {b.x, b.bottom() - band, b.width, band};
     b.height -= band;
   }
@@ -359,12 +376,14 @@ void TeamsPane::paint(ui_paint::Paint& painter, const ui_paint::Palette& palette
     paint_page(painter, palette, fonts, page_text);
   }
   // 9: the status line along the foot.
-  if (status_ && status_rect_.height > 0) {
+  if (!status_lines_.empty() && status_rect_.height > 0) {
     painter.fill_rect(status_rect_, wc::colour(palette.warning_soft));
     painter.fill_rect({status_rect_.x, status_rect_.y, status_rect_.width, 1}, wc::colour(palette.warning_edge));
-    painter.text(status_->buffer, status_rect_.x + m.pad_x(),
-                 status_rect_.y + (status_rect_.height - status_->line_height) / 2, status_rect_,
-                 wc::argb(palette.text));
+    const float line = m.text.small_line;
+    const float top = status_rect_.y + (status_rect_.height - line * static_cast<float>(status_lines_.size())) / 2;
+    for (std::size_t i = 0; i < status_lines_.size(); ++i)
+      painter.text(status_lines_[i].buffer, status_rect_.x + m.pad_x(), top + line * static_cast<float>(i),
+                   status_rect_, wc::argb(palette.text));
   }
   // 10: the drop-down over everything.
   paint_dropdown(painter, palette, fonts);

@@ -118,9 +118,14 @@ void TeamsPane::open_new_team(FontSystem& fonts) {
 
 void TeamsPane::confirm_delete_team(TeamId team, std::string_view name, FontSystem& fonts) {
   std::size_t n = 0;
+  bool known = true;
   for (const Team& t : teams_)
-    if (t.id == team) n = t.members.size();
-  const std::string count = member_count_text(n);
+    if (t.id == team) {
+      n = t.members.size();
+      known = t.members_known;
+    }
+  // Members not read yet give no count: "Everything its members reach...".
+  const std::string count = known ? member_count_text(n) : std::string("members");
   ui_core::PromptSpec spec;
   spec.title = fmt::format("Delete {}?", name);
   spec.message = fmt::format(

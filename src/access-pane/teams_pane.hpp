@@ -161,6 +161,9 @@ inline constexpr std::uint8_t kTeamsCursorDefault = 2;
 std::uint64_t directory_fingerprint(const identity_core::Directory& directory);
 // "1 member", "{} members", with " · administrators" for the administrators' team.
 std::string team_member_text(std::size_t count, bool admins);
+// The same for a team, "members not known yet" in place of the count while
+// its members could not be read.
+std::string team_member_text(const Team& team);
 // An empty query matches every team; else the folded name contains it.
 bool team_matches_query(const Team& team, std::string_view folded_query);
 // The member search's key of a suggestion (variant-prefixed, as every row key).
@@ -250,8 +253,10 @@ class TeamsPane {
   std::string section_text() const { return section_ ? section_->text : std::string(); }
   std::string note_text() const { return note_ ? note_->text : std::string(); }
   // The status line along the body's foot while the world is partial, or
-  // the empty text.
-  std::string status_text() const { return status_ ? status_->text : std::string(); }
+  // the empty text; and its lines as the band shows them (wrapped to the
+  // band's width, never cut).
+  std::string status_text() const { return status_; }
+  std::vector<std::string> status_lines() const;
   const Rect& status_rect() const { return status_rect_; }
   std::optional<std::string> name_hint_text() const {
     return name_hint_ ? std::optional<std::string>(name_hint_->text) : std::nullopt;
@@ -366,8 +371,10 @@ class TeamsPane {
   std::optional<InitialsRun> initials_;
   std::optional<ui_core::Label> heading_, summary_, section_, note_;
   bool member_search_shown_ = false;
-  std::vector<std::string> missing_;      // the model's, as the status line shows it
-  std::optional<ui_core::Label> status_;  // the status line while something is missing
+  std::vector<std::string> missing_;         // the model's and the directory's, as the line names them
+  std::string status_;                       // the status line while something is missing
+  std::vector<ui_core::Label> status_lines_;  // the line wrapped to the band (made by `layout`)
+  float status_wrap_width_ = -1;
   Rect status_rect_{};
 
   // Fixed labels.

@@ -26,6 +26,8 @@ constexpr std::string_view kSaving = "saving\xE2\x80\xA6";
 constexpr std::string_view kMembersNote =
     "Members gain access to whatever the team is added to \xE2\x80\x94 channels, dashboards, skills.";
 constexpr std::string_view kAdminsNote = "Administrators manage every team and every resource.";
+// The people list's part of the status line.
+constexpr std::string_view kPeopleMissing = "the people directory";
 
 bool same_principal(const Principal& a, const Principal& b) { return a == b; }
 
@@ -64,11 +66,18 @@ std::uint64_t directory_fingerprint(const identity_core::Directory& directory) {
   return h.finish();
 }
 
-std::string team_member_text(std::size_t count, bool admins) {
-  std::string text = member_count_text(count);
+namespace {
+
+std::string with_admins(std::string text, bool admins) {
   if (admins) text = fmt::format("{} \xC2\xB7 administrators", text);
   return text;
 }
+
+}  // namespace
+
+std::string team_member_text(std::size_t count, bool admins) { return with_admins(member_count_text(count), admins); }
+
+std::string team_member_text(const Team& team) { return with_admins(team_count_text(team), team.admins); }
 
 bool team_matches_query(const Team& team, std::string_view folded_query) {
   return access_core::matches_query(access_core::fold(team.name), folded_query);
@@ -96,22 +105,24 @@ void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directo
       teams_.push_back(t);
     }
     new_team_shown_ = model.is_admin;
-    if (model.missing != missing_) {
-      // The line comes and goes with the missing parts; the body below it
-      // is laid out again around it.
-      missing_ = model.missing;
-      status_.reset();
-      if (!missing_.empty())
-        status_ = fixed(ui_core::missing_line(missing_), metrics_.text.small_size, metrics_.text.small_line, fonts);
-      if (body_.width > 0) layout(body_, fonts);
-      needs_paint = true;
-    }
     model_stamp_ = {true, model.teams_revision, me};
     me_ = me;
     if (selection_ && selection_->is_team() && selected_team() == nullptr) {
       selection_.reset();
       selected_member_.reset();
     }
+    needs_paint = true;
+  }
+  // The status line: what the access model lacks, then the people when
+  // their list is being fetched again. It comes and goes with the missing
+  // parts; the body below it is laid out again around it.
+  std::vector<std::string> missing = model.missing;
+  if (directory.listing_missing()) missing.emplace_back(kPeopleMissing);
+  if (missing != missing_) {
+    missing_ = std::move(missing);
+    status_ = ui_core::missing_line(missing_);
+    status_lines_.clear();
+    if (body_.width > 0) layout(body_, fonts);
     needs_paint = true;
   }
   // Step 2: the list.
@@ -147,7 +158,7 @@ void TeamsPane::rebuild_list(const identity_core::Directory& directory, std::uin
       row.admins = t->admins;
       row.key = principal_key_text(row.principal);
       row.first = t->name;
-      row.second = team_member_text(t->members.size(), t->admins);
+      row.second = team_member_text(*t);
       row.face.team = true;
       row.face.admins = t->admins;
       list_rows_.push_back(std::move(row));
@@ -241,7 +252,7 @@ void TeamsPane::rebuild_page(const AccessAdapter& model, const identity_core::Di
       row.admins = t.admins;
       row.key = principal_key_text(Principal::of_team(t.id));
       row.name = t.name;
-      row.second = team_member_text(t.members.size(), t.admins);
+      row.second = team_member_text(t);
       row.face.team = true;
       row.face.admins = t.admins;
       page_rows_.push_back(std::move(row));
@@ -262,7 +273,7 @@ void TeamsPane::rebuild_page(const AccessAdapter& model, const identity_core::Di
   } else if (const Team* team = selected_team()) {
     avatar_ = avatar_face(Principal::of_team(team->id), teams_, directory);
     heading_ = heading(team->name);
-    std::string count = team_member_text(team->members.size(), team->admins);
+    std::string count = team_member_text(*team);
     if (const std::size_t cut = count.find(" \xC2\xB7 "); cut != std::string::npos) count.resize(cut);
     summary_ = small(fmt::format("Team \xC2\xB7 {}{}", count, team->can_edit_members ? " \xC2\xB7 you manage this team" : ""));
     section_ = section("MEMBERS");

@@ -1,5 +1,7 @@
 #include "identity-core/directory.hpp"
 
+#include <utility>
+
 namespace identity_core {
 
 const User* Directory::lookup(const AvatarKey& key) const {
@@ -77,6 +79,7 @@ Directory Directory::listing() const {
   copy.by_key_ = by_key_;
   copy.by_id_ = by_id_;
   copy.revision_ = revision_;
+  copy.listing_missing_ = listing_missing_;
   return copy;
 }
 
@@ -93,11 +96,13 @@ bool Directory::apply(const DirectoryEvent& event) {
       if (u.photo != PhotoState::Unknown) continue;
       if (const User* known = lookup(AvatarKey::of(u.principal))) u.photo = known->photo;
     }
-    if (incoming == people_) return false;
+    const bool was_missing = std::exchange(listing_missing_, false);
+    if (incoming == people_) return was_missing;
     people_ = std::move(incoming);
     rebuild_indexes();
     return true;
   }
+  if (std::holds_alternative<directory_event::ListingMissing>(event)) return !std::exchange(listing_missing_, true);
   if (const auto* e = std::get_if<directory_event::Photo>(&event)) return set_photo(e->key, PhotoState::Present);
   if (const auto* e = std::get_if<directory_event::NoPhoto>(&event)) return set_photo(e->key, PhotoState::Absent);
   return false;

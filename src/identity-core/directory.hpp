@@ -41,10 +41,14 @@ struct Failed {
   AvatarError error;
   std::uint64_t request = 0;
 };
+// The user list could not be fetched and is asked for again; the listing
+// held (if any) stays until the next `Users`.
+struct ListingMissing {};
 }  // namespace directory_event
 
 using DirectoryEvent = std::variant<directory_event::Me, directory_event::Users, directory_event::Photo,
-                                    directory_event::NoPhoto, directory_event::Failed>;
+                                    directory_event::NoPhoto, directory_event::Failed,
+                                    directory_event::ListingMissing>;
 
 // Whole-key order of avatar keys (variant, then text), for ordered maps
 // and sets that must never merge two colliding keys.
@@ -99,6 +103,9 @@ class Directory {
 
   const std::optional<Principal>& viewer() const { return viewer_; }
   const std::vector<User>& people() const { return people_; }
+  // Whether the last fetch of the user list failed and it is fetched
+  // again: the windows that list the people say so.
+  bool listing_missing() const { return listing_missing_; }
   std::uint64_t revision() const { return revision_; }
   // Counts one applied change; the avatar feed calls it when `apply` said so.
   void bump_revision() { ++revision_; }
@@ -124,6 +131,7 @@ class Directory {
   std::unordered_map<AvatarKey, std::size_t, AvatarKeyHash> by_key_;
   std::unordered_map<UserId, std::size_t, UserIdHash> by_id_;
   std::uint64_t revision_ = 0;
+  bool listing_missing_ = false;
   AvatarFeedState feed_;
 };
 

@@ -607,7 +607,9 @@ std::vector<std::string> AccessMachine::missing() const {
   auto role_name = [&](std::int64_t id) {
     const auto it = roles_.find(id);
     if (it == roles_.end()) return fmt::format("role {}", id);
-    // A team by its own name, a person's role by the e-mail it stands for.
+    // A team by the name its row shows (the administrators' is "Admins"),
+    // a person's role by the e-mail it stands for.
+    if (it->second.cls.cls == C::Superuser) return std::string("Admins");
     return it->second.cls.name.empty() ? it->second.display_name : it->second.cls.name;
   };
   for (const FetchKey& key : retries_.missing_keys()) {
@@ -782,6 +784,8 @@ std::optional<TeamEntry> AccessMachine::team_entry(std::int64_t role,
   if (!t.superuser)
     if (const auto it = managers.find(id_text); it != managers.end())
       for (const std::string& email : it->second) t.managers.push_back(Principal::user(email));
+  // A failed member list is held empty while it is fetched again: no count.
+  t.members_known = e.members.has_value() && !retries_.missing(FetchKey{FetchKey::Kind::Members, role});
   if (e.members) {
     std::set<std::string> emails;
     for (const Member& m : *e.members) emails.insert(m.email);

@@ -127,6 +127,8 @@ struct TeamEntry {
   bool superuser = false;
   bool can_manage = false;
   bool can_delete = false;
+  // Whether the member list was read (false while its fetch is retried).
+  bool members_known = true;
   friend bool operator==(const TeamEntry&, const TeamEntry&) = default;
 };
 

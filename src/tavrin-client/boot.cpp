@@ -279,6 +279,10 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
                                                 std::optional<EventPost>(post_through(app.proxy)), app.ctl_pool});
   if (!live) refuse(live.error());
   c.live = std::move(*live);
+  // A live run lists only the service's people: the built-in ones (and the
+  // built-in current user) are not on it, so the directory starts empty
+  // before anything borrows it and fills from the user service.
+  if (c.live) c.people = BuiltInPeople{};
   // The team feed: the live one replaces the seeded mock before any modal
   // host takes its handle, so every holder shares the one feed.
   c.teams = make_team_host(c.live ? c.live->team_feed : nullptr);

@@ -262,8 +262,8 @@ struct ClientApp {
   // the run (the host borrows the builder and the registry).
   std::shared_ptr<DashboardKit> kit;
   std::shared_ptr<document_host::ContentBuilder> builder;
-  // The people directory (built with the App); the document host borrows
-  // it, so it is declared first and outlives the host.
+  // The people directory (built with the App, emptied by a live boot); the
+  // document host borrows it, so it is declared first and outlives the host.
   BuiltInPeople people = mock_people();
   // The hub: the one shell every hosting reads (the mock corpus in this
   // build) and the people directory as the hub's hostings see it; the Hub

@@ -1,11 +1,13 @@
 #pragma once
 // The built-in people directory.
 //
-// Every run, live included, starts the `App`'s people directory with a fixed
-// set of built-in people, some with avatar pictures, and names one of them as
-// the current user; what the live user service reports later is applied to
-// the same directory. Built once on the frame thread before the event loop
-// starts; the two embedded pictures are the only images decoded at start.
+// A mock or replay run starts the `App`'s people directory with a fixed set
+// of built-in people, some with avatar pictures, and names one of them as
+// the current user. A live run starts it empty instead (none of them is on
+// the service: a colleague picked from them would be a stranger's id), and
+// what the live user service reports is applied to it. Built once on the
+// frame thread before the event loop starts; the two embedded pictures are
+// the only images decoded at start.
 #include <cstdint>
 #include <memory>
 #include <optional>

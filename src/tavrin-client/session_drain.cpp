@@ -270,6 +270,8 @@ class LiveUserService final : public identity_core::UserService {
               out.emplace_back(de::Photo{std::move(v.image), std::move(v.key), v.size});
             else if constexpr (std::is_same_v<T, tavrin_user::user_event::NoPhoto>)
               out.emplace_back(de::NoPhoto{std::move(v.key)});
+            else if constexpr (std::is_same_v<T, tavrin_user::user_event::DirectoryMissing>)
+              out.emplace_back(de::ListingMissing{});
             else out.emplace_back(de::Failed{std::move(v.error), v.ticket});
           },
           e);
@@ -371,6 +373,10 @@ void drain_people_step(ui_shell::App& app, ClientApp& c) {
   if (c.live && c.live->users) {
     live_users = std::make_unique<LiveUserService>(*c.live->users);
     users = live_users.get();
+  } else if (c.live) {
+    // A live run without its user shell (its REST configuration failed)
+    // knows no people: the built-in ones are not on the service.
+    return;
   } else {
     if (!state.mock) state.mock = std::make_unique<MockUsers>(c.people);
     users = mock = &state.mock->service;

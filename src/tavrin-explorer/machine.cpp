@@ -453,12 +453,13 @@ void ExplorerMachine::on_directory(const purpose::Directory& p, const auth::Rest
     auto users = tavrin::asset::decode_user_directory(r->body);
     if (users) {
       directory_.clear();
-      for (const auto& u : *users) {
+      for (const auto& u : users->users) {
         directory_.insert_or_assign(u.id, identity_core::first_nonblank(u.display_name, u.name, u.email));
       }
       if (identity_) {
-        const auto match = std::find_if(users->begin(), users->end(), [&](const auto& u) { return u.email == *identity_; });
-        if (match != users->end()) {
+        const auto match = std::find_if(users->users.begin(), users->users.end(),
+                                        [&](const auto& u) { return u.email == *identity_; });
+        if (match != users->users.end()) {
           display_name_ = directory_[match->id];
           if (me_ != match->id) {
             me_ = match->id;

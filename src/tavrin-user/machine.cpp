@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "base/debug.hpp"
 #include "base/log.hpp"
 #include "tavrin/grants.hpp"
 
@@ -159,6 +162,16 @@ void UserMachine::on_reply(std::uint64_t request_id, UserOutcome outcome) {
 
   if (auto* users = std::get_if<user_outcome::Users>(&outcome); users && std::holds_alternative<pending_request::Users>(pending)) {
     if (!users->users) return fail(pending, identity_core::avatar_error::Malformed{users->users.error()});
+    if (!users->dropped.empty()) {
+      // The entries that read stand; the others are named here, since the
+      // people they were are missing from every list.
+      std::string why;
+      for (std::size_t i = 0; i < users->dropped.size() && i < 4; ++i) why += (i ? "; " : "") + users->dropped[i];
+      if (users->dropped.size() > 4) why += fmt::format("; ... {} more", users->dropped.size() - 4);
+      base::log::warn(kMachineLog,
+                      "[tavrin-user] the user directory: {} of {} entries could not be read and were dropped ({})",
+                      users->dropped.size(), users->dropped.size() + users->users->size(), base::log_safe(why, 400));
+    }
     std::unordered_map<AvatarKey, UserId, identity_core::AvatarKeyHash> index(users->users->size(), hasher_);
     for (const User& u : *users->users) {
       if (u.id) index.insert_or_assign(AvatarKey::of(u.principal), *u.id);
@@ -233,14 +246,16 @@ void UserMachine::fail(const PendingRequest& pending, AvatarError error) {
     // again on its own backoff.
     DirectoryRetry& r = users != nullptr ? users_retry_ : me_retry_;
     const std::uint64_t ticket = users != nullptr ? users->ticket : me->ticket;
-    if (passing(error)) {
+    const bool again = passing(error);
+    if (again) {
       r.ticket = ticket;
       const std::int64_t due = r.retry.failed(now_ms_);
-      base::log::debug(kMachineLog, "[tavrin-user] the {} could not be fetched ({}); asked again in {} ms",
-                       users != nullptr ? "user directory" : "own record", identity_core::debug_text(error),
-                       due - now_ms_);
+      base::log::warn(kMachineLog, "[tavrin-user] the {} could not be fetched ({}); asked again in {} ms",
+                      users != nullptr ? "user directory" : "own record",
+                      base::log_safe(identity_core::debug_text(error), 400), due - now_ms_);
     }
     events_.emplace_back(std::in_place_type<user_event::Failed>, std::move(error), ticket);
+    if (again && users != nullptr) events_.emplace_back(std::in_place_type<user_event::DirectoryMissing>);
     return;
   }
   const auto& photo = std::get<pending_request::Photo>(pending);

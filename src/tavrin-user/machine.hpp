@@ -51,10 +51,14 @@ struct Failed {
   AvatarError error;
   std::uint64_t ticket = 0;
 };
+// The directory could not be fetched for a passing cause and is asked for
+// again (after the `Failed` that reports it): whoever shows the people says
+// they are missing until the next `Directory`.
+struct DirectoryMissing {};
 }  // namespace user_event
 
 using UserEvent = std::variant<user_event::Me, user_event::Directory, user_event::Tile, user_event::NoPhoto,
-                               user_event::Failed>;
+                               user_event::Failed, user_event::DirectoryMissing>;
 
 struct ResampleJob {
   std::shared_ptr<const AvatarImage> photo;

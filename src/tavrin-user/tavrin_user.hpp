@@ -14,7 +14,7 @@
 // (person, size) twice.
 //
 //   tavrin-user/wire.hpp     `UserOutcome`, `decode_user_reply`,
-//                            `classify_reply`, the directory reader
+//                            `classify_reply`, `user_from_wire`
 //   tavrin-user/machine.hpp  `UserMachine`, `UserEvent`, `ResampleJob`
 //   tavrin-user/shell.hpp    `UserShell` and the resample worker
 #include "tavrin-user/machine.hpp"

@@ -1,6 +1,5 @@
 #include "tavrin-user/wire.hpp"
 
-#include <charconv>
 #include <span>
 
 #include <fmt/format.h>
@@ -8,7 +7,6 @@
 #include "base/debug.hpp"
 #include "base/white_space.hpp"
 #include "identity-core/image_decode.hpp"
-#include "json/json.hpp"
 
 namespace tavrin_user {
 
@@ -80,53 +78,7 @@ std::string avatar_path(std::uint32_t id, std::string_view size) {
   return fmt::format("/api/auth/user/id/{}/avatar/{}", id, size);
 }
 
-namespace {
-
-std::string text_member(const json::Object& o, std::string_view key) {
-  if (const json::Value* v = o.find(key)) {
-    if (const std::string* s = v->if_string()) return *s;
-  }
-  return {};
-}
-
-// An integer written without fraction or exponent that fits 64 signed bits.
-std::optional<std::int64_t> integer_member(const json::Object& o, std::string_view key) {
-  const json::Value* v = o.find(key);
-  if (!v) return std::nullopt;
-  const json::Number* n = v->if_number();
-  if (!n) return std::nullopt;
-  std::int64_t out = 0;
-  const char* first = n->text.data();
-  const char* last = first + n->text.size();
-  const auto res = std::from_chars(first, last, out);
-  if (res.ec != std::errc{} || res.ptr != last) return std::nullopt;
-  return out;
-}
-
-}  // namespace
-
-std::expected<std::vector<DirectoryEntry>, std::string> decode_user_directory(std::string_view body) {
-  auto parsed = json::parse(body);
-  const json::Array* items = parsed ? parsed->if_array() : nullptr;
-  if (!items) return std::unexpected(std::string("user directory body is not a JSON array"));
-  std::vector<DirectoryEntry> out;
-  for (const json::Value& item : *items) {
-    const json::Object* o = item.if_object();
-    if (!o) continue;
-    const auto id = integer_member(*o, "id");
-    if (!id) continue;
-    DirectoryEntry e;
-    e.email = text_member(*o, "email");
-    if (e.email == "system_user") continue;
-    e.name = text_member(*o, "name");
-    e.display_name = text_member(*o, "displayName");
-    e.id = *id;
-    out.push_back(std::move(e));
-  }
-  return out;
-}
-
-User user_from_wire(const DirectoryEntry& e) {
+User user_from_wire(const tavrin::asset::DirectoryUser& e) {
   User u;
   u.principal = identity_core::Principal::user(e.email);
   u.name = e.name;
@@ -140,20 +92,20 @@ namespace {
 UserOutcome decode_text(std::string_view body) {
   const std::string_view rest = base::trim_white_space_start(body);
   if (rest.starts_with('[')) {
-    auto entries = decode_user_directory(body);
-    if (!entries) return user_outcome::Users{std::unexpected(entries.error())};
+    auto listing = tavrin::asset::decode_user_directory(body);
+    if (!listing) return user_outcome::Users{std::unexpected(listing.error()), {}};
     std::vector<User> users;
-    users.reserve(entries->size());
-    for (const DirectoryEntry& e : *entries) users.push_back(user_from_wire(e));
-    return user_outcome::Users{std::move(users)};
+    users.reserve(listing->users.size());
+    for (const tavrin::asset::DirectoryUser& e : listing->users) users.push_back(user_from_wire(e));
+    return user_outcome::Users{std::move(users), std::move(listing->unreadable)};
   }
   std::string wrapped;
   wrapped.reserve(body.size() + 2);
   wrapped.append("[").append(body).append("]");
-  auto entries = decode_user_directory(wrapped);
+  auto entries = tavrin::asset::read_user_directory(wrapped);
   if (!entries) return user_outcome::Me{std::unexpected(entries.error())};
-  if (entries->empty()) return user_outcome::Me{std::unexpected(std::string("no user in the reply"))};
-  return user_outcome::Me{user_from_wire(entries->front())};
+  if (entries->users.empty()) return user_outcome::Me{std::unexpected(std::string("no user in the reply"))};
+  return user_outcome::Me{user_from_wire(entries->users.front())};
 }
 
 UserOutcome decode_photo(std::string_view bytes) {

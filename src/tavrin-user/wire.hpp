@@ -18,6 +18,7 @@
 #include "auth/rest.hpp"
 #include "identity-core/avatar.hpp"
 #include "identity-core/principal.hpp"
+#include "tavrin/grants.hpp"
 
 namespace tavrin_user {
 
@@ -30,18 +31,12 @@ using identity_core::UserId;
 // The size text every photo is fetched at.
 inline constexpr std::string_view kPhotoSize = "240x240";
 
-// One element of the user directory as the service lists it.
-struct DirectoryEntry {
-  std::string email;
-  std::string name;
-  std::string display_name;
-  std::int64_t id = 0;
-  friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
-};
-
 namespace user_outcome {
 struct Users {
   std::expected<std::vector<User>, std::string> users;
+  // Why each entry of a listing that still read was dropped (the machine
+  // logs them; the decoder runs on a REST worker and does not).
+  std::vector<std::string> dropped;
 };
 struct Me {
   std::expected<User, std::string> user;
@@ -70,12 +65,10 @@ std::string user_path(std::int64_t id);
 // "/api/auth/user/id/{id}/avatar/{size}"
 std::string avatar_path(std::uint32_t id, std::string_view size);
 
-// The directory body: objects with an integer "id", in order, "system_user"
-// left out; missing or non-text "email", "name", "displayName" read as empty.
-// "user directory body is not a JSON array" when the body is not one.
-std::expected<std::vector<DirectoryEntry>, std::string> decode_user_directory(std::string_view body);
-
-User user_from_wire(const DirectoryEntry& entry);
+// One entry of the directory as `tavrin::asset::decode_user_directory`
+// reads it (which also reads the signed-in user's record, wrapped as a list
+// of one).
+User user_from_wire(const tavrin::asset::DirectoryUser& entry);
 
 // The decoder attached to every request: `binary` is the request's binary
 // flag. None when the reply is not one it settles.

@@ -186,18 +186,36 @@ std::string dashboard_visibility_patch(std::int64_t dashboard_id, PatchOp op) {
 
 // ---- readers -----------------------------------------------------------------
 
-std::expected<std::vector<DirectoryUser>, std::string> decode_user_directory(std::string_view body) {
+std::expected<UserDirectory, std::string> read_user_directory(std::string_view body) {
   auto doc = json::parse(body);
   if (!doc || !doc->is_array()) return std::unexpected(std::string("user directory body is not a JSON array"));
-  std::vector<DirectoryUser> out;
-  for (const json::Value& e : doc->as_array()) {
-    std::int64_t id = 0;
-    if (!integer_of(e.get("id"), id)) continue;
+  UserDirectory out;
+  const json::Array& entries = doc->as_array();
+  out.listed = entries.size();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const json::Value& e = entries[i];
+    if (!e.is_object()) {
+      out.unreadable.push_back(fmt::format("entry {} is not an object", i));
+      continue;
+    }
     const json::Value* email = e.get("email");
     if (email && email->is_string() && email->as_string() == "system_user") continue;
-    out.push_back(DirectoryUser{id, text_member(e, "email"), text_member(e, "name"), text_member(e, "displayName")});
+    std::int64_t id = 0;
+    if (!integer_of(e.get("id"), id)) {
+      out.unreadable.push_back(fmt::format("entry {} has no integer \"id\"", i));
+      continue;
+    }
+    out.users.push_back(
+        DirectoryUser{id, text_member(e, "email"), text_member(e, "name"), text_member(e, "displayName")});
   }
   return out;
+}
+
+std::expected<UserDirectory, std::string> decode_user_directory(std::string_view body) {
+  auto read = read_user_directory(body);
+  if (read && read->users.empty() && !read->unreadable.empty())
+    return std::unexpected(fmt::format("user directory: no entry could be read ({} listed)", read->listed));
+  return read;
 }
 
 std::expected<std::vector<Grant>, std::string> decode_grant_list(std::string_view body) {

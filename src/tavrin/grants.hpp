@@ -96,9 +96,22 @@ struct Grant {
   friend bool operator==(const Grant&, const Grant&) = default;
 };
 
-// Entries with an integer "id", in body order; "system_user" is skipped.
-// "user directory body is not a JSON array" otherwise.
-std::expected<std::vector<DirectoryUser>, std::string> decode_user_directory(std::string_view body);
+// The user directory as read: its users in body order ("system_user" is
+// left out on purpose), how many elements the list held, and why each
+// element that does not read (not an object, no integer "id") was dropped.
+struct UserDirectory {
+  std::vector<DirectoryUser> users;
+  std::size_t listed = 0;
+  std::vector<std::string> unreadable;
+};
+
+// Every element that reads; "user directory body is not a JSON array" when
+// the body is not one.
+std::expected<UserDirectory, std::string> read_user_directory(std::string_view body);
+// The same, but a list that held entries none of which reads tells nothing
+// of the people and fails: "user directory: no entry could be read ({}
+// listed)". An empty list, or one of "system_user" alone, is an answer.
+std::expected<UserDirectory, std::string> decode_user_directory(std::string_view body);
 
 // The grants in array order: elements that are objects with a string
 // "grantType"; others are skipped. A body that is not a JSON array gives

@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (auto entries = tavrin_user::wire::decode_user_directory(text)) {
-    for (const auto& e : *entries) (void)tavrin_user::wire::user_from_wire(e);
+  if (auto entries = tavrin::asset::decode_user_directory(text)) {
+    for (const auto& e : entries->users) (void)tavrin_user::wire::user_from_wire(e);
   }
   return 0;
 }

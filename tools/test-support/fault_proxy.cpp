@@ -268,11 +268,15 @@ struct FaultProxy::Impl {
   std::vector<std::thread> threads;
   std::thread acceptor_thread;
 
+  static bool matches(const FaultRule& rule, const std::string& path) {
+    return rule.whole_path ? path == rule.path_prefix : path.starts_with(rule.path_prefix);
+  }
+
   std::optional<Fault> pick(const std::string& path) {
     std::lock_guard lock(mu);
     ++answers;
     for (RuleState& r : rules) {
-      if (r.rule.fault == Fault::Doubled || !path.starts_with(r.rule.path_prefix)) continue;
+      if (r.rule.fault == Fault::Doubled || !matches(r.rule, path)) continue;
       const std::size_t n = ++r.seen;
       const bool hit = r.rule.every > 0 ? n % r.rule.every == 0 : n <= r.rule.first;
       if (!hit) continue;
@@ -288,7 +292,7 @@ struct FaultProxy::Impl {
     std::lock_guard lock(mu);
     ++messages;
     for (RuleState& r : rules) {
-      if (r.rule.fault != Fault::Doubled || !path.starts_with(r.rule.path_prefix)) continue;
+      if (r.rule.fault != Fault::Doubled || !matches(r.rule, path)) continue;
       const std::size_t n = ++r.seen;
       if (r.rule.every > 0 ? n % r.rule.every == 0 : n <= r.rule.first) {
         ++spoilt[Fault::Doubled];

@@ -55,6 +55,9 @@ struct FaultRule {
   // How long a held answer is kept from the client before its connection
   // closes (longer than the client's time-out).
   std::chrono::milliseconds hold{2000};
+  // Only that path itself (its query aside), none below it: "/api/auth/user"
+  // picks the user directory, not a user's record or photo.
+  bool whole_path = false;
 };
 
 // The body with every number and boolean as a string and a top-level list

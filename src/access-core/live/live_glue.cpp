@@ -89,6 +89,7 @@ Team team_of(const ta::TeamEntry& t) {
   out.admins = t.superuser;
   out.can_edit_members = t.can_manage;  // can-manage is the members' edit right
   out.can_manage_team = t.can_delete;   // can-delete is the team's own management
+  out.members_known = t.members_known;
   return out;
 }
 

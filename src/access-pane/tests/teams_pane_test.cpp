@@ -46,6 +46,14 @@ TEST(TeamsTexts, MemberTextsAndMatching) {
   for (const Case& c : {Case{1, false, "1 member"}, Case{0, false, "0 members"}, Case{3, false, "3 members"},
                         Case{2, true, "2 members \xC2\xB7 administrators"}})
     EXPECT_EQ(team_member_text(c.n, c.admins), c.text);
+  // A team whose member list was not read has no count, never "0 members".
+  Team unread{"quant", {}, {}, 3, false, false, false, false};
+  EXPECT_EQ(team_member_text(unread), "members not known yet");
+  EXPECT_EQ(team_count_text(unread), "members not known yet");
+  unread.admins = true;
+  EXPECT_EQ(team_member_text(unread), "members not known yet \xC2\xB7 administrators");
+  unread.members_known = true;
+  EXPECT_EQ(team_member_text(unread), "0 members \xC2\xB7 administrators");
   const Team quant{"quant", {}, {}, 3, false, false, false};
   EXPECT_TRUE(team_matches_query(quant, ""));
   EXPECT_TRUE(team_matches_query(quant, access_core::fold_query("UAN")));
@@ -145,6 +153,40 @@ TEST_F(TeamsModel, DeleteConfirmationCountsAndSendsOnDelete) {
   EXPECT_NE(pane.prompt.spec->message.find("0 members"), std::string::npos);
   pane.on_prompt_result({1, std::nullopt});
   EXPECT_EQ(drain(pane), std::vector<std::string>{describe(intent::DeleteTeam{999})});
+  // A team whose members were not read names no count it does not know.
+  access_core::event::Teams partial{model.teams, model.is_admin, {"the members of quant"}};
+  for (Team& t : partial.teams)
+    if (t.name == "quant") t.members.clear(), t.members_known = false;
+  model.apply_event(std::move(partial));
+  frame();
+  pane.confirm_delete_team(team_id("quant"), "quant", fonts);
+  EXPECT_EQ(pane.prompt.spec->message.find("0 members"), std::string::npos) << pane.prompt.spec->message;
+  EXPECT_TRUE(pane.prompt.spec->message.starts_with("Everything its members reach")) << pane.prompt.spec->message;
+}
+
+// The people directory fetched again joins the status line after what the
+// access model lacks, and goes with it once a listing lands; the band below
+// the lists grows with the line's wrapped lines.
+TEST_F(TeamsModel, TheStatusLineNamesTheMissingPeopleDirectory) {
+  EXPECT_TRUE(pane.status_text().empty());
+  directory.apply(identity_core::directory_event::ListingMissing{});
+  frame();
+  EXPECT_EQ(pane.status_text(), "The people directory could not be loaded \xE2\x80\x94 retrying\xE2\x80\xA6");
+  EXPECT_EQ(pane.status_lines().size(), 1u);
+  model.apply_event(access_core::event::Teams{model.teams, model.is_admin, {"the team list"}});
+  frame();
+  EXPECT_EQ(pane.status_text(),
+            "The team list and the people directory could not be loaded \xE2\x80\x94 retrying\xE2\x80\xA6");
+  const float one = pane.status_rect().height;
+  pane.layout({0, 40, 200, 580}, fonts);
+  EXPECT_GT(pane.status_lines().size(), 1u);
+  EXPECT_EQ(pane.status_rect().height,
+            one + float(pane.status_lines().size() - 1) * pane.metrics().text.small_line);
+  directory.apply(identity_core::directory_event::Users{directory.people()});
+  model.apply_event(access_core::event::Teams{model.teams, model.is_admin, {}});
+  frame();
+  EXPECT_TRUE(pane.status_text().empty());
+  EXPECT_EQ(pane.status_rect().height, 0.f);
 }
 
 TEST_F(TeamsModel, ReleasesQueueMembershipManagerAndAdministratorChanges) {

@@ -39,6 +39,24 @@ TEST(Directory, LookupsAndTheViewer) {
   EXPECT_EQ(d.me()->display, "Zed Listed");
 }
 
+// A listing that could not be fetched marks the people missing, the last
+// listing kept, until a list lands (even one equal to the kept one).
+TEST(Directory, AMissingListingLastsUntilTheNextList) {
+  Directory d;
+  EXPECT_FALSE(d.listing_missing());
+  EXPECT_TRUE(d.apply(directory_event::ListingMissing{}));
+  EXPECT_FALSE(d.apply(directory_event::ListingMissing{}));
+  EXPECT_TRUE(d.listing_missing());
+  EXPECT_TRUE(d.apply(users({user("a@x", "Ana", 1)})));
+  EXPECT_FALSE(d.listing_missing());
+  EXPECT_TRUE(d.apply(directory_event::ListingMissing{}));
+  EXPECT_EQ(d.people().size(), 1u);
+  EXPECT_TRUE(d.listing().listing_missing());
+  EXPECT_TRUE(d.apply(users({user("a@x", "Ana", 1)})));  // the same people: the mark still goes
+  EXPECT_FALSE(d.listing_missing());
+  EXPECT_FALSE(d.apply(users({user("a@x", "Ana", 1)})));
+}
+
 TEST(Directory, ResendsPhotosAndFailures) {
   Directory d;
   ASSERT_TRUE(d.apply(users({user("a@x", "Ana", 1), user("b@x", "Bo", 2)})));

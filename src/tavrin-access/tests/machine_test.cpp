@@ -181,6 +181,9 @@ TEST(World, AFailedListIsFetchedAgainAndFillsInTheWorld) {
   auto worlds = of<ao::World>(outs);
   ASSERT_EQ(worlds.size(), 1u);
   EXPECT_TRUE(worlds[0].teams[1].members.empty());
+  // Empty is not a count: the team says its members were not read.
+  EXPECT_FALSE(worlds[0].teams[1].members_known);
+  EXPECT_TRUE(worlds[0].teams[0].members_known);
   EXPECT_EQ(worlds[0].missing, (std::vector<std::string>{"the members of Quant"}));
   EXPECT_EQ(f.m.retrying(), (std::vector<FetchKey>{FetchKey{FetchKey::Kind::Members, 20}}));
   ASSERT_TRUE(f.m.next_deadline());
@@ -206,9 +209,32 @@ TEST(World, AFailedListIsFetchedAgainAndFillsInTheWorld) {
   worlds = of<ao::World>(f.m.take_outbox());
   ASSERT_EQ(worlds.size(), 1u);
   EXPECT_EQ(worlds[0].teams[1].members, (std::vector<Principal>{Principal::user("me@x")}));
+  EXPECT_TRUE(worlds[0].teams[1].members_known);
   EXPECT_TRUE(worlds[0].missing.empty());
   EXPECT_FALSE(f.m.next_deadline());
   EXPECT_TRUE(f.m.retrying().empty());
+}
+
+// The administrators' team is named in the missing note as its row names
+// it ("Admins"), never by its role's text.
+TEST(World, TheAdministratorsTeamIsMissingUnderItsShownName) {
+  Fixture f;
+  f.m.set_now(1000);
+  f.m.on_event(authenticated());
+  f.get("/api/auth/user/id/0", R"({"id":1,"email":"me@x"})");
+  f.get("/api/auth/role", R"([{"id":1,"displayName":"group/superuser"},{"id":20,"displayName":"group/Quant"}])");
+  f.get("/api/auth/user/id/1/grant", "[]");
+  f.get("/api/auth/role/1/member", R"([{"id":1,"email":)");
+  f.get("/api/auth/role/1/grant", "[]");
+  f.get("/api/auth/role/20/member", R"([{"id":1,"email":"me@x"}])");
+  f.get("/api/auth/role/20/grant", "[]");
+  const auto worlds = of<ao::World>(f.settle());
+  ASSERT_EQ(worlds.size(), 1u);
+  EXPECT_EQ(worlds[0].missing, (std::vector<std::string>{"the members of Admins"}));
+  ASSERT_EQ(worlds[0].teams.size(), 2u);
+  EXPECT_EQ(worlds[0].teams[0].name, "Admins");
+  EXPECT_FALSE(worlds[0].teams[0].members_known);
+  EXPECT_TRUE(worlds[0].teams[1].members_known);
 }
 
 // A sign-in reloads every list; a retry still waiting is dropped with the

@@ -8,6 +8,17 @@
 //    retried (golden docs/live-program-teams-retrying.png, the window as
 //    the X server shows it), and once the retried list arrives the line is
 //    gone and quant's members are listed.
+//  - Teams & people's People list, with the user directory held past the
+//    time-out or answered as a list none of whose entries reads: nobody is
+//    listed (the built-in people are on no service) and the line says the
+//    people directory is missing (golden
+//    docs/live-program-teams-people-missing.png); once the retried
+//    directory lands the service's people are listed
+//    (docs/live-program-teams-people.png).
+//  - Teams & people with every role's lists cut and the directory held: the
+//    long line is wrapped to the window with its end on the screen, and
+//    each team says its count is not known yet (golden
+//    docs/live-program-teams-missing-wrapped.png).
 //  - Teams & people again, with one member's photo answered by a closed
 //    connection until the window has shown her initials (golden
 //    docs/live-program-teams-photo-retrying.png): her photo arrives by the
@@ -114,6 +125,19 @@ teams_window::TeamsWindow* open_teams(ui_shell::App& app, bool presented = true)
   return host->window().is_open() ? &host->window() : nullptr;
 }
 
+// The Teams & people window's picture as the X server has it, at `path`.
+void shoot_teams(const fs::path& path) {
+  if (!shoot_window("Teams & people", path)) std::fprintf(stderr, "[test] the window was not read\n");
+}
+
+// The two pictures a Teams & people run took (under the fault, then after
+// it), each against its golden in docs/.
+void expect_teams_pictures(const fs::path& under, const char* under_golden, const fs::path& after,
+                           const char* after_golden) {
+  program_run::expect_capture(under.string(), ui_paint_testing::docs_picture(under_golden), 900, 620);
+  program_run::expect_capture(after.string(), ui_paint_testing::docs_picture(after_golden), 900, 620);
+}
+
 class RetryRun : public seen_mark::ProxiedRun {
  protected:
   RetryRun() : ProxiedRun("TAVRIN_RETRY_RUN_DIR", "retry-run", "TAVRIN_RETRY_RUN_REST", "TAVRIN_RETRY_RUN_CHAT") {}
@@ -130,6 +154,13 @@ class RetryRun : public seen_mark::ProxiedRun {
 };
 
 ui_shell::WindowId into_teams(ui_shell::App& app) { return app.teams->window_id; }
+
+// A wait of up to 30 quiet ticks on what the Teams & people window shows.
+Step teams_wait(std::string what, std::function<bool(ui_shell::App&)> ready) {
+  Step step{nullptr, true, announced(std::move(what), std::move(ready)), 30};
+  step.target = into_teams;
+  return step;
+}
 
 // Settings on the rail, "Teams & people…" in the settings dialog, quant's
 // row in the window: the steps to quant's page. The click on quant is sent
@@ -184,7 +215,7 @@ TEST_P(TeamsRetryRun, TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLan
     if (w == nullptr || w->pane().heading_text() != "quant" || w->pane().status_text().empty()) return false;
     std::fprintf(stderr, "[test] status line: %s; members shown: %zu\n", w->pane().status_text().c_str(),
                  w->pane().page_rows().size());
-    if (!shoot_window("Teams & people", missing_picture)) std::fprintf(stderr, "[test] the window was not read\n");
+    shoot_teams(missing_picture);
     seen_mark::mark_seen(missing_picture.parent_path());
     return true;
   };
@@ -196,13 +227,11 @@ TEST_P(TeamsRetryRun, TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLan
     for (const access_pane::TeamPageRow& row : w->pane().page_rows())
       if (!row.team) members += (members.empty() ? "" : ", ") + row.name;
     std::fprintf(stderr, "[test] no status line; quant's members: %s\n", members.c_str());
-    if (!shoot_window("Teams & people", filled_picture)) std::fprintf(stderr, "[test] the window was not read\n");
+    shoot_teams(filled_picture);
     return true;
   };
-  Step wait_line{nullptr, true, announced("quant's page with the status line", line_shown), 30};
-  wait_line.target = into_teams;
-  Step wait_filled{nullptr, true, announced("quant's members and no status line", filled), 30};
-  wait_filled.target = into_teams;
+  Step wait_line = teams_wait("quant's page with the status line", line_shown);
+  Step wait_filled = teams_wait("quant's members and no status line", filled);
   std::vector<Step> steps = to_quants_page();
   steps.push_back(std::move(wait_line));
   steps.push_back(std::move(wait_filled));
@@ -211,10 +240,7 @@ TEST_P(TeamsRetryRun, TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLan
               "(.|\n)*\\[test\\] no status line; quant's members: L\u00e9a Moreau, Nadia Haddad, Piet de Vries");
   if (owner_) {
     EXPECT_GE(proxy_->spoilt(GetParam()), 1u);
-    program_run::expect_capture(missing_picture.string(),
-                                ui_paint_testing::docs_picture("live-program-teams-retrying.png"), 900, 620);
-    program_run::expect_capture(filled_picture.string(), ui_paint_testing::docs_picture("live-program-teams.png"), 900,
-                                620);
+    expect_teams_pictures(missing_picture, "live-program-teams-retrying.png", filled_picture, "live-program-teams.png");
   }
 }
 
@@ -261,7 +287,7 @@ TEST_F(PhotoRetryRun, APhotoThatFailedShowsInitialsAndArrivesOnceTheServiceAnswe
     const std::string members = members_with_photos(*w);
     if (members.find("(initials)") == std::string::npos || members.find("(photo)") == std::string::npos) return false;
     std::fprintf(stderr, "[test] quant's members: %s\n", members.c_str());
-    if (!shoot_window("Teams & people", initials_picture)) std::fprintf(stderr, "[test] the window was not read\n");
+    shoot_teams(initials_picture);
     seen_mark::mark_seen(initials_picture.parent_path());
     return true;
   };
@@ -272,13 +298,11 @@ TEST_F(PhotoRetryRun, APhotoThatFailedShowsInitialsAndArrivesOnceTheServiceAnswe
     const std::string members = members_with_photos(*w);
     if (members.empty() || members.find("(initials)") != std::string::npos) return false;
     std::fprintf(stderr, "[test] then: %s\n", members.c_str());
-    if (!shoot_window("Teams & people", filled_picture)) std::fprintf(stderr, "[test] the window was not read\n");
+    shoot_teams(filled_picture);
     return true;
   };
-  Step wait_initials{nullptr, true, announced("quant's page with Nadia's initials", initials_shown), 30};
-  wait_initials.target = into_teams;
-  Step wait_photo{nullptr, true, announced("Nadia's photo", filled), 30};
-  wait_photo.target = into_teams;
+  Step wait_initials = teams_wait("quant's page with Nadia's initials", initials_shown);
+  Step wait_photo = teams_wait("Nadia's photo", filled);
   std::vector<Step> steps = to_quants_page();
   steps.push_back(std::move(wait_initials));
   steps.push_back(std::move(wait_photo));
@@ -288,10 +312,178 @@ TEST_F(PhotoRetryRun, APhotoThatFailedShowsInitialsAndArrivesOnceTheServiceAnswe
               "Vries \\(photo\\)");
   if (owner_) {
     EXPECT_GE(proxy_->spoilt(test_support::Fault::Dropped), 1u);
-    program_run::expect_capture(initials_picture.string(),
-                                ui_paint_testing::docs_picture("live-program-teams-photo-retrying.png"), 900, 620);
-    program_run::expect_capture(filled_picture.string(), ui_paint_testing::docs_picture("live-program-teams.png"), 900,
-                                620);
+    expect_teams_pictures(initials_picture, "live-program-teams-photo-retrying.png", filled_picture,
+                          "live-program-teams.png");
+  }
+}
+
+// The user directory alone (the path itself, not a user's record or
+// photo), spoilt by the parameter's fault: held past the client's time-out,
+// or answered as a list none of whose entries reads.
+class PeopleRetryRun : public RetryRun, public ::testing::WithParamInterface<test_support::Fault> {
+ protected:
+  test_support::FaultRule rule() const override {
+    return {.fault = GetParam(), .first = kSpoiltAnswers, .path_prefix = "/api/auth/user", .hold = 1000ms,
+            .whole_path = true};
+  }
+};
+
+// The People switch at the head of the window's list, once it is laid out.
+Step to_people_list() {
+  Step people{[](ui_shell::App& app) {
+                const ui_paint::Rect r = open_teams(app, false)->pane().segments.rect;
+                return press_at({r.x + r.width * 3 / 4, r.y + r.height / 2});
+              },
+              true,
+              announced("the Teams & people window listing the teams",
+                        [](ui_shell::App& app) {
+                          teams_window::TeamsWindow* w = open_teams(app, false);
+                          return w != nullptr && w->pane().segments.rect.width > 0 && !w->pane().list_rows().empty();
+                        }),
+              60};
+  people.target = into_teams;
+  return people;
+}
+
+// The names the window's list shows, in its order ("none" for none).
+std::string listed_names(teams_window::TeamsWindow& w) {
+  std::string out;
+  for (const access_pane::TeamListRow& row : w.pane().list_rows()) out += (out.empty() ? "" : ", ") + row.first;
+  return out.empty() ? std::string("none") : out;
+}
+
+TEST_P(PeopleRetryRun, ThePeopleListShowsOnlyTheServicesPeopleAndSaysWhileTheyAreMissing) {
+  const fs::path missing_picture = dir_ / "people-missing.png";
+  const fs::path filled_picture = dir_ / "people-listed.png";
+  // The People list while the directory is missing: nobody (the built-in
+  // people are on no service), and the line says what is missing.
+  const auto line_shown = [missing_picture](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr || !w->pane().showing_people() || w->pane().status_text().empty()) return false;
+    ClientApp& c = client(app);
+    std::size_t hub_people = 0;
+    if (c.hub_directory) hub_people = c.hub_directory->hold()->directory.people().size();
+    std::fprintf(stderr, "[test] status line: %s; people listed: %s; directory %zu, hub %zu\n",
+                 w->pane().status_text().c_str(), listed_names(*w).c_str(), c.people.directory.people().size(),
+                 hub_people);
+    shoot_teams(missing_picture);
+    seen_mark::mark_seen(missing_picture.parent_path());
+    return true;
+  };
+  // Then the retried directory lands: the line goes and the service's
+  // people are listed (the picture once their photos are in).
+  const auto filled = [filled_picture](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr || !w->pane().status_text().empty() || w->pane().list_rows().size() < 8) return false;
+    for (const access_pane::TeamListRow& row : w->pane().list_rows())
+      if (!row.has_image) return false;
+    std::fprintf(stderr, "[test] no status line; people listed: %s\n", listed_names(*w).c_str());
+    shoot_teams(filled_picture);
+    return true;
+  };
+  Step wait_line = teams_wait("the People list with the status line", line_shown);
+  Step wait_filled = teams_wait("the service's people and no status line", filled);
+  std::vector<Step> steps = to_quants_page();
+  steps.pop_back();  // the list, not quant's page
+  steps.push_back(to_people_list());
+  steps.push_back(std::move(wait_line));
+  steps.push_back(std::move(wait_filled));
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] status line: The people directory could not be loaded \u2014 retrying\u2026; people "
+              "listed: none; directory 0, hub 0"
+              "(.|\n)*\\[test\\] no status line; people listed: Ana Lind, Kenji Sato, L\u00e9a Moreau, Nadia "
+              "Haddad, Piet de Vries, Ravi Nair, Sofia Rossi, Tomas Berg\n");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(GetParam()), 1u);
+    expect_teams_pictures(missing_picture, "live-program-teams-people-missing.png", filled_picture,
+                          "live-program-teams-people.png");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PeopleRetryRun,
+                         ::testing::Values(test_support::Fault::Held, test_support::Fault::EntriesRetyped),
+                         [](const ::testing::TestParamInfo<test_support::Fault>& info) {
+                           return info.param == test_support::Fault::Held ? "Held" : "EntriesRetyped";
+                         });
+
+// Every team's member and access lists cut, and the directory held, at
+// once: the window's line names each of them, so it runs over more than one
+// line; it is wrapped to the window, its end on the screen, and every team
+// says its count is not known yet (golden
+// docs/live-program-teams-missing-wrapped.png). Once the service answers
+// the line goes and the counts come.
+class TeamsManyMissingRun : public RetryRun {
+ protected:
+  static test_support::FaultRule cut_role(std::int64_t role) {
+    return {test_support::Fault::Cut, kSpoiltAnswers, 0, "/api/auth/role/" + std::to_string(role) + "/", 1000ms};
+  }
+  test_support::FaultRule rule() const override { return cut_role(fake_backend::kAccessAdmins); }
+  void SetUp() override {
+    RetryRun::SetUp();
+    if (IsSkipped() || !owner_) return;
+    proxy_->add_rule(cut_role(fake_backend::kAccessResearch));
+    proxy_->add_rule(cut_role(fake_backend::kAccessQuant));
+    proxy_->add_rule({.fault = test_support::Fault::Held, .first = kSpoiltAnswers, .path_prefix = "/api/auth/user",
+                      .hold = 1000ms, .whole_path = true});
+  }
+};
+
+TEST_F(TeamsManyMissingRun, TheLineIsWrappedToTheWindowAndTheCountsAreNotKnownYet) {
+  const fs::path missing_picture = dir_ / "teams-many-missing.png";
+  const fs::path filled_picture = dir_ / "teams-filled.png";
+  // quant's page once the line names the directory too, which fails last
+  // (every list's first answer is cut at once, the directory's is held).
+  const auto wrapped = [missing_picture](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr || w->pane().heading_text() != "quant") return false;
+    const std::string text = w->pane().status_text();
+    if (text.find("the people directory") == std::string::npos ||
+        text.find("the members of research") == std::string::npos)
+      return false;
+    const std::vector<std::string> lines = w->pane().status_lines();
+    std::string joined;
+    for (const std::string& l : lines) joined += (joined.empty() ? "" : " ") + l;
+    const access_pane::TeamsPane& pane = w->pane();
+    const float band = pane.status_rect().height;
+    const float needed = float(lines.size()) * pane.metrics().text.small_line + 2 * pane.metrics().gap();
+    std::string counts;
+    for (const access_pane::TeamListRow& row : pane.list_rows()) counts += (counts.empty() ? "" : "; ") + row.second;
+    std::fprintf(stderr, "[test] %zu lines, whole: %s, band holds them: %s, last: %s\n", lines.size(),
+                 joined == text ? "yes" : "no", band >= needed ? "yes" : "no",
+                 lines.empty() ? "" : lines.back().c_str());
+    std::fprintf(stderr, "[test] teams: %s; page: %s\n", counts.c_str(), pane.summary_text().c_str());
+    shoot_teams(missing_picture);
+    seen_mark::mark_seen(missing_picture.parent_path());
+    return true;
+  };
+  // The members by name with their photos: the directory came too.
+  const auto filled = [filled_picture](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr || !w->pane().status_text().empty()) return false;
+    const std::string members = members_with_photos(*w);
+    if (members.empty() || members.find("(initials)") != std::string::npos) return false;
+    std::string counts;
+    for (const access_pane::TeamListRow& row : w->pane().list_rows())
+      counts += (counts.empty() ? "" : "; ") + row.second;
+    std::fprintf(stderr, "[test] no status line; teams: %s\n", counts.c_str());
+    shoot_teams(filled_picture);
+    return true;
+  };
+  Step wait_wrapped = teams_wait("quant's page with the whole line", wrapped);
+  Step wait_filled = teams_wait("quant's members and no status line", filled);
+  std::vector<Step> steps = to_quants_page();
+  steps.push_back(std::move(wait_wrapped));
+  steps.push_back(std::move(wait_filled));
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] [2-9] lines, whole: yes, band holds them: yes, last: [^\n]*loaded \u2014 retrying\u2026\n"
+              "\\[test\\] teams: members not known yet \u00b7 administrators; members not known yet; members not known "
+              "yet; page: Team \u00b7 members not known yet \u00b7 you manage this team\n"
+              "(.|\n)*\\[test\\] no status line; teams: 1 member \u00b7 administrators; 3 members; 4 members\n");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Cut), 6u);
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Held), 1u);
+    expect_teams_pictures(missing_picture, "live-program-teams-missing-wrapped.png", filled_picture,
+                          "live-program-teams.png");
   }
 }
 

@@ -260,8 +260,10 @@ TEST(UserMachine, AFailedDirectoryIsAskedAgainAndARefreshStandsForTheWait) {
   s.m.on_reply(me, user_outcome::Me{listed("a@x", 7)});
   s.m.on_reply(users, user_outcome::Failed{avatar_error::Unavailable{"operation timed out"}});
   auto e = s.m.take_events();
-  ASSERT_EQ(e.size(), 2u);
+  ASSERT_EQ(e.size(), 3u);
   EXPECT_EQ(std::get<user_event::Failed>(e[1]).ticket, 1u);  // reported as before
+  // ...and the people are missing until the next listing.
+  EXPECT_TRUE(std::holds_alternative<user_event::DirectoryMissing>(e[2]));
   expect_due_after(s.m, kNow, 1000);
   s.m.tick(kNow + 1000);
   auto out = s.m.take_outbound();
@@ -270,8 +272,13 @@ TEST(UserMachine, AFailedDirectoryIsAskedAgainAndARefreshStandsForTheWait) {
   // While it is in flight a refresh coalesces into it.
   EXPECT_EQ(s.m.refresh(), 1u);
   EXPECT_TRUE(s.m.take_outbound().empty());
-  s.m.on_reply(out[0].id, user_outcome::Failed{avatar_error::Malformed{"user directory body is not a JSON array"}});
-  s.m.take_events();
+  s.m.on_reply(out[0].id,
+               user_outcome::Users{std::unexpected(std::string("user directory: no entry could be read (2 listed)")), {}});
+  e = s.m.take_events();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(std::get<avatar_error::Malformed>(std::get<user_event::Failed>(e[0]).error).text,
+            "user directory: no entry could be read (2 listed)");
+  EXPECT_TRUE(std::holds_alternative<user_event::DirectoryMissing>(e[1]));
   expect_due_after(s.m, kNow + 1000, 2000);
   // Waiting, a refresh asks for the pair now and the wait is over.
   s.m.refresh();
@@ -289,6 +296,24 @@ TEST(UserMachine, AFailedDirectoryIsAskedAgainAndARefreshStandsForTheWait) {
   s.m.refresh();
   out = s.m.take_outbound();
   s.m.on_reply(out[0].id, user_outcome::Failed{avatar_error::NotAuthenticated{}});
+  EXPECT_FALSE(s.m.next_due());
+  e = s.m.take_events();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<user_event::Failed>(e[0]));
+}
+
+// A listing some of whose entries did not read keeps the others: they are
+// the directory, and nothing is asked again.
+TEST(UserMachine, AListingWithUnreadEntriesKeepsTheOthers) {
+  Started s;
+  s.m.tick(kNow);
+  s.m.on_reply(s.out.at(0).id, user_outcome::Users{std::vector<User>{listed("a@x", 7)},
+                                                   {R"(entry 1 has no integer "id")"}});
+  const auto e = s.m.take_events();
+  ASSERT_EQ(e.size(), 1u);
+  const auto& d = std::get<user_event::Directory>(e[0]);
+  ASSERT_EQ(d.users.size(), 1u);
+  EXPECT_EQ(d.users[0].principal, Principal::user("a@x"));
   EXPECT_FALSE(s.m.next_due());
 }
 

@@ -28,6 +28,9 @@ TEST(UserWire, DirectoryAndOwnRecordBodies) {
   EXPECT_FALSE((*list)[2].id);
   EXPECT_EQ((*list)[3].id, UserId{4294967295u});
   EXPECT_EQ((*list)[3].name, "");
+  // The entries that did not read go with the listing, for the machine's log.
+  EXPECT_EQ(std::get<user_outcome::Users>(*users).dropped,
+            (std::vector<std::string>{R"(entry 2 has no integer "id")", R"(entry 6 has no integer "id")"}));
 
   struct Case {
     std::string body;
@@ -42,6 +45,11 @@ TEST(UserWire, DirectoryAndOwnRecordBodies) {
       {R"({"email":"me@x"})", R"(Me(Err("no user in the reply")))"},
       {"{oops", R"(Me(Err("user directory body is not a JSON array")))"},
       {"[1,", R"(Users(Err("user directory body is not a JSON array")))"},
+      // Retyped: every id a text. The listing fails (and is fetched again)
+      // instead of standing as nobody.
+      {R"([{"email":"a@x","id":"7"},{"email":"b@x","id":"8"}])",
+       R"x(Users(Err("user directory: no entry could be read (2 listed)")))x"},
+      {R"({"email":"me@x","id":"3"})", R"(Me(Err("no user in the reply")))"},
   };
   for (const Case& c : cases) {
     const auto got = wire::decode_user_reply(false, auth::outcome::Reply{200, c.body});

@@ -69,9 +69,52 @@ TEST(Grants, QuestionsMatchAllThreeFieldsExactly) {
 TEST(Directory, SkipsSystemUserAndEntriesWithoutIntegerId) {
   auto users = decode_user_directory(
       R"([{"id":1,"email":"system_user"},{"id":"2","email":"a"},{"id":3},{"id":1.5,"email":"b"},
-          {"id":-9,"email":"e@x","name":"N","displayName":"D"},{"id":4,"email":5,"name":null}])");
+          {"id":-9,"email":"e@x","name":"N","displayName":"D"},{"id":4,"email":5,"name":null},7])");
   ASSERT_TRUE(users);
-  EXPECT_EQ(*users, (std::vector<DirectoryUser>{{3, "", "", ""}, {-9, "e@x", "N", "D"}, {4, "", "", ""}}));
+  EXPECT_EQ(users->users, (std::vector<DirectoryUser>{{3, "", "", ""}, {-9, "e@x", "N", "D"}, {4, "", "", ""}}));
+  // What does not read is named by its place; "system_user" is left out on
+  // purpose, not unread.
+  EXPECT_EQ(users->listed, 7u);
+  EXPECT_EQ(users->unreadable, (std::vector<std::string>{R"(entry 1 has no integer "id")",
+                                                         R"(entry 3 has no integer "id")", "entry 6 is not an object"}));
+}
+
+// A list none of whose entries reads (its ids retyped to texts) tells
+// nothing of the people: it fails, where it once stood as an empty
+// directory. An empty list is still an answer, and so is one with a single
+// readable entry among unreadable ones.
+TEST(Directory, AListNoneOfWhoseEntriesReadsFails) {
+  struct Case {
+    std::string_view body;
+    std::optional<std::size_t> users;  // none: fails with `error`
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {R"([{"id":"7","email":"a@x"},{"id":"8","email":"b@x"}])", std::nullopt,
+       "user directory: no entry could be read (2 listed)"},
+      {R"([{"id":"7","email":"a@x"},{"id":1,"email":"system_user"}])", std::nullopt,
+       "user directory: no entry could be read (2 listed)"},
+      {R"(["a@x",null])", std::nullopt, "user directory: no entry could be read (2 listed)"},
+      {R"({"items":[{"id":7}]})", std::nullopt, "user directory body is not a JSON array"},
+      {"[]", 0, ""},
+      {R"([{"id":1,"email":"system_user"}])", 0, ""},
+      {R"([{"id":"7","email":"a@x"},{"id":8,"email":"b@x"}])", 1, ""},
+  };
+  for (const Case& c : cases) {
+    const auto got = decode_user_directory(c.body);
+    if (c.users) {
+      ASSERT_TRUE(got) << c.body << ": " << got.error();
+      EXPECT_EQ(got->users.size(), *c.users) << c.body;
+    } else {
+      ASSERT_FALSE(got) << c.body;
+      EXPECT_EQ(got.error(), c.error) << c.body;
+    }
+  }
+  // The lenient read keeps an empty result for the signed-in user's record.
+  const auto read = read_user_directory(R"([{"id":"7","email":"a@x"}])");
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->users.empty());
+  EXPECT_EQ(read->unreadable.size(), 1u);
 }
 
 TEST(Roles, FirstPublicAccessRoleDecides) {

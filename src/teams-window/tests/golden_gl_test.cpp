@@ -2,11 +2,13 @@
 // opening size on a 1600 by 900 screen: in a mock run the teams list with
 // "quant" selected (docs/teams-window.png) and the people list
 // (docs/teams-window-people.png), and the status line while a list is
-// fetched again (docs/teams-window-retrying.png); in a live run against the loopback
+// fetched again (docs/teams-window-retrying.png; wrapped in the smallest
+// window, docs/teams-window-retrying-wrapped.png); in a live run against the loopback
 // back-end's worlds as the fake-backend program serves them, the service's
 // teams over the service's directory (docs/live-teams-window.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -43,7 +45,7 @@ constexpr Rect kWindow{350, 140, kWidth, kHeight};
 
 class TeamsWindowGolden : public gpu_testing::GlDeviceTest {
  protected:
-  void run_frames(TeamsWindow& w, team_slot::TeamFeed& feed, int n) {
+  void run_frames(TeamsWindow& w, team_slot::TeamFeed& feed, int n, Rect window = kWindow) {
     auto& fonts = test_fonts();
     for (int i = 0; i < n; ++i) {
       {
@@ -51,7 +53,7 @@ class TeamsWindowGolden : public gpu_testing::GlDeviceTest {
         f->model.pump(*f->backend, i);
       }
       w.sync(fonts);
-      w.set_bounds(kWindow, fonts);
+      w.set_bounds(window, fonts);
       w.apply_look(1.f, {ui_paint::Theme::light(), 1, 1}, fonts);
       w.prepare(fonts, 1);
     }
@@ -107,24 +109,68 @@ TEST_F(TeamsWindowGolden, MockTeamsListWithQuantSelected) {
   expect(w, "teams-window.png");
 }
 
+// The teams as the live machine publishes them while the member lists of
+// `unread` are fetched again: empty, and marked as not read.
+void members_unread(team_slot::TeamFeed& feed, std::vector<std::string> missing,
+                    std::initializer_list<std::string_view> unread) {
+  auto f = feed.borrow();
+  access_core::event::Teams partial{f->model.teams, f->model.is_admin, std::move(missing)};
+  for (auto& t : partial.teams)
+    if (std::find(unread.begin(), unread.end(), t.name) != unread.end()) {
+      t.members.clear();
+      t.managers.clear();
+      t.members_known = false;
+    }
+  f->model.apply_event(std::move(partial));
+}
+
 // While the service's members of "quant" are fetched again, the status line
-// along the window's foot says so (docs/teams-window-retrying.png).
+// along the window's foot says so, and quant's row and page say its count is
+// not known yet where they once read "0 members"
+// (docs/teams-window-retrying.png).
 TEST_F(TeamsWindowGolden, TheStatusLineWhileAListIsRetried) {
   auto feed = team_slot::TeamFeed::seeded_mock();
   const identity_core::Directory directory = seeded_directory();
   const auto window = quant_window(feed, directory);
   TeamsWindow& w = *window;
-  {
-    auto f = feed->borrow();
-    // The members that did not arrive are shown empty, as the machine does.
-    access_core::event::Teams partial{f->model.teams, f->model.is_admin, {"the members of quant"}};
-    for (auto& t : partial.teams)
-      if (t.name == "quant") t.members.clear(), t.managers.clear();
-    f->model.apply_event(std::move(partial));
-  }
+  members_unread(*feed, {"the members of quant"}, {"quant"});
   run_frames(w, *feed, 20);
   ASSERT_EQ(w.pane().status_text(), "The members of quant could not be loaded \xE2\x80\x94 retrying\xE2\x80\xA6");
+  ASSERT_EQ(w.pane().summary_text(), "Team \xC2\xB7 members not known yet \xC2\xB7 you manage this team");
   expect(w, "teams-window-retrying.png");
+}
+
+// Every team's members, two access lists and the people directory missing
+// in the window at its smallest: the line takes as many lines as it needs,
+// and its end (that it is tried again) is on the screen
+// (docs/teams-window-retrying-wrapped.png).
+TEST_F(TeamsWindowGolden, TheStatusLineWrapsInTheSmallestWindow) {
+  auto feed = team_slot::TeamFeed::seeded_mock();
+  identity_core::Directory directory = seeded_directory();
+  directory.apply(identity_core::directory_event::ListingMissing{});
+  const Rect small{350, 140, kMinWidth, kMinHeight};
+  auto w = std::make_unique<TeamsWindow>(feed, &directory, test_fonts());
+  w->set_native(true);
+  run_frames(*w, *feed, 3, small);
+  w->show_team(team(*feed, "quant"));
+  members_unread(*feed,
+                 {"the members of Admins", "the members of quant", "the members of research", "the access of quant",
+                  "the access of research", "your own access"},
+                 {"Admins", "quant", "research"});
+  run_frames(*w, *feed, 20, small);
+  const std::vector<std::string> lines = w->pane().status_lines();
+  ASSERT_GE(lines.size(), 2u);
+  std::string joined;
+  for (const std::string& l : lines) joined += (joined.empty() ? "" : " ") + l;
+  EXPECT_EQ(joined, w->pane().status_text());
+  EXPECT_TRUE(lines.back().ends_with("could not be loaded \xE2\x80\x94 retrying\xE2\x80\xA6")) << lines.back();
+  EXPECT_NE(w->pane().status_text().find("and the people directory"), std::string::npos);
+  // The band holds every line, and the lists end above it.
+  const auto& m = w->pane().metrics();
+  EXPECT_EQ(w->pane().status_rect().height, float(lines.size()) * m.text.small_line + 2 * m.gap());
+  EXPECT_LE(w->pane().splitter.rect.bottom(), w->pane().status_rect().y);
+  for (const auto& r : w->pane().list_rows()) EXPECT_TRUE(r.second.starts_with("members not known yet")) << r.second;
+  expect(*w, "teams-window-retrying-wrapped.png");
 }
 
 TEST_F(TeamsWindowGolden, MockPeopleList) {

@@ -52,6 +52,28 @@ std::shared_ptr<auth::RestClient> client_of(const std::string& url) {
   return std::make_shared<auth::RestClient>(config);
 }
 
+// The bodies of GETs of `paths`, one after the other ("(no answer)" for
+// one that did not come, "(failed)" for a failure).
+std::vector<std::string> bodies_of(auth::RestClient& client, std::initializer_list<const char*> paths) {
+  std::vector<std::string> bodies;
+  for (const char* path : paths) {
+    auth::RestRequest r;
+    r.path = path;
+    client.submit(r);
+    std::vector<auth::RestReply> replies;
+    if (!eventually([&] {
+          replies = client.take_replies();
+          return !replies.empty();
+        })) {
+      bodies.push_back("(no answer)");
+      continue;
+    }
+    const auto* reply = std::get_if<auth::outcome::Reply>(&replies[0].outcome);
+    bodies.push_back(reply != nullptr ? reply->body : std::string("(failed)"));
+  }
+  return bodies;
+}
+
 // ---- the proxy ----------------------------------------------------------------------
 
 TEST(FaultProxy, RetypedAndCutBodies) {
@@ -104,19 +126,23 @@ TEST(FaultProxy, EveryNthAnswerOfAPath) {
   FaultProxy proxy(backend.rest_url());
   proxy.add_rule({Fault::Cut, 0, 2, "/a"});
   auto client = client_of(proxy.url());
-  std::vector<std::string> bodies;
-  for (const char* path : {"/a", "/b", "/a", "/a", "/a"}) {
-    auth::RestRequest r;
-    r.path = path;
-    client->submit(r);
-    std::vector<auth::RestReply> replies;
-    ASSERT_TRUE(eventually([&] {
-      replies = client->take_replies();
-      return !replies.empty();
-    }));
-    bodies.push_back(std::get<auth::outcome::Reply>(replies[0].outcome).body);
-  }
-  EXPECT_EQ(bodies, (std::vector<std::string>{"[1,2]", "[3,4]", "[1", "[1,2]", "[1"}));
+  EXPECT_EQ(bodies_of(*client, {"/a", "/b", "/a", "/a", "/a"}),
+            (std::vector<std::string>{"[1,2]", "[3,4]", "[1", "[1,2]", "[1"}));
+}
+
+// A rule on a whole path picks that path (with or without a query) and
+// passes the paths below it.
+TEST(FaultProxy, AWholePathRulePicksThatPathAlone) {
+  fake_backend::FakeBackend backend;
+  backend.route("GET", "/a", {.body = "[1,2]"});
+  backend.route("GET", "/a/b", {.body = "[3,4]"});
+  backend.route("GET", "/ab", {.body = "[5,6]"});
+  FaultProxy proxy(backend.rest_url());
+  proxy.add_rule({.fault = Fault::Cut, .first = 100, .path_prefix = "/a", .whole_path = true});
+  auto client = client_of(proxy.url());
+  EXPECT_EQ(bodies_of(*client, {"/a/b", "/a", "/ab", "/a?x=1"}),
+            (std::vector<std::string>{"[3,4]", "[1", "[5,6]", "[1"}));
+  EXPECT_EQ(proxy.spoilt(Fault::Cut), 2u);
 }
 
 // The service's messages as a WebSocket client reads them through the
