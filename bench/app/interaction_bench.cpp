@@ -24,8 +24,10 @@
 // in the next frame, the result within 300 ms, the cards within 2 s of the
 // first frame. Where the design itself asks for a longer animation, the
 // target holds for what comes before and beside it: each row names that
-// animation and its length ("anim") and prints the result less it ("ours"). Each figure is printed with the 1-minute load average taken
-// when it was measured; figures taken under load say little.
+// animation and its length ("anim") and prints the result less it ("ours"),
+// and the target column judges "ours" against the 300 ms. Each figure is
+// printed with the 1-minute load average taken when it was measured;
+// figures taken under load say little.
 //
 //   bench_interaction [--rounds N] [--keep DIR] [--perf] [--start-only]
 //                     [--frames TEXT] [--shared-cache DIR] [--env K=V]...
@@ -59,8 +61,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -69,6 +69,7 @@
 #include <utility>
 #include <vector>
 
+#include "thread_figures.hpp"
 #include "user_run.hpp"
 
 namespace {
@@ -101,26 +102,11 @@ struct CpuTime {
 CpuTime cpu_of(pid_t pid) {
   CpuTime out;
   if (pid <= 0) return out;
-  const double tick_ms = 1000.0 / double(::sysconf(_SC_CLK_TCK));
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", ec)) {
-    std::ifstream f(task.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    // "tid (comm) state ...": utime and stime are the 14th and 15th fields,
-    // counted after the comm's closing parenthesis (the comm may hold spaces).
-    const auto open = text.find('('), close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    const std::string comm = text.substr(open + 1, close - open - 1);
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    double utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::atof(field.c_str());
-      if (i == 15) stime = std::atof(field.c_str());
-    }
-    const double ms = (utime + stime) * tick_ms;
+  const double tick_ms = tavrin_client::thread_figures::tick_ms();
+  for (const auto& [tid, t] : tavrin_client::thread_figures::of_threads(pid)) {
+    const double ms = double(t.ticks) * tick_ms;
     out.all += ms;
-    if (comm.starts_with("llvmpipe")) out.raster += ms;
+    if (t.name.starts_with("llvmpipe")) out.raster += ms;
   }
   return out;
 }
@@ -504,9 +490,13 @@ std::string cell(const std::optional<int>& frames, const std::optional<long>& ms
   return b;
 }
 
+// The target: the first change in the next frame and the result within
+// 300 ms beyond the design's animation (the cards within 2 s).
 bool misses(const Figure& f) {
   if (f.boot) return !f.result_ms || *f.result_ms > 2000;
-  return !f.first_frames || *f.first_frames > 1 || !f.result_ms || *f.result_ms > 300;
+  const DesignAnimation* d = design_of(f.name);
+  const long anim = d != nullptr ? d->ms : 0;
+  return !f.first_frames || *f.first_frames > 1 || !f.result_ms || *f.result_ms - anim > 300;
 }
 
 void print(const std::vector<Figure>& figures) {

@@ -224,6 +224,7 @@ class GlBackend final : public Backend {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     ctx_ = SDL_GL_CreateContext(window_);
+    after_server_talk();
     if (!ctx_) return std::nullopt;
     pin_driver_for_leak_reports();
     if (epoxy_gl_version() < 45) {
@@ -265,13 +266,16 @@ class GlBackend final : public Backend {
   void release_current() override {
     glFlush();
     SDL_GL_MakeCurrent(current_ ? current_ : window_, nullptr);
+    after_server_talk();
     // SDL keeps the current context in per-thread storage that it frees
     // only for threads it started itself; ours (the render thread) would
     // leave it behind when they end. Nothing is current here any more.
     SDL_TLSCleanup();
   }
   bool make_current() override {
-    if (SDL_GL_MakeCurrent(window_, ctx_) != 0) return false;
+    const bool made = SDL_GL_MakeCurrent(window_, ctx_) == 0;
+    after_server_talk();
+    if (!made) return false;
     current_ = window_;
     return true;
   }
@@ -397,6 +401,7 @@ class GlBackend final : public Backend {
   void make_window_current(SDL_Window* w) {
     if (current_ == w) return;
     SDL_GL_MakeCurrent(w, ctx_);
+    after_server_talk();
     current_ = w;
   }
   // Resolves `src` (w x h, multisampled) straight into the window of the
@@ -660,6 +665,7 @@ class GlBackend final : public Backend {
       s.frame_in_window = false;
       s.last_present = Clock::now();
       SDL_GL_SwapWindow(s.window);
+      after_server_talk();
       return;
     }
     if (!s.read_fbo) glCreateFramebuffers(1, &s.read_fbo);
@@ -674,6 +680,7 @@ class GlBackend final : public Backend {
                            (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
     glEnable(GL_FRAMEBUFFER_SRGB);
     SDL_GL_SwapWindow(s.window);
+    after_server_talk();
   }
   void release_surface(std::uint32_t id) override {
     auto it = surfaces_.find(id);
@@ -684,6 +691,7 @@ class GlBackend final : public Backend {
     // (BadDrawable) at its next call, and `current_` would name freed memory.
     if (current_ != nullptr && current_ == it->second.window) {
       SDL_GL_MakeCurrent(window_, ctx_);
+      after_server_talk();
       current_ = window_;
     }
     surfaces_.erase(it);

@@ -35,6 +35,7 @@ class GlWorkWatch final : public WorkWatch {
         if (p.sync) glDeleteSync(p.sync);
     detach_thread();
     SDL_GL_DeleteContext(ctx_);
+    after_server_talk();
   }
 
   void on_submitted_work_done(std::function<void()> callback) override {
@@ -49,7 +50,9 @@ class GlWorkWatch final : public WorkWatch {
     if (attached_.load() == me) return true;
     // Without a drawable where the platform allows it; else on the device's
     // window, which this context never draws to.
-    if (SDL_GL_MakeCurrent(nullptr, ctx_) != 0 && SDL_GL_MakeCurrent(window_, ctx_) != 0) return false;
+    const bool made = SDL_GL_MakeCurrent(nullptr, ctx_) == 0 || SDL_GL_MakeCurrent(window_, ctx_) == 0;
+    after_server_talk();
+    if (!made) return false;
     attached_.store(me);
     return true;
   }
@@ -57,6 +60,7 @@ class GlWorkWatch final : public WorkWatch {
   void detach_thread() override {
     if (attached_.load() != std::this_thread::get_id()) return;
     SDL_GL_MakeCurrent(nullptr, nullptr);
+    after_server_talk();
     // The thread's SDL storage (which held the current context) is freed
     // here: SDL frees it only for threads it started itself.
     SDL_TLSCleanup();
@@ -120,6 +124,7 @@ std::shared_ptr<WorkWatch> make_gl_work_watch(void* window, void* device_context
   SDL_GLContext ctx = SDL_GL_CreateContext(w);  // makes it current here
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
   SDL_GL_MakeCurrent(current_window ? current_window : w, current);
+  after_server_talk();
   if (ctx == nullptr) return nullptr;
   return std::make_shared<GlWorkWatch>(w, ctx);
 }

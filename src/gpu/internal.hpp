@@ -9,8 +9,16 @@
 #include <variant>
 
 #include "gpu/gpu.hpp"
+#include "window-loop/window_loop.hpp"
 
 namespace gpu {
+
+// After a GL back end's call that may wait on the server (a swap, a context
+// made or made current): the window loop shares the display, and the events
+// the server sent meanwhile came in with the replies, into the client's
+// queue, where the loop asleep on the connection does not see them. A click
+// read there would wait for the next input; the loop is woken for it.
+inline void after_server_talk() { window_loop::wake_for_queued_events(); }
 
 struct BufferRec {
   std::string label;

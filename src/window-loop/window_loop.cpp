@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,11 +34,53 @@ namespace window_loop {
 // ---------------------------------------------------------------------------
 // 1. Proxy
 
+// What other threads need of the loop: the user event type, the loop's
+// wake and the display it waits on. The loop sleeps in a wait of its own
+// (section 5) on two descriptors: the display's connection and `wake_fd`,
+// an eventfd that every wake from another thread writes. SDL's own wait
+// would wake for a post only through a message the server echoes back, and
+// any thread that waits on a reply over the shared display may read that
+// message (or a click) into Xlib's queue, where a wait on the connection
+// never sees it.
 struct EventProxy::State {
   std::mutex mu;
   bool open = true;
   std::uint32_t event_type = 0;
+  int wake_fd = -1;
+  // The X display of the loop's windows, known from the first window on
+  // (null before). Written under `mu`.
+  Display* display = nullptr;
+  // Another video driver than X11's: the loop waits in SDL's own wait, which
+  // knows that driver's connection (a post wakes it through the driver).
+  bool sdl_waits = false;
+
+  State() : wake_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~State() {
+    if (wake_fd >= 0) ::close(wake_fd);
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  // Any thread.
+  void wake() const {
+    const std::uint64_t one = 1;
+    // Fails only when the count would overflow, and then a wake is pending.
+    [[maybe_unused]] const auto written = ::write(wake_fd, &one, sizeof one);
+  }
+  // The loop's thread, before it looks for events: wakes written until now
+  // are answered by that look.
+  void take_wakes() const {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read(wake_fd, &count, sizeof count);
+  }
 };
+
+namespace {
+// The loop's state for threads that hold no proxy (the render thread's
+// swaps): set once, when the loop is created, and kept to the process's end.
+std::atomic<EventProxy::State*> g_state{nullptr};
+std::shared_ptr<EventProxy::State> g_kept_state;
+}  // namespace
 
 bool EventProxy::send_event(std::uint64_t kind, std::uint64_t payload) const {
   if (!s_) return false;
@@ -48,7 +93,21 @@ bool EventProxy::send_event(std::uint64_t kind, std::uint64_t payload) const {
   ev.user.code = 0;
   ev.user.data1 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(kind));
   ev.user.data2 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(payload));
-  return SDL_PushEvent(&ev) == 1;
+  if (SDL_PushEvent(&ev) != 1) return false;
+  s_->wake();
+  return true;
+}
+
+void wake_for_queued_events() {
+  EventProxy::State* s = g_state.load(std::memory_order_acquire);
+  if (s == nullptr) return;
+  std::lock_guard lock(s->mu);
+  if (!s->open || s->display == nullptr) return;
+  // After the reply it waited for, Xlib hands on the events that came
+  // before it; those read with it stay in XCB's queue until someone asks.
+  // Asking after reading moves them into Xlib's queue (a read that finds
+  // nothing more does not block).
+  if (XEventsQueued(s->display, QueuedAfterReading) > 0) s->wake();
 }
 
 // ---------------------------------------------------------------------------
@@ -678,26 +737,46 @@ class Translator {
 bool on_main_thread() { return ::syscall(SYS_gettid) == ::getpid(); }
 
 // Waits for the next event until `until` (none: for as long as it takes);
-// false when the time came first. Xlib reads the connection for whichever
-// thread waits on a reply there, and the render thread's swaps share the
-// display: an event read that way sits in Xlib's queue, and a wait on the
-// socket does not see it until the next byte comes. A wake from the render
-// thread (its notices), or a click, stayed unanswered until the next input.
-// The wait is therefore cut into slices, each of which looks at the queue
-// first; a slice that ends with nothing is no wake for the program.
-bool wait_event(SDL_Event& ev, std::optional<Instant> until) {
-  constexpr int kSliceMs = 50;
-  for (;;) {
-    int slice = kSliceMs;
-    if (until) {
+// false when the time came first. The loop sleeps on the display's
+// connection and on its own wake, never on SDL's wait (see `State`): a post
+// from another thread writes the wake itself, and a thread that talked to
+// the server on the shared display (the render thread's swaps and the
+// replies it waits for) writes it when the server's events came along with
+// its replies (`wake_for_queued_events`). Nothing else wakes the loop, so
+// it costs nothing while nobody touches the program and no deadline comes.
+bool wait_event(EventProxy::State& state, SDL_Event& ev, std::optional<Instant> until) {
+  if (state.sdl_waits) {
+    if (!until) return SDL_WaitEvent(&ev) == 1;
+    for (;;) {
       const auto left = *until - std::chrono::steady_clock::now();
       if (left <= Instant::duration::zero()) return SDL_PollEvent(&ev) == 1;
+      const std::int64_t ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+      if (SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<std::int64_t>(ms, 1'000'000))) == 1) return true;
+      if (std::chrono::steady_clock::now() >= *until) return false;
+    }
+  }
+  for (;;) {
+    // Every wake written from here on finds this look done, so it wakes
+    // the sleep below: none is lost between the look and the sleep.
+    state.take_wakes();
+    SDL_PumpEvents();
+    // All of SDL's queue, also what lies behind a poll's end mark.
+    if (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) return true;
+    // The pump read the connection dry; events another thread's round trip
+    // read since then wait in Xlib's queue (or XCB's), where the sleep on
+    // the connection would not see them.
+    Display* const display = state.display;
+    if (display != nullptr && XEventsQueued(display, QueuedAfterReading) > 0) continue;
+    int timeout = -1;
+    if (until) {
+      const auto left = *until - std::chrono::steady_clock::now();
+      if (left <= Instant::duration::zero()) return false;
       // Rounded up so the wake never comes before the instant.
       const std::int64_t ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-      slice = static_cast<int>(std::min<std::int64_t>(kSliceMs, ms));
+      timeout = static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max()));
     }
-    if (SDL_WaitEventTimeout(&ev, slice) == 1) return true;
-    if (until && std::chrono::steady_clock::now() >= *until) return false;
+    pollfd fds[2] = {{state.wake_fd, POLLIN, 0}, {display ? ConnectionNumber(display) : -1, POLLIN, 0}};
+    ::poll(fds, display ? 2 : 1, timeout);
   }
 }
 
@@ -732,9 +811,14 @@ std::expected<std::unique_ptr<EventLoop>, std::string> EventLoop::create() {
   // for a moment put back whatever was there, this one.
   XSetErrorHandler(survive_x_error);
   auto core = std::make_shared<detail::Core>();
+  if (core->proxy->wake_fd < 0) return std::unexpected("no eventfd for the loop's wake");
   Uint32 type = SDL_RegisterEvents(1);
   if (type == static_cast<Uint32>(-1)) return std::unexpected("no user event type left");
   core->proxy->event_type = type;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  core->proxy->sdl_waits = driver == nullptr || std::string_view(driver) != "x11";
+  g_kept_state = core->proxy;
+  g_state.store(core->proxy.get(), std::memory_order_release);
   SDL_StartTextInput();
   return std::unique_ptr<EventLoop>(new EventLoop(std::move(core)));
 }
@@ -759,6 +843,15 @@ std::expected<std::shared_ptr<Window>, std::string> EventLoop::create_window(con
     SDL_SetWindowMinimumSize(w, static_cast<int>(std::lround(a.min_inner_size->width)),
                              static_cast<int>(std::lround(a.min_inner_size->height)));
   std::uint64_t id = SDL_GetWindowID(w);
+  if (core_->proxy->display == nullptr) {
+    // SDL's one connection serves every window: the loop waits on it.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) {
+      std::lock_guard lock(core_->proxy->mu);
+      core_->proxy->display = info.info.x11.display;
+    }
+  }
   std::shared_ptr<Window> window(new Window(core_, w, id));
   core_->windows[id] = window.get();
   if (a.visible && a.active) SDL_RaiseWindow(w);
@@ -816,11 +909,11 @@ int EventLoop::run(Handler& handler) {
         cause = StartCause::ResumeTimeReached;
         have = SDL_PollEvent(&ev) == 1;
       } else {
-        have = wait_event(ev, *core.wake_at);
+        have = wait_event(*core.proxy, ev, *core.wake_at);
         if (!have) cause = StartCause::ResumeTimeReached;
       }
     } else {
-      have = wait_event(ev, std::nullopt);
+      have = wait_event(*core.proxy, ev, std::nullopt);
     }
     handler.new_events(cause);
     int drained = 0;

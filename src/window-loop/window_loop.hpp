@@ -157,6 +157,14 @@ class EventProxy {
   std::shared_ptr<State> s_;
 };
 
+// For a thread other than the loop's that talked to the server over the
+// loop's display (the render thread after its swaps and context changes):
+// the replies it waited for may have brought the server's events along, and
+// those then wait in the client's queue, where the loop, asleep on the
+// connection, does not see them. Wakes the loop when any wait there. Any
+// thread; nothing before a loop and a window exist or after the loop ends.
+void wake_for_queued_events();
+
 namespace detail {
 struct Core;
 }

@@ -1,5 +1,13 @@
 // The loop's X error handler, in a unit of its own: Xlib's `Window` type
 // and the layer's would clash in a unity unit with the other tests.
+// The GPU layer's names come before Xlib's macros (None, Success).
+#include "gpu/gpu.hpp"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -84,10 +92,10 @@ TEST(WindowLoopX, FocusTakesTheKeysBackAfterAnotherWindowWent) {
 
 // Another thread that waits on a reply over the loop's display (the render
 // thread's swaps do) reads what the server sent meanwhile into Xlib's
-// queue, among it SDL's wake for an event posted from a thread. The loop,
-// asleep on the socket, must still answer each post at once; it used to
-// sleep on until the next input. The race is the threads', so the posts
-// come ten times.
+// queue. A post's wake once came that way (SDL's wake is a message the
+// server echoes), and the loop, asleep on the socket, slept on until the
+// next input. Each post must be answered at once. The race is the
+// threads', so the posts come ten times.
 TEST(WindowLoopX, PostsWhoseWakeAnotherThreadReadAreAnsweredAtOnce) {
   constexpr int kPosts = 10;
   using Clock = std::chrono::steady_clock;
@@ -142,6 +150,135 @@ TEST(WindowLoopX, PostsWhoseWakeAnotherThreadReadAreAnsweredAtOnce) {
   for (int i = 0; i < kPosts; ++i) {
     ASSERT_NE(p.heard[i], Clock::time_point{}) << "post " << i << " was never answered";
     EXPECT_LT(p.heard[i] - p.posted[i], std::chrono::milliseconds(500)) << "the loop slept on past post " << i;
+  }
+}
+
+// The loop's thread and the render thread share one processor, and the
+// loop's thread runs at the lowest priority (SCHED_IDLE) while the render
+// thread presents: as on a busy machine, the render thread runs first when
+// the server's answer comes and reads it before the loop's thread looks at
+// the connection, which then shows nothing. Needs the right to give the
+// thread its priority back (root, or a nice limit that allows it).
+class RenderThreadFirst {
+ public:
+  RenderThreadFirst() : loop_tid_(static_cast<pid_t>(::syscall(SYS_gettid))) {
+    sched_getaffinity(0, sizeof all_, &all_);
+    CPU_ZERO(&one_);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &all_)) {
+        CPU_SET(c, &one_);
+        break;
+      }
+    sched_setaffinity(0, sizeof one_, &one_);
+    allowed_ = lower() && restore();
+  }
+  ~RenderThreadFirst() {
+    restore();
+    sched_setaffinity(0, sizeof all_, &all_);
+  }
+  bool allowed() const { return allowed_; }
+  // On the render thread.
+  void join_processor() const { sched_setaffinity(0, sizeof one_, &one_); }
+  bool lower() const {
+    sched_param none{};
+    return sched_setscheduler(loop_tid_, SCHED_IDLE, &none) == 0;
+  }
+  bool restore() const {
+    sched_param none{};
+    return sched_setscheduler(loop_tid_, SCHED_OTHER, &none) == 0;
+  }
+
+ private:
+  pid_t loop_tid_;
+  cpu_set_t all_{}, one_{};
+  bool allowed_ = false;
+};
+
+// The server's own events (here the window's move, as a window manager's
+// or the user's move reports it) that the render thread's present read
+// along with its swap's replies wait in Xlib's queue, which the loop asleep
+// on the connection does not see: a click read that way stayed unanswered
+// until the next input. The present wakes the loop for them, so each is
+// answered at once. The presents go through the GPU layer as the program's
+// do; ten moves, as the threads still race (without the wake about half
+// of the moves stay unanswered).
+TEST(WindowLoopX, EventsThatARenderThreadsPresentReadAreAnsweredAtOnce) {
+  constexpr int kMoves = 10;
+  using Clock = std::chrono::steady_clock;
+  struct Moves : window_loop::Handler {
+    std::array<Clock::time_point, kMoves> heard{};
+    std::atomic<int> answered{0};
+    void new_events(window_loop::StartCause) override {}
+    void resumed() override {}
+    void window_event(std::uint64_t, const window_loop::WindowEvent& e) override {
+      const int i = answered.load();
+      if (e.kind != window_loop::WindowEvent::Kind::Moved || i >= kMoves || e.x != 100 + 10 * i) return;
+      heard[i] = Clock::now();
+      if (++answered == kMoves) window_loop::test_loop().exit();
+    }
+    void user_event(std::uint64_t kind, std::uint64_t) override {
+      if (kind == 2) window_loop::test_loop().exit();
+    }
+    void about_to_wait() override {}
+  };
+  RenderThreadFirst order;
+  if (!order.allowed()) GTEST_SKIP() << "no right to give the loop's thread its priority back";
+  window_loop::WindowAttributes a;
+  a.title = "presenting";
+  a.inner_size = window_loop::LogicalSize{64, 64};
+  a.position = std::pair{40, 40};
+  a.decorations = false;
+  auto w = window_loop::test_loop().create_window(a);
+  ASSERT_TRUE(w) << w.error();
+  Display* display = x_display(**w);
+  ASSERT_NE(display, nullptr);
+  const ::Window window = x_window(**w);
+  auto instance = gpu::Instance::create_gl();
+  auto surface = instance.create_surface({(*w)->native_handle()});
+  ASSERT_TRUE(surface);
+  auto adapter = instance.request_adapter({.compatible_surface = &*surface});
+  ASSERT_TRUE(adapter);
+  auto device = gpu::Device::request(*adapter, {});
+  ASSERT_TRUE(device);
+  surface->configure(*device, {.format = gpu::TextureFormat::Rgba8UnormSrgb, .width = 64, .height = 64,
+                               .present_mode = gpu::PresentMode::AutoNoVsync});
+  // What the window's showing asked for is answered before the moves.
+  XSync(display, False);
+  device->release_from_thread();
+  Moves m;
+  std::array<Clock::time_point, kMoves> moved{};
+  auto proxy = window_loop::test_loop().proxy();
+  std::thread render([&] {
+    order.join_processor();
+    if (!device->make_current_on_thread()) {
+      proxy.send_event(2, 0);
+      return;
+    }
+    for (int i = 0; i < kMoves; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      order.lower();
+      moved[i] = Clock::now();
+      // The request goes out with the present's own; the server's notice of
+      // the move comes back with the swap's replies.
+      XMoveWindow(display, window, 100 + 10 * i, 100);
+      for (int k = 0; k < 3; ++k)
+        if (surface->acquire().frame) surface->present();
+      order.restore();
+      for (int k = 0; k < 300 && m.answered <= i; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (m.answered > i) continue;
+      // Unanswered for three seconds: the loop is ended by a post.
+      proxy.send_event(2, 0);
+      break;
+    }
+    device->release_from_thread();
+  });
+  window_loop::test_loop().set_control_flow(std::nullopt);
+  window_loop::test_loop().run(m);
+  render.join();
+  ASSERT_TRUE(device->make_current_on_thread());
+  for (int i = 0; i < kMoves; ++i) {
+    ASSERT_NE(m.heard[i], Clock::time_point{}) << "move " << i << " was never answered";
+    EXPECT_LT(m.heard[i] - moved[i], std::chrono::milliseconds(500)) << "the loop slept on past move " << i;
   }
 }
 
