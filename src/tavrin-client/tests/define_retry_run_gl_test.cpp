@@ -10,7 +10,12 @@
 //   back-end, as the proxy would cut it) are cut short: the library is
 //   shown without them and the line along the canvas's foot names what is
 //   missing and retrying; once they are answered well the line goes, the
-//   tool nodes are there and the role draws its links.
+//   tool nodes are there and the role draws its links;
+// - every graph payload answered retyped (its numbers as texts): the JSON
+//   parses, but a configuration's template id no longer reads, so those
+//   payloads are missing and retried, not taken as read without their
+//   edges; once the service answers well each configuration draws the
+//   template it uses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +231,52 @@ TEST_F(DefineRetryRun, AMissingCatalogueAndPayloadAreSaidAndFetchedAgainUntilThe
     ::unsetenv("TAVRIN_DEFINE_RETRY_ROLE");
     EXPECT_GE(proxy_->spoilt(test_support::Fault::Cut), 1u);
     EXPECT_GE(cut_payloads_.load(), 1u);
+  }
+}
+
+// The configurations of the library and the templates they use: their
+// "uses template" edges in the graph Define shows.
+std::size_t template_edges(const explorer::Explorer& ex) {
+  std::size_t n = 0;
+  for (const explorer_core::GraphEdge& e : ex.graph.edges)
+    n += e.kind == explorer_core::edge::kUsesTemplate && ex.graph.ids[e.from].starts_with("config/");
+  return n;
+}
+
+// Graph payloads that parse but do not read as their assets' (retyped by the
+// proxy): Define names them as missing and retrying, and draws their edges
+// once the retried answers read.
+TEST_F(DefineRetryRun, RetypedGraphPayloadsAreSaidMissingAndFetchedAgainUntilTheyRead) {
+  if (owner_) proxy_->add_rule({test_support::Fault::Retyped, 1000, 0, "/api/asset-payload", 1000ms});
+  const fs::path dir = dir_;
+  const auto line_shown = [dir](ui_shell::App& app) {
+    explorer::Explorer* ex = define_explorer(app);
+    if (ex == nullptr || ex->listing.kind != explorer::ListingState::Kind::Loaded || ex->graph.nodes.empty() ||
+        ex->missing_line().find("contents of") == std::string::npos)
+      return false;
+    std::fprintf(stderr, "[test] missing line: %s; template edges: %zu\n", ex->missing_line().c_str(),
+                 template_edges(*ex));
+    mark_seen(dir);
+    return true;
+  };
+  const auto filled = [](ui_shell::App& app) {
+    explorer::Explorer* ex = define_explorer(app);
+    if (ex == nullptr || ex->listing.kind != explorer::ListingState::Kind::Loaded || !ex->missing_line().empty() ||
+        template_edges(*ex) < 3)
+      return false;
+    std::fprintf(stderr, "[test] no missing line; template edges: %zu\n", template_edges(*ex));
+    return true;
+  };
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true, announced("the dashboards on the ring", {})});
+  steps.push_back({nullptr, true, announced("Define with the missing line", line_shown), 30});
+  steps.push_back({nullptr, true, announced("Define whole, without the line", filled), 30});
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] missing line: The contents of 3 assets could not be loaded \u2014 retrying\u2026; "
+              "template edges: 0"
+              "(.|\n)*\\[test\\] no missing line; template edges: 3");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Retyped), 3u);
   }
 }
 
