@@ -418,11 +418,7 @@ class WirePartRetryRun : public seen_mark::ProxiedRun {
     RunFolder::SetUp();
     if (IsSkipped() || !owner_) return;
     serve("tok-wire-part");
-    std::optional<fake_backend::FakeBackend::Answerer> listing = backend_->take_answer("GET", "/api/mcp/scheduled");
-    ASSERT_TRUE(listing.has_value());
-    listing_ = *listing;
-    backend_->answer("GET", "/api/mcp/scheduled", [this](const fake_backend::Recorded& r) {
-      fake_backend::Route route = listing_(r);
+    spoil_answers("GET", "/api/mcp/scheduled", [this](const fake_backend::Recorded&, fake_backend::Route route) {
       if (!nameless_) return route;
       ++nameless_answers_;
       // The first two entries' ids under a name the client does not read.
@@ -436,7 +432,6 @@ class WirePartRetryRun : public seen_mark::ProxiedRun {
     });
     proxy_and_hand_over([this] { nameless_ = false; });
   }
-  fake_backend::FakeBackend::Answerer listing_;
   std::atomic<bool> nameless_{true};
   std::atomic<std::size_t> nameless_answers_{0};
 };

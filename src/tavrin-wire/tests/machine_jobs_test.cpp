@@ -45,6 +45,22 @@ std::vector<std::string> rest_lines(const WireMachine& m) {
 
 wire::NewSignal signal() { return {"Desk", "alerts", "ping", "0 0 * * * ?"}; }
 
+// A ready machine at `t0` whose first step asked for the listing.
+void ready_at(WireMachine& m, std::int64_t t0) {
+  m.now_ms = t0;
+  make_ready(m);
+  m.tick(t0);
+}
+
+// The last event of that kind the machine had for the pane, if any.
+template <class E>
+std::optional<E> last_event(WireMachine& m) {
+  std::optional<E> found;
+  for (auto& e : m.take_events())
+    if (auto* f = std::get_if<E>(&e.event)) found = *f;
+  return found;
+}
+
 TEST(WireMachineJobs, RequestsMadeBeforeReadyGoOutInOrderAtReadyWithTheirJobNumbers) {
   WireMachine m;
   EXPECT_EQ(m.cancel_schedule("s/1"), 1u);
@@ -240,14 +256,10 @@ TEST(WireMachineJobs, AFailedListingIsAskedForAgainWithBackoff) {
   LogCapture log;
   WireMachine m;
   const std::int64_t t0 = 1'700'000'000'000;
-  m.now_ms = t0;
-  make_ready(m);
-  m.tick(t0);
+  ready_at(m, t0);
   answer_listing(m, "[{\"id\":");
   m.tick(t0);
-  std::optional<WireEvent::ListingFailed> found;
-  for (auto& e : m.take_events())
-    if (auto* f = std::get_if<WireEvent::ListingFailed>(&e.event)) found = *f;
+  const std::optional<WireEvent::ListingFailed> found = last_event<WireEvent::ListingFailed>(m);
   ASSERT_TRUE(found);
   const auto& failed = *found;
   ASSERT_TRUE(failed.retry_in_ms);
@@ -283,18 +295,14 @@ TEST(WireMachineJobs, AListingThatReadsInPartListsWhatReadAndIsAskedForAgain) {
   LogCapture log;
   WireMachine m;
   const std::int64_t t0 = 1'700'000'000'000;
-  m.now_ms = t0;
-  make_ready(m);
-  m.tick(t0);
+  ready_at(m, t0);
   const std::string good = listing_entry("a", "Desk", "eu");
   const std::string nameless = R"({"scheduledCall":{"destinationChannelId":"Desk"},"infoStatus":"OK"})";
   const std::string bad_view =
       R"({"scheduledCall":{"scheduleId":"v","call":{"serviceName":"Keld:dataview:requestData","parameters":{"requestBody":{"dataSpec":5}}},"frequency":"PUSH","destinationChannelId":"Desk","eventProperties":{"topic":"us"}},"infoStatus":"OK"})";
   answer_listing(m, "[" + good + "," + nameless + "," + bad_view + "]");
   m.tick(t0);
-  std::optional<WireEvent::Listing> listed;
-  for (auto& e : m.take_events())
-    if (auto* l = std::get_if<WireEvent::Listing>(&e.event)) listed = *l;
+  std::optional<WireEvent::Listing> listed = last_event<WireEvent::Listing>(m);
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->schedules.size(), 2u);
   EXPECT_EQ(listed->schedules[0].id, "a");
@@ -315,9 +323,7 @@ TEST(WireMachineJobs, AListingThatReadsInPartListsWhatReadAndIsAskedForAgain) {
   ASSERT_EQ(rest_lines(m).size(), 1u);
   answer_listing(m, "[" + good + "," + listing_entry("b", "Desk", "us") + "]");
   m.tick(m.now_ms);
-  listed.reset();
-  for (auto& e : m.take_events())
-    if (auto* l = std::get_if<WireEvent::Listing>(&e.event)) listed = *l;
+  listed = last_event<WireEvent::Listing>(m);
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->schedules.size(), 2u);
   EXPECT_EQ(listed->unread, 0u);
