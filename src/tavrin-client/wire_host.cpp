@@ -85,12 +85,12 @@ class ClientWirePorts final : public WirePorts {
     return c_.host->generation();
   }
 
-  std::vector<std::pair<std::string, const dashboard_persist::DefinitionDoc*>> shown_documents() override {
+  std::vector<ShownDocument> shown_documents() override {
     std::unordered_map<std::uint64_t, std::string> names;
     for (ui_shell::RootWindow& root : app_.roots)
       if (RootDashboards* d = wire_root_dashboards(root))
         for (const dashboard::DashboardEntry& e : d->viewer().dashboards) names[e.id] = e.name;
-    std::vector<std::pair<std::string, const dashboard_persist::DefinitionDoc*>> out;
+    std::vector<ShownDocument> out;
     if (!c_.host) return out;
     // In the viewers' order, so the form lists views as the windows show them.
     std::vector<std::uint64_t> order;
@@ -100,7 +100,7 @@ class ClientWirePorts final : public WirePorts {
           if (std::find(order.begin(), order.end(), e.id) == order.end()) order.push_back(e.id);
     for (const std::uint64_t id : order) {
       const auto it = c_.host->docs().find(id);
-      if (it != c_.host->docs().end()) out.emplace_back(names[id], &it->second.current);
+      if (it != c_.host->docs().end()) out.push_back(ShownDocument{id, names[id], &it->second.current});
     }
     return out;
   }

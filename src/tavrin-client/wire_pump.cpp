@@ -10,6 +10,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <set>
+
 #include "base/debug.hpp"
 #include "base/overloaded.hpp"
 #include "dashboard-persist/doc.hpp"
@@ -75,11 +78,7 @@ void views_step(wire_slot::WireSlot& slot, WirePumpState& state, WirePorts& port
   state.host_revision = revision;
   auto span = perf::span("wire.views");
   std::vector<wire_pane::ViewChoice> views;
-  for (const auto& [name, doc] : ports.shown_documents()) {
-    if (doc == nullptr) continue;
-    for (auto& [instance, spec] : collect_data_views(*doc, say))
-      views.push_back(wire_pane::ViewChoice{name, std::move(instance), std::move(spec), false});
-  }
+  for (ShownView& v : shown_views(ports.shown_documents(), say)) views.push_back(std::move(v.choice));
   slot.set_views(std::move(views));
 }
 
@@ -98,13 +97,24 @@ void modal_requests_step(WirePumpState& state, WirePorts& ports, const SayLine& 
   ports.take_modal_requests(publish, open);
   if (publish.empty() && open.empty()) return;
   std::vector<studio::StudioInboxRequest> asks;
+  // The seeded view is named as the form's list names it, so the form
+  // finds it there (the views step has said what did not decode).
+  const std::vector<ShownView> shown =
+      publish.empty() ? std::vector<ShownView>{} : shown_views(ports.shown_documents(), [](std::string_view) {});
   for (PublishRequest& r : publish) {
     const std::string name = ports.dashboard_name(r.dashboard).value_or("Dashboard");
     say(fmt::format("[wire] publish as feed: '{}' on {} -> the Wire section's New Subscription, seeded\n",
                     safe(r.instance_id), safe(name)));
-    std::string label = is_blank(r.spec.name) ? r.instance_id : r.spec.name;
+    const auto listed = std::find_if(shown.begin(), shown.end(), [&](const ShownView& v) {
+      return v.dashboard == r.dashboard && v.instance == r.instance_id;
+    });
+    wire_pane::ViewChoice seeded{name, is_blank(r.spec.name) ? r.instance_id : r.spec.name, std::move(r.spec), false};
+    if (listed != shown.end()) {
+      seeded.dashboard = listed->choice.dashboard;
+      seeded.view = listed->choice.view;
+    }
     asks.push_back(studio::StudioInboxRequest{studio::StudioInboxRequest::NewSubscription{
-        std::make_unique<wire_pane::ViewChoice>(wire_pane::ViewChoice{name, std::move(label), std::move(r.spec), false})}});
+        std::make_unique<wire_pane::ViewChoice>(std::move(seeded))}});
     state.origin = PromotionOrigin{r.dashboard, std::move(r.instance_id)};
   }
   for (wire::FeedAddress& feed : open) {
@@ -269,9 +279,8 @@ void pick_step(WirePorts& ports, const SayLine& say) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, dataview::DataViewSpec>> collect_data_views(const dashboard_persist::DefinitionDoc& doc,
-                                                                               const SayLine& say) {
-  std::vector<std::pair<std::string, dataview::DataViewSpec>> out;
+std::vector<DataViewEntry> collect_data_views(const dashboard_persist::DefinitionDoc& doc, const SayLine& say) {
+  std::vector<DataViewEntry> out;
   for (const dashboard_persist::TabDef* tab : doc.tabs()) {
     if (tab->type_id != "table.v1" && tab->type_id != "dataview.v1") continue;
     const json::Value* config = doc.config_of(*tab);
@@ -285,7 +294,25 @@ std::vector<std::pair<std::string, dataview::DataViewSpec>> collect_data_views(c
                       safe(read.error().display())));
       continue;
     }
-    out.emplace_back(tab->instance_id, std::move(*read));
+    std::string name = !is_blank(tab->title)     ? tab->title
+                       : !is_blank(read->name) ? read->name
+                                               : tab->instance_id;
+    out.push_back(DataViewEntry{tab->instance_id, std::move(name), std::move(*read)});
+  }
+  return out;
+}
+
+std::vector<ShownView> shown_views(std::span<const ShownDocument> documents, const SayLine& say) {
+  std::vector<ShownView> out;
+  std::set<std::pair<std::string, std::string>, std::less<>> taken;  // (dashboard, view) as the list shows them
+  for (const ShownDocument& d : documents) {
+    if (d.doc == nullptr) continue;
+    for (DataViewEntry& e : collect_data_views(*d.doc, say)) {
+      std::string view = e.name;
+      for (int n = 2; taken.contains(std::pair{d.name, view}); ++n) view = fmt::format("{} ({})", e.name, n);
+      taken.emplace(d.name, view);
+      out.push_back(ShownView{d.dashboard, std::move(e.instance), {d.name, std::move(view), std::move(e.spec), false}});
+    }
   }
   return out;
 }

@@ -95,6 +95,14 @@ struct WirePumpState {
   std::vector<std::pair<std::string, std::string>> sessions;
 };
 
+// An open document shown in a root window: its dashboard's id and name,
+// and the document.
+struct ShownDocument {
+  std::uint64_t dashboard = 0;
+  std::string name;
+  const dashboard_persist::DefinitionDoc* doc = nullptr;
+};
+
 // The windows and parts around the wire slot, as the pump reaches them.
 class WirePorts {
  public:
@@ -114,8 +122,8 @@ class WirePorts {
   // The document host's revision, none without a host.
   virtual std::optional<std::uint64_t> host_revision() const = 0;
   // The open documents shown in a root window, each with its dashboard's
-  // name (the name met last when a dashboard is shown twice).
-  virtual std::vector<std::pair<std::string, const dashboard_persist::DefinitionDoc*>> shown_documents() = 0;
+  // id and name (the name met last when a dashboard is shown twice).
+  virtual std::vector<ShownDocument> shown_documents() = 0;
   // The hub core's revision (0 without one).
   virtual std::uint64_t hub_core_revision() const = 0;
   // The people directory the feed catalogue names owners from.
@@ -176,12 +184,34 @@ class WirePorts {
   }
 };
 
-// The data views of a dashboard document: (tab instance id, view) for each
-// "table.v1" or "dataview.v1" tab whose stored configuration is an object
-// without "source" and with a "dataViewSpec" that decodes. A spec that does
-// not decode is said (through `say`) and its tab skipped.
-std::vector<std::pair<std::string, dataview::DataViewSpec>> collect_data_views(
-    const dashboard_persist::DefinitionDoc& doc, const SayLine& say);
+// One data view of a dashboard document: its tab's instance id (the key
+// the document knows it by, never shown), the name a user knows it by, and
+// its specification.
+struct DataViewEntry {
+  std::string instance;
+  std::string name;
+  dataview::DataViewSpec spec;
+};
+
+// The data views of a dashboard document, one for each "table.v1" or
+// "dataview.v1" tab whose stored configuration is an object without
+// "source" and with a "dataViewSpec" that decodes. A view is named as the
+// dashboard names it: its tab's title, else (a blank title) its view's
+// name, else (both blank) its instance id. A spec that does not decode is
+// said (through `say`) and its tab skipped.
+std::vector<DataViewEntry> collect_data_views(const dashboard_persist::DefinitionDoc& doc, const SayLine& say);
+
+// The data views of every shown document as the create form offers them,
+// in the documents' order: each "dashboard › view", where a label a user
+// would read twice is told apart by its place (the second "Risk ›
+// Exposure" is "Risk › Exposure (2)"), with the dashboard's id and the
+// tab's instance id it stands for.
+struct ShownView {
+  std::uint64_t dashboard = 0;
+  std::string instance;
+  wire_pane::ViewChoice choice;
+};
+std::vector<ShownView> shown_views(std::span<const ShownDocument> documents, const SayLine& say);
 
 // The whole wire pump (the slot pump's wire step) at `now_ms`.
 void pump_wire(wire_slot::WireSlot& slot, WirePumpState& state, AppRequestState& requests, WirePorts& ports,

@@ -405,7 +405,73 @@ struct Derivation {
   void edge(std::string_view from, std::string_view to, EdgeKindId kind) { add_edge(edges, seen, from, to, kind); }
 };
 
+// The shapes the derivation reads members as. Each check passes a member
+// that is absent or null (the derivation's "none").
+struct MemberCheck {
+  std::string_view where;  // the member's path, for the text
+  const json::Value* value;
+};
+
+std::optional<std::string> texts_problem(MemberCheck m) {
+  if (!m.value || m.value->is_null()) return std::nullopt;
+  const json::Array* list = m.value->if_array();
+  if (!list) return fmt::format("\"{}\" is {}, not a list of texts", m.where, tavrin::asset::shape_of(*m.value));
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    if (!(*list)[i].is_string()) {
+      return fmt::format("\"{}\" entry {} is {}, not a text", m.where, i, tavrin::asset::shape_of((*list)[i]));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> text_problem(MemberCheck m) {
+  if (!m.value || m.value->is_null() || m.value->is_string()) return std::nullopt;
+  return fmt::format("\"{}\" is {}, not a text", m.where, tavrin::asset::shape_of(*m.value));
+}
+
+std::optional<std::string> object_problem(MemberCheck m) {
+  if (!m.value || m.value->is_null() || m.value->is_object()) return std::nullopt;
+  return fmt::format("\"{}\" is {}, not an object", m.where, tavrin::asset::shape_of(*m.value));
+}
+
+std::optional<std::string> integer_problem(MemberCheck m) {
+  std::int64_t id = 0;
+  if (!m.value || m.value->is_null() || tavrin::asset::integer_of(m.value, id)) return std::nullopt;
+  return fmt::format("\"{}\" is {}, not an integer", m.where, tavrin::asset::shape_of(*m.value));
+}
+
 }  // namespace
+
+// Mirrors pass 4 of `derive_graph` (and pass 1's "delivery", pass 2's
+// "layer"): a member read there is checked here, in the same shape.
+std::optional<std::string> payload_member_problem(std::string_view type, const json::Value& p) {
+  if (!p.is_object()) return fmt::format("the payload is {}, not an object", tavrin::asset::shape_of(p));
+  std::optional<std::string> problem;
+  const auto first = [&problem](std::optional<std::string> found) {
+    if (!problem) problem = std::move(found);
+  };
+  if (type == "ROLE" || type == "SKILL") {
+    first(texts_problem({"links", p.get("links")}));
+    first(text_problem({"text", p.get("text")}));
+    if (type == "SKILL") first(text_problem({"layer", p.get("layer")}));
+  } else if (type == "AGENT" || type == "SPECIALIST") {
+    const json::Value* instructions = p.get("instructions");
+    first(object_problem({"instructions", instructions}));
+    if (instructions && instructions->is_object()) {
+      first(texts_problem({"instructions.roleChain", instructions->get("roleChain")}));
+      first(integer_problem({"instructions.promptVersionId", instructions->get("promptVersionId")}));
+    }
+    first(texts_problem({"tools", p.get("tools")}));
+    first(text_problem({"configuration", p.get("configuration")}));
+    first(text_problem({"delivery", p.get("delivery")}));
+  } else if (type == "RECORD_SPEC") {
+    first(object_problem({"shape", p.get("shape")}));
+  } else if (type == "SESSION_CONFIGURATION") {
+    first(integer_problem({"templateVersionId", p.get("templateVersionId")}));
+    first(object_problem({"properties", p.get("properties")}));
+  }
+  return problem;
+}
 
 Graph derive_graph(const std::vector<ListedAsset>& assets, const std::vector<ToolRow>& catalogue,
                    const std::unordered_set<std::int64_t>& writable) {

@@ -7,7 +7,9 @@
 // Pure functions of their arguments: no I/O, no logging, no error results
 // beyond the catalogue's two texts. They run inside the explorer machine's
 // pump on the "ctl" pool. Server JSON is read leniently (a member of the
-// wrong type counts as absent) and never walked deeper than `kMaxDepth`.
+// wrong type counts as absent) and never walked deeper than `kMaxDepth`;
+// the machine feeds the derivation only payloads that
+// `payload_member_problem` passes, so leniency never hides a misread.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -128,6 +130,17 @@ using EdgeSet = std::unordered_multimap<std::uint64_t, std::uint32_t>;
 // Appends the edge unless (from, to, kind) was emitted before.
 void add_edge(std::vector<AssetEdge>& edges, EdgeSet& seen, std::string_view from, std::string_view to,
               EdgeKindId kind);
+
+// Why a payload fetched for the graph cannot stand for its asset's edges:
+// a member the derivation reads for an asset of `type` is there (and not
+// null) in another shape than it reads -- a list of texts holding something
+// else, an id that is no integer, an object that is not one -- or the
+// payload is no object. The derivation would take such a member as absent
+// and quietly drop its edges (a retyped "tools" would even read as every
+// tool granted), so the machine takes the payload as a failed fetch
+// instead. Nothing when every member the derivation reads reads. The text
+// names the member and the shape found, never a value.
+std::optional<std::string> payload_member_problem(std::string_view type, const json::Value& payload);
 
 // Nodes: assets (SPECIALIST before AGENT, ROLE before SKILL win a shared
 // id), catalogued tools, granted tools; edges from every current payload.

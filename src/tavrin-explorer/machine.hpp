@@ -176,7 +176,8 @@ struct ConflictProbe { RequestId id = 0; std::string node_id; };
 struct Catalogue { std::uint32_t epoch = 0; bool in_world = true; };
 struct Grants { bool in_world = false; std::uint32_t epoch = 0; };
 struct HeadRefetch { std::int64_t asset_id = 0; };
-struct GraphPayload { std::int64_t asset_id = 0; std::uint32_t version = 0; };
+// `type`: the listed asset's type, which the payload must say it is.
+struct GraphPayload { std::int64_t asset_id = 0; std::uint32_t version = 0; std::string type; };
 }  // namespace purpose
 using ExplorerPurpose =
     std::variant<purpose::Listing, purpose::Directory, purpose::History, purpose::Read, purpose::ReadPayload,

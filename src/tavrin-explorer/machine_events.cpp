@@ -157,8 +157,18 @@ void ExplorerMachine::on_head_refetch(const purpose::HeadRefetch& p, const auth:
 void ExplorerMachine::on_graph_payload(const purpose::GraphPayload& p, const auth::RestOutcome& reply) {
   graph_in_flight_.erase(p.asset_id);
   const auto* r = std::get_if<auth::outcome::Reply>(&reply);
+  // Why a JSON answer does not read as the asset's payload: it is of
+  // another type, or a member its edges come from has another shape. Such
+  // an answer fails as a lost one does, so the asset's edges are asked for
+  // again instead of being derived from what could not be read.
+  std::optional<std::string> unread;
   if (r && r->status >= 200 && r->status <= 299) {
-    if (auto payload = json::parse(r->body)) {
+    auto payload = json::parse(r->body);
+    if (payload) {
+      unread = check_payload_type(*payload, p.type);
+      if (!unread) unread = payload_member_problem(p.type, *payload);
+    }
+    if (payload && !unread) {
       struck_out_.erase(p.asset_id);
       if (payload_retry_.missing(p.asset_id)) {
         payload_retry_.clear(p.asset_id);
@@ -171,10 +181,11 @@ void ExplorerMachine::on_graph_payload(const purpose::GraphPayload& p, const aut
     }
   }
   const std::int64_t due = payload_retry_.failed(p.asset_id, now_);
+  const std::string failure = unread ? fmt::format("{}: {}", describe_failure(reply), *unread) : describe_failure(reply);
   base::log::warn(kMachineLog,
                   "{} graph payload for asset {} failed ({}); struck out until its retry in {} ms or its head moves -- "
                   "its edges wait",
-                  kTag, p.asset_id, base::log_safe(describe_failure(reply), 1024), due - now_);
+                  kTag, p.asset_id, base::log_safe(failure, 1024), due - now_);
   struck_out_.insert_or_assign(p.asset_id, p.version);
   ++generation_;
   dirty();
@@ -272,7 +283,7 @@ void ExplorerMachine::fetch_graph_payloads() {
     auth::RestRequest r;
     r.path = std::string(tavrin::asset::asset_payload_path());
     r.add_query("payloadURI", a.versions.back().payload);
-    send(purpose::GraphPayload{a.id, h}, std::move(r));
+    send(purpose::GraphPayload{a.id, h, a.type}, std::move(r));
   }
 }
 

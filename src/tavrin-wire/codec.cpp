@@ -201,7 +201,7 @@ std::string shorten(std::string_view text) {
   return std::string(text);
 }
 
-wire::WireSchedule schedule_row(const scheduled::ScheduledCall& call) {
+wire::WireSchedule schedule_row(const scheduled::ScheduledCall& call, bool* spec_unread) {
   using Frequency = scheduled::FrequencyKind;
   wire::WireSchedule row;
   const bool push = std::holds_alternative<Frequency::Push>(call.frequency.kind);
@@ -236,6 +236,7 @@ wire::WireSchedule schedule_row(const scheduled::ScheduledCall& call) {
     if (spec) {
       row.spec = std::move(*spec);
     } else {
+      if (spec_unread != nullptr) *spec_unread = true;
       base::log::warn(kCodecLog,
                       "[tavrin-wire] schedule {} carries a requestBody the v0 codec cannot read ({}); listing it "
                       "without its spec",

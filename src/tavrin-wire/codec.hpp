@@ -106,8 +106,10 @@ std::expected<std::string_view, wire::WireFailure> classify_reply(const auth::Re
 // appended.
 std::string shorten(std::string_view text);
 
-// A listed schedule as the pane shows it.
-wire::WireSchedule schedule_row(const scheduled::ScheduledCall& call);
+// A listed schedule as the pane shows it. A data feed whose view
+// specification does not read is listed without its spec (logged), and
+// `spec_unread`, when given, is set.
+wire::WireSchedule schedule_row(const scheduled::ScheduledCall& call, bool* spec_unread = nullptr);
 
 // The create request of a signal.
 scheduled::NewSchedule signal_request(const wire::NewSignal& request);

@@ -171,12 +171,9 @@ void WireMachine::tick(std::int64_t now) {
     link_changed = false;
     events_new.push_back({wire::WireEvent::Connection{link}});
   }
-  if (listing_changed) {
-    listing_changed = false;
-    wire::WireEvent::Listing rows;
-    rows.schedules.reserve(listing.size());
-    for (const scheduled::ScheduledCall& call : listing) rows.schedules.push_back(schedule_row(call));
-    events_new.push_back({std::move(rows)});
+  if (listing_rows) {
+    events_new.push_back({std::move(*listing_rows)});
+    listing_rows.reset();
   }
   for (wire::WireEvent& e : events_new) events.push_back(std::move(e));
   events_new.clear();

@@ -115,7 +115,7 @@ HistoryPage decode_history_failure(const wire::FeedAddress& feed, const wire::Wi
 // What decoding a reply for its `JobKind` gives.
 struct DecodedReply {
   struct Listing {
-    std::expected<std::vector<scheduled::ScheduledCall>, std::string> entries;
+    std::expected<scheduled::ListingRead, std::string> entries;
     // A failed listing as its warning says it: the status and the body's
     // length, or the transport's text, and the reader's error; the error
     // text above may hold the service's message, which no log line repeats.
@@ -265,13 +265,14 @@ class WireMachine {
   bool link_changed = true;
   bool scheduler_subscribed = false;
   bool listing_wanted = false;
-  // A listing that could not be read is asked for again with backoff on
-  // the machine's clock (it waited for the next trigger: a sign-in, a
-  // schedule event or the user's Refresh).
+  // A listing that could not be read, or read only in part, is asked for
+  // again with backoff on the machine's clock (it waited for the next
+  // trigger: a sign-in, a schedule event or the user's Refresh).
   machine_shell::Retry listing_retry{0x7769'7265ull};
   // When the listing's retry is due; none while nothing waits.
   std::optional<std::int64_t> next_deadline() const { return listing_retry.deadline(); }
-  bool listing_changed = false;
+  // The rows of a listing that read, until the next step hands them on.
+  std::optional<wire::WireEvent::Listing> listing_rows;
   // No listing has read yet: publish-now requests replayed at Ready wait in
   // `held_publish` for the first one instead of answering NotFound.
   bool listing_read = false;
@@ -295,8 +296,7 @@ class WireMachine {
   void create_schedule(wire::JobNumber job, const scheduled::NewSchedule& request);
   void replay_deferred();
   void on_status_event(std::string_view body, const json::Value* reading);
-  void apply_listing(std::expected<std::vector<scheduled::ScheduledCall>, std::string> entries,
-                     std::string_view failure = {});
+  void apply_listing(std::expected<scheduled::ListingRead, std::string> entries, std::string_view failure = {});
   void request_history();
   void apply_history(HistoryPage page);
 

@@ -112,7 +112,7 @@ wire::JobNumber WireMachine::request_listing() {
   return job;
 }
 
-void WireMachine::apply_listing(std::expected<std::vector<scheduled::ScheduledCall>, std::string> entries,
+void WireMachine::apply_listing(std::expected<scheduled::ListingRead, std::string> entries,
                                 std::string_view failure) {
   if (!entries) {
     const std::int64_t due = listing_retry.failed(now_ms);
@@ -129,9 +129,29 @@ void WireMachine::apply_listing(std::expected<std::vector<scheduled::ScheduledCa
     }
     return;
   }
-  listing_retry.clear();
-  listing = std::move(*entries);
-  listing_changed = true;
+  listing = std::move(entries->calls);
+  // The readable entries are listed at once; what did not read (an entry
+  // left out, a subscription without its view) is asked for again, since
+  // only a new listing can bring it.
+  wire::WireEvent::Listing rows;
+  rows.unread = entries->unread;
+  rows.schedules.reserve(listing.size());
+  for (const scheduled::ScheduledCall& call : listing) {
+    bool spec_unread = false;
+    rows.schedules.push_back(schedule_row(call, &spec_unread));
+    rows.unread += spec_unread;
+  }
+  if (rows.unread > 0) {
+    const std::int64_t due = listing_retry.failed(now_ms);
+    rows.retry_in_ms = due - now_ms;
+    base::log::warn(kMachineLog,
+                    "[tavrin-wire] {} of the schedule listing's {} entries did not read whole; the others are listed "
+                    "-- trying again in {} ms",
+                    rows.unread, entries->unread + listing.size(), due - now_ms);
+  } else {
+    listing_retry.clear();
+  }
+  listing_rows = std::move(rows);
   listing_jobs.clear();  // the jobs were answered by this listing
   for (const wire::FeedAddress& feed : followed) {
     const bool now_live = feed_is_live(feed);

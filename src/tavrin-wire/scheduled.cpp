@@ -140,9 +140,17 @@ bool names_a_schedule(const EnrichedWire& e) {
   return e.scheduled_call && e.scheduled_call->schedule_id && !e.scheduled_call->schedule_id->empty();
 }
 
+// The logged reason of an entry that reads but names no schedule.
+void say_nameless(const EnrichedWire& e, std::size_t index) {
+  base::log::warn(kListingLog, "[tavrin-wire] schedule listing entry {} names no schedule (no {}); dropped", index,
+                  e.scheduled_call ? "scheduleId" : "scheduledCall");
+}
+
 // One entry read from its own text by the listing's rules: none when it
-// does not read (logged with its place in the listing, `unread` counted) or
-// names no schedule.
+// does not read or names no schedule (logged with its place in the
+// listing, `unread` counted: a schedule the client cannot name is one it
+// cannot show or act on, so it is missing from the list, not absent from
+// the service).
 std::optional<ScheduledCall> entry_from_text(std::string_view text, std::size_t index, std::size_t& unread) {
   json::Reader r(text, json::NumberWording::Plain);
   EnrichedWire e;
@@ -154,7 +162,11 @@ std::optional<ScheduledCall> entry_from_text(std::string_view text, std::size_t 
     ++unread;
     return std::nullopt;
   }
-  if (!names_a_schedule(e)) return std::nullopt;
+  if (!names_a_schedule(e)) {
+    say_nameless(e, index);
+    ++unread;
+    return std::nullopt;
+  }
   return model_of(std::move(e));
 }
 
@@ -221,7 +233,7 @@ std::string property_text(const json::Value& object, std::string_view name) {
   return json::to_text(*v);
 }
 
-std::expected<std::vector<ScheduledCall>, std::string> decode_listing(std::string_view body) {
+std::expected<ListingRead, std::string> decode_listing(std::string_view body) {
   // The list's syntax is checked whole; each entry is then read on its own,
   // so one entry the service wrote in an unexpected shape costs that entry
   // (dropped with its reason) and not the whole listing.
@@ -250,16 +262,15 @@ std::expected<std::vector<ScheduledCall>, std::string> decode_listing(std::strin
   if (failure) {
     return std::unexpected(fmt::format("bad EnrichedScheduledMcpCall list: {}", r.fix(std::move(*failure)).display()));
   }
-  std::vector<ScheduledCall> out;
-  out.reserve(raw.size());
-  std::size_t unread = 0;
+  ListingRead out;
+  out.calls.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (auto call = entry_from_text(raw[i], i, unread)) out.push_back(std::move(*call));
+    if (auto call = entry_from_text(raw[i], i, out.unread)) out.calls.push_back(std::move(*call));
   }
   // A listing none of whose entries reads tells nothing of the schedules:
   // it fails as a whole (and is asked again) instead of standing as an
   // empty list. Each entry's reason is in the log above.
-  if (!raw.empty() && unread == raw.size()) {
+  if (!raw.empty() && out.unread == raw.size()) {
     return std::unexpected(
         fmt::format("bad EnrichedScheduledMcpCall list: no entry could be read ({} listed)", raw.size()));
   }
@@ -368,7 +379,10 @@ std::optional<ScheduledCall> decode_entry(std::string_view body) {
     std::size_t unread = 0;
     return entry_from_text(value_span(body), 0, unread);
   }
-  if (!names_a_schedule(e)) return std::nullopt;
+  if (!names_a_schedule(e)) {
+    say_nameless(e, 0);
+    return std::nullopt;
+  }
   // The documents kept as they stand take the text's form: first place,
   // last value for a repeated name.
   ScheduledWire& s = *e.scheduled_call;

@@ -94,14 +94,21 @@ struct ScheduledCall {
 std::string property_text(const json::Value& object, std::string_view name);
 inline std::string topic_property(const json::Value& object) { return property_text(object, "topic"); }
 
-// The listing body (a JSON array of entries) in listing order; entries
-// without a schedule or a schedule id are skipped. A body that is not a JSON
+// A listing as read: the entries that read, in listing order, and how many
+// did not (each dropped with its logged reason).
+struct ListingRead {
+  std::vector<ScheduledCall> calls;
+  std::size_t unread = 0;
+};
+
+// The listing body (a JSON array of entries). A body that is not a JSON
 // array fails the whole listing: "bad EnrichedScheduledMcpCall list:
-// {reason}". An entry that does not read is dropped with a logged reason
-// (Warn, target "tavrin_wire::wire") and the others are kept; when no entry
-// of a non-empty listing reads, the listing fails: "bad
-// EnrichedScheduledMcpCall list: no entry could be read ({n} listed)".
-std::expected<std::vector<ScheduledCall>, std::string> decode_listing(std::string_view body);
+// {reason}". An entry that does not read, or that names no schedule (no
+// schedule, or no non-empty schedule id), is dropped with a logged reason
+// (Warn, target "tavrin_wire::wire") and counted in `unread`; the others
+// are kept. When no entry of a non-empty listing reads, the listing fails:
+// "bad EnrichedScheduledMcpCall list: no entry could be read ({n} listed)".
+std::expected<ListingRead, std::string> decode_listing(std::string_view body);
 
 // The one entry a new schedule's reply holds, read by the listing's rules;
 // none for a text that is not exactly one JSON value, an entry that does not

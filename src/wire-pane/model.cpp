@@ -111,10 +111,33 @@ const wire::WireSchedule* WireModel::row(std::string_view id) const {
 
 void WireModel::apply_listing(std::vector<wire::WireSchedule> listing) {
   rows = std::move(listing);
+  if (!listed) {
+    listed = true;
+    ++listing_gap_revision;
+  }
   const auto gone = std::erase_if(in_flight, [this](const std::string& id) { return row(id) == nullptr; });
   if (gone > 0) ++in_flight_revision;
   ++rows_revision;
   ++revision;
+}
+
+void WireModel::set_listing_gap(std::optional<ListingGap> gap) {
+  if (gap == listing_gap) return;
+  listing_gap = gap;
+  ++listing_gap_revision;
+  ++revision;
+}
+
+std::optional<std::string> listing_gap_text(const WireModel& m) {
+  if (!m.listing_gap) return std::nullopt;
+  const ListingGap& g = *m.listing_gap;
+  const std::string_view again = g.retrying ? "retrying\u2026" : "use Refresh to try again";
+  if (g.unread > 0) {
+    return g.unread == 1 ? fmt::format("1 schedule could not be read \u2014 {}", again)
+                         : fmt::format("{} schedules could not be read \u2014 {}", g.unread, again);
+  }
+  if (m.listed) return fmt::format("The schedules could not be refreshed \u2014 showing the last list, {}", again);
+  return fmt::format("The schedules could not be loaded \u2014 {}", again);
 }
 
 void WireModel::push_notice(std::string text, bool error) {
@@ -174,6 +197,9 @@ void apply_event(WireModel& m, wire::WireEvent event) {
                  [&m](wire::WireEvent::Listing& e) {
                    std::erase_if(m.pending, [](const WirePending& p) { return p.kind == PendingKind::List; });
                    m.apply_listing(std::move(e.schedules));
+                   std::optional<ListingGap> gap;
+                   if (e.unread > 0) gap = ListingGap{e.unread, e.retry_in_ms.has_value()};
+                   m.set_listing_gap(gap);
                    if (m.awaited_id && m.row(*m.awaited_id) != nullptr) {
                      m.ready_id = std::move(*m.awaited_id);
                      m.awaited_id.reset();
@@ -183,17 +209,12 @@ void apply_event(WireModel& m, wire::WireEvent event) {
                    std::erase_if(m.pending, [&e](const WirePending& p) {
                      return p.kind == PendingKind::List && std::find(e.jobs.begin(), e.jobs.end(), p.job) != e.jobs.end();
                    });
-                   // A live service asks again by itself and says when; the
-                   // user's Refresh asks at once either way.
-                   if (e.retry_in_ms) {
-                     const std::int64_t s = (std::max<std::int64_t>(*e.retry_in_ms, 0) + 999) / 1000;
-                     m.push_notice(fmt::format("Could not refresh schedules: {}. Missing until the service answers -- "
-                                               "retrying in {} s (Refresh asks now).",
-                                               e.text, s),
-                                   true);
-                   } else {
-                     m.push_notice("Could not refresh schedules: " + e.text + ". Use Refresh to retry.", true);
-                   }
+                   // One state, not a notice per try: each failure replaces
+                   // the last, and the listing that reads ends it. Its reason
+                   // (the reader's, with the service's type names) is in the
+                   // log; the list shows what the user can act on. A live
+                   // service asks again by itself; Refresh asks at once.
+                   m.set_listing_gap(ListingGap{0, e.retry_in_ms.has_value()});
                  },
                  [&m](wire::WireEvent::JobDone& e) {
                    auto p = take_pending(m, e.job);

@@ -81,6 +81,17 @@ std::string wire_error_text(const wire::WireFailure& failure);
 
 inline constexpr std::size_t kMaxNotices = 4;
 
+// What the list lacks while the service is asked for the listing again: a
+// listing that could not be read at all (`unread` 0), or one some of whose
+// entries did not read (`unread` of them). One state, replaced by each
+// answer and gone with the listing that reads whole: the list's banner
+// says it (`listing_gap_text`), never a notice per failed try.
+struct ListingGap {
+  std::size_t unread = 0;
+  bool retrying = false;  // the service asks again by itself
+  friend bool operator==(const ListingGap&, const ListingGap&) = default;
+};
+
 struct WireModel {
   std::vector<wire::WireSchedule> rows;
   std::vector<WireNotice> notices;  // oldest first, at most four
@@ -95,6 +106,10 @@ struct WireModel {
   std::uint64_t in_flight_revision = 0;
   std::uint64_t choices_revision = 0;
   std::uint64_t next_fires_revision = 0;
+  // Raised when `listing_gap` or `listed` changes.
+  std::uint64_t listing_gap_revision = 0;
+  std::optional<ListingGap> listing_gap;
+  bool listed = false;  // a listing has landed: an empty list is the service's
   wire::LinkState connection = wire::LinkState::Initial;
   std::deque<WireIntent> intents;
   std::vector<WirePending> pending;
@@ -113,7 +128,11 @@ struct WireModel {
   const wire::WireSchedule* row(std::string_view id) const;
 
   // Replaces the rows wholesale; drops in-flight ids no row has any more.
+  // The first listing sets `listed`.
   void apply_listing(std::vector<wire::WireSchedule> listing);
+  // Replaces what the listing lacks (none: nothing); raises
+  // `listing_gap_revision` when it changed.
+  void set_listing_gap(std::optional<ListingGap> gap);
   void push_notice(std::string text, bool error);
   void mark_in_flight(const std::string& id);
   bool is_in_flight(std::string_view id) const;
@@ -122,6 +141,13 @@ struct WireModel {
   // Removes the id from the in-flight list; true when it was there.
   bool unmark_in_flight(std::string_view id);
 };
+
+// The list's banner for what the listing lacks, in the user's words:
+// "The schedules could not be loaded — retrying…" (nothing listed yet),
+// "The schedules could not be refreshed — showing the last list,
+// retrying…", "2 schedules could not be read — retrying…"; without a retry
+// of the service's own, "— use Refresh to try again". None without a gap.
+std::optional<std::string> listing_gap_text(const WireModel& model);
 
 // ---- row cells -------------------------------------------------------------
 

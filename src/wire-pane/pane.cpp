@@ -136,7 +136,7 @@ void WirePane::rebuild_texts(FontSystem& fonts) {
   empty_label = make("Nothing here yet");
   new_signal_label = make("New signal\u2026");
   new_subscription_label = make("New subscription\u2026");
-  if (banner) banner = common::label(banner->text, metrics.small_size, metrics.small_line, fonts);
+  rebuild_banner(fonts);
   menu_labels.clear();
   prompt_painter = {};
 }
@@ -226,6 +226,31 @@ void WirePane::rebuild_visible(const WireModel& model, const identity_core::Dire
   needs_paint = true;
 }
 
+void WirePane::rebuild_banner(FontSystem& fonts) {
+  std::optional<std::string> text;
+  bool error = false;
+  switch (connection) {
+    case wire::LinkState::Initial: text = "Connecting\u2026"; break;
+    case wire::LinkState::Down: text = "Connection lost \u2014 showing the last list"; break;
+    case wire::LinkState::Up:
+      text = gap_text;
+      error = true;
+      break;
+  }
+  banner_width = filter.rect.width;
+  if (!text) {
+    banner.reset();
+    return;
+  }
+  ListBanner b;
+  b.text = std::move(*text);
+  b.error = error;
+  const float width = std::max(filter.rect.width, 80.0f);
+  for (const std::string& line : ui_core::text::wrap_lines(b.text, metrics.small_size, metrics.small_line, width, fonts))
+    b.lines.push_back(common::label(line, metrics.small_size, metrics.small_line, fonts));
+  banner = std::move(b);
+}
+
 void WirePane::rebuild_notices(const WireModel& model, FontSystem& fonts) {
   notices.clear();
   for (const WireNotice& n : model.notices) {
@@ -256,19 +281,13 @@ void WirePane::sync(const WireModel& model, const identity_core::Directory* dire
     rows = model.rows;
   }
   if (pending_selection) select_pending(std::optional<std::string>(pending_selection));
-  if (adopted.connection != model.connection_revision) {
+  if (adopted.connection != model.connection_revision || adopted.listing_gap != model.listing_gap_revision) {
     adopted.connection = model.connection_revision;
+    adopted.listing_gap = model.listing_gap_revision;
     connection = model.connection;
-    switch (connection) {
-      case wire::LinkState::Initial:
-        banner = common::label("Connecting\u2026", metrics.small_size, metrics.small_line, fonts);
-        break;
-      case wire::LinkState::Up: banner.reset(); break;
-      case wire::LinkState::Down:
-        banner = common::label("Connection lost \u2014 showing the last list", metrics.small_size,
-                                      metrics.small_line, fonts);
-        break;
-    }
+    gap_text = listing_gap_text(model);
+    has_listing = model.listed;
+    rebuild_banner(fonts);
     needs_paint = true;
     if (rect.width > 0) layout(rect, fonts);
   }
@@ -348,8 +367,11 @@ void WirePane::layout(Rect r, FontSystem& fonts) {
   float top = filter_bottom + s4;
   banner_rect = {};
   if (banner) {
-    banner_rect = {filter.rect.x, filter_bottom + s4, filter.rect.width, metrics.small_line + s4};
-    top += metrics.small_line + s4;
+    // The banner wraps at the filter's width: wrapped again when it moved.
+    if (banner_width != filter.rect.width) rebuild_banner(fonts);
+    const float lines = float(std::max<std::size_t>(banner->lines.size(), 1));
+    banner_rect = {filter.rect.x, filter_bottom + s4, filter.rect.width, lines * metrics.small_line + s4};
+    top += lines * metrics.small_line + s4;
   }
   grid_rect = {L.x, top, L.width, std::max(0.0f, L.y + L.height - top - (s6 + H) - s5)};
   grid.rect = grid_rect;

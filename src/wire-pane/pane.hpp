@@ -3,10 +3,11 @@
 // Wire section.
 //
 // Two sides divided by a draggable divider: the list side (a "Subscriptions"
-// | "Signals" segment strip, a filter field, a connection banner while the
-// service is not connected, the list grid of the segment, and "New signal…"
-// and "New subscription…") and the detail side (up to four notices and the
-// detail card of the selected row). The create form floats over both.
+// | "Signals" segment strip, a filter field, a banner while the service is
+// not connected or the listing lacks what it could not read, the list grid
+// of the segment, and "New signal…" and "New subscription…") and the
+// detail side (up to four notices and the detail card of the selected
+// row). The create form floats over both.
 //
 // The pane owns no service data: each frame its host hands it the wire
 // model's view (`sync`), from which it copies what it shows, guarded by the
@@ -49,6 +50,14 @@ class Directory;
 }
 
 namespace wire_pane {
+
+// The list side's banner: the connection while it is not up, else what
+// the listing lacks; its text wrapped at the list's width.
+struct ListBanner {
+  std::string text;
+  std::vector<ui_core::Label> lines;
+  bool error = false;  // the listing's gap (drawn as an error), not the link
+};
 
 // One notice as the detail side shows it.
 struct NoticeRow {
@@ -110,8 +119,10 @@ class WirePane {
   std::vector<NoticeRow> notices;
   std::optional<std::string> selected_id;
   std::optional<std::string> pending_selection;
-  std::optional<ui_core::Label> banner;
+  std::optional<ListBanner> banner;
   wire::LinkState connection = wire::LinkState::Initial;
+  std::optional<std::string> gap_text;  // `listing_gap_text` of the model
+  bool has_listing = false;             // the model's `listed`: the empty list is the service's
   std::size_t segment = 0;  // 0 subscriptions, 1 signals
   PaneMetrics metrics = PaneMetrics::preset(1);
   Rect rect;
@@ -121,7 +132,7 @@ class WirePane {
 
   // ---- change keys ----
   struct Adopted {
-    std::optional<std::uint64_t> rows, catalogue, connection, notices;
+    std::optional<std::uint64_t> rows, catalogue, connection, notices, listing_gap;
   } adopted;
   struct RowsKey {
     std::uint64_t rows = 0, in_flight = 0, directory = 0, catalogue = 0;
@@ -138,6 +149,7 @@ class WirePane {
   };
   std::optional<DetailKey> detail_key;
   float notice_width = -1;
+  float banner_width = -1;
   bool notices_invalid = true;
   std::optional<CellLook> cell_look;
 
@@ -216,6 +228,9 @@ class WirePane {
   void rebuild_texts(FontSystem& fonts);
   void rebuild_visible(const WireModel& model, const identity_core::Directory* directory);
   void rebuild_notices(const WireModel& model, FontSystem& fonts);
+  // The banner of the adopted connection and listing gap, wrapped at the
+  // filter's width.
+  void rebuild_banner(FontSystem& fonts);
   float notice_text_width() const;
   float base_width() const { return list_width > 0 ? list_width : metrics.list_width; }
   void drain_form();

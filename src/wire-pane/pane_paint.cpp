@@ -20,9 +20,16 @@ void WirePane::paint(ui_paint::Paint& painter, const ui_paint::Palette& p, FontS
   const std::uint32_t list_faint = common::legible_faint(p, p.panel);
   common::paint_field(painter, filter, &filter_label, filter_focused, caret_on, common::FieldLook::of(p), argb(list_faint),
                       1.0f);
-  if (banner) painter.text(banner->buffer, banner_rect.x, banner_rect.y, banner_rect, argb(p.text_muted));
+  if (banner) {
+    for (std::size_t i = 0; i < banner->lines.size(); ++i) {
+      painter.text(banner->lines[i].buffer, banner_rect.x, banner_rect.y + float(i) * metrics.small_line, banner_rect,
+                   argb(banner->error ? p.danger : p.text_muted));
+    }
+  }
   const float hh = header_height();
-  if (visible.empty()) {
+  // Before a listing lands the list is unknown, not empty: the banner says
+  // why, and "Nothing here yet" waits for the service's answer.
+  if (visible.empty() && has_listing) {
     painter.text(empty_label.buffer, grid_rect.x + s5, grid_rect.y + hh + s4, grid_rect, argb(list_faint));
   }
   grid.draw(painter);

@@ -184,9 +184,14 @@ struct WireEvent {
     LinkState state = LinkState::Initial;
     friend bool operator==(const Connection&, const Connection&) = default;
   };
-  // The whole listing, in listing order; carries no job number.
+  // The whole listing, in listing order; carries no job number. `unread`
+  // counts the service's entries that did not read whole (left out, or a
+  // subscription listed without its view); while any did, the live arm
+  // asks again by itself in `retry_in_ms`.
   struct Listing {
     std::vector<WireSchedule> schedules;
+    std::size_t unread = 0;
+    std::optional<std::int64_t> retry_in_ms;
     friend bool operator==(const Listing&, const Listing&) = default;
   };
   // A listing request failed (live arm only): every job waiting on it.

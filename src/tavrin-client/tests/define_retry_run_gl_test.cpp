@@ -10,7 +10,12 @@
 //   back-end, as the proxy would cut it) are cut short: the library is
 //   shown without them and the line along the canvas's foot names what is
 //   missing and retrying; once they are answered well the line goes, the
-//   tool nodes are there and the role draws its links.
+//   tool nodes are there and the role draws its links;
+// - every graph payload answered retyped (its numbers as texts): the JSON
+//   parses, but a configuration's template id no longer reads, so those
+//   payloads are missing and retried, not taken as read without their
+//   edges; once the service answers well each configuration draws the
+//   template it uses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +69,17 @@ std::string one_line(std::string text) {
   return text;
 }
 
+// The Studio by its rail entry (it opens on Define), then the two states
+// Define is to show, in order.
+std::vector<Step> through_define(std::string first, std::function<bool(ui_shell::App&)> first_shown,
+                                 std::string then, std::function<bool(ui_shell::App&)> then_shown) {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true, announced("the dashboards on the ring", {})});
+  steps.push_back({nullptr, true, announced(std::move(first), std::move(first_shown)), 30});
+  steps.push_back({nullptr, true, announced(std::move(then), std::move(then_shown)), 30});
+  return steps;
+}
+
 class DefineRetryRun : public seen_mark::ProxiedRun {
  protected:
   DefineRetryRun()
@@ -74,23 +90,17 @@ class DefineRetryRun : public seen_mark::ProxiedRun {
     if (IsSkipped() || !owner_) return;
     serve("tok-define-retry");
     // The library's listing, answered unreadable while `unreadable_` holds.
-    std::optional<fake_backend::FakeBackend::Answerer> listing = backend_->take_answer("GET", "/api/asset");
-    ASSERT_TRUE(listing.has_value());
-    library_ = *listing;
-    backend_->answer("GET", "/api/asset", [this](const fake_backend::Recorded& r) {
+    library_ = spoil_answers("GET", "/api/asset", [this](const fake_backend::Recorded& r, fake_backend::Route route) {
       if (unreadable_ && r.target.find(kLibraryFilter) != std::string::npos) {
         ++unreadable_answers_;
         return fake_backend::Route{.body = std::string(kUnreadableListing)};
       }
-      return library_(r);
+      return route;
     });
     // Each payload as the library holds it, but the one of `cut_asset_`
     // cut short (as the proxy cuts an answer) while it is set.
-    std::optional<fake_backend::FakeBackend::Answerer> payloads = backend_->take_answer("GET", "/api/asset-payload");
-    ASSERT_TRUE(payloads.has_value());
-    payloads_ = *payloads;
-    backend_->answer("GET", "/api/asset-payload", [this](const fake_backend::Recorded& r) {
-      fake_backend::Route route = payloads_(r);
+    payloads_ = spoil_answers("GET", "/api/asset-payload", [this](const fake_backend::Recorded& r,
+                                                                   fake_backend::Route route) {
       const std::int64_t cut = cut_asset_;
       if (cut != 0 && r.target.find("payloadURI=p%2F" + std::to_string(cut) + "%2F") != std::string::npos) {
         ++cut_payloads_;
@@ -160,11 +170,8 @@ TEST_F(DefineRetryRun, ALibraryListingWithNoReadableEntryIsRetriedUntilTheLibrar
                  ex->graph.node_index("system/role/orchestrator") ? "the orchestrator role is there" : "no orchestrator");
     return true;
   };
-  std::vector<Step> steps;
-  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true, announced("the dashboards on the ring", {})});
-  steps.push_back({nullptr, true, announced("Define saying the graph could not be loaded", failure_shown), 30});
-  steps.push_back({nullptr, true, announced("Define showing the library", library_shown), 30});
-  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(run_live(through_define("Define saying the graph could not be loaded", failure_shown,
+                                      "Define showing the library", library_shown)), ::testing::ExitedWithCode(0),
               "\\[test\\] Define: Couldn't load the graph.  The server's world fetch failed: none of the 2 listed "
               "assets could be read It retries automatically"
               "(.|\n)*\\[test\\] Define shows the library: the orchestrator role is there");
@@ -214,11 +221,8 @@ TEST_F(DefineRetryRun, AMissingCatalogueAndPayloadAreSaidAndFetchedAgainUntilThe
     std::fprintf(stderr, "[test] no missing line; the tool nodes are there; the role draws its links\n");
     return true;
   };
-  std::vector<Step> steps;
-  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true, announced("the dashboards on the ring", {})});
-  steps.push_back({nullptr, true, announced("Define with the missing line", line_shown), 30});
-  steps.push_back({nullptr, true, announced("Define whole, without the line", filled), 30});
-  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(run_live(through_define("Define with the missing line", line_shown, "Define whole, without the line",
+                                      filled)), ::testing::ExitedWithCode(0),
               "\\[test\\] missing line: The tool catalogue and the contents of 1 asset could not be loaded \u2014 "
               "retrying\u2026"
               "(.|\n)*\\[test\\] no missing line; the tool nodes are there; the role draws its links");
@@ -226,6 +230,49 @@ TEST_F(DefineRetryRun, AMissingCatalogueAndPayloadAreSaidAndFetchedAgainUntilThe
     ::unsetenv("TAVRIN_DEFINE_RETRY_ROLE");
     EXPECT_GE(proxy_->spoilt(test_support::Fault::Cut), 1u);
     EXPECT_GE(cut_payloads_.load(), 1u);
+  }
+}
+
+// The configurations of the library and the templates they use: their
+// "uses template" edges in the graph Define shows.
+std::size_t template_edges(const explorer::Explorer& ex) {
+  std::size_t n = 0;
+  for (const explorer_core::GraphEdge& e : ex.graph.edges)
+    n += e.kind == explorer_core::edge::kUsesTemplate && ex.graph.ids[e.from].starts_with("config/");
+  return n;
+}
+
+// Graph payloads that parse but do not read as their assets' (retyped by the
+// proxy): Define names them as missing and retrying, and draws their edges
+// once the retried answers read.
+TEST_F(DefineRetryRun, RetypedGraphPayloadsAreSaidMissingAndFetchedAgainUntilTheyRead) {
+  if (owner_) proxy_->add_rule({test_support::Fault::Retyped, 1000, 0, "/api/asset-payload", 1000ms});
+  const fs::path dir = dir_;
+  const auto line_shown = [dir](ui_shell::App& app) {
+    explorer::Explorer* ex = define_explorer(app);
+    if (ex == nullptr || ex->listing.kind != explorer::ListingState::Kind::Loaded || ex->graph.nodes.empty() ||
+        ex->missing_line().find("contents of") == std::string::npos)
+      return false;
+    std::fprintf(stderr, "[test] missing line: %s; template edges: %zu\n", ex->missing_line().c_str(),
+                 template_edges(*ex));
+    mark_seen(dir);
+    return true;
+  };
+  const auto filled = [](ui_shell::App& app) {
+    explorer::Explorer* ex = define_explorer(app);
+    if (ex == nullptr || ex->listing.kind != explorer::ListingState::Kind::Loaded || !ex->missing_line().empty() ||
+        template_edges(*ex) < 3)
+      return false;
+    std::fprintf(stderr, "[test] no missing line; template edges: %zu\n", template_edges(*ex));
+    return true;
+  };
+  EXPECT_EXIT(run_live(through_define("Define with the missing line", line_shown, "Define whole, without the line",
+                                      filled)), ::testing::ExitedWithCode(0),
+              "\\[test\\] missing line: The contents of 3 assets could not be loaded \u2014 retrying\u2026; "
+              "template edges: 0"
+              "(.|\n)*\\[test\\] no missing line; template edges: 3");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Retyped), 3u);
   }
 }
 

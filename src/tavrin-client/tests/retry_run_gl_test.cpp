@@ -25,13 +25,21 @@
 //    user machine's retry.
 //  - The Studio's Wire section (the Studio on the rail, its Wire tab), with
 //    the schedule listing answered as a list none of whose entries reads:
-//    it says the schedules could not be refreshed and are retried, and once
-//    the retried listing arrives shows the service's schedules.
+//    after three failed tries its list says once that the schedules could
+//    not be loaded and are retried (golden
+//    docs/live-program-studio-wire-retrying.png), and once the retried
+//    listing arrives the banner is gone and the service's schedules are
+//    listed (golden docs/live-program-studio-wire.png); with two rows'
+//    ids lost, the others are listed, the list says two could not be read,
+//    and the listing is asked again until it reads whole.
 //  - The Hub (on the rail), with every channel history's answer cut: its
 //    band names the conversations as the rail does and says its whole
 //    sentence (golden docs/live-program-hub-retrying.png).
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -55,6 +64,8 @@
 #include "program_run.hpp"
 #include "program_worlds.hpp"
 #include "studio/studio.hpp"
+#include "studio/wire_section.hpp"
+#include "wire-pane/pane.hpp"
 #include "wire-slot/wire_slot.hpp"
 #include "scripted_client.hpp"
 #include "seen_mark.hpp"
@@ -93,7 +104,12 @@ std::vector<ShellInputEvent> press_at(Point at) {
   return {pointer(K::PointerMoved, at.x, at.y), pointer(K::PointerDown, at.x, at.y), pointer(K::PointerUp, at.x, at.y)};
 }
 
-// The X server's picture of the window titled `title`, cut from the screen.
+// The main window's title in a live run ("dashboard — " and the signed-in
+// user) as a pattern.
+const std::string kMainWindowPattern = "dashboard .*";
+
+// The X server's picture of the window whose title is `title` (a pattern),
+// cut from the screen.
 bool shoot_window(const std::string& title, const fs::path& path) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr) return false;
@@ -502,45 +518,140 @@ studio::Studio* studio_body(ui_shell::App& app) {
   return dynamic_cast<studio::Studio*>(root->deck->deck().slide(root->deck->studio()));
 }
 
-// The Wire section's model once the section is current.
-const wire_pane::WireModel* wire_model(ui_shell::App& app) {
+// The Wire section once it is current, with its live slot.
+studio::WireSection* wire_section(ui_shell::App& app) {
   studio::Studio* body = studio_body(app);
-  if (body == nullptr || body->section() != studio::StudioSection::Wire || !body->wire().slot()) return nullptr;
-  return &body->wire().slot()->model();
+  if (body == nullptr || body->section() != studio::StudioSection::Wire || !body->wire().slot() ||
+      body->wire().slot()->arm().live() == nullptr)
+    return nullptr;
+  return &body->wire();
 }
 
-TEST_F(WireRetryRun, TheWireSaysTheSchedulesAreMissingAndListsThemOnceTheRetryLands) {
-  const fs::path dir = dir_;
-  // The section's error notice while the listing is missing, and no rows.
-  const auto notice_shown = [dir](ui_shell::App& app) {
-    const wire_pane::WireModel* m = wire_model(app);
-    if (m == nullptr) return false;
-    for (const wire_pane::WireNotice& n : m->notices) {
-      if (!n.error || !n.text.starts_with("Could not refresh schedules")) continue;
-      std::fprintf(stderr, "[test] notice: %s; rows shown: %zu\n", n.text.c_str(), m->rows.size());
-      seen_mark::mark_seen(dir);
-      return true;
-    }
-    return false;
-  };
-  const auto listed = [](ui_shell::App& app) {
-    const wire_pane::WireModel* m = wire_model(app);
-    if (m == nullptr || m->rows.empty()) return false;
-    std::fprintf(stderr, "[test] schedules listed: %zu\n", m->rows.size());
-    return true;
-  };
+// How many listings in a row failed or read only in part.
+std::uint32_t listing_failures(studio::WireSection& wire) {
+  return wire.slot()->arm().live()->machine().listing_retry.failures();
+}
+
+// What the Wire section's list side says: its banner (or "none"), the
+// notices at the detail side's top, the rows listed, and whether the list
+// may say it is empty (a listing landed).
+std::string wire_says(studio::WireSection& wire) {
+  const wire_pane::WirePane& pane = wire.pane;
+  return fmt::format("banner: {}; notices: {}; rows: {}; a listing landed: {}",
+                     pane.banner ? pane.banner->text : std::string("none"), pane.notices.size(), pane.rows.size(),
+                     pane.has_listing ? "yes" : "no");
+}
+
+// The Studio by its rail entry, then its Wire tab.
+std::vector<Step> to_the_wire() {
   std::vector<Step> steps;
   steps.push_back({[](ui_shell::App&) { return press_at({42, 531}); }, true, announced("the dashboards on the ring", {})});
   steps.push_back({[](ui_shell::App&) { return press_at({738, 24}); }, true,
                    announced("the Studio at rest", [](ui_shell::App& app) { return studio_body(app) != nullptr; })});
-  steps.push_back({nullptr, true, announced("the Wire section's notice", notice_shown), 30});
+  return steps;
+}
+
+// Every listing fails: after three failed tries in a row the section says
+// once, in the user's words, that the schedules could not be loaded and are
+// retried (golden docs/live-program-studio-wire-retrying.png), with no
+// notice stacked per try and without claiming the list is empty; once the
+// retried listing reads, the banner is gone and the schedules are listed
+// (golden docs/live-program-studio-wire.png).
+TEST_F(WireRetryRun, TheWireSaysOnceThatTheSchedulesAreMissingAndListsThemOnceTheRetryLands) {
+  const fs::path dir = dir_;
+  const fs::path missing_picture = dir_ / "wire-retrying.png";
+  const auto third_failure = [](ui_shell::App& app) {
+    studio::WireSection* wire = wire_section(app);
+    return wire != nullptr && listing_failures(*wire) >= 3;
+  };
+  // After a further while of frames drawn, the window as the screen shows it.
+  const auto retrying = [dir, missing_picture](ui_shell::App& app) {
+    studio::WireSection* wire = wire_section(app);
+    if (wire == nullptr) return false;
+    std::fprintf(stderr, "[test] after %u failed listings: %s\n", listing_failures(*wire), wire_says(*wire).c_str());
+    if (!shoot_window(kMainWindowPattern, missing_picture))
+      std::fprintf(stderr, "[test] the window was not read\n");
+    seen_mark::mark_seen(dir);
+    return true;
+  };
+  const auto listed = [](ui_shell::App& app) {
+    studio::WireSection* wire = wire_section(app);
+    if (wire == nullptr || wire->pane.rows.empty() || wire->pane.banner) return false;
+    std::fprintf(stderr, "[test] then: %s\n", wire_says(*wire).c_str());
+    return true;
+  };
+  std::vector<Step> steps = to_the_wire();
+  steps.push_back({nullptr, true, announced("three failed listings", third_failure), 30});
+  steps.push_back({nullptr, true, announced("the Wire section while the listing is retried", retrying), 30});
   steps.push_back({nullptr, true, announced("the retried listing's schedules", listed), 30});
   EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
-              "\\[test\\] notice: Could not refresh schedules: bad EnrichedScheduledMcpCall list: no entry could be "
-              "read \\([0-9]+ listed\\)\\. Missing until the service answers -- retrying in [0-9]+ s \\(Refresh asks "
-              "now\\)\\.; rows shown: 0(.|\n)*\\[test\\] schedules listed: [1-9]");
+              "\\[test\\] after [3-9] failed listings: banner: The schedules could not be loaded \u2014 "
+              "retrying\u2026; notices: 0; rows: 0; a listing landed: no"
+              "(.|\n)*\\[test\\] then: banner: none; notices: 0; rows: 4; a listing landed: yes");
   if (owner_) {
-    EXPECT_GE(proxy_->spoilt(test_support::Fault::EntriesRetyped), 1u);
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::EntriesRetyped), 3u);
+    program_run::expect_capture(missing_picture.string(),
+                                ui_paint_testing::docs_picture("live-program-studio-wire-retrying.png"));
+    program_run::expect_capture((dir_ / "ring@1.00.png").string(),
+                                ui_paint_testing::docs_picture("live-program-studio-wire.png"));
+  }
+}
+
+// The schedule listing with the ids of its first two rows lost (the
+// back-end writes them under another name until the section has said so):
+// the rows that read are listed at once, the section says how many could
+// not be read and asks again, and the listing that reads whole lists all
+// four and ends the banner.
+class WirePartRetryRun : public seen_mark::ProxiedRun {
+ protected:
+  WirePartRetryRun()
+      : ProxiedRun("TAVRIN_WIRE_PART_DIR", "wire-part-run", "TAVRIN_WIRE_PART_REST", "TAVRIN_WIRE_PART_CHAT") {}
+  void SetUp() override {
+    RunFolder::SetUp();
+    if (IsSkipped() || !owner_) return;
+    serve("tok-wire-part");
+    spoil_answers("GET", "/api/mcp/scheduled", [this](const fake_backend::Recorded&, fake_backend::Route route) {
+      if (!nameless_) return route;
+      ++nameless_answers_;
+      // The first two entries' ids under a name the client does not read.
+      std::size_t at = 0;
+      for (int i = 0; i < 2; ++i) {
+        at = route.body.find("\"scheduleId\":", at);
+        if (at == std::string::npos) break;
+        route.body.replace(at, 12, "\"scheduleRef\"");
+      }
+      return route;
+    });
+    proxy_and_hand_over([this] { nameless_ = false; });
+  }
+  std::atomic<bool> nameless_{true};
+  std::atomic<std::size_t> nameless_answers_{0};
+};
+
+TEST_F(WirePartRetryRun, RowsThatLostTheirIdsAreSaidMissingAndTheListingIsAskedAgainUntilItReadsWhole) {
+  const fs::path dir = dir_;
+  const auto part_listed = [dir](ui_shell::App& app) {
+    studio::WireSection* wire = wire_section(app);
+    if (wire == nullptr || !wire->pane.has_listing) return false;
+    std::fprintf(stderr, "[test] the first listing: %s\n", wire_says(*wire).c_str());
+    seen_mark::mark_seen(dir);
+    return true;
+  };
+  const auto listed = [](ui_shell::App& app) {
+    studio::WireSection* wire = wire_section(app);
+    if (wire == nullptr || wire->pane.rows.size() < 4 || wire->pane.banner) return false;
+    std::fprintf(stderr, "[test] then: %s\n", wire_says(*wire).c_str());
+    return true;
+  };
+  std::vector<Step> steps = to_the_wire();
+  steps.push_back({nullptr, true, announced("the first listing in the Wire section", part_listed), 30});
+  steps.push_back({nullptr, true, announced("the listing read whole", listed), 30});
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] the first listing: banner: 2 schedules could not be read \u2014 retrying\u2026; notices: "
+              "0; rows: 2; a listing landed: yes"
+              "(.|\n)*\\[test\\] then: banner: none; notices: 0; rows: 4; a listing landed: yes");
+  if (owner_) {
+    EXPECT_GE(nameless_answers_.load(), 1u);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -173,6 +174,23 @@ class ServedRun : public scripted_client::RunFolder {
     auto path = auth::session::secret_path("PROD", env);
     ASSERT_TRUE(path) << "no credential path";
     std::ofstream(*path) << token_ << "\n";
+  }
+  // The parent's part, after `serve`: what the back-end answers `method`
+  // and `path` with goes through `spoil` from now on (given each request and
+  // the service's own answer, it answers as the test's fault has it, or
+  // passes the answer on); returns the service's own answerer.
+  fake_backend::FakeBackend::Answerer spoil_answers(
+      const std::string& method, const std::string& path,
+      std::function<fake_backend::Route(const fake_backend::Recorded&, fake_backend::Route)> spoil) {
+    std::optional<fake_backend::FakeBackend::Answerer> own = backend_->take_answer(method, path);
+    if (!own) {
+      ADD_FAILURE() << "nothing answers " << method << " " << path;
+      own = [](const fake_backend::Recorded&) { return fake_backend::Route{.status = 404, .body = "no such route"}; };
+    }
+    backend_->answer(method, path, [own = *own, spoil = std::move(spoil)](const fake_backend::Recorded& r) {
+      return spoil(r, own(r));
+    });
+    return *own;
   }
   // The addresses the child was handed ("" when none).
   std::string rest_url() const { return variable_text(rest_variable_); }

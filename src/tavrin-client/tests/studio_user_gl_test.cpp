@@ -3,7 +3,8 @@
 // subscription…", a data view and a channel picked from their lists, a
 // topic typed and Create pressed: the new subscription's card names the
 // signed-in user (the person the rail's foot shows) as its owner; after U
-// signs the next mock user in, the next subscription is theirs.
+// signs the next mock user in, the next subscription is theirs. The form's
+// Data view list names the dashboards' panes by their tab titles.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -128,6 +129,32 @@ TEST_F(StudioUserRun, ANewWireSubscriptionIsOwnedByTheSignedInUserAndFollowsASwi
   EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] first: owned by Ana Ruiz; signed in: Ana Ruiz\n(.|\n)*"
               "\\[test\\] second: owned by Ben Okafor; signed in: Ben Okafor\n");
+}
+
+// "New subscription…" and a click on its Data view field: the open list
+// names each data view as its dashboard names it (the pane's tab title),
+// never by the pane's internal id.
+TEST_F(StudioUserRun, TheFormsDataViewListNamesThePanesAsTheDashboardsDo) {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true});
+  steps.push_back({[](ui_shell::App&) { return click(kTabWire); }, true,
+                   [](ui_shell::App& app) { return studio_body(app) != nullptr; }});
+  steps.push_back(on_pane([](ui_shell::App& app, wire_pane::WirePane& p) { return click_in_slide(app, p.new_subscription.rect); },
+                          [](wire_pane::WirePane& p) { return !p.form.open && p.new_subscription.rect.width > 0; }));
+  steps.push_back(on_pane([](ui_shell::App& app, wire_pane::WirePane& p) { return click_in_slide(app, p.form.view_field.rect); },
+                          [](wire_pane::WirePane& p) { return p.form.open && p.form.view_field.rect.width > 0; }));
+  steps.push_back(on_pane(
+      [](ui_shell::App&, wire_pane::WirePane& p) {
+        std::string listed;
+        for (const ui_core::Label& item : p.form.labels.view_items) listed += (listed.empty() ? "" : " | ") + item.text;
+        std::fprintf(stderr, "[test] the Data view list: %s\n", listed.c_str());
+        return std::vector<ShellInputEvent>{};
+      },
+      [](wire_pane::WirePane& p) { return p.form.view.popup.has_value(); }));
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] the Data view list: Risk \u203a Exposure \\| Risk \u203a Limits \\| Risk \u203a Alerts "
+              "\\| FX Desk \u203a Majors \\| PM Overview \u203a PnL \\| PM Overview \u203a Attribution \\| PM Overview "
+              "\u203a Positions \\| Flow Monitor \u203a Flows\n");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct FakePorts final : WirePorts {
   bool promote_finds = true;
   std::vector<std::vector<std::string>> lanes;
   std::optional<std::uint64_t> host_rev;
-  std::vector<std::pair<std::string, dashboard_persist::DefinitionDoc>> docs;
+  std::vector<std::pair<std::string, dashboard_persist::DefinitionDoc>> docs;  // dashboards 1, 2, ... in order
   std::vector<dataview::FeedCatalogue> feeds;
   std::vector<PublishRequest> publish;
   std::vector<wire::FeedAddress> open;
@@ -54,9 +54,9 @@ struct FakePorts final : WirePorts {
   bool has_router() const override { return router; }
   void grow_wire_lane(std::span<const std::string> channels) override { lanes.emplace_back(channels.begin(), channels.end()); }
   std::optional<std::uint64_t> host_revision() const override { return host_rev; }
-  std::vector<std::pair<std::string, const dashboard_persist::DefinitionDoc*>> shown_documents() override {
-    std::vector<std::pair<std::string, const dashboard_persist::DefinitionDoc*>> out;
-    for (auto& [n, d] : docs) out.emplace_back(n, &d);
+  std::vector<ShownDocument> shown_documents() override {
+    std::vector<ShownDocument> out;
+    for (auto& [n, d] : docs) out.push_back(ShownDocument{out.size() + 1, n, &d});
     return out;
   }
   std::uint64_t hub_core_revision() const override { return 0; }
@@ -330,9 +330,9 @@ TEST_F(WirePump, WireViewsComeFromTheShownDocumentsOnlyAndABadSpecIsSaid) {
   const auto& views = slot->model().views;
   ASSERT_EQ(views.size(), 2u);
   EXPECT_EQ(views[0].dashboard, "Risk");
-  EXPECT_EQ(views[0].view, "v1");
+  EXPECT_EQ(views[0].view, "a");  // the tab's title, as the dashboard shows it
   EXPECT_EQ(views[0].spec.name, "Exposure");
-  EXPECT_EQ(views[1].view, "v2");
+  EXPECT_EQ(views[1].view, "b");
   ASSERT_EQ(said.size(), 1u);
   EXPECT_TRUE(said[0].starts_with("[dvtab] config's dataViewSpec did not decode ("));
   EXPECT_TRUE(said[0].ends_with(") -- the tab opens with no spec\n"));
@@ -344,6 +344,48 @@ TEST_F(WirePump, WireViewsComeFromTheShownDocumentsOnlyAndABadSpecIsSaid) {
   ports.host_rev = 2;
   pump();
   EXPECT_TRUE(slot->model().views.empty());
+}
+
+// A view is offered by the name a user knows it by (its tab's title, else
+// its view's name, else only its instance id), never twice alike: a label
+// met again, in one dashboard or in two of one name, is told apart by its
+// place.
+TEST_F(WirePump, WireViewsAreNamedAsTheDashboardsNameThemAndNeverTwiceAlike) {
+  settle();
+  ports.host_rev = 1;
+  ports.docs.emplace_back(
+      "Risk", doc(R"x({"title":"Exposure","type_id":"dataview.v1","instance_id":"i-1"},
+                      {"title":"  ","type_id":"dataview.v1","instance_id":"i-2"},
+                      {"title":"","type_id":"table.v1","instance_id":"i-3"},
+                      {"title":"Exposure","type_id":"dataview.v1","instance_id":"i-4"},
+                      {"title":"Exposure (2)","type_id":"dataview.v1","instance_id":"i-5"})x",
+                  R"("i-1":{"dataViewSpec":{"name":"Exposure by strategy"}},
+                     "i-2":{"dataViewSpec":{"name":"Limits"}},
+                     "i-3":{"dataViewSpec":{"name":" "}},
+                     "i-4":{"dataViewSpec":{"name":"Exposure by desk"}},
+                     "i-5":{"dataViewSpec":{"name":"Other"}})"));
+  ports.docs.emplace_back("FX Desk", doc(R"({"title":"Majors","type_id":"dataview.v1","instance_id":"i-1"})",
+                                         R"("i-1":{"dataViewSpec":{"name":"Majors"}})"));
+  ports.docs.emplace_back("Risk", doc(R"({"title":"Exposure","type_id":"dataview.v1","instance_id":"i-1"})",
+                                      R"("i-1":{"dataViewSpec":{"name":"Exposure"}})"));
+  pump();
+  std::vector<std::string> labels;
+  for (const wire_pane::ViewChoice& v : slot->model().views) labels.push_back(v.label());
+  EXPECT_EQ(labels, (std::vector<std::string>{
+                        "Risk \u203a Exposure", "Risk \u203a Limits", "Risk \u203a i-3", "Risk \u203a Exposure (2)",
+                        "Risk \u203a Exposure (2) (2)", "FX Desk \u203a Majors", "Risk \u203a Exposure (3)"}));
+  // A card of a shown dashboard published as a feed seeds the form with the
+  // list's entry for its tab, so the form finds it there.
+  dataview::DataViewSpec spec;
+  spec.name = "Exposure by desk";
+  ports.names[1] = "Risk";
+  ports.publish = {PublishRequest{1, "i-4", spec}};
+  pump();
+  ASSERT_EQ(ports.asks.size(), 1u);
+  const auto& seeded = *std::get<studio::StudioInboxRequest::NewSubscription>(ports.asks[0].v).prefill;
+  EXPECT_TRUE(seeded.same_view(slot->model().views[3]));
+  EXPECT_EQ(seeded.label(), "Risk \u203a Exposure (2)");
+  EXPECT_EQ(seeded.spec.name, "Exposure by desk");
 }
 
 // ---- 8: published feeds ----------------------------------------------------

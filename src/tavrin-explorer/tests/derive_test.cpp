@@ -195,5 +195,53 @@ TEST(DeriveGraph, KnowledgeRecordSpecAndConfigurationRules) {
   EXPECT_EQ(g.nodes.size(), 8u);
 }
 
+// A member the derivation reads, present in another shape, is a payload
+// that does not read (the derivation would take it as absent and lose its
+// edges); absent and null members, and members the derivation never reads,
+// are no problem.
+TEST(PayloadMemberProblem, AMemberTheEdgesComeFromInAnotherShapeIsNamed) {
+  struct Case {
+    std::string_view type, payload;
+    std::optional<std::string_view> problem;
+  };
+  const Case cases[] = {
+      {"ROLE", R"({"payloadType":"ROLE","text":"t","links":["a","b"]})", std::nullopt},
+      {"ROLE", R"({"payloadType":"ROLE","links":null,"text":null,"extra":7})", std::nullopt},
+      {"ROLE", R"({"links":"a"})", R"("links" is a string of 1 bytes, not a list of texts)"},
+      {"SKILL", R"({"links":["a",2]})", R"("links" entry 1 is a number of 1 characters, not a text)"},
+      {"SKILL", R"({"text":"t","layer":3})", R"("layer" is a number of 1 characters, not a text)"},
+      {"ROLE", R"({"layer":3})", std::nullopt},  // a role's layer is never read
+      {"AGENT", R"({"instructions":{"roleChain":["r"],"promptVersionId":12},"tools":["t"],"configuration":"c"})",
+       std::nullopt},
+      {"AGENT", R"({"tools":null})", std::nullopt},
+      {"AGENT", R"({"tools":{"items":["t"]}})", R"("tools" is an object of 1 members (15 bytes), not a list of texts)"},
+      {"AGENT", R"({"instructions":["r"]})", R"("instructions" is a list of 1 entries (5 bytes), not an object)"},
+      {"SPECIALIST", R"({"instructions":{"roleChain":[true]}})",
+       R"("instructions.roleChain" entry 0 is a boolean, not a text)"},
+      {"SPECIALIST", R"({"instructions":{"promptVersionId":"12"}})",
+       R"("instructions.promptVersionId" is a string of 2 bytes, not an integer)"},
+      {"SPECIALIST", R"({"instructions":{"promptVersionId":1.5}})",
+       R"("instructions.promptVersionId" is a number of 3 characters, not an integer)"},
+      {"SPECIALIST", R"({"delivery":false})", R"("delivery" is a boolean, not a text)"},
+      {"AGENT", R"({"configuration":1})", R"("configuration" is a number of 1 characters, not a text)"},
+      {"RECORD_SPEC", R"({"shape":{"properties":{}}})", std::nullopt},
+      {"RECORD_SPEC", R"({"shape":"x"})", R"("shape" is a string of 1 bytes, not an object)"},
+      {"SESSION_CONFIGURATION", R"({"templateVersionId":301,"properties":{"p":"12"}})", std::nullopt},
+      {"SESSION_CONFIGURATION", R"({"templateVersionId":"301"})",
+       R"("templateVersionId" is a string of 3 bytes, not an integer)"},
+      {"SESSION_CONFIGURATION", R"({"properties":[]})", R"("properties" is a list of 0 entries (2 bytes), not an object)"},
+      {"ROLE", R"(["links"])", "the payload is a list of 1 entries (9 bytes), not an object"},
+      // The first problem in the derivation's order is the one named.
+      {"AGENT", R"({"delivery":1,"tools":2})", R"("tools" is a number of 1 characters, not a list of texts)"},
+  };
+  for (const Case& c : cases) {
+    const auto payload = json::parse(c.payload);
+    ASSERT_TRUE(payload) << c.payload;
+    const std::optional<std::string> got = payload_member_problem(c.type, *payload);
+    EXPECT_EQ(got, c.problem ? std::optional<std::string>(std::string(*c.problem)) : std::nullopt)
+        << c.type << " " << c.payload;
+  }
+}
+
 }  // namespace
 }  // namespace tavrin_explorer

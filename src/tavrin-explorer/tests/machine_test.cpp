@@ -781,5 +781,46 @@ TEST(ExplorerMachine, AFailedGraphPayloadIsFetchedAgainUntilItLands) {
   EXPECT_TRUE(gone.m.snapshot().missing.empty());
 }
 
+// A graph payload that parses but does not read as its asset's payload
+// (another payload type, none, or a member the edges come from in another
+// shape) is a failed fetch: said as missing, fetched again on the backoff,
+// its edges derived only from the answer that reads.
+TEST(ExplorerMachine, AGraphPayloadThatDoesNotReadAsItsAssetsIsFetchedAgain) {
+  struct Case {
+    std::string body;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {R"({"payloadType":"SKILL","links":["linked/skill"]})", "payloadType 'SKILL' is not ROLE"},
+      {R"({"payloadType":3,"links":["linked/skill"]})", "payload without payloadType"},
+      {R"({"links":["linked/skill"]})", "payload without payloadType"},
+      {R"({"items":[{"payloadType":"ROLE","links":["linked/skill"]}]})", "payload without payloadType"},
+      {R"({"payloadType":"ROLE","links":"linked/skill"})", R"(\"links\" is a string of 12 bytes, not a list of texts)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    base_testing::LogCapture log;
+    Rig rig;
+    rig.ready();
+    rig.world();
+    rig.reply("/api/asset-payload", 200, R"({"payloadType":"SKILL","text":""})", "uri:4:1");
+    rig.reply("/api/asset-payload", 200, c.body, "uri:1:2");
+    EXPECT_TRUE(log.any_contains("graph payload for asset 1 failed (HTTP 200, " + std::to_string(c.body.size()) +
+                                 " bytes: " + c.reason + "); struck out until its retry in"));
+    ASSERT_TRUE(rig.m.model().has_value());
+    EXPECT_FALSE(rig.m.model()->node_index("linked/skill").has_value());
+    EXPECT_TRUE(rig.m.payload_missing(1));
+    EXPECT_EQ(rig.m.snapshot().missing, std::vector<std::string>{"the contents of 1 asset"});
+    ASSERT_TRUE(rig.m.next_deadline());
+    rig.now = *rig.m.next_deadline();
+    rig.tick();
+    rig.reply("/api/asset-payload", 200, R"({"payloadType":"ROLE","text":"","links":["linked/skill"]})", "uri:1:2");
+    EXPECT_FALSE(rig.m.payload_missing(1));
+    EXPECT_TRUE(rig.m.snapshot().missing.empty());
+    ASSERT_TRUE(rig.m.model().has_value());
+    EXPECT_TRUE(rig.m.model()->node_index("linked/skill").has_value());
+  }
+}
+
 }  // namespace
 }  // namespace tavrin_explorer

@@ -74,8 +74,8 @@ std::string entry(std::string_view scheduled_call, std::string_view rest = R"("i
 wire::WireSchedule row_of(const std::string& entry_json) {
   auto listing = tavrin_wire::scheduled::decode_listing("[" + entry_json + "]");
   EXPECT_TRUE(listing) << (listing ? "" : listing.error());
-  EXPECT_EQ(listing->size(), 1u);
-  return schedule_row(listing->at(0));
+  EXPECT_EQ(listing->calls.size(), 1u);
+  return schedule_row(listing->calls.at(0));
 }
 
 TEST(ScheduleRow, NextFireTriggerAndStatus) {
@@ -231,9 +231,9 @@ TEST(ListedSpec, OneBadRowCostsOnlyItsSpec) {
       "[" + data_feed("vaskRequestData", R"({"dataSpec":{"type":5}})") + "," +
       data_feed("vaskRequestData", kSpecObject) + "]");
   ASSERT_TRUE(listing);
-  ASSERT_EQ(listing->size(), 2u);
-  EXPECT_FALSE(schedule_row((*listing)[0]).spec);
-  EXPECT_TRUE(schedule_row((*listing)[1]).spec);
+  ASSERT_EQ(listing->calls.size(), 2u);
+  EXPECT_FALSE(schedule_row(listing->calls[0]).spec);
+  EXPECT_TRUE(schedule_row(listing->calls[1]).spec);
   EXPECT_EQ(log.lines().size(), 1u);
 }
 

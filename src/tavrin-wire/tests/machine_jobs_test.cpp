@@ -45,6 +45,22 @@ std::vector<std::string> rest_lines(const WireMachine& m) {
 
 wire::NewSignal signal() { return {"Desk", "alerts", "ping", "0 0 * * * ?"}; }
 
+// A ready machine at `t0` whose first step asked for the listing.
+void ready_at(WireMachine& m, std::int64_t t0) {
+  m.now_ms = t0;
+  make_ready(m);
+  m.tick(t0);
+}
+
+// The last event of that kind the machine had for the pane, if any.
+template <class E>
+std::optional<E> last_event(WireMachine& m) {
+  std::optional<E> found;
+  for (auto& e : m.take_events())
+    if (auto* f = std::get_if<E>(&e.event)) found = *f;
+  return found;
+}
+
 TEST(WireMachineJobs, RequestsMadeBeforeReadyGoOutInOrderAtReadyWithTheirJobNumbers) {
   WireMachine m;
   EXPECT_EQ(m.cancel_schedule("s/1"), 1u);
@@ -240,14 +256,10 @@ TEST(WireMachineJobs, AFailedListingIsAskedForAgainWithBackoff) {
   LogCapture log;
   WireMachine m;
   const std::int64_t t0 = 1'700'000'000'000;
-  m.now_ms = t0;
-  make_ready(m);
-  m.tick(t0);
+  ready_at(m, t0);
   answer_listing(m, "[{\"id\":");
   m.tick(t0);
-  std::optional<WireEvent::ListingFailed> found;
-  for (auto& e : m.take_events())
-    if (auto* f = std::get_if<WireEvent::ListingFailed>(&e.event)) found = *f;
+  const std::optional<WireEvent::ListingFailed> found = last_event<WireEvent::ListingFailed>(m);
   ASSERT_TRUE(found);
   const auto& failed = *found;
   ASSERT_TRUE(failed.retry_in_ms);
@@ -275,6 +287,50 @@ TEST(WireMachineJobs, AFailedListingIsAskedForAgainWithBackoff) {
   EXPECT_FALSE(m.next_deadline());
 }
 
+// A listing some of whose entries do not read whole (an entry that names
+// no schedule or does not read, a subscription whose view does not read)
+// lists the others at once, says how many it lacks and is asked for again
+// on the backoff until a listing reads whole.
+TEST(WireMachineJobs, AListingThatReadsInPartListsWhatReadAndIsAskedForAgain) {
+  LogCapture log;
+  WireMachine m;
+  const std::int64_t t0 = 1'700'000'000'000;
+  ready_at(m, t0);
+  const std::string good = listing_entry("a", "Desk", "eu");
+  const std::string nameless = R"({"scheduledCall":{"destinationChannelId":"Desk"},"infoStatus":"OK"})";
+  const std::string bad_view =
+      R"({"scheduledCall":{"scheduleId":"v","call":{"serviceName":"Keld:dataview:requestData","parameters":{"requestBody":{"dataSpec":5}}},"frequency":"PUSH","destinationChannelId":"Desk","eventProperties":{"topic":"us"}},"infoStatus":"OK"})";
+  answer_listing(m, "[" + good + "," + nameless + "," + bad_view + "]");
+  m.tick(t0);
+  std::optional<WireEvent::Listing> listed = last_event<WireEvent::Listing>(m);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->schedules.size(), 2u);
+  EXPECT_EQ(listed->schedules[0].id, "a");
+  EXPECT_EQ(listed->schedules[1].id, "v");
+  EXPECT_FALSE(listed->schedules[1].spec);
+  EXPECT_EQ(listed->unread, 2u);
+  ASSERT_TRUE(listed->retry_in_ms);
+  EXPECT_GE(*listed->retry_in_ms, 750);
+  EXPECT_LE(*listed->retry_in_ms, 1000);
+  EXPECT_TRUE(log.any_contains("2 of the schedule listing's 3 entries did not read whole; the others are listed -- "
+                               "trying again in"));
+  ASSERT_TRUE(m.next_deadline());
+  EXPECT_EQ(*m.next_deadline(), t0 + *listed->retry_in_ms);
+  // Its retry asks again; a listing that reads whole ends the wait.
+  m.outbound_rest.clear();
+  m.now_ms = *m.next_deadline();
+  m.tick(m.now_ms);
+  ASSERT_EQ(rest_lines(m).size(), 1u);
+  answer_listing(m, "[" + good + "," + listing_entry("b", "Desk", "us") + "]");
+  m.tick(m.now_ms);
+  listed = last_event<WireEvent::Listing>(m);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->schedules.size(), 2u);
+  EXPECT_EQ(listed->unread, 0u);
+  EXPECT_FALSE(listed->retry_in_ms);
+  EXPECT_FALSE(m.next_deadline());
+}
+
 TEST(WireMachineJobs, EveryJobKindDecodesByTable) {
   using Outcome = auth::RestOutcome;
   const std::string entry = listing_entry("new-1", "Desk", "eu");
@@ -285,7 +341,7 @@ TEST(WireMachineJobs, EveryJobKindDecodesByTable) {
   };
   auto render = [](const DecodedReply& r) -> std::string {
     if (const auto* l = std::get_if<DecodedReply::Listing>(&r.value))
-      return l->entries ? fmt::format("listing {}", l->entries->size()) : "listing failed: " + l->entries.error();
+      return l->entries ? fmt::format("listing {}", l->entries->calls.size()) : "listing failed: " + l->entries.error();
     if (const auto* j = std::get_if<DecodedReply::JobResult>(&r.value))
       return fmt::format("job {} {}", j->job, j->outcome ? "OK" : j->outcome.error().debug());
     if (const auto* c = std::get_if<DecodedReply::Created>(&r.value))

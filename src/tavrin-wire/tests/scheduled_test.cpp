@@ -13,7 +13,11 @@ namespace {
 
 namespace sc = tavrin_wire::scheduled;
 
-TEST(DecodeListing, SkipsEntriesWithoutScheduleOrId) {
+// An entry that names no schedule cannot be shown or acted on: it is
+// dropped with its reason and counted as not read, so the listing is known
+// to lack it (and is asked again), never taken as whole.
+TEST(DecodeListing, EntriesWithoutScheduleOrIdAreDroppedAndCountedAsUnread) {
+  base_testing::LogCapture log;
   auto listing = sc::decode_listing(R"([
     {"scheduledCall":{"scheduleId":"a","frequency":"CRON","frequencyProperties":{"cron":"0 0 0 * * ?"}},
      "nextTriggerTimestamp":7,"infoStatus":"PENDING","infoText":"t"},
@@ -24,8 +28,15 @@ TEST(DecodeListing, SkipsEntriesWithoutScheduleOrId) {
     [["b",null,"call-less"]]
   ])");
   ASSERT_TRUE(listing) << listing.error();
-  ASSERT_EQ(listing->size(), 2u);
-  const sc::ScheduledCall& a = (*listing)[0];
+  ASSERT_EQ(listing->calls.size(), 2u);
+  EXPECT_EQ(listing->unread, 4u);
+  EXPECT_EQ(log.matching("[tavrin-wire] schedule listing entry 1 names no schedule (no scheduledCall); dropped").size(),
+            1u);
+  EXPECT_EQ(log.matching("[tavrin-wire] schedule listing entry 2 names no schedule (no scheduleId); dropped").size(), 1u);
+  EXPECT_EQ(log.matching("[tavrin-wire] schedule listing entry 3 names no schedule (no scheduleId); dropped").size(), 1u);
+  EXPECT_EQ(log.matching("[tavrin-wire] schedule listing entry 4 names no schedule (no scheduledCall); dropped").size(),
+            1u);
+  const sc::ScheduledCall& a = listing->calls[0];
   EXPECT_EQ(a.schedule_id, "a");
   EXPECT_EQ(a.frequency, sc::FrequencyKind::parse("CRON"));
   EXPECT_EQ(a.cron, "0 0 0 * * ?");
@@ -33,7 +44,7 @@ TEST(DecodeListing, SkipsEntriesWithoutScheduleOrId) {
   EXPECT_EQ(a.status.kind, sc::ScheduleStatus::Kind::Pending);
   EXPECT_EQ(a.info_text, "t");
   // Array form; no call gives an empty service and an empty object.
-  const sc::ScheduledCall& b = (*listing)[1];
+  const sc::ScheduledCall& b = listing->calls[1];
   EXPECT_EQ(b.schedule_id, "b");
   EXPECT_EQ(b.service_name, "");
   EXPECT_EQ(json::to_text(b.parameters), "{}");
@@ -78,9 +89,10 @@ TEST(DecodeListing, AnEntryThatDoesNotReadIsDroppedWithItsReasonAndTheOthersAreK
                              R"(,{"scheduledCall":{"scheduleId":"good-2"}}])";
     auto r = sc::decode_listing(body);
     ASSERT_TRUE(r) << r.error();
-    ASSERT_EQ(r->size(), 2u) << c.entry;
-    EXPECT_EQ((*r)[0].schedule_id, "good-1");
-    EXPECT_EQ((*r)[1].schedule_id, "good-2");
+    ASSERT_EQ(r->calls.size(), 2u) << c.entry;
+    EXPECT_EQ(r->unread, 1u) << c.entry;
+    EXPECT_EQ(r->calls[0].schedule_id, "good-1");
+    EXPECT_EQ(r->calls[1].schedule_id, "good-2");
     EXPECT_EQ(log.matching(std::string("[tavrin-wire] schedule listing entry 1 did not read (") + c.reason + "); dropped")
                   .size(),
               1u)
@@ -101,7 +113,7 @@ TEST(DecodeListing, AListingNoneOfWhoseEntriesReadsFails) {
       {R"([5])", std::nullopt, 1},
       {R"([5,{"scheduledCall":{"scheduleId":"good"}}])", 1, 2},
       {"[]", 0, 0},
-      {R"([{"scheduledCall":{}}])", 0, 1},  // reads, names no schedule: skipped, not unreadable
+      {R"([{"scheduledCall":{}}])", std::nullopt, 1},  // reads, but names no schedule: nothing of it can be shown
   };
   for (const auto& c : cases) {
     base_testing::LogCapture log;
@@ -111,7 +123,7 @@ TEST(DecodeListing, AListingNoneOfWhoseEntriesReadsFails) {
       EXPECT_EQ(r.error(), fmt::format("bad EnrichedScheduledMcpCall list: no entry could be read ({} listed)", c.listed));
     } else {
       ASSERT_TRUE(r) << c.body << ": " << r.error();
-      EXPECT_EQ(r->size(), *c.kept) << c.body;
+      EXPECT_EQ(r->calls.size(), *c.kept) << c.body;
     }
   }
 }
@@ -120,7 +132,7 @@ TEST(ScheduledCall, Questions) {
   auto one = [](std::string_view call_json) {
     auto l = sc::decode_listing(std::string(R"([{"scheduledCall":{"scheduleId":"s",)") + std::string(call_json) + "}}]");
     EXPECT_TRUE(l) << (l ? "" : l.error());
-    return l->at(0);
+    return l->calls.at(0);
   };
   const struct {
     const char* signal;
@@ -228,7 +240,7 @@ TEST(ScheduleBody, RunsTheListedCallOnce) {
       R"("frequency":"CRON","frequencyProperties":{"cron":"0 0 0 * * ?"},"destinationChannelId":"D",)"
       R"("eventProperties":{"topic":"t","z":[1]}}}])");
   ASSERT_TRUE(listing);
-  const auto r = sc::schedule_body(listing->at(0));
+  const auto r = sc::schedule_body(listing->calls.at(0));
   EXPECT_EQ(r.method, auth::RestMethod::Post);
   EXPECT_EQ(r.path, "/api/mcp/scheduled");
   EXPECT_EQ(r.body, R"({"call":{"serviceName":"vaskRequestData","parameters":{"requestBody":{"n":1.50}}},)"
@@ -293,13 +305,14 @@ TEST(DecodeEntry, OnePassWithTheListingsAnswersAndLines) {
   const auto as_listing_entry = [](std::string_view body) -> std::optional<sc::ScheduledCall> {
     if (!json::parse(body)) return std::nullopt;
     auto list = sc::decode_listing("[" + std::string(body) + "]");
-    if (!list || list->empty()) return std::nullopt;
-    return std::move(list->front());
+    if (!list || list->calls.empty()) return std::nullopt;
+    return std::move(list->calls.front());
   };
   const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
   struct Case {
     std::string body;
     std::uint64_t passes;  // 1, or 2 when a refused entry is read again from its text for its logged reason
+    bool nameless = false;  // it reads and names no schedule: one line, in one pass
   };
   const Case cases[] = {
       {R"({"scheduledCall":{"scheduleId":"s1","call":{"serviceName":"echo","parameters":{"input":"x","input":"y","n":1.50,"v":0.000001}},)"
@@ -308,9 +321,9 @@ TEST(DecodeEntry, OnePassWithTheListingsAnswersAndLines) {
        1},
       {"\n  [[\"b\",null,\"CRON\",\"d\",null,{\"cron\":\"\"}],5,\"PENDING\",\"t\"]\t\r\n", 1},
       {R"({"x":1,"x":2,"scheduledCall":{"scheduleId":"a","y":[{"z":1,"z":2}]}})", 1},
-      {R"({"scheduledCall":{"scheduleId":"","call":null}})", 1},
-      {R"({"nextTriggerTimestamp":1})", 1},
-      {"[]", 1},
+      {R"({"scheduledCall":{"scheduleId":"","call":null}})", 1, true},
+      {R"({"nextTriggerTimestamp":1})", 1, true},
+      {"[]", 1, true},
       {R"({"scheduledCall":{"scheduleId":"a"},"x":)" + nested(125) + "}", 1},
       // Refused by the entry's records: logged, positions in the value's own text.
       {"\n\n   {\"nextTriggerTimestamp\":1.5}  \n", 2},
@@ -346,7 +359,7 @@ TEST(DecodeEntry, OnePassWithTheListingsAnswersAndLines) {
     std::vector<std::string> lines;
     for (const auto& l : log.lines()) lines.push_back(l.message);
     EXPECT_EQ(lines, want_lines) << c.body;
-    EXPECT_EQ(lines.size(), c.passes - 1) << c.body;
+    EXPECT_EQ(lines.size(), c.passes - 1 + (c.nameless ? 1 : 0)) << c.body;
     if (want != "none") ++read;
   }
   EXPECT_EQ(read, 4u);
@@ -386,11 +399,11 @@ TEST(ActiveCalls, PendingAndOkInOrder) {
     {"scheduledCall":{"scheduleId":"e"},"infoStatus":"ok"}
   ])");
   ASSERT_TRUE(listing) << listing.error();
-  const auto active = sc::active_calls(*listing);
+  const auto active = sc::active_calls(listing->calls);
   ASSERT_EQ(active.size(), 2u);
   EXPECT_EQ(active[0]->schedule_id, "a");
   EXPECT_EQ(active[1]->schedule_id, "c");
-  EXPECT_EQ(active[0], &(*listing)[0]);
+  EXPECT_EQ(active[0], &listing->calls[0]);
 }
 
 }  // namespace

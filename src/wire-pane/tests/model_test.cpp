@@ -79,16 +79,60 @@ TEST(WireModelAdapter, AnswersBecomeNoticesAndClearInFlight) {
   adapter::run(m, s, 3);
   ASSERT_EQ(m.notices.size(), 1u);  // the informational notice is replaced
   EXPECT_EQ(m.notices[0], (WireNotice{"You do not have permission to do that.", true}));
+  // A failed listing answers its pending List entries and is no notice:
+  // the list's state says it (below).
   s.next_events = {WireEvent{WireEvent::ListingFailed{"Unavailable", {1}}}};
   adapter::run(m, s, 4);
-  EXPECT_EQ(m.notices.back().text, "Could not refresh schedules: Unavailable. Use Refresh to retry.");
   EXPECT_TRUE(m.pending.empty());
-  // A live service says when it asks again by itself.
-  s.next_events = {WireEvent{WireEvent::ListingFailed{"Unavailable", {}, 1500}}};
-  adapter::run(m, s, 5);
-  EXPECT_EQ(m.notices.back().text,
-            "Could not refresh schedules: Unavailable. Missing until the service answers -- retrying in 2 s (Refresh "
-            "asks now).");
+  ASSERT_EQ(m.notices.size(), 1u);
+  EXPECT_EQ(m.notices[0], (WireNotice{"You do not have permission to do that.", true}));
+}
+
+// What the listing lacks is one state in the user's words: each failed try
+// replaces it (never a notice per try), a listing that reads in part says
+// how many schedules are missing, and the listing that reads whole ends it.
+TEST(WireModelAdapter, WhatTheListingLacksIsOneStateGoneWhenTheListLands) {
+  WireModel m;
+  ScriptedService s;
+  adapter::run(m, s, 1);
+  EXPECT_FALSE(m.listed);
+  EXPECT_EQ(listing_gap_text(m), std::nullopt);
+  const std::vector<wire::WireSchedule> seed = wire::MockWire::seed();
+  const std::vector<wire::WireSchedule> two(seed.begin(), seed.begin() + 2);
+  struct Step {
+    WireEvent event;
+    std::optional<std::string> text;
+    std::size_t rows;
+  };
+  const Step steps[] = {
+      {WireEvent{WireEvent::ListingFailed{"bad EnrichedScheduledMcpCall list: no entry could be read (4 listed)", {1}, 900}},
+       "The schedules could not be loaded \u2014 retrying\u2026", 0},
+      {WireEvent{WireEvent::ListingFailed{"Unavailable", {}, 1900}},
+       "The schedules could not be loaded \u2014 retrying\u2026", 0},
+      {WireEvent{WireEvent::ListingFailed{"Unavailable", {}, std::nullopt}},
+       "The schedules could not be loaded \u2014 use Refresh to try again", 0},
+      {WireEvent{WireEvent::Listing{two, 2, 4000}}, "2 schedules could not be read \u2014 retrying\u2026", 2},
+      {WireEvent{WireEvent::Listing{two, 1, 8000}}, "1 schedule could not be read \u2014 retrying\u2026", 2},
+      {WireEvent{WireEvent::ListingFailed{"Unavailable", {}, 16000}},
+       "The schedules could not be refreshed \u2014 showing the last list, retrying\u2026", 2},
+      {WireEvent{WireEvent::Listing{seed}}, std::nullopt, 4},
+  };
+  for (const Step& step : steps) {
+    const std::uint64_t revision = m.listing_gap_revision;
+    const std::optional<std::string> before = listing_gap_text(m);
+    s.next_events = {step.event};
+    adapter::run(m, s, 2);
+    EXPECT_EQ(listing_gap_text(m), step.text);
+    EXPECT_EQ(m.rows.size(), step.rows);
+    EXPECT_TRUE(m.notices.empty());
+    // The state's revision moves only when what it says moved.
+    if (before == step.text) {
+      EXPECT_EQ(m.listing_gap_revision, revision);
+    } else {
+      EXPECT_GT(m.listing_gap_revision, revision);
+    }
+  }
+  EXPECT_TRUE(m.listed);
 }
 
 TEST(WireModelNotices, FiveErrorsLeaveFourAndInfoNeverEvictsAnError) {

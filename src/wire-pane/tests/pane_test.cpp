@@ -97,6 +97,59 @@ TEST(WirePane, PaintsAtMostFourNoticesAndTheBannerWhileDown) {
   EXPECT_LT(p.grid_rect.y, grid_top);  // the banner's line goes back to the grid
 }
 
+// While the listing is missing the list says so in one banner, wrapped at
+// the list's width and drawn as an error, and never that it is empty; the
+// listing that lands takes the banner away, and only then does an empty
+// segment say "Nothing here yet".
+TEST(WirePane, TheListingsGapIsOneBannerAndTheEmptyTextWaitsForAListing) {
+  WireModel m;
+  identity_core::Directory directory;
+  m.connection = wire::LinkState::Up;
+  ++m.connection_revision;
+  m.set_listing_gap(ListingGap{0, true});
+  WirePane p = WirePane::make(pane_fonts());
+  const auto show = [&](Rect r) {
+    p.layout(r, pane_fonts());
+    p.sync(m, &directory, 1, pane_fonts());
+    p.layout(r, pane_fonts());
+    p.prepare(light(), 1, pane_fonts());
+  };
+  // Whether "Nothing here yet" is drawn where the empty list shows it.
+  const auto empty_text_drawn = [&] {
+    RecordingPaint rec;
+    p.paint(rec, light(), pane_fonts());
+    const float x = p.grid_rect.x + p.metrics.spacing.space5;
+    const float y = p.grid_rect.y + p.header_height() + p.metrics.spacing.space4;
+    return std::any_of(rec.calls.begin(), rec.calls.end(),
+                       [&](const RecordingPaint::Call& c) { return c.what == "text" && c.rect.x == x && c.rect.y == y; });
+  };
+  show({0, 0, 1600, 900});
+  ASSERT_TRUE(p.banner);
+  EXPECT_EQ(p.banner->text, "The schedules could not be loaded \u2014 retrying\u2026");
+  EXPECT_TRUE(p.banner->error);
+  EXPECT_EQ(p.banner->lines.size(), 1u);
+  EXPECT_TRUE(p.notices.empty());
+  EXPECT_FALSE(empty_text_drawn());
+  const float one_line_top = p.grid_rect.y;
+  // The service's list lands, empty, and a refresh fails: the last list
+  // (empty) stands and says so; a narrow list wraps the banner, and the
+  // grid starts below its lines.
+  m.apply_listing({});
+  m.set_listing_gap(ListingGap{0, true});
+  show({0, 0, 641, 900});
+  ASSERT_TRUE(p.banner);
+  EXPECT_EQ(p.banner->text, "The schedules could not be refreshed \u2014 showing the last list, retrying\u2026");
+  ASSERT_GT(p.banner->lines.size(), 1u);
+  EXPECT_FLOAT_EQ(p.grid_rect.y - one_line_top, float(p.banner->lines.size() - 1) * p.metrics.small_line);
+  EXPECT_TRUE(empty_text_drawn());
+  // The refresh reads: no banner.
+  m.set_listing_gap(std::nullopt);
+  show({0, 0, 1600, 900});
+  EXPECT_FALSE(p.banner);
+  EXPECT_FLOAT_EQ(p.grid_rect.y, one_line_top - p.metrics.small_line - p.metrics.spacing.space4);
+  EXPECT_TRUE(empty_text_drawn());
+}
+
 TEST(WirePane, SignalsSegmentAndFilter) {
   World w;
   WirePane p = laid_out(w);
