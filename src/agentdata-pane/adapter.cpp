@@ -6,7 +6,7 @@
 //   run         run, explain, text_changed, cancel_write
 //   submit      submit
 //   notices     notice, replace_notice, dismiss_notice
-//   refreshes   refresh_catalogue, forget_history
+//   refreshes   refresh_catalogue, catalogue_on_open, forget_history
 //   preparation schedule_projection, adopt_prep, prep_inline, requeue_prep
 //   phase       tab_phase
 #include "agentdata-pane/adapter.hpp"
@@ -253,6 +253,12 @@ void DataAdapter::refresh_catalogue() {
   outbox_.push_back(request::Catalogue{});
   catalogue_loading_ = true;
   raise(&Revisions::catalogue);
+}
+
+bool DataAdapter::catalogue_on_open() {
+  if (!catalogue_retrying_ && !catalogue_failure_) return false;
+  refresh_catalogue();
+  return true;
 }
 
 void DataAdapter::forget_history() {

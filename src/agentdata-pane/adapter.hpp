@@ -135,6 +135,9 @@ class DataAdapter {
   void replace_notice(std::string_view prefix, std::string text);
   void dismiss_notice(std::size_t index);
   void refresh_catalogue();
+  // The Data section was opened: a catalogue that waits for its retry, or
+  // whose request failed, is asked for at once. True when it was.
+  bool catalogue_on_open();
   // The service's catalogue failed and is being asked for again (or no
   // longer is); the link's revision moves with it.
   void set_catalogue_retrying(bool retrying);
