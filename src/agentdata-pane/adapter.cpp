@@ -307,6 +307,9 @@ bool DataAdapter::adopt_prep(PrepResult result) {
     if (r->rows && *r->rows) {
       SharedRows old = std::exchange(st.rows, std::move(*r->rows));
       retire_rows(std::move(old));
+      // A page's rows are the tab's statement's (a newer submit withdraws
+      // them); rows keyed again keep the statement they came from.
+      if ((result_generation(result) & prep::kRekeyGeneration) == 0) st.rows_statement = st.statement;
     } else {
       st.message = TabMessage{"the next page's columns differ from the first \u2014 re-run the query", 0};
     }

@@ -823,6 +823,36 @@ TEST(DataPaneDraw, SeparatorsAndRailLinesFollowTheContrastRules) {
   EXPECT_TRUE(strong);
 }
 
+// After a statement that failed, a write's outcome is the status and the
+// grid shows the relation as the write left it, read again by the
+// statement that showed the rows: the failed statement is not run again
+// over the write's outcome, with its old message.
+TEST_F(Settled, AWriteAfterAFailedStatementShowsItsOutcomeAndTheRowsItLeft) {
+  ASSERT_TRUE(p().rows_handle);
+  ASSERT_EQ(p().rows_handle->row_count(), 400u);
+  struct Case {
+    const char* failing;
+    const char* write;
+    std::size_t rows;
+  } cases[] = {{"SELECT count(*) FROM entry", "DELETE FROM entry WHERE id = 3", 399},
+               {"SELECT nope FROM entry", "UPDATE entry SET note = 'x' WHERE id = 4", 399}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.write);
+    run(c.failing);
+    ASSERT_TRUE(p().result_message);
+    run(c.write);
+    h.frame();
+    EXPECT_FALSE(p().result_message);
+    EXPECT_EQ(p().status_text().first, "1 row affected");
+    ASSERT_TRUE(p().rows_handle);
+    EXPECT_EQ(p().rows_handle->row_count(), c.rows);
+    EXPECT_EQ(p().relation_rows, std::optional<std::uint64_t>(c.rows));
+    const TabQueryState* st = h.feed->adapter.state(*p().active_tab);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->statement, st->rows_statement);
+  }
+}
+
 TEST_F(Settled, CountsAndTheOfForm) {
   struct Row {
     bool truncated;
