@@ -221,7 +221,8 @@ TEST_F(Settled, EnabledRulesByLevelSourceAndPhase) {
               {"editor on a table", AccessLevel::Editor, 0, true},
               {"viewer", AccessLevel::Viewer, 0, false},
               {"owner on a view", AccessLevel::Owner, 1, false},
-              {"owner on a system table", AccessLevel::Owner, 2, false}};
+              {"owner on a system table", AccessLevel::Owner, 2, false},
+              {"owner on a source the catalogue does not list", AccessLevel::Owner, kUnlistedRelation, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     p().source_level = r.source;
@@ -821,6 +822,28 @@ TEST(DataPaneDraw, SeparatorsAndRailLinesFollowTheContrastRules) {
               k.colour == ui_paint::Rgba::from_linear(pal.border_strong);
   }
   EXPECT_TRUE(strong);
+}
+
+// A result that reads a name the catalogue does not list (a WITH query's
+// own name, a relation that does not exist) gives it no kind: the band
+// names the tab's relation with its schema, as before a result, and never
+// calls the name a view.
+TEST_F(Settled, TheBandCallsNoUnlistedSourceAView) {
+  for (const char* sql : {"WITH x AS (SELECT 1) SELECT * FROM x", "SELECT * FROM nosuch"}) {
+    SCOPED_TRACE(sql);
+    run(sql);
+    h.frame();
+    ASSERT_TRUE(p().result_source);
+    EXPECT_EQ(p().relation_kind, kUnlistedRelation);
+    ASSERT_TRUE(p().relation_caption && p().relation_name_label);
+    EXPECT_EQ(p().relation_caption->text, "entry");
+    EXPECT_EQ(p().relation_name_label->text, "timelog");
+  }
+  // The listed relation again: its kind and count.
+  run("SELECT * FROM person");
+  h.frame();
+  EXPECT_EQ(p().relation_caption->text, "person");
+  EXPECT_EQ(p().relation_name_label->text, "table \u00b7 12 rows");
 }
 
 // After a statement that failed, a write's outcome is the status and the

@@ -15,6 +15,10 @@
 //    outcome and the grid and the band's count are the table as the write
 //    left it, not the refused statement's message over the old rows
 //    (golden docs/data-section-write-after-failure.png).
+//  - A WITH query, which the mock's dialect does not evaluate: the message
+//    says so plainly, and the band, which has no stored relation to name,
+//    names the tab's own and does not call the query's name a view (golden
+//    docs/data-section-with-refused.png).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -192,6 +196,16 @@ TEST_F(DataSectionRun, AWriteAfterARefusedStatementShowsItsOutcomeAndTheRowsItLe
                     "\\[test\\] write: band: entry \\| table \u00b7 399 rows; run key: Ctrl\\+\u21a9\n"
                     "\\[test\\] write: 399 rows shown; results count: 399 rows\n",
                     "data-section-write-after-failure.png");
+}
+
+TEST_F(DataSectionRun, AWithQueryIsRefusedInPlainWordsAndTheBandCallsNothingAView) {
+  expect_statements({"WITH x AS (SELECT 1) SELECT * FROM x"}, "with",
+                    [](const auto& pane) { return pane.result_message.has_value(); },
+                    "\\[test\\] with: [1-9] line\\(s\\), cut: no, inside the footer: yes, status: the mock's toy "
+                    "dialect does not evaluate WITH queries \\(common table expressions\\); this build has no real SQL "
+                    "engine built in; run the statement against a build with one\n"
+                    "\\[test\\] with: band: entry \\| timelog; run key: Ctrl\\+\u21a9\n",
+                    "data-section-with-refused.png");
 }
 
 }  // namespace
