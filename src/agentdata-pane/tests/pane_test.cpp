@@ -1040,6 +1040,41 @@ TEST_F(Settled, TipsWaitHalfASecondAndKeepFramesComing) {
   EXPECT_NE(p().tip.text, "Close tab");
 }
 
+// A press on the new-tab box ends its tip: the new tab takes the box's
+// place, and a tip left beside the old box would cover the tab's caption.
+// A press on a tab's close mark ends its tip the same way.
+TEST_F(Settled, APressEndsTheTipOfWhatItActsOn) {
+  for (int i = 0; i < 30; ++i) p().tick(1.0f / 60);
+  h.frame();
+  const Rect add = tabpane::header::add_rect(p().tab_row.state, p().tab_style.tabs);
+  p().pointer_move(testing::cx(add), testing::cy(add), h.fonts);
+  p().tick(0.6f);
+  ASSERT_EQ(p().tip.state, 1);
+  ASSERT_EQ(p().tip.text, "New query tab");
+  h.click(testing::cx(add), testing::cy(add));
+  EXPECT_EQ(p().tip.state, 2);
+  ASSERT_TRUE(h.settle());
+  for (int i = 0; i < 40; ++i) p().tick(1.0f / 60);  // the new tab's appearance runs out, no tip comes
+  h.frame();
+  ASSERT_EQ(p().tab_order.size(), 2u);
+  EXPECT_EQ(p().tip.state, 2);
+  Recorder r;
+  p().paint_overlay(r, h.palette);
+  EXPECT_EQ(r.text_call("New query tab"), nullptr);
+  // The close mark's tip, then its press.
+  const auto ai = p().tab_row.state.active_index();
+  ASSERT_TRUE(ai && *ai < p().tab_rects.size());
+  const Rect close = p().tab_rects[*ai].second;
+  p().pointer_move(testing::cx(close), testing::cy(close), h.fonts);
+  for (int i = 0; i < 40; ++i) p().tick(1.0f / 60);
+  h.frame();
+  ASSERT_EQ(p().tip.state, 1);
+  ASSERT_EQ(p().tip.text, "Close tab");
+  const Rect mark = p().tab_rects[*ai].second;
+  (void)p().pointer_down(testing::cx(mark), testing::cy(mark), false, h.fonts);
+  EXPECT_EQ(p().tip.state, 2);
+}
+
 TEST_F(Settled, AReasonDisablesOpenInDefineAndBecomesItsTip) {
   const std::string reason = "Open in Define needs the live catalogue (the mock's schemas have no Define node)";
   ASSERT_TRUE(p().selected_relation);

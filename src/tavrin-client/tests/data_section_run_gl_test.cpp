@@ -19,6 +19,9 @@
 //    says so plainly, and the band, which has no stored relation to name,
 //    names the tab's own and does not call the query's name a view (golden
 //    docs/data-section-with-refused.png).
+//  - The new-tab box pressed while its tip shows: the new tab takes the
+//    box's place with both tabs' captions whole, and no tip covers it
+//    (golden docs/data-section-new-tab.png).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -206,6 +209,61 @@ TEST_F(DataSectionRun, AWithQueryIsRefusedInPlainWordsAndTheBandCallsNothingAVie
                     "engine built in; run the statement against a build with one\n"
                     "\\[test\\] with: band: entry \\| timelog; run key: Ctrl\\+\u21a9\n",
                     "data-section-with-refused.png");
+}
+
+// The pane's new-tab box in the window's pixels (the pane lays out in the
+// Studio slide's own coordinates, which the deck places in the window).
+At add_box(ui_shell::App& app) {
+  const agentdata_pane::DataPane& pane = data_section(app)->pane;
+  const ui_paint::Rect r = tabpane::header::add_rect(pane.tab_row.state, pane.tab_style.tabs);
+  const ui_paint::Rect deck = main_deck(app)->rect();
+  return {deck.x + r.x + r.width / 2, deck.y + r.y + r.height / 2};
+}
+
+TEST_F(DataSectionRun, ANewQueryTabTakesTheBoxsPlaceWithItsCaptionWholeAndNoTipOverIt) {
+  using K = ShellInputEvent::Kind;
+  std::vector<Step> steps = open_data();
+  // The pointer rests on the box until its tip shows, as a user's does.
+  steps.push_back({[](ui_shell::App& app) {
+                     const At a = add_box(app);
+                     return std::vector<ShellInputEvent>{scripted_client::pointer(K::PointerMoved, a.x, a.y)};
+                   },
+                   true, section_at_rest, 30});
+  const auto tip_shown = [](ui_shell::App& app) {
+    const agentdata_pane::DataPane& pane = data_section(app)->pane;
+    return pane.tip.state == 1 && pane.tip.text == "New query tab" && !pane.needs_paint;
+  };
+  steps.push_back({[](ui_shell::App& app) {
+                     const At a = add_box(app);
+                     return std::vector<ShellInputEvent>{scripted_client::pointer(K::PointerDown, a.x, a.y),
+                                                         scripted_client::pointer(K::PointerUp, a.x, a.y)};
+                   },
+                   true, served_run::announced("the new-tab box's tip", tip_shown), 10});
+  // Two tabs, the new one grown in, and the pane drawn since.
+  const auto two_tabs = [](ui_shell::App& app) {
+    studio::DataSection* data = data_section(app);
+    if (data == nullptr || data->slot()->busy()) return false;
+    const agentdata_pane::DataPane& pane = data->pane;
+    auto feed = data->slot()->feed()->borrow();
+    return pane.tab_order.size() == 2 && !pane.tab_row.state.appear && !pane.needs_paint &&
+           pane.seen_revision == feed->adapter.revisions().master;
+  };
+  steps.push_back({[](ui_shell::App& app) {
+                     const agentdata_pane::DataPane& pane = data_section(app)->pane;
+                     std::string captions;
+                     bool whole = true;
+                     for (const auto& it : pane.tab_row.state.tabs.items) {
+                       captions += (captions.empty() ? "" : " | ") + it.value.caption.shown;
+                       whole = whole && it.value.caption.shown == it.value.caption.text;
+                     }
+                     std::fprintf(stderr, "[test] new tab: captions: %s (whole: %s); tip: %s\n", captions.c_str(),
+                                  whole ? "yes" : "no", pane.tip.state == 1 ? pane.tip.text.c_str() : "none");
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true, served_run::announced("the new tab at rest", two_tabs), 60});
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] new tab: captions: entry \\| Query 1 \\(whole: yes\\); tip: none\n");
+  if (owner_) expect_picture("data-section-new-tab.png");
 }
 
 }  // namespace
