@@ -120,6 +120,15 @@ class DataRetryRun : public seen_mark::ProxiedRun {
       std::ofstream(dir / kHealedMark) << "healed\n";
     });
   }
+  // The Studio by its rail entry, then its Data tab.
+  static std::vector<Step> open_data() {
+    std::vector<Step> steps;
+    steps.push_back(
+        {[](ui_shell::App&) { return click(kRailStudio); }, true, announced("the dashboards on the ring", {})});
+    steps.push_back(
+        {[](ui_shell::App&) { return click(kTabData); }, true, announced("the Studio", deck_rests_on_studio)});
+    return steps;
+  }
   fake_backend::FakeBackend::Answerer tools_;
   std::atomic<bool> cut_{true};
   std::atomic<std::size_t> cut_answers_{0};
@@ -143,11 +152,7 @@ TEST_F(DataRetryRun, TheSectionSaysTheCatalogueIsRetriedForAsLongAsTheStoreFails
                  status_of(data).c_str(), data->pane.rail_entries.size());
     return true;
   };
-  std::vector<Step> steps;
-  steps.push_back(
-      {[](ui_shell::App&) { return click(kRailStudio); }, true, announced("the dashboards on the ring", {})});
-  steps.push_back(
-      {[](ui_shell::App&) { return click(kTabData); }, true, announced("the Studio", deck_rests_on_studio)});
+  std::vector<Step> steps = open_data();
   steps.push_back({nullptr, true, announced("the third failed try", retrying), 30});
   EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] after 3 failed tries the section says: The data store's catalogue could not be loaded "
@@ -207,11 +212,7 @@ TEST_F(DataRetryRun, OpeningTheSectionAsksForTheMissingCatalogueAtOnce) {
                    it.value.caption.text.c_str());
     return true;
   };
-  std::vector<Step> steps;
-  steps.push_back(
-      {[](ui_shell::App&) { return click(kRailStudio); }, true, announced("the dashboards on the ring", {})});
-  steps.push_back(
-      {[](ui_shell::App&) { return click(kTabData); }, true, announced("the Studio", deck_rests_on_studio)});
+  std::vector<Step> steps = open_data();
   steps.push_back({[](ui_shell::App&) { return click(kTabDefine); }, true,
                    announced("the Data section saying the store fails", retrying), 30});
   steps.push_back({nullptr, true, announced("the catalogue's retry waiting more than 6 s", waits_long), 30});
