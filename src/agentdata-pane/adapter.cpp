@@ -6,7 +6,7 @@
 //   run         run, explain, text_changed, cancel_write
 //   submit      submit
 //   notices     notice, replace_notice, dismiss_notice
-//   refreshes   refresh_catalogue, forget_history
+//   refreshes   refresh_catalogue, catalogue_on_open, forget_history
 //   preparation schedule_projection, adopt_prep, prep_inline, requeue_prep
 //   phase       tab_phase
 #include "agentdata-pane/adapter.hpp"
@@ -255,6 +255,12 @@ void DataAdapter::refresh_catalogue() {
   raise(&Revisions::catalogue);
 }
 
+bool DataAdapter::catalogue_on_open() {
+  if (!catalogue_retrying_ && !catalogue_failure_) return false;
+  refresh_catalogue();
+  return true;
+}
+
 void DataAdapter::forget_history() {
   if (history_request_) {
     const RequestId id = *history_request_;
@@ -301,6 +307,9 @@ bool DataAdapter::adopt_prep(PrepResult result) {
     if (r->rows && *r->rows) {
       SharedRows old = std::exchange(st.rows, std::move(*r->rows));
       retire_rows(std::move(old));
+      // A page's rows are the tab's statement's (a newer submit withdraws
+      // them); rows keyed again keep the statement they came from.
+      if ((result_generation(result) & prep::kRekeyGeneration) == 0) st.rows_statement = st.statement;
     } else {
       st.message = TabMessage{"the next page's columns differ from the first \u2014 re-run the query", 0};
     }

@@ -61,6 +61,10 @@ struct TabQueryState {
   std::optional<std::uint64_t> affected;
   ResultsFilter filter;
   std::string statement;
+  // The statement whose pages the shown `rows` are: `statement` once its
+  // first page is adopted; a failed statement leaves the rows, and this, of
+  // the one before it.
+  std::string rows_statement;
   std::string executed_as;
   std::optional<ResultSort> sort;
   std::optional<TabMessage> message;
@@ -135,6 +139,9 @@ class DataAdapter {
   void replace_notice(std::string_view prefix, std::string text);
   void dismiss_notice(std::size_t index);
   void refresh_catalogue();
+  // The Data section was opened: a catalogue that waits for its retry, or
+  // whose request failed, is asked for at once. True when it was.
+  bool catalogue_on_open();
   // The service's catalogue failed and is being asked for again (or no
   // longer is); the link's revision moves with it.
   void set_catalogue_retrying(bool retrying);
@@ -222,6 +229,8 @@ class DataAdapter {
   void adopt_page(RequestId id, TabId tab, bool append, agentdata::QueryPage page);
   void adopt_write(const agentdata::pending::Execute& pending, std::uint64_t affected);
   bool current_query(TabId tab, RequestId id);
+  // A query of the tab is queued, out, or its page is being prepared.
+  bool query_outstanding(TabId tab) const;
 
   std::optional<TabId> active_tab_;
   std::vector<QueryTab> tabs_;

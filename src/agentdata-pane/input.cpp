@@ -74,6 +74,15 @@ std::optional<DataAsk> DataPane::pointer_down(double dx, double dy, bool shift, 
   pressed_in_catalogue = pressed_in_editor = pressed_in_results = false;
   dirty = true;
   press_point = {dx, dy};
+  // A press ends the tip: what it named is being acted on, and the act may
+  // move things under it (the new-tab box's press puts the new tab where
+  // the box was, right under a tip anchored beside it). Only a move onto a
+  // target starts a tip again. A press on a disabled button acts on
+  // nothing: its tip, which may say why it is disabled, stays.
+  const bool on_disabled = std::any_of(icon_buttons.begin(), icon_buttons.end(), [&](const ui_paint::IconButton& b) {
+    return b.enabled != 1 && b.rect == tip.anchor && inside(b.rect, x, y);
+  });
+  if (!on_disabled) tip.state = 2;
   // 2. The open menu takes the press.
   if (menu.open) {
     const Rect window = bounds;

@@ -65,6 +65,8 @@ enum ButtonIndex : std::size_t {
   kDismiss = 11,
 };
 inline constexpr std::size_t kButtonCount = 12;
+// `relation_kind` of a result whose source the catalogue does not list.
+inline constexpr std::uint8_t kUnlistedRelation = 0xFF;
 // The status line while the service's catalogue is asked for again.
 inline constexpr std::string_view kCatalogueRetrying =
     "The data store's catalogue could not be loaded \u2014 retrying\u2026";
@@ -259,6 +261,9 @@ class DataPane {
   bool write_running = false;
   std::optional<std::vector<std::string>> key_columns;
   std::optional<RelationName> result_source;
+  // The result source's kind byte (0 table, 1 view, 2 system table), or
+  // kUnlistedRelation when the catalogue does not list the source (a WITH
+  // query's name, a relation that does not exist): it has no kind to name.
   std::uint8_t relation_kind = 0;
   std::optional<std::uint64_t> relation_rows;
   std::optional<std::string> result_message;

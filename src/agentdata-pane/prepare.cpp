@@ -288,15 +288,18 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
     // relation (none for a free query tab); with no tab, the rail's
     // selection. The rail's selection stays with the tab that opened it, so
     // naming it over another tab's result would pair one relation's name
-    // with another's count.
-    std::optional<RelationName> named = result_source;
+    // with another's count. A source the catalogue does not list (a WITH
+    // query's own name) has no kind or count: the band names what it
+    // named before the result.
+    const bool listed = result_source && relation_kind != kUnlistedRelation;
+    std::optional<RelationName> named = listed ? result_source : std::nullopt;
     if (!named) {
       if (!active_tab) named = selected_relation;
       else if (const TabEditor* e = active_editor()) named = e->relation;
     }
     const std::string title = named ? named->second : std::string("Data");
     std::string subtitle;
-    if (result_source) {
+    if (listed) {
       subtitle = relation_rows ? fmt::format("{} \u00b7 {} rows", kind_name(relation_kind), *relation_rows)
                                : std::string(kind_name(relation_kind));
     } else if (named) {

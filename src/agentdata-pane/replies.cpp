@@ -72,6 +72,20 @@ void DataAdapter::catalogue_step() {
   }
 }
 
+bool DataAdapter::query_outstanding(TabId tab_id) const {
+  const bool queued = std::any_of(outbox_.begin(), outbox_.end(), [&](const DataRequest& r) {
+    const auto* q = std::get_if<request::Query>(&r);
+    return q && q->tab == tab_id;
+  });
+  if (queued) return true;
+  if (auto it = query_in_flight_.find(tab_id); it != query_in_flight_.end()) {
+    auto p = pending_.find(it->second);
+    if (p != pending_.end() && std::holds_alternative<pending::Query>(p->second)) return true;
+  }
+  const auto rows = rows_prep_in_flight_.find(tab_id);
+  return rows != rows_prep_in_flight_.end() && (rows->second.generation & prep::kRekeyGeneration) == 0;
+}
+
 bool DataAdapter::current_query(TabId tab_id, RequestId id) {
   auto it = query_in_flight_.find(tab_id);
   if (it == query_in_flight_.end() || it->second != id) {
@@ -288,19 +302,10 @@ void DataAdapter::key_rows_again(TabId tab_id) {
     auto* r = std::get_if<prep::Rows>(&item.work);
     if (r && r->tab == tab_id && !r->base) r->key_columns = st->key_columns;
   }
-  if (rows_prep_in_flight_.contains(tab_id)) return;
   // While a new query of the tab is out, the shown rows belong to the
   // statement before it and the key columns to the new one: its page is
   // keyed when it lands.
-  const bool query_queued = std::any_of(outbox_.begin(), outbox_.end(), [&](const DataRequest& r) {
-    const auto* q = std::get_if<request::Query>(&r);
-    return q && q->tab == tab_id;
-  });
-  if (query_queued) return;
-  if (auto it = query_in_flight_.find(tab_id); it != query_in_flight_.end()) {
-    auto p = pending_.find(it->second);
-    if (p != pending_.end() && std::holds_alternative<pending::Query>(p->second)) return;
-  }
+  if (rows_prep_in_flight_.contains(tab_id) || query_outstanding(tab_id)) return;
   if (!st->rows || st->rows->asked_keys == st->key_columns) return;
   const std::uint64_t generation = prep::kRekeyGeneration | ++rekey_generation_;
   rows_prep_in_flight_[tab_id] = PrepInFlight{tab_id, generation};
@@ -336,9 +341,20 @@ void DataAdapter::adopt_write(const pending::Execute& p, std::uint64_t affected)
     const RelationName written{target->schema.value_or(p.schema), target->relation};
     for (const QueryTab& t : tabs_) {
       if (t.relation != written) continue;
+      // The tab shows the written relation again as it shows it now: a
+      // query still out runs again; otherwise the statement of the shown
+      // rows, not a later one that failed (it would fail again and put its
+      // old message back over the write's outcome, the rows left stale).
+      // A tab that shows no rows and has no query out has nothing to
+      // refresh.
       const TabQueryState* st = state(t.id);
-      if (st && !st->statement.empty()) {
-        const std::string text = st->statement;
+      std::string text;
+      if (st && query_outstanding(t.id)) {
+        text = st->statement;
+      } else if (st && st->rows) {
+        text = st->rows_statement;
+      }
+      if (!text.empty()) {
         request::Query q{t.id, false, {written.first, text, {}, 0, page_size()}};
         submit(t.id, std::move(q), text, false);
       }

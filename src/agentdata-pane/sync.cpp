@@ -239,7 +239,7 @@ void DataPane::sync(const DataAdapter& adapter, FontSystem& fonts) {
       result_source = st->source;
       result_message = st->message ? std::optional<std::string>(st->message->text) : std::nullopt;
       last_write = st->last_write;
-      relation_kind = 1;
+      relation_kind = kUnlistedRelation;
       relation_rows.reset();
       source_level = agentdata::AccessLevel::Viewer;
       if (result_source && catalogue) {

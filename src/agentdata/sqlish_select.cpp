@@ -354,6 +354,9 @@ SqlResult<Projection> projection(const Select& sel, bool star_columns = true) {
 
 SqlResult<Select> parse_select_clauses(Cursor& c, const MockSchema& schema, bool derived) {
   Select sel;
+  // A WITH query is a read the dialect knows and does not evaluate: said as
+  // such, not as a syntax error at WITH, which reads as the user's mistake.
+  if (c.peek_keyword("WITH")) return not_evaluated("WITH queries (common table expressions)");
   if (auto e = c.expect_keyword("SELECT")) return *e;
 
   if (c.accept_text("*")) {

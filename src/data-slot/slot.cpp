@@ -4,7 +4,7 @@
 //
 //   feed         DataFeed::create, set_worker, Borrow, arms
 //   construction new_mock, connect_live
-//   asks         handle_ask
+//   asks         handle_ask, section_opened
 //   pump         pump, live_notices, prepare
 //   plan         next_wake, busy
 //   schema       drop_schema, schema_asset, retire
@@ -154,6 +154,13 @@ bool DataSlot::handle_ask(DataAsk a) {
       },
       a);
   return true;
+}
+
+void DataSlot::section_opened() {
+  auto f = feed_->borrow();
+  if (f->adapter.catalogue_on_open()) {
+    base::log::info(kLogTarget, "[data] the Data section opened without its catalogue: asking for it now");
+  }
 }
 
 // ---- pump -----------------------------------------------------------------

@@ -154,6 +154,9 @@ class DataSlot {
   // Kinds 0..13 and 20 go to the adapter (true); 14..19 are the Data
   // section's and are dropped here (false).
   bool handle_ask(DataAsk ask);
+  // The Data section was opened: a missing catalogue (waiting for its
+  // retry, or failed) is asked for now rather than at its retry's time.
+  void section_opened();
   bool pump(std::int64_t now_ms);
   // Now plus the interval (0: one frame) while local work exists.
   std::optional<std::uint64_t> next_wake(std::uint64_t now_ns, std::uint64_t interval_ns);

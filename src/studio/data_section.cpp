@@ -54,6 +54,11 @@ DataSection::DataSection(ThemeSource theme, std::shared_ptr<data_slot::DataSlot>
 
 bool DataSection::slot_live() const { return slot_->feed()->is_live(); }
 
+void DataSection::opened() {
+  slot_->section_opened();
+  dirty = true;
+}
+
 bool DataSection::sync_define_reason() {
   const bool changed =
       pane.set_define_reason(slot_live() ? std::nullopt : std::optional<std::string>(kDefineNeedsLive));

@@ -57,6 +57,9 @@ class DataSection : public PaneSection<agentdata_pane::DataPane, pane_metrics::D
   // One ask of the pane: kinds 14 to 19 are the section's, every other goes
   // to the data slot.
   void apply(agentdata_pane::DataAsk ask);
+  // The Studio made the section current: a catalogue the data store has
+  // not given yet is asked for now.
+  void opened();
   // The Open in Define reason for the slot's current arm; true when it
   // changed (the pane then asks for its repaint).
   bool sync_define_reason();

@@ -181,7 +181,7 @@ void Studio::select_section(StudioSection section, Fonts& fonts) {
   section_ = section;
   if (section_ == StudioSection::Wire) wire_.dirty = true;
   if (current_is(StudioSection::Run)) run_->set_shown(true);
-  if (current_is(StudioSection::Data)) data_->dirty = true;
+  if (current_is(StudioSection::Data)) data_->opened();
   for (std::size_t i = 0; i < kSectionCount; ++i) tabs_[i].selected = i == std::size_t(section_);
   set_bounds(width_, height_, metrics_, fonts);
   dirty_ = true;

@@ -105,12 +105,29 @@ void VaskMachine::on_item(const machine_shell::SessionItem& item) {
   }
 }
 
+bool VaskMachine::catalogue_wanted() const {
+  if (!catalogue_again_.empty()) return true;
+  const auto asks = [](const VaskRequest& r) { return std::holds_alternative<vask_request::Catalogue>(r); };
+  if (std::any_of(held_.begin(), held_.end(), asks)) return true;
+  return std::any_of(jobs_.begin(), jobs_.end(), [](const auto& entry) {
+    return std::holds_alternative<job_kind::Catalogue>(entry.second.kind);
+  });
+}
+
 void VaskMachine::tick(std::int64_t now) {
   now_ = now;
   if (!link_) set_link(LinkState::Connecting);
-  if (catalogue_again_ && catalogue_retry_.take(now)) {
-    const RequestId id = *std::exchange(catalogue_again_, std::nullopt);
+  // A catalogue no longer asked for (forgotten, with no newer request in
+  // this pump) ends its run of failures.
+  if (catalogue_retry_.failures() > 0 && !catalogue_wanted()) catalogue_retry_.clear();
+  if (!catalogue_again_.empty() && catalogue_retry_.take(now)) {
     base::log::info(kMachineLog, "[tavrin-vask] asking for the catalogue again (attempt {})", catalogue_retry_.failures() + 1);
+    ask_catalogue_again();
+  }
+}
+
+void VaskMachine::ask_catalogue_again() {
+  for (const RequestId id : std::exchange(catalogue_again_, {})) {
     start_job(id, job_kind::Catalogue{}, wire::catalogue_call());
   }
 }
@@ -133,9 +150,9 @@ std::vector<VaskNotice> VaskMachine::take_side() {
   for (auto& [channel, reason] : std::exchange(refusals_, {})) {
     out.push_back(vask_notice::SubscribeRefused{std::move(channel), std::move(reason)});
   }
-  // A failure in a row that is not answered yet: the catalogue waits for
-  // (or is in) its next try.
-  const bool retrying = catalogue_retry_.failures() > 0;
+  // A failure in a row and the catalogue still asked for: it waits for (or
+  // is in) its next try.
+  const bool retrying = catalogue_retry_.failures() > 0 && catalogue_wanted();
   if (retrying != catalogue_retry_told_) {
     catalogue_retry_told_ = retrying;
     out.push_back(vask_notice::CatalogueRetry{retrying});
@@ -158,6 +175,7 @@ void VaskMachine::on_request(VaskRequest request) {
 }
 
 void VaskMachine::forget(RequestId id) {
+  if (std::erase(catalogue_again_, id) > 0 && catalogue_again_.empty()) catalogue_retry_.cancel();
   std::erase_if(held_, [&](const VaskRequest& r) { return request_id(r) == id; });
   std::erase_if(replies_, [&](const StoreReply& r) { return agentdata::reply_request(r) == id; });
   std::erase_if(drop_notices_, [&](const VaskNotice& n) { return notice_request(n) == id; });
@@ -289,14 +307,18 @@ void VaskMachine::on_job_outcome(std::uint64_t job, JobOutcome outcome) {
             // read, or timed out; a refusal is answered at once.
             const bool passing = !r && (r.error().kind == ToolErrorKind::Unavailable ||
                                         r.error().kind == ToolErrorKind::Timeout);
-            if (passing && catalogue_retry_.failures() + 1 < kCatalogueTries) {
+            if (passing) {
               const std::int64_t due = catalogue_retry_.failed(now_);
               base::log::warn(kMachineLog, "[tavrin-vask] the catalogue failed ({}); trying again in {} ms",
                               base::log_safe(catalogue_failure), due - now_);
-              catalogue_again_ = id;
+              if (std::find(catalogue_again_.begin(), catalogue_again_.end(), id) == catalogue_again_.end())
+                catalogue_again_.push_back(id);
               return;
             }
             catalogue_retry_.clear();
+            // An older request still waiting for the retry is asked now:
+            // the service answers again.
+            ask_catalogue_again();
           }
           if (!r) return failed(std::move(r.error()));
           if constexpr (std::is_same_v<T, std::vector<agentdata::SchemaEntry>>) {

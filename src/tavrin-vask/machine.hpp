@@ -25,9 +25,6 @@
 
 namespace tavrin_vask {
 
-// Tries of one catalogue request before its failure is answered.
-inline constexpr std::uint32_t kCatalogueTries = 3;
-
 inline constexpr std::string_view kMachineLog = "tavrin_vask::machine";
 
 using machine_shell::RequestId;
@@ -95,8 +92,9 @@ struct SubscribeRefused {
   std::string channel;
   std::string reason;
 };
-// The catalogue failed and is being asked for again (`retrying`), or that
-// ended: it arrived, or its failure was answered at the last try.
+// The catalogue failed in passing and is being asked for again
+// (`retrying`), or that ended: it arrived, it was refused, or it is no
+// longer asked for.
 struct CatalogueRetry {
   bool retrying = false;
 };
@@ -200,11 +198,19 @@ class VaskMachine {
   };
 
   std::vector<VaskRequest> held_;
-  // A catalogue that failed (timed out, cut, retyped) is asked for again
-  // with backoff under the same request id; its answer goes out once it
-  // reads, or the failure at the kCatalogueTries-th try in a row.
+  // A catalogue that failed in passing (the service unreachable, its answer
+  // cut or unreadable, timed out) is asked for again with the machines'
+  // backoff under the same request id until one answer reads: the Data
+  // section has nothing to show without it, and a failure answered after a
+  // few seconds would leave it empty for the rest of the run. A refusal is
+  // answered at once. A new catalogue request (the section opened, a
+  // refresh) is sent at once, whatever an older one waits for, and keeps
+  // the count of failures in a row.
   machine_shell::Retry catalogue_retry_{0x7661'736bull};
-  std::optional<RequestId> catalogue_again_;
+  std::vector<RequestId> catalogue_again_;  // the ids waiting for the retry
+  void ask_catalogue_again();
+  // A catalogue is asked for: held, out, or waiting for its retry.
+  bool catalogue_wanted() const;
   std::map<std::uint64_t, Job> jobs_;
   std::uint64_t job_counter_ = 0;
   std::vector<machine_shell::OutboundRest> rest_;

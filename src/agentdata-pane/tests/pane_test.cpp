@@ -221,7 +221,8 @@ TEST_F(Settled, EnabledRulesByLevelSourceAndPhase) {
               {"editor on a table", AccessLevel::Editor, 0, true},
               {"viewer", AccessLevel::Viewer, 0, false},
               {"owner on a view", AccessLevel::Owner, 1, false},
-              {"owner on a system table", AccessLevel::Owner, 2, false}};
+              {"owner on a system table", AccessLevel::Owner, 2, false},
+              {"owner on a source the catalogue does not list", AccessLevel::Owner, kUnlistedRelation, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     p().source_level = r.source;
@@ -823,6 +824,58 @@ TEST(DataPaneDraw, SeparatorsAndRailLinesFollowTheContrastRules) {
   EXPECT_TRUE(strong);
 }
 
+// A result that reads a name the catalogue does not list (a WITH query's
+// own name, a relation that does not exist) gives it no kind: the band
+// names the tab's relation with its schema, as before a result, and never
+// calls the name a view.
+TEST_F(Settled, TheBandCallsNoUnlistedSourceAView) {
+  for (const char* sql : {"WITH x AS (SELECT 1) SELECT * FROM x", "SELECT * FROM nosuch"}) {
+    SCOPED_TRACE(sql);
+    run(sql);
+    h.frame();
+    ASSERT_TRUE(p().result_source);
+    EXPECT_EQ(p().relation_kind, kUnlistedRelation);
+    ASSERT_TRUE(p().relation_caption && p().relation_name_label);
+    EXPECT_EQ(p().relation_caption->text, "entry");
+    EXPECT_EQ(p().relation_name_label->text, "timelog");
+  }
+  // The listed relation again: its kind and count.
+  run("SELECT * FROM person");
+  h.frame();
+  EXPECT_EQ(p().relation_caption->text, "person");
+  EXPECT_EQ(p().relation_name_label->text, "table \u00b7 12 rows");
+}
+
+// After a statement that failed, a write's outcome is the status and the
+// grid shows the relation as the write left it, read again by the
+// statement that showed the rows: the failed statement is not run again
+// over the write's outcome, with its old message.
+TEST_F(Settled, AWriteAfterAFailedStatementShowsItsOutcomeAndTheRowsItLeft) {
+  ASSERT_TRUE(p().rows_handle);
+  ASSERT_EQ(p().rows_handle->row_count(), 400u);
+  struct Case {
+    const char* failing;
+    const char* write;
+    std::size_t rows;
+  } cases[] = {{"SELECT count(*) FROM entry", "DELETE FROM entry WHERE id = 3", 399},
+               {"SELECT nope FROM entry", "UPDATE entry SET note = 'x' WHERE id = 4", 399}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.write);
+    run(c.failing);
+    ASSERT_TRUE(p().result_message);
+    run(c.write);
+    h.frame();
+    EXPECT_FALSE(p().result_message);
+    EXPECT_EQ(p().status_text().first, "1 row affected");
+    ASSERT_TRUE(p().rows_handle);
+    EXPECT_EQ(p().rows_handle->row_count(), c.rows);
+    EXPECT_EQ(p().relation_rows, std::optional<std::uint64_t>(c.rows));
+    const TabQueryState* st = h.feed->adapter.state(*p().active_tab);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->statement, st->rows_statement);
+  }
+}
+
 TEST_F(Settled, CountsAndTheOfForm) {
   struct Row {
     bool truncated;
@@ -985,6 +1038,41 @@ TEST_F(Settled, TipsWaitHalfASecondAndKeepFramesComing) {
   const Rect close = p().tab_rects[0].second;
   p().pointer_move(testing::cx(close), testing::cy(close), h.fonts);
   EXPECT_NE(p().tip.text, "Close tab");
+}
+
+// A press on the new-tab box ends its tip: the new tab takes the box's
+// place, and a tip left beside the old box would cover the tab's caption.
+// A press on a tab's close mark ends its tip the same way.
+TEST_F(Settled, APressEndsTheTipOfWhatItActsOn) {
+  for (int i = 0; i < 30; ++i) p().tick(1.0f / 60);
+  h.frame();
+  const Rect add = tabpane::header::add_rect(p().tab_row.state, p().tab_style.tabs);
+  p().pointer_move(testing::cx(add), testing::cy(add), h.fonts);
+  p().tick(0.6f);
+  ASSERT_EQ(p().tip.state, 1);
+  ASSERT_EQ(p().tip.text, "New query tab");
+  h.click(testing::cx(add), testing::cy(add));
+  EXPECT_EQ(p().tip.state, 2);
+  ASSERT_TRUE(h.settle());
+  for (int i = 0; i < 40; ++i) p().tick(1.0f / 60);  // the new tab's appearance runs out, no tip comes
+  h.frame();
+  ASSERT_EQ(p().tab_order.size(), 2u);
+  EXPECT_EQ(p().tip.state, 2);
+  Recorder r;
+  p().paint_overlay(r, h.palette);
+  EXPECT_EQ(r.text_call("New query tab"), nullptr);
+  // The close mark's tip, then its press.
+  const auto ai = p().tab_row.state.active_index();
+  ASSERT_TRUE(ai && *ai < p().tab_rects.size());
+  const Rect close = p().tab_rects[*ai].second;
+  p().pointer_move(testing::cx(close), testing::cy(close), h.fonts);
+  for (int i = 0; i < 40; ++i) p().tick(1.0f / 60);
+  h.frame();
+  ASSERT_EQ(p().tip.state, 1);
+  ASSERT_EQ(p().tip.text, "Close tab");
+  const Rect mark = p().tab_rects[*ai].second;
+  (void)p().pointer_down(testing::cx(mark), testing::cy(mark), false, h.fonts);
+  EXPECT_EQ(p().tip.state, 2);
 }
 
 TEST_F(Settled, AReasonDisablesOpenInDefineAndBecomesItsTip) {

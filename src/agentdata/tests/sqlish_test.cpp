@@ -562,7 +562,11 @@ TEST_F(SqlishSeed, ErrorsByTable) {
       {"SELECT DISTINCT name FROM person", ErrorKind::Syntax, "syntax error at or near \"DISTINCT\""},
       {"SELECT * FROM person HAVING id = 1", ErrorKind::Syntax, "syntax error at or near \"HAVING\""},
       {"SELECT * FROM person UNION SELECT * FROM person", ErrorKind::Syntax, "syntax error at or near \"UNION\""},
-      {"WITH x AS (SELECT 1) SELECT * FROM x", ErrorKind::Syntax, "syntax error at or near \"WITH\""},
+      {"WITH x AS (SELECT 1) SELECT * FROM x", ErrorKind::NotEvaluated,
+       "the mock's toy dialect does not evaluate WITH queries (common table expressions)" + clause},
+      // As the mock store pages it.
+      {"SELECT * FROM (\nWITH x AS (SELECT 1) SELECT * FROM x\n) q LIMIT 500 OFFSET 0", ErrorKind::NotEvaluated,
+       "the mock's toy dialect does not evaluate WITH queries (common table expressions)" + clause},
       {"VALUES (1)", ErrorKind::Syntax, "syntax error at or near \"VALUES\""},
       {"SELECT * FROM (SELECT * FROM person LIMIT 2) q", ErrorKind::Syntax, "syntax error at or near \"LIMIT\""},
       {"SELECT * FROM person WHERE", ErrorKind::Syntax, "syntax error at end of input"},

@@ -11,6 +11,17 @@
 //    opened, replaces the message with its own status, and the band names
 //    the relation it read with that relation's count (golden
 //    docs/data-section-other-table.png).
+//  - A DELETE after the refused statement: the status is the write's
+//    outcome and the grid and the band's count are the table as the write
+//    left it, not the refused statement's message over the old rows
+//    (golden docs/data-section-write-after-failure.png).
+//  - A WITH query, which the mock's dialect does not evaluate: the message
+//    says so plainly, and the band, which has no stored relation to name,
+//    names the tab's own and does not call the query's name a view (golden
+//    docs/data-section-with-refused.png).
+//  - The new-tab box pressed while its tip shows: the new tab takes the
+//    box's place with both tabs' captions whole, and no tip covers it
+//    (golden docs/data-section-new-tab.png).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -114,6 +125,22 @@ void report(const char* what, const agentdata_pane::DataPane& pane) {
                pane.relation_caption ? pane.relation_caption->text.c_str() : "",
                pane.relation_name_label ? pane.relation_name_label->text.c_str() : "",
                pane.run_shortcut_label ? pane.run_shortcut_label->text.c_str() : "");
+  std::fprintf(stderr, "[test] %s: %zu rows shown; results count: %s\n", what,
+               pane.rows_handle ? pane.rows_handle->row_count() : 0,
+               pane.row_count_label ? pane.row_count_label->text.c_str() : "");
+}
+
+// A step that reports the section once it is at rest and `ready` holds.
+Step report_when(const char* what, std::function<bool(const agentdata_pane::DataPane&)> ready) {
+  return {[what](ui_shell::App& app) {
+            report(what, data_section(app)->pane);
+            return std::vector<ShellInputEvent>{};
+          },
+          true,
+          [ready = std::move(ready)](ui_shell::App& app) {
+            return section_at_rest(app) && ready(data_section(app)->pane);
+          },
+          30};
 }
 
 class DataSectionRun : public RunFolder {
@@ -128,6 +155,18 @@ class DataSectionRun : public RunFolder {
   void expect_picture(const char* golden) {
     program_run::expect_capture((dir_ / "ring@1.00.png").string(), ui_paint_testing::docs_picture(golden));
   }
+  // The section opened from the rail runs `statements` in turn and is
+  // reported at rest once `ready` holds (report_when): the run's report
+  // matches `pattern` and its picture is docs/`golden`.
+  void expect_statements(const std::vector<std::string>& statements, const char* what,
+                         std::function<bool(const agentdata_pane::DataPane&)> ready, const std::string& pattern,
+                         const char* golden) {
+    std::vector<Step> steps = open_data();
+    for (const std::string& sql : statements) run_statement(steps, sql.c_str());
+    steps.push_back(report_when(what, std::move(ready)));
+    EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0), pattern);
+    if (owner_) expect_picture(golden);
+  }
 };
 
 // The store's answer to `kRefused`, as a pattern of the log line.
@@ -136,40 +175,95 @@ const std::string kRefusedMessage =
     "real SQL engine built in; run the statement against a build with one";
 
 TEST_F(DataSectionRun, ARefusedStatementShowsItsWholeMessageWrapped) {
-  std::vector<Step> steps = open_data();
-  run_statement(steps, kRefused);
-  steps.push_back({[](ui_shell::App& app) {
-                     report("refused", data_section(app)->pane);
-                     return std::vector<ShellInputEvent>{};
-                   },
-                   true,
-                   [](ui_shell::App& app) { return section_at_rest(app) && data_section(app)->pane.result_message; },
-                   30});
-  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
-              "\\[test\\] refused: [2-9] line\\(s\\), cut: no, inside the footer: yes, status: " + kRefusedMessage +
-                  "\n(.|\n)*\\[test\\] refused: band: entry \\| table \u00b7 400 rows; run key: Ctrl\\+\u21a9\n");
-  if (owner_) expect_picture("data-section-failed.png");
+  expect_statements(
+      {kRefused}, "refused", [](const auto& pane) { return pane.result_message.has_value(); },
+      "\\[test\\] refused: [2-9] line\\(s\\), cut: no, inside the footer: yes, status: " + kRefusedMessage +
+          "\n(.|\n)*\\[test\\] refused: band: entry \\| table \u00b7 400 rows; run key: Ctrl\\+\u21a9\n",
+      "data-section-failed.png");
 }
 
 TEST_F(DataSectionRun, TheNextStatementReplacesTheMessageAndTheBandNamesWhatItRead) {
+  expect_statements({kRefused, kOtherTable}, "next",
+                    [](const auto& pane) { return pane.rows_handle && !pane.result_message; },
+                    "\\[test\\] next: 1 line\\(s\\), cut: no, inside the footer: yes, status: 12 rows \u00b7 [0-9]+ ms "
+                    "\u00b7 as [a-z_]+\n(.|\n)*\\[test\\] next: band: person \\| table \u00b7 12 rows; run key: "
+                    "Ctrl\\+\u21a9\n",
+                    "data-section-other-table.png");
+}
+
+TEST_F(DataSectionRun, AWriteAfterARefusedStatementShowsItsOutcomeAndTheRowsItLeft) {
+  // At rest with the catalogue's count after the write.
+  expect_statements({kRefused, "DELETE FROM entry WHERE id = 3"}, "write",
+                    [](const auto& pane) { return pane.relation_rows == std::uint64_t{399}; },
+                    "\\[test\\] write: 1 line\\(s\\), cut: no, inside the footer: yes, status: 1 row affected\n"
+                    "\\[test\\] write: band: entry \\| table \u00b7 399 rows; run key: Ctrl\\+\u21a9\n"
+                    "\\[test\\] write: 399 rows shown; results count: 399 rows\n",
+                    "data-section-write-after-failure.png");
+}
+
+TEST_F(DataSectionRun, AWithQueryIsRefusedInPlainWordsAndTheBandCallsNothingAView) {
+  expect_statements({"WITH x AS (SELECT 1) SELECT * FROM x"}, "with",
+                    [](const auto& pane) { return pane.result_message.has_value(); },
+                    "\\[test\\] with: [1-9] line\\(s\\), cut: no, inside the footer: yes, status: the mock's toy "
+                    "dialect does not evaluate WITH queries \\(common table expressions\\); this build has no real SQL "
+                    "engine built in; run the statement against a build with one\n"
+                    "\\[test\\] with: band: entry \\| timelog; run key: Ctrl\\+\u21a9\n",
+                    "data-section-with-refused.png");
+}
+
+// The pane's new-tab box in the window's pixels (the pane lays out in the
+// Studio slide's own coordinates, which the deck places in the window).
+At add_box(ui_shell::App& app) {
+  const agentdata_pane::DataPane& pane = data_section(app)->pane;
+  const ui_paint::Rect r = tabpane::header::add_rect(pane.tab_row.state, pane.tab_style.tabs);
+  const ui_paint::Rect deck = main_deck(app)->rect();
+  return {deck.x + r.x + r.width / 2, deck.y + r.y + r.height / 2};
+}
+
+TEST_F(DataSectionRun, ANewQueryTabTakesTheBoxsPlaceWithItsCaptionWholeAndNoTipOverIt) {
+  using K = ShellInputEvent::Kind;
   std::vector<Step> steps = open_data();
-  run_statement(steps, kRefused);
-  run_statement(steps, kOtherTable);
+  // The pointer rests on the box until its tip shows, as a user's does.
   steps.push_back({[](ui_shell::App& app) {
-                     report("next", data_section(app)->pane);
+                     const At a = add_box(app);
+                     return std::vector<ShellInputEvent>{scripted_client::pointer(K::PointerMoved, a.x, a.y)};
+                   },
+                   true, section_at_rest, 30});
+  const auto tip_shown = [](ui_shell::App& app) {
+    const agentdata_pane::DataPane& pane = data_section(app)->pane;
+    return pane.tip.state == 1 && pane.tip.text == "New query tab" && !pane.needs_paint;
+  };
+  steps.push_back({[](ui_shell::App& app) {
+                     const At a = add_box(app);
+                     return std::vector<ShellInputEvent>{scripted_client::pointer(K::PointerDown, a.x, a.y),
+                                                         scripted_client::pointer(K::PointerUp, a.x, a.y)};
+                   },
+                   true, served_run::announced("the new-tab box's tip", tip_shown), 10});
+  // Two tabs, the new one grown in, and the pane drawn since.
+  const auto two_tabs = [](ui_shell::App& app) {
+    studio::DataSection* data = data_section(app);
+    if (data == nullptr || data->slot()->busy()) return false;
+    const agentdata_pane::DataPane& pane = data->pane;
+    auto feed = data->slot()->feed()->borrow();
+    return pane.tab_order.size() == 2 && !pane.tab_row.state.appear && !pane.needs_paint &&
+           pane.seen_revision == feed->adapter.revisions().master;
+  };
+  steps.push_back({[](ui_shell::App& app) {
+                     const agentdata_pane::DataPane& pane = data_section(app)->pane;
+                     std::string captions;
+                     bool whole = true;
+                     for (const auto& it : pane.tab_row.state.tabs.items) {
+                       captions += (captions.empty() ? "" : " | ") + it.value.caption.shown;
+                       whole = whole && it.value.caption.shown == it.value.caption.text;
+                     }
+                     std::fprintf(stderr, "[test] new tab: captions: %s (whole: %s); tip: %s\n", captions.c_str(),
+                                  whole ? "yes" : "no", pane.tip.state == 1 ? pane.tip.text.c_str() : "none");
                      return std::vector<ShellInputEvent>{};
                    },
-                   true,
-                   [](ui_shell::App& app) {
-                     studio::DataSection* data = data_section(app);
-                     return section_at_rest(app) && data->pane.rows_handle && !data->pane.result_message;
-                   },
-                   30});
+                   true, served_run::announced("the new tab at rest", two_tabs), 60});
   EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
-              "\\[test\\] next: 1 line\\(s\\), cut: no, inside the footer: yes, status: 12 rows \u00b7 [0-9]+ ms "
-              "\u00b7 as [a-z_]+\n(.|\n)*\\[test\\] next: band: person \\| table \u00b7 12 rows; run key: "
-              "Ctrl\\+\u21a9\n");
-  if (owner_) expect_picture("data-section-other-table.png");
+              "\\[test\\] new tab: captions: entry \\| Query 1 \\(whole: yes\\); tip: none\n");
+  if (owner_) expect_picture("data-section-new-tab.png");
 }
 
 }  // namespace

@@ -35,8 +35,11 @@ struct Fixture {
   std::shared_ptr<FakeRest> rest = std::make_shared<FakeRest>();
   std::shared_ptr<ManualPool> pool = std::make_shared<ManualPool>();
   std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
-  std::shared_ptr<VaskShell> shell = VaskShell::create(
-      rest, session, pool, [] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(kNow)); });
+  // The shell's clock, which a test may move (a retry's time).
+  std::shared_ptr<std::atomic<std::int64_t>> now = std::make_shared<std::atomic<std::int64_t>>(kNow);
+  std::shared_ptr<VaskShell> shell = VaskShell::create(rest, session, pool, [now = now] {
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(now->load()));
+  });
 
   void pump() {
     shell->schedule_pump();
@@ -221,13 +224,8 @@ TEST(VaskShell, DropAsksTheSlotAndNeverResendsByItself) {
 // for again with backoff under the same request id; the answer that reads
 // goes out, and a refusal is answered at once.
 TEST(VaskShell, AFailedCatalogueIsAskedForAgainUnderItsId) {
-  auto rest = std::make_shared<FakeRest>();
-  auto pool = std::make_shared<ManualPool>();
-  auto session = std::make_shared<FakeSession>();
-  auto now = std::make_shared<std::atomic<std::int64_t>>(kNow);
-  auto shell = VaskShell::create(rest, session, pool, [now] {
-    return std::chrono::system_clock::time_point(std::chrono::milliseconds(now->load()));
-  });
+  Fixture f;
+  const auto& [rest, pool, now, shell] = std::tie(f.rest, f.pool, f.now, f.shell);
   shell->ingest(authenticated());
   const RequestId id = shell->catalogue();
   shell->schedule_pump();
@@ -255,24 +253,52 @@ TEST(VaskShell, AFailedCatalogueIsAskedForAgainUnderItsId) {
   EXPECT_EQ(cat->request, id);
   EXPECT_EQ(cat->catalogue.schemas.at(0).name, "sales");
   EXPECT_FALSE(shell->next_due());
-  // Failing at every try: the failure is answered at the third in a row.
+  // Failing at every try: never answered, asked again after delays that
+  // double up to the machines' cap (each less at most a quarter), and the
+  // slot told once that it retries; the answer that reads at last goes out
+  // under the request's id.
+  (void)shell->take_notices();  // the first catalogue's retry, told and ended
   const RequestId lost = shell->catalogue();
-  for (std::uint32_t attempt = 1; attempt <= kCatalogueTries; ++attempt) {
+  std::vector<bool> told;
+  for (std::uint32_t attempt = 1; attempt <= 8; ++attempt) {
     shell->schedule_pump();
     pool->run_all();
     rest->answer(rest->sent().back().id, auth::outcome::Failed{"timed out after 30003 milliseconds"});
     pool->run_all();
-    replies = shell->take_replies();
-    if (attempt < kCatalogueTries) {
-      EXPECT_TRUE(replies.empty()) << attempt;
-      ASSERT_TRUE(shell->next_due()) << attempt;
-      now->store(*shell->next_due());
-    }
+    EXPECT_TRUE(shell->take_replies().empty()) << attempt;
+    for (const VaskNotice& n : shell->take_notices())
+      if (const auto* r = std::get_if<vask_notice::CatalogueRetry>(&n)) told.push_back(r->retrying);
+    ASSERT_TRUE(shell->next_due()) << attempt;
+    const std::int64_t wait = *shell->next_due() - now->load();
+    const std::int64_t full = machine_shell::Retry::base_delay(machine_shell::kFetchRetry, attempt);
+    EXPECT_GE(wait, full - full / 4) << attempt;
+    EXPECT_LE(wait, full) << attempt;
+    if (attempt == 8) EXPECT_EQ(full, machine_shell::kFetchRetry.cap_ms);
+    now->store(*shell->next_due());
   }
+  EXPECT_EQ(told, std::vector<bool>{true});
+  shell->schedule_pump();
+  pool->run_all();
+  rest->answer(rest->sent().back().id, auth::outcome::Reply{200, good});
+  pool->run_all();
+  replies = shell->take_replies();
+  ASSERT_EQ(replies.size(), 1u);
+  ASSERT_NE(as<agentdata::reply::Catalogue>(replies[0]), nullptr);
+  EXPECT_EQ(as<agentdata::reply::Catalogue>(replies[0])->request, lost);
+  EXPECT_EQ(rest->sent().size(), 2u + 8u + 1u);
+  EXPECT_FALSE(shell->next_due());
+  ASSERT_EQ(shell->take_notices().size(), 1u);  // retrying no longer
+  // A refusal is answered at once.
+  const RequestId refused = shell->catalogue();
+  shell->schedule_pump();
+  pool->run_all();
+  rest->answer(rest->sent().back().id,
+               auth::outcome::Reply{200, envelope(R"({"error":{"kind":"PERMISSION_DENIED","message":"no"}})")});
+  pool->run_all();
+  replies = shell->take_replies();
   ASSERT_EQ(replies.size(), 1u);
   ASSERT_NE(as<agentdata::reply::Failed>(replies[0]), nullptr);
-  EXPECT_EQ(as<agentdata::reply::Failed>(replies[0])->request, lost);
-  EXPECT_EQ(rest->sent().size(), 2u + kCatalogueTries);
+  EXPECT_EQ(as<agentdata::reply::Failed>(replies[0])->request, refused);
   EXPECT_FALSE(shell->next_due());
   // A reconnect asks for a waiting catalogue at once.
   shell->catalogue();
@@ -287,6 +313,69 @@ TEST(VaskShell, AFailedCatalogueIsAskedForAgainUnderItsId) {
   shell->schedule_pump();
   pool->run_all();
   EXPECT_EQ(rest->sent().size(), before + 1);
+  EXPECT_FALSE(shell->next_due());
+}
+
+// A catalogue waiting for its retry that the slot withdraws and asks for
+// again (the Data section opened) is sent at once, not at the retry's
+// time; the slot hears no end of the retrying between, and the withdrawn
+// id is never answered. Withdrawn with no new request, the retrying ends.
+TEST(VaskShell, ACatalogueAskedAgainWhileItWaitsGoesAtOnce) {
+  Fixture f;
+  const auto& [rest, pool, now, shell] = std::tie(f.rest, f.pool, f.now, f.shell);
+  shell->ingest(authenticated());
+  auto retrying = [&] {
+    std::vector<bool> out;
+    for (const VaskNotice& n : shell->take_notices())
+      if (const auto* r = std::get_if<vask_notice::CatalogueRetry>(&n)) out.push_back(r->retrying);
+    return out;
+  };
+  auto fail_last = [&] {
+    rest->answer(rest->sent().back().id, auth::outcome::Failed{"connection reset"});
+    pool->run_all();
+  };
+  const RequestId first = shell->catalogue();
+  shell->schedule_pump();
+  pool->run_all();
+  (void)shell->take_replies();  // the link's
+  fail_last();
+  shell->schedule_pump();  // a pump without a due try sends nothing
+  pool->run_all();
+  EXPECT_EQ(rest->sent().size(), 1u);
+  EXPECT_EQ(retrying(), std::vector<bool>{true});
+  ASSERT_TRUE(shell->next_due());
+  const std::int64_t due = *shell->next_due();
+  // Withdrawn and asked again in one go, as the adapter's refresh does.
+  shell->forget(first);
+  const RequestId second = shell->catalogue();
+  shell->schedule_pump();
+  pool->run_all();
+  ASSERT_EQ(rest->sent().size(), 2u);
+  EXPECT_LT(now->load(), due);
+  EXPECT_TRUE(retrying().empty());
+  const std::string good = envelope(R"({"schemas":[{"schema":"sales"}]})");
+  rest->answer(rest->sent().back().id, auth::outcome::Reply{200, good});
+  pool->run_all();
+  std::vector<agentdata::ServiceReply> replies = shell->take_replies();
+  ASSERT_EQ(replies.size(), 1u);
+  ASSERT_NE(as<agentdata::reply::Catalogue>(replies[0]), nullptr);
+  EXPECT_EQ(as<agentdata::reply::Catalogue>(replies[0])->request, second);
+  EXPECT_EQ(retrying(), std::vector<bool>{false});
+  now->store(due);
+  shell->schedule_pump();
+  pool->run_all();
+  EXPECT_EQ(rest->sent().size(), 2u);  // the withdrawn id is not asked again
+  EXPECT_TRUE(shell->take_replies().empty());
+  // Failing again, then withdrawn alone: no longer retrying, nothing due.
+  const RequestId third = shell->catalogue();
+  shell->schedule_pump();
+  pool->run_all();
+  fail_last();
+  EXPECT_EQ(retrying(), std::vector<bool>{true});
+  shell->forget(third);
+  shell->schedule_pump();
+  pool->run_all();
+  EXPECT_EQ(retrying(), std::vector<bool>{false});
   EXPECT_FALSE(shell->next_due());
 }
 
