@@ -39,6 +39,7 @@ agentdata_pane::PaneKey data_key(const document_host::EditKey& key) {
     case E::Copy: return PaneKey::of(K::Copy);
     case E::Cut: return PaneKey::of(K::Cut);
     case E::CtrlEnter: return PaneKey::of(K::Run);
+    case E::Tab: return PaneKey::of(key.shift ? K::Unindent : K::Indent);  // the section keeps Tab (see `key`)
   }
   return PaneKey::of(K::Escape);
 }

@@ -713,9 +713,15 @@ TEST(ExplorerMachine, AFailedWorldPartIsFetchedAgainUntilItLands) {
     rig.now += 60000;
     rig.tick();
     EXPECT_EQ(rig.m.next_deadline(), std::nullopt);
-    if (c.path == "/api/mcp") EXPECT_TRUE(rig.m.snapshot().tools.contains("tool/lateTool"));
-    if (c.path == "/api/auth/user") EXPECT_EQ(rig.m.me(), 5);
-    if (c.path == "/api/auth/user/id/0/grant") EXPECT_TRUE(rig.m.writable_assets().contains(2));
+    if (c.path == "/api/mcp") {
+      EXPECT_TRUE(rig.m.snapshot().tools.contains("tool/lateTool"));
+    }
+    if (c.path == "/api/auth/user") {
+      EXPECT_EQ(rig.m.me(), 5);
+    }
+    if (c.path == "/api/auth/user/id/0/grant") {
+      EXPECT_TRUE(rig.m.writable_assets().contains(2));
+    }
   }
 }
 
