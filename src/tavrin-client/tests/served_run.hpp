@@ -150,9 +150,12 @@ class ServedRun : public scripted_client::RunFolder {
       : RunFolder(folder, prefix), rest_variable_(rest), chat_variable_(chat) {}
 
   // The parent's part: the worlds served, the sign-in answered with `token`,
-  // on `port` (0: a free one).
-  void serve(const std::string& token, std::uint16_t port = 0) {
+  // on `port` (0: a free one); `prepare` is done to the back-end as soon as
+  // it listens, before the worlds are served.
+  void serve(const std::string& token, std::uint16_t port = 0,
+             const std::function<void(fake_backend::FakeBackend&)>& prepare = {}) {
     backend_ = std::make_unique<fake_backend::FakeBackend>(std::nullopt, port);
+    if (prepare) prepare(*backend_);
     fake_backend::ProgramWorldOptions options;
     options.clock = [] { return kServiceNow; };
     worlds_ = fake_backend::serve_program_worlds(*backend_, options);
