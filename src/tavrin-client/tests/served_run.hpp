@@ -69,16 +69,23 @@ inline std::vector<ui_shell::ShellInputEvent> type_text(std::string_view text) {
   return out;
 }
 
-// Each character pressed and released, then Enter.
-inline std::vector<ui_shell::ShellInputEvent> type_and_enter(std::string_view text) {
-  std::vector<ui_shell::ShellInputEvent> out = type_text(text);
+// The named key (window_loop::key) pressed and released.
+inline std::vector<ui_shell::ShellInputEvent> press_named(std::uint32_t named) {
+  std::vector<ui_shell::ShellInputEvent> out;
   for (const bool pressed : {true, false}) {
     ui_shell::ShellInputEvent e;
     e.kind = ui_shell::ShellInputEvent::Kind::Key;
-    e.key.named = window_loop::key::kEnter;
+    e.key.named = named;
     e.key.pressed = pressed;
     out.push_back(e);
   }
+  return out;
+}
+
+// Each character pressed and released, then Enter.
+inline std::vector<ui_shell::ShellInputEvent> type_and_enter(std::string_view text) {
+  std::vector<ui_shell::ShellInputEvent> out = type_text(text);
+  for (ui_shell::ShellInputEvent& e : press_named(window_loop::key::kEnter)) out.push_back(e);
   return out;
 }
 
