@@ -58,7 +58,7 @@ bool feed_index_step(FeedIndexLink& link, tavrin_hub::LiveHub& hub) {
 }  // namespace
 
 bool request_history(LiveArm& arm, std::string_view key) {
-  if (arm.replay_requested.contains(key)) return false;
+  if (arm.replay_requested.contains(key) || arm.hub.follow_awaited(key)) return false;
   std::expected<auth::RestRequest, auth::rest::SegmentError> request = auth::history::channel_events_request(key);
   if (!request) {
     base::log::warn(kSlotLog, "[hub] history page for '{}' refused: {}", hub::log_text(key),
@@ -115,6 +115,7 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
         base::log::info(kSlotLog, "[hub] replayed {} history events for {}", page->value->size(), hub::log_text(key));
         for (kernel::ReadFrame& frame : *page->value) replay.emplace_back(std::move(frame));
       }
+      if (arm->read_again.erase(key) != 0) request_history(*arm, key);
     }
     // Else nobody waits for it: dropped.
   }
@@ -126,6 +127,7 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
   if (follow.registered) {
     arm->replay_requested.clear();
     arm->pending_history.clear();
+    arm->read_again.clear();
     arm->selection_followed.reset();
     // Every page still missing is asked for again now, its count of
     // failures kept: a retry that was in flight was just forgotten, and a
@@ -136,16 +138,28 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
   for (const std::string& key : hub.history_retry.take_due(at)) request_history(*arm, key);
 
   // 3, 4, 5.
-  // A fresh follow is a channel the live hub subscribed: its session events
-  // are notified on its own id, so the application is told of it once.
+  // A followed channel's history is read once the service answered its
+  // subscription: from then on what the channel publishes arrives here, and
+  // the page holds what came before (the two merge by event id). A page
+  // asked for before the answer is read again when it lands.
+  for (const std::string& key : hub.take_replay_due()) {
+    if (arm->replay_requested.contains(key)) {
+      arm->read_again.insert(key);
+    } else {
+      request_history(*arm, key);
+    }
+  }
+  changed |= hub.pump();
+  // A fresh follow is a channel the live hub subscribed (in its follow or,
+  // for an assistant's channels, in the pump): its session events are
+  // notified on its own id, so the application is told of it once, before
+  // the next drain (they may come as soon as the service answers).
   for (std::string& key : hub.take_fresh_follows()) {
-    request_history(*arm, key);
     if (!key.empty() && !arm->announced.contains(key)) {
       arm->announced.insert(key);
       arm->announced_channels.push_back(std::move(key));
     }
   }
-  changed |= hub.pump();
   std::vector<std::string> notices = hub.take_notices();
 
   // 6. Grants.

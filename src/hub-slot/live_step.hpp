@@ -47,6 +47,10 @@ struct LiveArm {
   // fails, and at a registration).
   std::set<std::string, std::less<>> replay_requested;
   std::map<auth::RestId, std::string> pending_history;
+  // Keys whose page on its way was asked for before the channel's
+  // subscription was answered: it may miss what was published before the
+  // answer, so the key is read again when that page lands.
+  std::set<std::string, std::less<>> read_again;
   std::map<auth::RestId, tavrin_hub::Assistant> pending_listings;
   std::map<auth::RestId, tavrin_hub::Assistant> pending_prompts;
   std::optional<auth::RestId> grants_in_flight;
@@ -73,13 +77,17 @@ struct FeedIndexLink {
 };
 
 // Asks for one history page of a channel or session key unless it was
-// asked for already. A key that cannot be one path segment (empty, "." or
-// "..") is refused with a logged reason. True when a request went out.
+// asked for already, or the key is a followed channel whose subscription
+// the service has not answered yet on this connection (the answer asks for
+// it). A key that cannot be one path segment (empty, "." or "..") is
+// refused with a logged reason. True when a request went out.
 bool request_history(LiveArm& arm, std::string_view key);
 
 // The live arm's step, once per pump before the hostings refresh, holding
 // the shell throughout: takes the finished REST replies, follows with the
-// replayed history, asks the fresh follows' pages, pumps, applies grants and
+// replayed history, announces the fresh follows and asks the pages of the
+// channels whose subscription was just answered (so a page never misses
+// what the channel published before it was followed), pumps, applies grants and
 // asks them again after a registration or a channel change, sends the
 // assistants' fetch orders and hands their replies over, and runs the feed
 // index. A failed page or grants fetch is asked again with backoff, and at

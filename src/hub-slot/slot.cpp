@@ -75,6 +75,19 @@ hub::HubLook look_preset(std::size_t preset) {
   hub::HubLook look;
   for (std::size_t i = 0; i < 8; ++i) look.text[i] = kStyles[preset][i];
   look.extra_text = kStyles[preset][8];
+  // The pane's other texts (the rail's badges and attention panel, which
+  // the members panel shares, and the dialogs' titles) take the size too:
+  // scaled as the preset's small text is against the medium one's, to the
+  // half pixel. The medium preset keeps them as they are; the rows and
+  // boxes around them keep their lengths.
+  const float f = kStyles[preset][7].size / kStyles[1][7].size;
+  const auto scaled = [f](float v) { return std::round(v * f * 2) / 2; };
+  hub::RailStyle& rail = look.rail;
+  rail.badge_text_size = scaled(rail.badge_text_size);
+  for (float* v : {&rail.panel_name_size, &rail.panel_name_line, &rail.panel_label_size, &rail.panel_label_line,
+                   &rail.panel_header_size, &rail.panel_header_line})
+    *v = scaled(*v);
+  look.dialog_title = {scaled(look.dialog_title.size), scaled(look.dialog_title.line)};
   return look;
 }
 

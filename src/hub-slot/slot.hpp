@@ -52,8 +52,10 @@ using LookSource = std::function<WindowLook()>;
 // The look is dark when (0.299 R + 0.587 G + 0.114 B) / 255 of the window
 // background's bytes is below 0.5.
 bool look_is_dark(const ui_paint::Theme& theme);
-// The pane's metrics of a text-size preset (0 small, 1 medium, 2 large); an
-// index above 2 is a programming error.
+// The pane's metrics of a text-size preset (0 small, 1 medium, 2 large):
+// its text styles, and the rail's and the dialogs' own texts scaled with
+// them (the medium preset's are the defaults); an index above 2 is a
+// programming error.
 hub::HubLook look_preset(std::size_t preset);
 // The background colour `prepare` builds the hub palette with: the window's
 // clear colour, or on a dashboard panel the lighter of two panel colours.

@@ -125,7 +125,12 @@ void CompactCard::invalidate(float) {
   footer_label_.reset();
 }
 
-void CompactCard::set_style(markdown::StyleHandle theme) { body_.set_style(std::move(theme)); }
+// The card style is rebuilt with each markdown theme (its base size is the
+// theme's body size): the labels shaped at the old size go with it.
+void CompactCard::set_style(markdown::StyleHandle theme) {
+  body_.set_style(std::move(theme));
+  footer_label_.reset();
+}
 
 // --- Header card -----------------------------------------------------------
 
@@ -221,7 +226,10 @@ void HeaderCard::invalidate(float) {
   drop_labels();
 }
 
-void HeaderCard::set_style(markdown::StyleHandle theme) { body_.set_style(std::move(theme)); }
+void HeaderCard::set_style(markdown::StyleHandle theme) {
+  body_.set_style(std::move(theme));
+  drop_labels();
+}
 
 // --- Day separator and renderers ---------------------------------------------
 

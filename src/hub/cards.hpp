@@ -5,8 +5,9 @@
 // order); `CompactCard` and `HeaderCard` are the two message cards of the
 // mock hostings (a hosting's card style flag picks one). Each card owns its
 // markdown body and a few labels built lazily by `measure` and dropped by
-// `set_fonts` and `invalidate`; every size scales with s = the style's base
-// text size / 14.
+// `set_fonts`, `invalidate` and `set_style` (a new theme comes with a card
+// style of its size); every size scales with s = the style's base text
+// size / 14.
 //
 // Plain values owned by the pane's markdown view on the frame thread. A card
 // keeps no font system: the one passed to `measure` is used and let go.
@@ -215,6 +216,8 @@ class DaySeparator final : public markdown::BlockContent {
   void paint(ui_paint::Rect rect, ui_paint::Rect clip, const markdown::PaintExtra&, ui_paint::Paint& p) override;
   bool hoverable() const override { return false; }
   void release_layout() override { label_.reset(); }
+  // A new theme comes with a card style of its size.
+  void set_style(markdown::StyleHandle) override { label_.reset(); }
   const std::string& text() const { return text_; }
 
  private:

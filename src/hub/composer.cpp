@@ -195,8 +195,8 @@ void HubPane::prepare_composer(ui_core::FontSystem& fonts, const HubPalette& pal
     send_label_ = composer_label(kSendText, small, line, fonts);
     placeholder_ = composer_label(kPlaceholder, small, line, fonts);
     reply_placeholder_ = composer_label(kReplyPlaceholder, small, line, fonts);
-    processing_label_ = composer_label(kProcessingText, 13, 13 + 6, fonts);
-    waiting_label_ = composer_label(kWaitingText, 13, 13 + 6, fonts);
+    processing_label_ = composer_label(kProcessingText, small, small + 6, fonts);
+    waiting_label_ = composer_label(kWaitingText, small, small + 6, fonts);
   }
   const Rect box = composer_box();
   const float p = look_.composer_padding;

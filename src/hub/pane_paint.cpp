@@ -227,7 +227,7 @@ void HubPane::prepare(ui_core::FontSystem& fonts, const HubPalette& palette, flo
   }
   if (!missing_.empty()) prepare_missing(fonts);
   if (!close_glyph_) {
-    close_glyph_ = ui_core::Label::make("×", 13, 19, fonts);
+    close_glyph_ = ui_core::Label::make("×", look_.small().size, look_.small().size + 6, fonts);
     close_glyph_->layout(fonts);
   }
   popups_.prepare(fonts, palette, more_button_rect(), rect_);
@@ -298,7 +298,7 @@ void HubPane::drop_labels() {
 void HubPane::set_notice(std::optional<std::string> text, ui_core::FontSystem& fonts) {
   if (text) {
     notice_.text = *text;
-    notice_.label = ui_core::Label::make(*text, 13, 19, fonts);
+    notice_.label = ui_core::Label::make(*text, look_.small().size, look_.small().size + 6, fonts);
     notice_.label->layout(fonts);
     notice_.target = 1;
   } else {

@@ -19,6 +19,12 @@ namespace hub {
 
 namespace {
 
+// The context menu's geometry: the box's inset around its rows, the gap
+// between a row's edges and its label, and the narrowest row.
+constexpr float kContextPad = 12;
+constexpr float kContextGap = 12;
+constexpr float kContextRow = 146;
+
 constexpr std::string_view kAccessKey = "channel-access";
 constexpr std::string_view kDeleteKey = "delete-channel";
 constexpr std::string_view kExtraPrefix = "extra:";
@@ -52,7 +58,7 @@ RailPopups::RailPopups(const PopupMetrics& metrics, ui_core::FontSystem& fonts)
       dialog_(ui_core::InputBox::make(metrics.text_size, metrics.text_line, 6, text_engine::Family::sans_serif(),
                                       fonts)) {
   dialog_.width = 340;
-  context_metrics_ = ui_core::MenuMetrics{metrics.row_height, 12, 5, 146};
+  context_metrics_ = ui_core::MenuMetrics{metrics.row_height, kContextPad, 5, kContextRow};
   colours_.corner_radius = 8;
 }
 
@@ -115,12 +121,19 @@ bool RailPopups::open_context_menu(float x, float y, std::uint64_t id, const std
       context_labels_.push_back(label_of(item.label, s, s + 6, fonts));
       widest = std::max(widest, context_labels_.back().shown_width);
     }
-  const float d = std::min(widest, std::max(pane.width - 32, 146.0f));
+  // The rows are as wide as the widest label with its gap on both sides, so
+  // a long item (a disabled "Show changes" with its reason) ends inside the
+  // menu like the others; as wide as the pane holds at most (the box, with
+  // its inset, 16 pixels inside each edge), never narrower than the
+  // narrowest row. A label wider than its room is cut with the ellipsis.
+  const float widest_row = std::max(pane.width - 32 - 2 * kContextPad, kContextRow);
+  const float d = std::min(widest, widest_row - 2 * kContextGap);
   for (ui_core::Label& l : context_labels_) {
     l.max_width = d;
     l.layout(fonts);
   }
-  context_metrics_ = ui_core::MenuMetrics{metrics_.row_height, 12, 5, std::max(d, 146.0f)};
+  context_metrics_ =
+      ui_core::MenuMetrics{metrics_.row_height, kContextPad, 5, std::max(d + 2 * kContextGap, kContextRow)};
   target_ = std::pair{id, name};
   context_ = ui_core::Menu::make(x, y, {std::move(host), std::move(own)});
   return true;
@@ -405,17 +418,16 @@ void RailPopups::paint(ui_paint::Paint& painter, ui_paint::Rect button, ui_paint
     painter.fill_rounded_rect_uniform(m, radius, c.border);
     painter.fill_rounded_rect_uniform({m.x + 1, m.y + 1, m.width - 2, m.height - 2}, std::max(radius - 1, 0.0f),
                                       c.surface);
-    for (const ui_paint::Rect& s : context_.separator_rects(context_metrics_, pane)) painter.fill_rect(s, c.separator);
+    // A separator is a 1-pixel line across the middle of its band.
+    for (const ui_paint::Rect& s : context_.separator_rects(context_metrics_, pane))
+      painter.fill_rect({s.x, std::round(s.y + (s.height - 1) * 0.5f), s.width, 1}, c.separator);
     for (std::size_t i = 0; i < context_.items.size(); ++i) {
       const ui_paint::Rect row = context_.item_rect(i, context_metrics_, pane);
       const bool enabled = context_.items[i].enabled;
       if (enabled && context_.hovered == i)
         painter.fill_rounded_rect_uniform(row, std::max(radius - 3, 0.0f), c.hover);
-      if (i < context_labels_.size()) {
-        const ui_core::Label& l = context_labels_[i];
-        painter.text(l.buffer, row.x + context_metrics_.pad_x, row.y + (row.height - l.line_height) / 2, m,
-                     enabled ? c.text : scaled(c.text, 0.4f));
-      }
+      if (const std::optional<ui_paint::Rect> at = context_label_rect(i, pane))
+        painter.text(context_labels_[i].buffer, at->x, at->y, m, enabled ? c.text : scaled(c.text, 0.4f));
     }
   }
   // 4. Confirmation.
@@ -448,6 +460,13 @@ void RailPopups::paint(ui_paint::Paint& painter, ui_paint::Rect button, ui_paint
       }
     }
   }
+}
+
+std::optional<ui_paint::Rect> RailPopups::context_label_rect(std::size_t i, ui_paint::Rect pane) const {
+  if (i >= context_labels_.size() || i >= context_.items.size()) return std::nullopt;
+  const ui_paint::Rect row = context_.item_rect(i, context_metrics_, pane);
+  const ui_core::Label& l = context_labels_[i];
+  return ui_paint::Rect{row.x + kContextGap, row.y + (row.height - l.line_height) / 2, l.shown_width, l.line_height};
 }
 
 void RailPopups::paint_more_button(ui_paint::Paint& painter, ui_paint::Rect r) const {

@@ -120,6 +120,9 @@ class RailPopups {
   const std::vector<std::pair<ui_core::Label, RailMenuAction>>& more_items() const { return *more_menu_; }
   const ui_core::Menu& context_menu() const { return context_; }
   const std::vector<ui_core::Label>& context_labels() const { return context_labels_; }
+  // Where the context menu draws item i's label (its shown width and line
+  // height) in a pane `pane`; none for an item without a label.
+  std::optional<ui_paint::Rect> context_label_rect(std::size_t i, ui_paint::Rect pane) const;
   const ui_core::InputBox& name_dialog() const { return dialog_; }
   ui_core::InputBox& name_dialog() { return dialog_; }
   const ui_core::Prompt& confirmation() const { return confirm_; }

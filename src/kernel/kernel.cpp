@@ -46,7 +46,7 @@ std::uint64_t Kernel::issue(tavrin::Command command, std::uint64_t now) {
     return ticket;
   }
   tavrin::Frame frame{std::move(command.request_type), std::move(command.body)};
-  if (command.retain) pending_.retain(ticket, frame, subscription_key(frame.body));
+  if (command.retain) pending_.retain(ticket, frame, subscription_key(frame.body), command.matcher, command.timeout_ms, now);
   outbound_.push_back(std::move(frame));
   pending_.push(ticket, std::move(command), now);
   return ticket;
@@ -59,12 +59,18 @@ void Kernel::on_frame(const tavrin::Frame& frame, std::uint64_t now) {
     // the command's owner all take that one reading.
     tavrin::commands::ReplyFrame reply = tavrin::commands::read_reply_frame(frame.type, frame.body);
     if (auto ticket = pending_.complete(reply, frame.body)) {
-      // A kept subscription frame learns its fate from the reply: bound to
-      // the accepted subscription's id, or dropped when refused.
+      // A kept subscription frame learns its fate from the reply: told as
+      // its copy's answer, then bound to the accepted subscription's id, or
+      // dropped when refused.
       if (reply.subscribe) {
+        pending_.answer_kept(*ticket, reply, frame.body);
         if (reply.subscribe->accepted) pending_.bind_subscription(*ticket, reply.subscribe->subscription_id);
         else pending_.release_ticket(*ticket);
       }
+    } else {
+      // No command waits for it: the answer to a kept frame sent again
+      // after a registration (its binding stays the first one's).
+      pending_.answer_kept(std::nullopt, reply, frame.body);
     }
     pipeline::ingest::route_reply(store_, reply, now);
     return;
@@ -108,6 +114,7 @@ IngestReport Kernel::ingest(std::vector<IngestItem> items, std::uint64_t now) {
     } else if (std::holds_alternative<Break>(item)) {
       ready_ = false;
       report.broke = true;
+      pending_.forget_answers();
     } else if (auto* read = std::get_if<ReadFrame>(&item)) {
       on_read_frame(*read, now);
     } else {
@@ -137,8 +144,11 @@ void Kernel::settle(IngestReport& report, std::uint64_t now) {
   }
   if (report.registered) {
     for (const RetainedFrame& r : pending_.retained()) outbound_.push_back(r.frame);
+    // A break later in the same drain leaves nothing to wait for.
+    if (ready_) pending_.await_answers(now);
   }
   pending_.expire(now);
+  report.subscriptions = pending_.take_answers();
 }
 
 }  // namespace kernel

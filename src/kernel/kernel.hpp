@@ -8,7 +8,8 @@
 // session's items in arrival order: every frame is offered to the pending
 // commands and then, whether or not a command claimed it, routed into the
 // store; then the store is flushed once, the kept subscription frames are
-// queued again after a registration, and overdue commands time out. A body
+// queued again after a registration (each copy then waits for the service's
+// answer, which the report tells), and overdue commands time out. A body
 // is read once: a reply where it enters here (the matchers, the kept frames,
 // the router and the command's outcome share that reading), and a frame that
 // was read where it entered the client (`ReadFrame`) not at all (but for a
@@ -71,6 +72,10 @@ struct IngestReport {
   pipeline::ChangedSlots changed;
   bool registered = false;  // a Registered item was seen
   bool broke = false;       // a Break item was seen
+  // The answers to kept subscription frames told in this ingest (the
+  // subscribe command's own reply, the reply to the copy sent again after a
+  // registration, or none by the copy's time-out), in the order told.
+  std::vector<SubscriptionAnswer> subscriptions;
 };
 
 class Kernel {

@@ -46,6 +46,18 @@ void PendingCommands::expire(std::uint64_t now) {
     outcomes_.push_back(CommandOutcome{TimedOut{}, in_flight_[i].verb, in_flight_[i].ticket});
     in_flight_.erase(in_flight_.begin() + static_cast<std::ptrdiff_t>(i));
   }
+  for (RetainedFrame& r : retained_) {
+    if (!r.answer_due || t < *r.answer_due) continue;
+    r.answer_due.reset();
+    answers_.push_back(SubscriptionAnswer{r.ticket, SubscriptionAnswer::Kind::Unanswered});
+  }
+}
+
+std::optional<std::int64_t> PendingCommands::next_answer_deadline() const {
+  std::optional<std::int64_t> best;
+  for (const RetainedFrame& r : retained_)
+    if (r.answer_due && (!best || *r.answer_due < *best)) best = r.answer_due;
+  return best;
 }
 
 std::optional<std::int64_t> PendingCommands::next_deadline() const {
@@ -59,14 +71,43 @@ void PendingCommands::push_outcome(CommandOutcome outcome) { outcomes_.push_back
 
 std::vector<CommandOutcome> PendingCommands::take_outcomes() { return std::exchange(outcomes_, {}); }
 
-void PendingCommands::retain(std::uint64_t ticket, tavrin::Frame frame, std::string key) {
+void PendingCommands::retain(std::uint64_t ticket, tavrin::Frame frame, std::string key, tavrin::ReplyMatcher matcher,
+                             std::uint64_t timeout_ms, std::uint64_t now) {
+  std::optional<std::int64_t> due;
+  // Plain unsigned addition, as a command's deadline is.
+  if (matcher) due = static_cast<std::int64_t>(now + timeout_ms);
+  RetainedFrame kept{std::move(frame), ticket, std::move(key), {}, std::move(matcher), timeout_ms, due};
   for (RetainedFrame& r : retained_) {
-    if (r.key == key) {
-      r = RetainedFrame{std::move(frame), ticket, std::move(key), {}};
+    if (r.key == kept.key) {
+      r = std::move(kept);
       return;
     }
   }
-  retained_.push_back(RetainedFrame{std::move(frame), ticket, std::move(key), {}});
+  retained_.push_back(std::move(kept));
+}
+
+void PendingCommands::await_answers(std::uint64_t now) {
+  for (RetainedFrame& r : retained_)
+    if (r.matcher) r.answer_due = static_cast<std::int64_t>(now + r.timeout_ms);
+}
+
+void PendingCommands::forget_answers() {
+  for (RetainedFrame& r : retained_) r.answer_due.reset();
+}
+
+std::optional<std::uint64_t> PendingCommands::answer_kept(std::optional<std::uint64_t> ticket,
+                                                          const tavrin::commands::ReplyFrame& reply,
+                                                          std::string_view body) {
+  if (!reply.subscribe) return std::nullopt;
+  for (RetainedFrame& r : retained_) {
+    if (!r.answer_due) continue;
+    if (ticket ? r.ticket != *ticket : !r.matcher.claims(reply.type, reply.correlation_id, body)) continue;
+    r.answer_due.reset();
+    answers_.push_back(SubscriptionAnswer{
+        r.ticket, reply.subscribe->accepted ? SubscriptionAnswer::Kind::Accepted : SubscriptionAnswer::Kind::Refused});
+    return r.ticket;
+  }
+  return std::nullopt;
 }
 
 void PendingCommands::bind_subscription(std::uint64_t ticket, std::string_view subscription_id) {

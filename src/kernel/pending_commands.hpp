@@ -14,6 +14,13 @@
 // reconnect never brings back a channel the owner left; a new subscription
 // for the same channel and event types replaces the kept frame.
 //
+// Each copy of a kept frame sent (the subscribe command's own, and the one
+// sent again after each registration) waits for the service's answer to
+// it, until its time-out; the answer, or its absence, is told once
+// (`SubscriptionAnswer`). Only from that answer on does the service send
+// what is published on the channel, so an owner that reads what came
+// before (a channel's history) reads it after the answer, never before.
+//
 // One thread at a time, under the owner's exclusive access; no locks.
 
 #include <cstdint>
@@ -22,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -70,6 +78,22 @@ struct RetainedFrame {
   std::uint64_t ticket = 0;           // the subscribe command's
   std::string key;                    // what the subscription follows
   std::string subscription_id;        // empty until the service accepts it
+  // What claims the service's answer to a copy of the frame (the command's
+  // own matcher: a copy sent again carries the same correlation id), and
+  // how long a copy waits for it.
+  tavrin::ReplyMatcher matcher;
+  std::uint64_t timeout_ms = 0;
+  // While the copy last sent waits for its answer: when it stops waiting.
+  std::optional<std::int64_t> answer_due;
+};
+
+// The service's answer to a copy of a kept subscription frame, told once
+// per copy sent: accepted, refused, or no answer by the copy's time-out.
+struct SubscriptionAnswer {
+  enum class Kind : std::uint8_t { Accepted, Refused, Unanswered };
+  std::uint64_t ticket = 0;  // the subscribe command's
+  Kind kind = Kind::Accepted;
+  friend bool operator==(const SubscriptionAnswer&, const SubscriptionAnswer&) = default;
 };
 
 class PendingCommands {
@@ -86,9 +110,13 @@ class PendingCommands {
   // (moved out of `reply`).
   std::optional<std::uint64_t> complete(tavrin::commands::ReplyFrame& reply, std::string_view body);
   // Every command whose deadline is at or before `now` ends `TimedOut`, in
-  // list order.
+  // list order; then every kept frame whose copy waits for its answer past
+  // its time-out is told `Unanswered`, in kept order.
   void expire(std::uint64_t now);
   std::optional<std::int64_t> next_deadline() const;
+  // When the first kept frame's copy stops waiting for its answer; none
+  // while no copy waits.
+  std::optional<std::int64_t> next_answer_deadline() const;
   void push_outcome(CommandOutcome outcome);
   // The outcomes decided so far, all at once.
   std::vector<CommandOutcome> take_outcomes();
@@ -96,8 +124,23 @@ class PendingCommands {
   const std::vector<PendingCommand>& in_flight() const { return in_flight_; }
 
   // Keeps a copy of a subscription's frame under `key`; a frame already
-  // kept under the same key is replaced in place.
-  void retain(std::uint64_t ticket, tavrin::Frame frame, std::string key);
+  // kept under the same key is replaced in place. With a matcher, the copy
+  // just sent waits for its answer until now + `timeout_ms`.
+  void retain(std::uint64_t ticket, tavrin::Frame frame, std::string key, tavrin::ReplyMatcher matcher = {},
+              std::uint64_t timeout_ms = 0, std::uint64_t now = 0);
+  // Every kept frame was just sent again: each (with a matcher) waits for
+  // the answer to that copy until now + its time-out.
+  void await_answers(std::uint64_t now);
+  // The connection ended: no copy sent on it is answered any more.
+  void forget_answers();
+  // A subscribe reply, read once: when it answers the command of `ticket`
+  // (its first copy) or, with no ticket, the copy of a kept frame that
+  // waits for it, the answer is told and that copy waits no more. Answers
+  // the ticket of the kept frame it answered, if any.
+  std::optional<std::uint64_t> answer_kept(std::optional<std::uint64_t> ticket,
+                                           const tavrin::commands::ReplyFrame& reply, std::string_view body);
+  // The answers told so far, all at once.
+  std::vector<SubscriptionAnswer> take_answers() { return std::exchange(answers_, {}); }
   // The service accepted the subscription of `ticket` under this id.
   void bind_subscription(std::uint64_t ticket, std::string_view subscription_id);
   // The subscription of `ticket` was refused: its frame is dropped.
@@ -110,6 +153,7 @@ class PendingCommands {
   std::vector<PendingCommand> in_flight_;
   std::vector<CommandOutcome> outcomes_;
   std::vector<RetainedFrame> retained_;
+  std::vector<SubscriptionAnswer> answers_;
 };
 
 // Small stable handles for texts, in two key spaces (names and keys) that

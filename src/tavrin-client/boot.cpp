@@ -318,8 +318,10 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     return hub_slot::WindowLook{ui_paint::theme_for_window(*theme), look->font};
   };
 
-  // The text settings every hub tab and both assistant windows share.
-  const std::shared_ptr<hub_slot::TextSettingsCell> hub_text = hub_slot::make_text_settings();
+  // The text settings the Hub slide, every hub tab and both assistant
+  // windows share, at the look's size (the look's changes move them).
+  c.hub_text = hub_slot::make_text_settings(std::min<std::uint32_t>(c.look->size, 2));
+  const std::shared_ptr<hub_slot::TextSettingsCell> hub_text = c.hub_text;
 
   // 9. Component kinds: the two data view kinds and the hub's ("hub.v1",
   // each tab a hub slot over the one shell), the tab-box kit and the
@@ -349,6 +351,7 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   {
     auto hub_slot = std::make_unique<hub_slot::HubSlot>(hub_look, c.hub_directory, c.hub_shell,
                                                         hub_slot::HubHostOptions::hub_window(), *c.fonts);
+    hub_slot->share_text_settings(hub_text);
     hub_slot->sync_look();
     auto hub_window = std::make_unique<hub_slot::HubWindow>(std::move(hub_slot), *c.fonts);
     // The Studio over the wire slot, the studio outbox and ask queue, the

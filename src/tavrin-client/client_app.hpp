@@ -270,6 +270,10 @@ struct ClientApp {
   // window body and each "hub.v1" tab hold a hub slot over both.
   std::shared_ptr<hub_slot::Cell<hub_slot::HubShell>> hub_shell;
   std::shared_ptr<hub_slot::Cell<hub_slot::SharedDirectory>> hub_directory;
+  // The text settings every hub slot reads (the Hub slide's, each "hub.v1"
+  // tab's and both assistant windows'): the look's size preset, moved by
+  // `apply_look`.
+  std::shared_ptr<hub_slot::Cell<hub_slot::TextSettings>> hub_text;
   // The wire slot's arm as the dashboard host's data exchange holds it
   // (declared before the host, which keeps a pointer to it).
   std::shared_ptr<wire::WireService> wire_service;

@@ -142,6 +142,13 @@ void apply_look(ui_shell::App& app, std::uint32_t size, std::uint32_t font, bool
   // preset is their density, which each tab takes when the viewer below
   // restyles its dashboards' panels.
   if (size_changed && c.kit && c.kit->dataview) c.kit->dataview->look->density = static_cast<std::uint8_t>(size);
+  // Every hub slot (the Hub slide, the hub tabs, the assistant windows)
+  // restyles with the size's text preset at its next frame.
+  if (size_changed && c.hub_text) {
+    auto text = c.hub_text->hold();
+    text->preset = size;
+    ++text->version;
+  }
   // 5
   for (std::size_t i = 0; i < app.roots.size(); ++i) {
     ui_shell::RootWindow& root = app.roots[i];

@@ -79,6 +79,9 @@ class EventCard final : public markdown::BlockContent {
   float collapsed_height() const override { return FixedCardAnswers::kRowHint; }
   markdown::BlockOutcome event(const markdown::BlockEvent& e, ui_paint::Rect bounds) override;
   void release_layout() override { invalidate(); }
+  // A new theme (its link colours) comes with a card style of its size:
+  // shaped again.
+  void set_style(markdown::StyleHandle theme) override { restyle(style_, theme); }
 
   const std::string& title() const { return title_; }
   const std::string& body() const { return body_; }
@@ -126,6 +129,7 @@ class StatusCard final : public markdown::BlockContent {
   }
   float collapsed_height() const override { return FixedCardAnswers::kRowHint; }
   void release_layout() override { invalidate(); }
+  void set_style(markdown::StyleHandle) override { invalidate(); }
 
   const std::string& text() const { return text_; }
   const std::string& time() const { return time_; }

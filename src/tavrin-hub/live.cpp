@@ -44,6 +44,49 @@ bool LiveHub::set_grants(std::vector<Grant> grants) { return model ? model->set_
 void LiveHub::ingest(std::vector<kernel::IngestItem> items) {
   const kernel::IngestReport report = kernel.ingest(std::move(items), now);
   registry.refresh(report.changed, kernel.store());
+  note_subscription_answers(report.subscriptions);
+}
+
+void LiveHub::note_subscription_answers(const std::vector<kernel::SubscriptionAnswer>& answers) {
+  using Kind = kernel::SubscriptionAnswer::Kind;
+  for (const kernel::SubscriptionAnswer& a : answers) {
+    const auto it = follow_tickets.find(a.ticket);
+    if (it == follow_tickets.end()) continue;  // a topic: no history to read
+    const std::string id = it->second;
+    follows_awaited.erase(id);
+    if (a.kind == Kind::Refused) {
+      // Not followed on this connection: what its page holds is what the
+      // hub sees of it. A first refusal ends the kept frame too, and then
+      // no later registration waits for it.
+      base::log::warn(kLiveLog,
+                      "[tavrin-hub] subscription of channel {} refused: its messages do not reach the hub; its "
+                      "history is read",
+                      base::log_safe(id, kLiveLogCap));
+      const auto& kept = kernel.pending().retained();
+      if (std::none_of(kept.begin(), kept.end(), [&](const kernel::RetainedFrame& r) { return r.ticket == a.ticket; }))
+        follow_tickets.erase(it);
+    } else if (a.kind == Kind::Unanswered) {
+      base::log::warn(kLiveLog, "[tavrin-hub] subscription of channel {} not answered in time; its history is read now",
+                      base::log_safe(id, kLiveLogCap));
+    }
+    if (std::find(replay_due.begin(), replay_due.end(), id) == replay_due.end()) replay_due.push_back(id);
+  }
+}
+
+void LiveHub::follow_channel(std::string channel_id, std::uint64_t at) {
+  fresh_follows.push_back(channel_id);
+  if (kernel.ready()) {
+    issue_follow(std::move(channel_id), at);
+  } else {
+    follows_unsent.push_back(std::move(channel_id));
+  }
+}
+
+void LiveHub::issue_follow(std::string channel_id, std::uint64_t at) {
+  const std::uint64_t ticket =
+      kernel.issue(tavrin::commands::subscribe_channel(channel_id, static_cast<std::int64_t>(at)), at);
+  follows_awaited.insert(channel_id);
+  follow_tickets.emplace(ticket, std::move(channel_id));
 }
 
 FollowResult LiveHub::follow(std::uint64_t now_ms, std::vector<kernel::IngestItem> replayed) {
@@ -67,6 +110,10 @@ FollowResult LiveHub::follow(std::uint64_t now_ms, std::vector<kernel::IngestIte
       connection = connection::Ready{a->user_email};
       redirect.reset();
       fresh_follows.assign(subscribed.begin(), subscribed.end());
+      // The kernel sends every kept subscription again: each followed
+      // channel's history waits for the answer to its copy.
+      follows_awaited.clear();
+      for (const auto& [ticket, id] : follow_tickets) follows_awaited.insert(id);
       people_dirty = true;
       channels_changed = true;
       result.registered = true;
@@ -113,6 +160,8 @@ FollowResult LiveHub::follow(std::uint64_t now_ms, std::vector<kernel::IngestIte
       kernel.issue(tavrin::commands::subscribe_channel(topic, static_cast<std::int64_t>(now)), now);
     topics_subscribed = true;
   }
+  if (kernel.ready())
+    for (std::string& id : std::exchange(follows_unsent, {})) issue_follow(std::move(id), now);
   const bool channels_moved = model_made || registry.is_changed(views.channel_views.key);
   if ((channels_moved || people_dirty) && kernel.ready()) select_channels();
 
@@ -184,8 +233,7 @@ void LiveHub::select_channels() {
   });
   for (std::string& id : fresh) {
     if (!subscribed.insert(id).second) continue;
-    kernel.issue(tavrin::commands::subscribe_channel(id, static_cast<std::int64_t>(now)), now);
-    fresh_follows.push_back(std::move(id));
+    follow_channel(std::move(id), now);
   }
   people_dirty = false;
 }

@@ -191,6 +191,10 @@ class LiveHub {
   // ---- what the slot takes ----
   std::vector<std::string> take_notices() { return std::exchange(notices, {}); }
   std::vector<std::string> take_fresh_follows() { return std::exchange(fresh_follows, {}); }
+  std::vector<std::string> take_replay_due() { return std::exchange(replay_due, {}); }
+  // A followed channel whose subscription the service has not answered on
+  // this connection yet: its history is read once it has, not before.
+  bool follow_awaited(std::string_view channel_id) const { return follows_awaited.contains(channel_id); }
   std::vector<std::pair<std::string, std::optional<std::string>>> take_created() { return std::exchange(created, {}); }
   std::vector<std::pair<Assistant, PromptOrder>> take_assistant_orders() { return std::exchange(assistant_orders, {}); }
   std::optional<InspectPayload> take_inspect() { return std::exchange(inspect, std::nullopt); }
@@ -207,6 +211,22 @@ class LiveHub {
   std::vector<std::pair<Assistant, AssistantSession>> assistants;
   std::vector<std::pair<Assistant, PromptOrder>> assistant_orders;
   std::vector<std::string> fresh_follows;
+  // What the service publishes on a channel reaches the hub only once it
+  // answered the channel's subscription (the first one, and the one sent
+  // again after each registration); a history page read before then can
+  // miss what is published in between. So a followed channel's history is
+  // due when that answer comes, on the first connection and after every
+  // reconnection: `replay_due` lists the channel ids whose subscription was
+  // answered (or went unanswered past its time-out) since the slot last
+  // took the list, `follows_awaited` those still waiting on this
+  // connection, `follow_tickets` each followed channel by its subscribe
+  // command's ticket while the kernel keeps its frame, and `follows_unsent` the
+  // channels followed while the session was down, subscribed at the next
+  // registration.
+  std::vector<std::string> replay_due;
+  std::set<std::string, std::less<>> follows_awaited;
+  std::map<std::uint64_t, std::string> follow_tickets;
+  std::vector<std::string> follows_unsent;
   std::vector<std::pair<std::string, std::optional<std::string>>> created;
   std::vector<std::string> notices;
   std::optional<std::string> user;
@@ -243,6 +263,15 @@ class LiveHub {
   // live.cpp
   bool apply_views(bool all);
   void select_channels();
+  // Subscribes a channel just added to `subscribed` (at once while the
+  // kernel is Ready, else at the next registration) and lists it as fresh.
+  void follow_channel(std::string channel_id, std::uint64_t at);
+  // Issues the subscription of a followed channel, which then awaits its
+  // answer.
+  void issue_follow(std::string channel_id, std::uint64_t at);
+  // The subscription answers of one ingest: each followed channel answered
+  // is due for its history.
+  void note_subscription_answers(const std::vector<kernel::SubscriptionAnswer>& answers);
   std::vector<kernel::IngestItem> lapse_questions();
   void recompute_lapse_deadline();
   void ingest(std::vector<kernel::IngestItem> items);

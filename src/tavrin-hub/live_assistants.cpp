@@ -160,11 +160,7 @@ bool LiveHub::run_command(std::size_t index, std::uint64_t now_ms) {
         if (!sent) notices.emplace_back(live::kAnswerNotSent);
         s.answer_posted(sent);
       } else if (auto* sub = std::get_if<assistant_command::Subscribe>(&c)) {
-        if (subscribed.insert(sub->channel_id).second) {
-          kernel.issue(tavrin::commands::subscribe_channel(sub->channel_id, static_cast<std::int64_t>(now_ms)),
-                       now_ms);
-          fresh_follows.push_back(sub->channel_id);
-        }
+        if (subscribed.insert(sub->channel_id).second) follow_channel(sub->channel_id, now_ms);
       } else if (auto* w = std::get_if<assistant_command::Welcome>(&c)) {
         if (model) {
           model->set_welcome(std::move(w->session_id), std::move(w->channel_id), std::move(w->text),

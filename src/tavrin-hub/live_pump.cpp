@@ -202,6 +202,7 @@ std::optional<std::uint64_t> LiveHub::next_deadline() const {
     if (!out || at < *out) out = at;
   };
   earliest(kernel.pending().next_deadline());
+  earliest(kernel.pending().next_answer_deadline());
   earliest(grants_retry.deadline());
   earliest(history_retry.deadline());
   return out;

@@ -18,9 +18,11 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <fmt/format.h>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <set>
@@ -205,6 +207,35 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
   // subscriptions, and each subscription's (connection, channel) by id.
   std::map<int, std::multiset<std::string, std::less<>>> follows;
   std::map<std::string, std::pair<int, std::string>, std::less<>> subscriptions;
+  // Channels whose subscriptions wait (`hold_subscriptions`), and the
+  // subscriptions waiting: the connection, the request's text and the
+  // serial its answer takes.
+  struct HeldSubscription {
+    std::weak_ptr<Conn> conn;
+    int id = 0;
+    std::string channel;
+    std::string text;
+    std::string correlation;
+    int n = 0;
+  };
+  std::set<std::string, std::less<>> held_channels;
+  std::vector<HeldSubscription> held;
+
+  // The shared handle of a connection, under `mutex`.
+  std::weak_ptr<Conn> conn_of(const Conn& c) const {
+    for (const auto& p : conns)
+      if (p.get() == &c) return p;
+    return {};
+  }
+
+  // The channel a subscribe request names, when it names one as text.
+  static std::optional<std::string> subscribed_channel(const std::string& text) {
+    auto doc = json::parse(text);
+    if (!doc || !doc->is_object()) return std::nullopt;
+    const json::Value* c = doc->get("channelId");
+    if (c == nullptr || !c->is_string()) return std::nullopt;
+    return c->as_string();
+  }
 
   void start_accept();
   void serve(std::shared_ptr<Conn> conn);
@@ -259,6 +290,22 @@ bool write_all(tcp::socket& s, std::string_view bytes) {
   beast::error_code ec;
   net::write(s, net::buffer(bytes.data(), bytes.size()), ec);
   return !ec;
+}
+
+// The automatic answer of type `reply` to the command of `correlation`,
+// the back-end's `n`th frame: what the service made for it is named by `n`.
+std::string command_reply(std::string_view reply, std::string_view correlation, std::string_view response_type,
+                          int n) {
+  std::string members = "\"correlationId\":";
+  json::write_string(members, correlation);
+  members += ",\"responseType\":";
+  json::write_string(members, response_type);
+  if (reply == "NewSubscriptionResponseDTO") members += fmt::format(",\"subscriptionId\":\"sub-{}\"", n);
+  if (reply == "NewChannelResponseDTO") members += fmt::format(",\"channelId\":\"chan-{}\"", n);
+  if (reply == "NewSessionResponseV2DTO")
+    members += fmt::format(
+        ",\"sessionId\":\"sess-{0}\",\"sessionData\":{{\"inputChannelId\":\"in-{0}\",\"outputChannelId\":\"out-{0}\"}}", n);
+  return server_frame(reply, members);
 }
 
 }  // namespace
@@ -427,6 +474,7 @@ struct WsSession : WsSessionBase, std::enable_shared_from_this<WsSession<Stream>
     std::optional<CommandRule> rule;
     FakeBackend::FrameAnswerer answerer;
     int n = 0;
+    bool held = false;
     {
       std::lock_guard lock(impl.mutex);
       impl.frames.push_back(Frame{conn.id, type, text, Clock::now()});
@@ -434,7 +482,15 @@ struct WsSession : WsSessionBase, std::enable_shared_from_this<WsSession<Stream>
       if (auto it = impl.command_rules.find(type); it != impl.command_rules.end()) rule = it->second;
       if (auto it = impl.frame_answerers.find(type); it != impl.frame_answerers.end()) answerer = it->second;
       n = ++impl.serial;
-      if (!answerer) impl.note_follow(conn.id, type, text, rule, n);
+      if (!answerer && !rule && type == "NewSubscriptionRequestDTO" && !impl.held_channels.empty()) {
+        const std::optional<std::string> channel = FakeBackend::Impl::subscribed_channel(text);
+        if (channel && impl.held_channels.contains(*channel)) {
+          held = true;
+          impl.held.push_back(
+              FakeBackend::Impl::HeldSubscription{impl.conn_of(conn), conn.id, *channel, text, correlation, n});
+        }
+      }
+      if (!answerer && !held) impl.note_follow(conn.id, type, text, rule, n);
     }
     impl.cv.notify_all();
 
@@ -456,19 +512,12 @@ struct WsSession : WsSessionBase, std::enable_shared_from_this<WsSession<Stream>
       for (std::string& f : answers) send(std::move(f));
       return;
     }
+    if (held) return;  // answered by `release_subscriptions`
     const std::string_view reply = FakeBackend::reply_type_for(type);
     if (reply.empty()) return;
     const CommandRule r = rule.value_or(CommandRule{});
     if (r.drop) return;
-    std::string members = "\"correlationId\":";
-    json::write_string(members, correlation);
-    members += ",\"responseType\":";
-    json::write_string(members, r.response_type);
-    if (reply == "NewSubscriptionResponseDTO") members += fmt::format(",\"subscriptionId\":\"sub-{}\"", n);
-    if (reply == "NewChannelResponseDTO") members += fmt::format(",\"channelId\":\"chan-{}\"", n);
-    if (reply == "NewSessionResponseV2DTO")
-      members += fmt::format(",\"sessionId\":\"sess-{0}\",\"sessionData\":{{\"inputChannelId\":\"in-{0}\",\"outputChannelId\":\"out-{0}\"}}", n);
-    std::string frame = server_frame(reply, members);
+    std::string frame = command_reply(reply, correlation, r.response_type, n);
     if (r.delay.count() <= 0) {
       send(std::move(frame));
       return;
@@ -827,6 +876,44 @@ void FakeBackend::publish(std::string_view channel, std::string text, std::optio
       if (auto conn = weak.lock(); conn && conn->ws) conn->ws->send(text);
     });
   }
+}
+
+void FakeBackend::hold_subscriptions(std::string channel) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->held_channels.insert(std::move(channel));
+}
+
+void FakeBackend::release_subscriptions(std::string_view channel) {
+  std::vector<Impl::HeldSubscription> released;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (auto it = impl_->held_channels.find(channel); it != impl_->held_channels.end()) impl_->held_channels.erase(it);
+    auto moved = std::stable_partition(impl_->held.begin(), impl_->held.end(),
+                                       [&](const Impl::HeldSubscription& h) { return h.channel != channel; });
+    released.assign(std::make_move_iterator(moved), std::make_move_iterator(impl_->held.end()));
+    impl_->held.erase(moved, impl_->held.end());
+    // In force from the answer on, as the service takes it.
+    for (const Impl::HeldSubscription& h : released)
+      impl_->note_follow(h.id, "NewSubscriptionRequestDTO", h.text, std::nullopt, h.n);
+  }
+  impl_->cv.notify_all();
+  for (Impl::HeldSubscription& h : released) {
+    auto c = h.conn.lock();
+    if (!c) continue;
+    net::post(c->ioc, [weak = h.conn, frame = command_reply("NewSubscriptionResponseDTO", h.correlation, "Accept", h.n)] {
+      if (auto conn = weak.lock(); conn && conn->ws) conn->ws->send(frame);
+    });
+  }
+}
+
+bool FakeBackend::wait_for_held_subscriptions(std::string_view channel, std::size_t n,
+                                              std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->cv.wait_for(lock, timeout, [&] {
+    return static_cast<std::size_t>(std::count_if(impl_->held.begin(), impl_->held.end(), [&](const auto& h) {
+             return h.channel == channel;
+           })) >= n;
+  });
 }
 
 std::optional<int> FakeBackend::answering_connection() { return answering; }

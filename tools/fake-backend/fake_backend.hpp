@@ -151,6 +151,17 @@ class FakeBackend {
   // the channel, the subscription was answered Accept and not ended), but
   // the connection numbered `except` (the sender, which its answer reaches).
   void publish(std::string_view channel, std::string text, std::optional<int> except = std::nullopt);
+  // A service slow to take subscriptions to `channel`: from now on each
+  // one that arrives waits, neither answered nor in force (what is
+  // published on the channel does not reach that session), until
+  // `release_subscriptions`, which answers the waiting ones Accept, in
+  // arrival order, and puts them in force; later ones are taken at once.
+  // A command rule or answerer for subscriptions passes them by.
+  void hold_subscriptions(std::string channel);
+  void release_subscriptions(std::string_view channel);
+  // The subscriptions to `channel` waiting now, waiting up to `timeout`
+  // for at least `n` of them.
+  bool wait_for_held_subscriptions(std::string_view channel, std::size_t n, std::chrono::milliseconds timeout) const;
   // The number of the connection whose frame a `FrameAnswerer` is
   // answering, on that answerer's thread; none elsewhere.
   static std::optional<int> answering_connection();

@@ -105,7 +105,9 @@ TEST_F(LiveHubGolden, TheHubSlideShowsTheWorldsChannelsAndTheSelectedHistory) {
   world.push_world();
   ASSERT_TRUE(run_until([&] {
     const auto& m = arm().hub.model;
-    return m && m->channel_ids.lookup("ch-ops").has_value() && m->grants_known && arm().pending_history.empty();
+    // Every channel followed, its subscription answered and its page landed.
+    return m && m->channel_ids.lookup("ch-ops").has_value() && m->grants_known && arm().hub.follows_awaited.empty() &&
+           arm().pending_history.empty();
   }));
 
   const std::uint64_t desk = *arm().hub.model->channel_ids.lookup("ch-desk");

@@ -10,7 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "fake_backend.hpp"
 #include "hub-slot/decoders.hpp"
@@ -214,6 +219,106 @@ TEST_F(LiveStepTest, OnePageAtATimePerKeyGrantsAtIdZeroAndAReconnectAsksAgain) {
   EXPECT_EQ(requests_to("/api/channel/ch-general/event"), 3u);
 }
 
+// Whatever general publishes while the client is not following it yet (its
+// subscription not answered: the back-end is slow to take it) is still
+// shown, once, in order: general's history is read only after the answer,
+// on the first connection and after a reconnection. Each message is
+// published while general's page is being read, the moment a page read
+// before the answer would miss it. One published after the answer, before
+// the page lands, arrives both live and in the page, and shows once.
+TEST_F(LiveStepTest, WhatAChannelPublishesBeforeItsFollowIsAnsweredIsShownOnceInOrder) {
+  constexpr std::string_view kPage = "/api/channel/ch-general/event";
+  std::optional<fake_backend::FakeBackend::Answerer> page = fake.take_answer("GET", std::string(kPage));
+  ASSERT_TRUE(page);
+  // What general publishes while its page is read: the message is stored
+  // with general's history, but the page in hand was taken before it. The
+  // back-end's connection thread and the test's both publish.
+  struct Pending {
+    std::mutex mu;
+    std::optional<std::string> text;  // to publish at the next page read
+    int serial = 0;
+  };
+  auto pending = std::make_shared<Pending>();
+  const auto publish = [this, pending](std::string_view text) {
+    int n = 0;
+    {
+      std::lock_guard lock(pending->mu);
+      n = ++pending->serial;
+    }
+    const std::string event =
+        HubWorld::input_event("ch-general", "user:raj@example.test", fmt::format("p-{}", n), 1000 + n, text);
+    world.add_history("ch-general", event);
+    fake.publish("ch-general", fake_backend::event_notification("ch-general", event));
+  };
+  // The text waiting for a page read, taken.
+  const auto take_pending = [pending] {
+    std::lock_guard lock(pending->mu);
+    return std::exchange(pending->text, std::nullopt);
+  };
+  fake.answer("GET", std::string(kPage), [inner = *page, take_pending, publish](const fake_backend::Recorded& r) {
+    fake_backend::Route route = inner(r);
+    if (std::optional<std::string> text = take_pending()) publish(*text);
+    return route;
+  });
+  const auto general_bodies = [&] {
+    std::vector<std::pair<std::int64_t, std::string>> out;
+    const auto& m = arm().hub.model;
+    const std::optional<std::uint64_t> g = m ? m->channel_ids.lookup("ch-general") : std::nullopt;
+    if (g)
+      for (const auto& [id, item] : m->items)
+        if (item.conversation == *g) out.emplace_back(item.time_ms, item.body);
+    std::sort(out.begin(), out.end());
+    std::vector<std::string> bodies;
+    for (auto& [t, b] : out) bodies.push_back(std::move(b));
+    return bodies;
+  };
+  const auto held = [&] { return fake.wait_for_held_subscriptions("ch-general", 1, 0ms); };
+  // Follows general with its subscription held; the message goes out
+  // while general's page is read, whenever the client reads it; then the
+  // back-end takes the subscription and the message shows.
+  const auto follow_with = [&](std::string_view text) {
+    {
+      std::lock_guard lock(pending->mu);
+      pending->text = std::string(text);
+    }
+    ASSERT_TRUE(run_until(held, 4000)) << "general was never subscribed";
+    // A client that reads the page before the answer has read it by now.
+    run_until([&] {
+      std::lock_guard lock(pending->mu);
+      return !pending->text.has_value();
+    }, 60);
+    // Else it is published now, still before the answer.
+    if (std::optional<std::string> left = take_pending()) publish(*left);
+    fake.release_subscriptions("ch-general");
+    ASSERT_TRUE(run_until([&] {
+      const auto b = general_bodies();
+      return std::find(b.begin(), b.end(), text) != b.end() && arm().pending_history.empty();
+    })) << text << " never showed";
+  };
+
+  fake.hold_subscriptions("ch-general");
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  follow_with("while general was first followed");
+  fake.hold_subscriptions("ch-general");
+  fake.drop_connections();
+  follow_with("while general was followed again");
+  // After the answer, before the page lands: live and in the page.
+  fake.hold_subscriptions("ch-general");
+  fake.drop_connections();
+  ASSERT_TRUE(run_until(held, 4000));
+  fake.release_subscriptions("ch-general");
+  ASSERT_TRUE(run_until([&] { return !arm().hub.follow_awaited("ch-general"); }));
+  publish("just after the answer");
+  ASSERT_TRUE(run_until([&] {
+    const auto b = general_bodies();
+    return std::find(b.begin(), b.end(), "just after the answer") != b.end() && arm().pending_history.empty();
+  }));
+  for (int i = 0; i < 20; ++i) step();
+  EXPECT_EQ(general_bodies(), (std::vector<std::string>{"from the history page", "while general was first followed",
+                                                         "while general was followed again", "just after the answer"}));
+}
+
 TEST_F(LiveStepTest, KeysThatAreNotOneSegmentAreRefusedAndEncodedOtherwise) {
   for (const char* bad : {"", ".", ".."}) {
     EXPECT_FALSE(request_history(arm(), bad)) << bad;
@@ -308,6 +413,11 @@ TEST_F(LiveStepTest, EachSubscribedChannelIsAnnouncedOnceAcrossAReRegistration) 
     take();
     return std::ranges::count(got, "ch-general") == 1 && std::ranges::count(got, "ch-desk") == 1;
   }));
+  // Both followed (their subscriptions answered, so their pages read).
+  ASSERT_TRUE(run_until([&] {
+    return requests_to("/api/channel/ch-general/event") == 1 && requests_to("/api/channel/ch-desk/event") == 1;
+  }));
+  take();
   const std::size_t before = got.size();
   EXPECT_TRUE(take_announced_channels(*shell).empty());  // taken whole
 

@@ -309,6 +309,27 @@ TEST_F(SlotTest, PresetsAndTheirIndexCheck) {
   EXPECT_EQ(look_preset(1).body(), (hub::TextPair{14, 20}));
   EXPECT_EQ(look_preset(2).extra_text, (hub::TextPair{13.5f, 19}));
   EXPECT_THROW(look_preset(3), base::Panic);
+  // The rail's and the dialogs' own texts follow the preset, the medium
+  // one keeping the defaults; the rows around them keep their lengths.
+  EXPECT_EQ(look_preset(1).rail, hub::RailStyle{});
+  EXPECT_EQ(look_preset(1).dialog_title, hub::HubLook{}.dialog_title);
+  struct Case {
+    std::size_t preset;
+    float badge, panel_name, panel_label, panel_header;
+    hub::TextPair dialog_title;
+  };
+  const Case cases[] = {{0, 9.5f, 12, 9.5f, 9.5f, {12, 17.5f}}, {2, 12, 15.5f, 12.5f, 12, {15.5f, 23}}};
+  for (const Case& c : cases) {
+    const hub::HubLook look = look_preset(c.preset);
+    EXPECT_EQ(look.rail.badge_text_size, c.badge) << c.preset;
+    EXPECT_EQ(look.rail.panel_name_size, c.panel_name) << c.preset;
+    EXPECT_EQ(look.rail.panel_label_size, c.panel_label) << c.preset;
+    EXPECT_EQ(look.rail.panel_header_size, c.panel_header) << c.preset;
+    EXPECT_EQ(look.dialog_title, c.dialog_title) << c.preset;
+    EXPECT_EQ(look.rail.row_height, hub::RailStyle{}.row_height) << c.preset;
+    EXPECT_EQ(look.rail.panel_row, hub::RailStyle{}.panel_row) << c.preset;
+    EXPECT_EQ(look.list_row_height, hub::HubLook{}.list_row_height) << c.preset;
+  }
 }
 
 TEST_F(SlotTest, PanelBackgroundPick) {

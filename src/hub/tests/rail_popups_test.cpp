@@ -78,6 +78,48 @@ TEST_F(Popups, NarrowPaneCutsLabelsTo146) {
   EXPECT_TRUE(popups.context_labels()[0].cut.has_value());
 }
 
+// Every label of the context menu, long disabled items included, ends a
+// gap before its row's end, inside the menu, and the menu inside the pane:
+// as wide as its widest label where the pane has the room, the labels cut
+// with the ellipsis where it has not.
+TEST_F(Popups, ContextLabelsEndInsideTheMenuWhateverTheirLength) {
+  const std::vector<hub::HostMenuItem> host{
+      {"positions", "Show changes \u00b7 positions", true},
+      {"trades", "Show changes \u00b7 trades \u2014 two events needed", false},
+      {"long", "Show changes \u00b7 a topic with a very long name indeed \u2014 two events needed", false}};
+  struct Case {
+    const char* name;
+    ui_paint::Rect pane;
+    bool cut;  // the longest label is cut
+  };
+  const Case cases[] = {{"wide", kPane, false}, {"narrower than the longest", {0, 0, 300, 800}, true},
+                        {"narrow", {0, 0, 120, 800}, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(popups.open_context_menu(40, 40, 5, "desk", true, host, c.pane, test_fonts())) << c.name;
+    const auto& menu = popups.context_menu();
+    const ui_paint::Rect box = menu.rect(popups.context_metrics(), c.pane);
+    if (c.pane.width >= 146 + 24 + 32) {
+      EXPECT_GE(box.x, c.pane.x + 16) << c.name;
+      EXPECT_LE(box.x + box.width, c.pane.x + c.pane.width - 16) << c.name;
+    }
+    float widest = 0;
+    for (std::size_t i = 0; i < menu.items.size(); ++i) {
+      const ui_paint::Rect row = menu.item_rect(i, popups.context_metrics(), c.pane);
+      const std::optional<ui_paint::Rect> label = popups.context_label_rect(i, c.pane);
+      ASSERT_TRUE(label) << c.name << " " << i;
+      EXPECT_GE(label->x, row.x + 12) << c.name << ": " << menu.items[i].label;
+      EXPECT_LE(label->x + label->width, row.x + row.width - 12 + 0.01f) << c.name << ": " << menu.items[i].label;
+      EXPECT_LE(label->x + label->width, box.x + box.width - 24 + 0.01f) << c.name << ": " << menu.items[i].label;
+      widest = std::max(widest, label->width);
+    }
+    EXPECT_EQ(popups.context_labels()[2].cut.has_value(), c.cut) << c.name;
+    // As wide as the widest label needs, or the pane holds (the box 16
+    // pixels inside its edges), never narrower than 146.
+    const float want = c.cut ? c.pane.width - 32 - 24 : widest + 24;
+    EXPECT_FLOAT_EQ(popups.context_metrics().content_width, std::max(want, 146.0f)) << c.name;
+  }
+}
+
 TEST_F(Popups, MoreMenuListsFoldersAndRemovesOne) {
   rail.set_entries({}, {}, false, std::vector<std::string>{"Desk", "Desk/Team"}, hub::FolderSet{"Desk", "Desk/Team"},
                    {});

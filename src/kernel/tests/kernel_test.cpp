@@ -46,6 +46,17 @@ Frame subscribe_reply(std::string_view correlation_id, std::string_view response
                            response, subscription_id, correlation_id)};
 }
 
+// Registered at 0, with channels c1, c2 and c3 subscribed at 0 (tickets 1
+// to 3, correlation ids "subscribe-1" to "subscribe-3").
+Kernel registered_with_three_subscriptions() {
+  Kernel k;
+  k.ingest({Registered{"me", ""}}, 0);
+  k.issue(subscribe("c1", "subscribe-1"), 0);
+  k.issue(subscribe("c2", "subscribe-2"), 0);
+  k.issue(subscribe("c3", "subscribe-3"), 0);
+  return k;
+}
+
 std::vector<std::string> outbound_types(Kernel& k) {
   std::vector<std::string> out;
   for (const Frame& f : k.take_outbound()) out.push_back(f.type);
@@ -343,11 +354,7 @@ TEST(Kernel, ASubscribeReplyIsReadOnceWithSubscribesInFlight) {
       {"refused", "Reject", 2, 1},
   };
   for (const Case& c : cases) {
-    Kernel k;
-    k.ingest({Registered{"me", ""}}, 0);
-    k.issue(subscribe("c1", "subscribe-1"), 0);
-    k.issue(subscribe("c2", "subscribe-2"), 0);
-    k.issue(subscribe("c3", "subscribe-3"), 0);
+    Kernel k = registered_with_three_subscriptions();
     k.take_outcomes();
     const std::uint64_t before = json::reader_passes();
     k.ingest({subscribe_reply("subscribe-3", c.response, "sub-3")}, 1);
@@ -375,6 +382,59 @@ TEST(Kernel, ASubscribeReplyIsReadOnceWithSubscribesInFlight) {
       });
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using kernel::SubscriptionAnswer;
+
+// Each copy of a kept subscription frame sent waits for the service's
+// answer, which the report tells once: the command's own reply, the reply
+// to the copy sent again after a registration (no command waits for it any
+// more), or its absence by the copy's time-out. A break forgets what the
+// connection's copies waited for; the next registration waits again.
+TEST(Kernel, EachCopyOfAKeptSubscriptionTellsItsAnswerOnce) {
+  using Kind = SubscriptionAnswer::Kind;
+  Kernel k = registered_with_three_subscriptions();
+  k.take_outbound();
+  EXPECT_EQ(k.pending().next_answer_deadline(), 15000);
+  // The first copies: accepted, refused (its frame dropped), and c3 not
+  // answered: told when its 15 s pass.
+  auto report = k.ingest({subscribe_reply("subscribe-1", "Accept", "sub-1"), subscribe_reply("subscribe-2", "Reject", "")}, 5);
+  EXPECT_EQ(report.subscriptions, (std::vector<SubscriptionAnswer>{{1, Kind::Accepted}, {2, Kind::Refused}}));
+  EXPECT_EQ(k.pending().retained().size(), 2u);
+  EXPECT_TRUE(k.ingest({}, 14999).subscriptions.empty());
+  EXPECT_EQ(k.ingest({}, 15000).subscriptions, (std::vector<SubscriptionAnswer>{{3, Kind::Unanswered}}));
+  EXPECT_EQ(k.pending().next_answer_deadline(), std::nullopt);
+  // A second copy of a reply tells nothing more.
+  EXPECT_TRUE(k.ingest({subscribe_reply("subscribe-1", "Accept", "sub-1")}, 15001).subscriptions.empty());
+
+  k.take_outcomes();
+  // A reconnect: both kept frames go again and wait for their answers.
+  k.ingest({Break{}}, 20000);
+  report = k.ingest({Registered{"me", ""}}, 21000);
+  EXPECT_TRUE(report.subscriptions.empty());
+  EXPECT_EQ(k.take_outbound().size(), 2u);
+  EXPECT_EQ(k.pending().next_answer_deadline(), 36000);
+  report = k.ingest({subscribe_reply("subscribe-3", "Accept", "sub-9")}, 21005);
+  EXPECT_EQ(report.subscriptions, (std::vector<SubscriptionAnswer>{{3, Kind::Accepted}}));
+  EXPECT_TRUE(k.take_outcomes().empty()) << "c3's command was answered (timed out) long ago";
+  // c1's copy is not answered before the connection breaks: nothing is told
+  // of it, and its time-out no longer runs.
+  report = k.ingest({Break{}}, 22000);
+  EXPECT_TRUE(report.subscriptions.empty());
+  EXPECT_EQ(k.pending().next_answer_deadline(), std::nullopt);
+  EXPECT_TRUE(k.ingest({}, 40000).subscriptions.empty());
+  // A registration then a break in one drain waits for nothing.
+  k.ingest({Registered{"me", ""}, Break{}}, 41000);
+  EXPECT_EQ(k.pending().next_answer_deadline(), std::nullopt);
+  // The next registration waits again, and a refusal of the copy is told.
+  k.ingest({Registered{"me", ""}}, 42000);
+  report = k.ingest({subscribe_reply("subscribe-1", "Reject", "")}, 42001);
+  EXPECT_EQ(report.subscriptions, (std::vector<SubscriptionAnswer>{{1, Kind::Refused}}));
+  EXPECT_TRUE(k.take_outcomes().empty());
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 // message typed into the composer and entered shows at once as not yet
 // sent; the back-end started again on the same port, the message goes out
 // once, and a second client of the service sees it once, in order after
-// general's history, with the time the service stamped it with.
+// general's history, with the time the service stamped it with. And the
+// other way round, with both clients in general when the service goes and
+// both reconnecting when it is back: what the other client entered while
+// it was down shows in the child's general once, in order, even when the
+// service takes the child's follow of general only after the message went
+// out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +52,8 @@ using served_run::type_and_enter;
 constexpr At kRailHub{42, 461};
 constexpr At kHubComposer{989, 846};
 constexpr std::string_view kText = "Sent while the service was down";
+constexpr std::string_view kOtherText = "Sent by the other client while the service was down";
+constexpr std::string_view kGeneralPage = "/api/channel/ch-general/event";
 // What the child asks of the parent, as files in the run's folder.
 constexpr const char* kStopMark = "stop-the-service";
 constexpr const char* kStartMark = "start-the-service";
@@ -79,7 +87,8 @@ std::vector<hub::TranscriptItem> general_items(const tavrin_hub::LiveHub& hub, s
 // A second client of the service on the test's side: a real session and a
 // live hub over it, stepped on a thread of its own. Once it follows general
 // and its subscriptions are answered it reads general's history, as the
-// hub slot does, so what was said before it followed is there too.
+// hub slot does, so what was said before it followed is there too. Held,
+// it is not stepped: what its session hears waits, and it sends nothing.
 class SecondClient {
  public:
   explicit SecondClient(const fake_backend::FakeBackend& backend) : live_(backend), hub_(live_.shared()) {
@@ -88,6 +97,32 @@ class SecondClient {
   ~SecondClient() {
     stop_ = true;
     thread_.join();
+  }
+  void hold() { held_ = true; }
+  void go_on() { held_ = false; }
+  // It shows general's history, and the service answered its follows.
+  bool in_general() {
+    std::lock_guard lock(mu_);
+    return std::holds_alternative<tavrin_hub::connection::Ready>(hub_.connection) &&
+           hub_.kernel.pending().in_flight().empty() && !general_items(hub_, "Morning from").empty();
+  }
+  bool offline() {
+    std::lock_guard lock(mu_);
+    return !std::holds_alternative<tavrin_hub::connection::Ready>(hub_.connection);
+  }
+  // A message typed into general and entered: kept while the session is
+  // down, sent once it is back.
+  bool send_in_general(std::string_view text) {
+    std::lock_guard lock(mu_);
+    const std::optional<std::uint64_t> general = hub_.model ? hub_.model->channel_ids.lookup("ch-general") : std::nullopt;
+    return general && hub_.queue_message(*general, std::string(text), wall_ms());
+  }
+  // The service took `text`: the client's own copy of it shows once, and
+  // nothing waits to be sent.
+  bool delivered(std::string_view text) {
+    std::lock_guard lock(mu_);
+    const auto shown = general_items(hub_, text);
+    return hub_.outgoing().empty() && shown.size() == 1 && shown[0].body == text;
   }
   // (time, body) of general's items, in the transcript's order.
   std::vector<std::pair<std::int64_t, std::string>> general() {
@@ -103,6 +138,10 @@ class SecondClient {
  private:
   void run() {
     while (!stop_) {
+      if (held_) {
+        std::this_thread::sleep_for(10ms);
+        continue;
+      }
       {
         std::lock_guard lock(mu_);
         for (auto& e : live_.session().take_events()) hub_.offer_session_event(std::move(e));
@@ -135,9 +174,24 @@ class SecondClient {
   tavrin_hub::LiveHub hub_;
   std::mutex mu_;
   bool asked_ = false;
+  std::atomic<bool> held_{false};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// The Hub slide at rest with general's history in the live hub.
+bool history_shown(ui_shell::App& app) {
+  return deck_rests_on_hub(app) && with_live_hub(app, [](const tavrin_hub::LiveHub& hub) {
+           return !general_items(hub, "Morning from Kenji Sato").empty();
+         });
+}
+
+// The live hub lost its connection.
+bool reconnecting(ui_shell::App& app) {
+  return with_live_hub(app, [](const tavrin_hub::LiveHub& hub) {
+    return !std::holds_alternative<tavrin_hub::connection::Ready>(hub.connection);
+  });
+}
 
 class HubOfflineSendRun : public served_run::ServedRun {
  protected:
@@ -161,41 +215,101 @@ class HubOfflineSendRun : public served_run::ServedRun {
   // connected to the new one.
   void watch_marks() {
     watcher_ = std::thread([this] {
-      bool stopped = false;
-      while (!done_) {
-        if (!stopped && std::filesystem::exists(dir_ / kStopMark)) {
-          stopped = true;
-          port_ = backend_->port();
-          sends_before_ = sends_of(*backend_);
-          // Gone with its sockets, so nothing holds the port.
-          worlds_.reset();
-          backend_.reset();
-          std::fprintf(stderr, "[test] the service stopped (port %u)\n", unsigned(port_));
-        }
-        if (stopped && !second_ && std::filesystem::exists(dir_ / kStartMark)) {
-          try {
-            serve("tok-offline-run", port_);
-          } catch (const std::exception& e) {
-            // The port may be held for a moment yet: tried again.
-            std::fprintf(stderr, "[test] the service could not start again yet: %s\n", e.what());
-            std::this_thread::sleep_for(200ms);
-            continue;
-          }
-          second_ = std::make_unique<SecondClient>(*backend_);
-          std::fprintf(stderr, "[test] the service started again on port %u\n", unsigned(backend_->port()));
-        }
-        std::this_thread::sleep_for(20ms);
-      }
+      if (!wait_for([this] { return std::filesystem::exists(dir_ / kStopMark); })) return;
+      stop_service();
+      if (!wait_for([this] { return std::filesystem::exists(dir_ / kStartMark); }) || !start_service()) return;
+      second_ = std::make_unique<SecondClient>(*backend_);
     });
+  }
+  // The same, with the second client in general from the start: when the
+  // child asks, the service stops, and the second client enters `text` in
+  // general while it is down; when the child asks again, the service
+  // starts again on its port, and both clients reconnect. The service is
+  // slow to take subscriptions of general: the child's follow of general
+  // waits, so what the second client sends goes out, once it reconnected,
+  // while the child does not follow general yet; then the service takes
+  // the follow.
+  void watch_marks_together(std::string_view text) {
+    second_ = std::make_unique<SecondClient>(*backend_);
+    watcher_ = std::thread([this, text] {
+      if (!wait_for([this] { return std::filesystem::exists(dir_ / kStopMark) && second_->in_general(); })) return;
+      stop_service();
+      if (!wait_for([this] { return second_->offline(); })) return;
+      second_->hold();
+      if (!second_->send_in_general(text)) {
+        std::fprintf(stderr, "[test] the second client could not send in general\n");
+        return;
+      }
+      if (!wait_for([this] { return std::filesystem::exists(dir_ / kStartMark); })) return;
+      if (!start_service([](fake_backend::FakeBackend& b) { b.hold_subscriptions("ch-general"); })) return;
+      // The child follows general again (the held second client sends
+      // nothing yet).
+      if (!wait_for([this] { return backend_->wait_for_held_subscriptions("ch-general", 1, 0ms); })) return;
+      std::fprintf(stderr, "[test] the child's follow of general waits\n");
+      // A client that reads general's page before its follow is answered
+      // has its page by now.
+      const auto page_read = [this] {
+        for (const fake_backend::FakeBackend::Answered& a : backend_->answered())
+          if (a.target.starts_with(kGeneralPage)) return true;
+        return false;
+      };
+      const auto read_by = std::chrono::steady_clock::now() + 1s;
+      while (!done_ && !page_read() && std::chrono::steady_clock::now() < read_by) std::this_thread::sleep_for(10ms);
+      second_->go_on();
+      if (!wait_for([this, text] { return second_->delivered(text); })) return;
+      std::fprintf(stderr, "[test] the second client's message went out\n");
+      backend_->release_subscriptions("ch-general");
+      late_follow_ = true;
+    });
+  }
+  // Waits for `ready` while the run lasts; false when it ended first.
+  template <class F>
+  bool wait_for(F ready) {
+    while (!done_) {
+      if (ready()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  // The service gone with its sockets, so nothing holds the port.
+  void stop_service() {
+    port_ = backend_->port();
+    sends_before_ = sends_of(*backend_);
+    worlds_.reset();
+    backend_.reset();
+    std::fprintf(stderr, "[test] the service stopped (port %u)\n", unsigned(port_));
+  }
+  // The service started again on its port (which may be held for a moment
+  // yet: tried again), `prepare` done to it first.
+  bool start_service(const std::function<void(fake_backend::FakeBackend&)>& prepare = {}) {
+    while (!done_) {
+      try {
+        serve("tok-offline-run", port_, prepare);
+        std::fprintf(stderr, "[test] the service started again on port %u\n", unsigned(backend_->port()));
+        return true;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "[test] the service could not start again yet: %s\n", e.what());
+        std::this_thread::sleep_for(200ms);
+      }
+    }
+    return false;
+  }
+  // A step's events that leave the file `name` in the run's folder (the
+  // child's word to the parent).
+  std::function<std::vector<ui_shell::ShellInputEvent>(ui_shell::App&)> mark(const char* name) {
+    return [this, name](ui_shell::App&) {
+      std::ofstream(dir_ / name) << "1\n";
+      return std::vector<ui_shell::ShellInputEvent>{};
+    };
   }
   void stop_watching() {
     done_ = true;
     if (watcher_.joinable()) watcher_.join();
   }
-  static std::size_t sends_of(const fake_backend::FakeBackend& backend) {
+  static std::size_t sends_of(const fake_backend::FakeBackend& backend, std::string_view text = kText) {
     std::size_t n = 0;
     for (const fake_backend::Frame& f : backend.frames())
-      n += f.type == "SendEventRequestDTO" && f.text.find(kText) != std::string::npos;
+      n += f.type == "SendEventRequestDTO" && f.text.find(text) != std::string::npos;
     return n;
   }
 
@@ -204,25 +318,12 @@ class HubOfflineSendRun : public served_run::ServedRun {
   std::uint16_t port_ = 0;
   std::size_t sends_before_ = 0;
   std::unique_ptr<SecondClient> second_;
+  // The service took the child's follow of general only after the other
+  // client's message went out.
+  std::atomic<bool> late_follow_{false};
 };
 
 TEST_F(HubOfflineSendRun, AMessageEnteredWhileReconnectingGoesOutOnceWhenTheServiceIsBack) {
-  const auto history_shown = [](ui_shell::App& app) {
-    return deck_rests_on_hub(app) && with_live_hub(app, [](const tavrin_hub::LiveHub& hub) {
-             return !general_items(hub, "Morning from Kenji Sato").empty();
-           });
-  };
-  const auto mark = [this](const char* name) {
-    return [this, name](ui_shell::App&) {
-      std::ofstream(dir_ / name) << "1\n";
-      return std::vector<ui_shell::ShellInputEvent>{};
-    };
-  };
-  const auto reconnecting = [](ui_shell::App& app) {
-    return with_live_hub(app, [](const tavrin_hub::LiveHub& hub) {
-      return !std::holds_alternative<tavrin_hub::connection::Ready>(hub.connection);
-    });
-  };
   const auto kept = [](ui_shell::App& app) {
     return with_live_hub(app, [](const tavrin_hub::LiveHub& hub) {
       const auto shown = general_items(hub, kText);
@@ -265,6 +366,49 @@ TEST_F(HubOfflineSendRun, AMessageEnteredWhileReconnectingGoesOutOnceWhenTheServ
   EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const auto& s) { return s.second == kText; }), 1);
   EXPECT_EQ(seen.back().second, kText) << "in order after the history";
   EXPECT_EQ(seen.back().first, served_run::kServiceNow);
+}
+
+// Two clients in Hub › general when the service goes away: the other one
+// enters a message while it is down, and both reconnect when it is back.
+// The child's follow of general is taken only after the other client's
+// message went out, so the message is in general's history and not on the
+// child's socket: the child shows it all the same, once, after general's
+// morning lines, without general being selected again.
+TEST_F(HubOfflineSendRun, BothClientsReconnectingTogetherEachShowTheOthersMessageOnce) {
+  // The other client's message shows once, the last of general's items
+  // (in the transcript's order), with the time the service stamped it with.
+  const auto shown_once = [](const char* said) {
+    return [said](ui_shell::App& app) {
+      return with_live_hub(app, [said](const tavrin_hub::LiveHub& hub) {
+        const auto shown = general_items(hub, kOtherText);
+        if (shown.size() != 1 || shown[0].body != kOtherText) return false;
+        std::vector<hub::TranscriptItem> all = general_items(hub, "");
+        const auto last = std::max_element(all.begin(), all.end(), [](const auto& a, const auto& b) {
+          return std::pair(a.time_ms, a.id) < std::pair(b.time_ms, b.id);
+        });
+        if (last == all.end() || last->body != kOtherText || all.size() < 2) return false;
+        std::fprintf(stderr, "[test] %s, after %zu lines, at %lld\n", said, all.size() - 1,
+                     static_cast<long long>(shown[0].time_ms));
+        return true;
+      });
+    };
+  };
+  if (owner_) watch_marks_together(kOtherText);
+  EXPECT_EXIT(run_live_client({{[](ui_shell::App&) { return click(kRailHub); }, true},
+                               {mark(kStopMark), true, history_shown},
+                               {mark(kStartMark), true, reconnecting},
+                               {nullptr, true, shown_once("the other client's message shows once")},
+                               {nullptr, true, shown_once("still once")}}),
+              ::testing::ExitedWithCode(0),
+              "\\[test\\] the other client's message shows once, after [0-9]+ lines, at 1785922200000"
+              "(.|\n)*\\[test\\] still once");
+  if (!owner_) return;
+  stop_watching();
+  ASSERT_NE(port_, 0) << "the child never asked for the service to stop";
+  ASSERT_NE(backend_, nullptr);
+  EXPECT_TRUE(late_follow_) << "the service never took the child's follow of general late";
+  EXPECT_EQ(sends_of(*backend_, kOtherText), 1u) << "the message went out once";
+  EXPECT_TRUE(second_->delivered(kOtherText)) << "the sender shows its own message once";
 }
 
 }  // namespace hub_offline_run

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "document-host/deck/deck.hpp"
 #include "hub-slot/hub_window.hpp"
@@ -25,7 +27,9 @@
 #include "wire-slot/wire_slot.hpp"
 
 #include "deck_slides.hpp"
+#include "program_run.hpp"
 #include "scripted_client.hpp"
+#include "ui-paint/testing/golden.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -213,8 +217,10 @@ Events say_inspector(ui_shell::App& app) {
   return {};
 }
 
-TEST_F(HubShowChanges, ARightClickOnAChannelReachesShowChangesAndTheInspector) {
-  const std::vector<Step> steps{
+// The steps to the channel's open menu: the Hub, two publications, the
+// channel made, its row right-clicked.
+std::vector<Step> to_the_channels_menu() {
+  return {
       {click_hub, true},
       {publish_twice, true, on_hub, 30},
       {click_more, true, {}, 30},
@@ -223,12 +229,50 @@ TEST_F(HubShowChanges, ARightClickOnAChannelReachesShowChangesAndTheInspector) {
       {answer_who_can_see, true, modal_active, 20},
       {right_click_channel, true,
        [](ui_shell::App& app) { return !modal_active(app) && channel_row(app).has_value(); }, 30},
-      {choose_show_changes, true, menu_open, 20},
-      {say_inspector, true, inspector_open, 30},
   };
+}
+
+// Where the open menu draws each label, said: every one, the long
+// disabled ones too, ends 24 pixels inside the menu's right edge (its
+// row's gap and the menu's inset).
+Events say_menu_labels(ui_shell::App& app) {
+  hub::HubPane& pane = hub_window(app)->slot().pane();
+  const hub::RailPopups& popups = pane.rail_popups();
+  const ui_paint::Rect box = popups.context_menu().rect(popups.context_metrics(), pane.rect());
+  bool inside = true;
+  const auto& items = popups.context_menu().items;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::optional<ui_paint::Rect> at = popups.context_label_rect(i, pane.rect());
+    const bool in = at && at->x >= box.x && at->x + at->width <= box.x + box.width - 24 + 0.01f;
+    inside = inside && in;
+    std::fprintf(stderr, "[test] menu label \"%s\"%s ends %.1f px inside the menu's right edge\n",
+                 items[i].label.c_str(), items[i].enabled ? "" : " (disabled)",
+                 at ? box.x + box.width - (at->x + at->width) : -1.0f);
+  }
+  std::fprintf(stderr, "[test] every label ends inside the menu: %s\n", inside ? "yes" : "no");
+  return {};
+}
+
+TEST_F(HubShowChanges, ARightClickOnAChannelReachesShowChangesAndTheInspector) {
+  std::vector<Step> steps = to_the_channels_menu();
+  steps.push_back({choose_show_changes, true, menu_open, 20});
+  steps.push_back({say_inspector, true, inspector_open, 30});
   EXPECT_EXIT(run_client(dir_, "ring", steps), ::testing::ExitedWithCode(0),
               "published ([a-z]+) twice.*menu entry \"Show changes \u00b7 positions\"\n.*"
               "the inspector shows \"Event #[0-9]+ \u2014 Changes\"");
+}
+
+// The channel's menu as the user sees it: the feed with one publication
+// has its "Show changes" item disabled with its reason, the longest item;
+// it ends inside the menu like the others (docs/hub-channel-menu.png).
+TEST_F(HubShowChanges, TheChannelsMenuHoldsItsLongDisabledItemsInsideItsEdge) {
+  std::vector<Step> steps = to_the_channels_menu();
+  steps.push_back({say_menu_labels, true, menu_open, 20});
+  EXPECT_EXIT(run_client(dir_, "ring", steps), ::testing::ExitedWithCode(0),
+              "menu label \"Show changes \u00b7 [a-z]+ \u2014 two events needed\" \\(disabled\\)(.|\n)*"
+              "every label ends inside the menu: yes(.|\n)*ring@1\\.00\\.png written");
+  if (owner_)
+    program_run::expect_capture((dir_ / "ring@1.00.png").string(), ui_paint_testing::docs_picture("hub-channel-menu.png"));
 }
 
 }  // namespace show_changes

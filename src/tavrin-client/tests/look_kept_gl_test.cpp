@@ -22,6 +22,7 @@
 #include "program_worlds.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
+#include "settings_steps.hpp"
 #include "dashboard/viewer.hpp"
 #include "dashboard-persist/workspace.hpp"
 #include "document-host/persist_host.hpp"
@@ -38,46 +39,18 @@ using served_run::At;
 using served_run::click;
 using ui_shell::ShellInputEvent;
 
-constexpr At kRailSettings{42, 799};
+using settings_steps::choose;
+using settings_steps::close_settings;
+using settings_steps::kRailSettings;
+using settings_steps::settings_open;
 
 std::vector<ShellInputEvent> press_key(const char* c) { return {key(c, true), key(c, false)}; }
-
-bool settings_open(ui_shell::App& app) {
-  ClientRoot* root = client_root(app.roots[0]);
-  return root != nullptr && root->modal.settings.open && root->modal.settings.rows[kThemeRow].strip.rect.width > 0;
-}
-
-// A click on choice `i` of the Settings dialog's row `row`, where the
-// dialog now draws it.
-Step choose(std::size_t row, std::size_t i) {
-  return {[row, i](ui_shell::App& app) {
-            const ui_paint::Rect r = client_root(app.roots[0])->modal.settings.rows[row].strip.segment_rect(i);
-            return click({r.x + r.width / 2, r.y + r.height / 2});
-          },
-          true, settings_open, 20};
-}
 
 // A click on the main window's close button (the last of the caption
 // buttons at the right of its top bar): the close flow runs and the
 // program exits. The buttons answer while no dialog is up.
 Step close_main_window() {
   return {served_run::click_close_button, true, [](ui_shell::App& app) { return !settings_open(app); }, 30};
-}
-
-// Escape: the Settings dialog closes.
-Step close_settings() {
-  return {[](ui_shell::App&) {
-            std::vector<ShellInputEvent> out;
-            for (const bool pressed : {true, false}) {
-              ShellInputEvent e;
-              e.kind = ShellInputEvent::Kind::Key;
-              e.key.named = window_loop::key::kEscape;
-              e.key.pressed = pressed;
-              out.push_back(e);
-            }
-            return out;
-          },
-          true, settings_open, 20};
 }
 
 // The look as the program holds it, said once.

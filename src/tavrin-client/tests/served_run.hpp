@@ -70,16 +70,23 @@ inline std::vector<ui_shell::ShellInputEvent> type_text(std::string_view text) {
   return out;
 }
 
-// Each character pressed and released, then Enter.
-inline std::vector<ui_shell::ShellInputEvent> type_and_enter(std::string_view text) {
-  std::vector<ui_shell::ShellInputEvent> out = type_text(text);
+// The named key (window_loop::key) pressed and released.
+inline std::vector<ui_shell::ShellInputEvent> press_named(std::uint32_t named) {
+  std::vector<ui_shell::ShellInputEvent> out;
   for (const bool pressed : {true, false}) {
     ui_shell::ShellInputEvent e;
     e.kind = ui_shell::ShellInputEvent::Kind::Key;
-    e.key.named = window_loop::key::kEnter;
+    e.key.named = named;
     e.key.pressed = pressed;
     out.push_back(e);
   }
+  return out;
+}
+
+// Each character pressed and released, then Enter.
+inline std::vector<ui_shell::ShellInputEvent> type_and_enter(std::string_view text) {
+  std::vector<ui_shell::ShellInputEvent> out = type_text(text);
+  for (ui_shell::ShellInputEvent& e : press_named(window_loop::key::kEnter)) out.push_back(e);
   return out;
 }
 
@@ -151,9 +158,12 @@ class ServedRun : public scripted_client::RunFolder {
       : RunFolder(folder, prefix), rest_variable_(rest), chat_variable_(chat) {}
 
   // The parent's part: the worlds served, the sign-in answered with `token`,
-  // on `port` (0: a free one).
-  void serve(const std::string& token, std::uint16_t port = 0) {
+  // on `port` (0: a free one); `prepare` is done to the back-end as soon as
+  // it listens, before the worlds are served.
+  void serve(const std::string& token, std::uint16_t port = 0,
+             const std::function<void(fake_backend::FakeBackend&)>& prepare = {}) {
     backend_ = std::make_unique<fake_backend::FakeBackend>(std::nullopt, port);
+    if (prepare) prepare(*backend_);
     fake_backend::ProgramWorldOptions options;
     options.clock = [] { return kServiceNow; };
     worlds_ = fake_backend::serve_program_worlds(*backend_, options);

@@ -5,6 +5,8 @@
 // bad frames dropped with one reason each while the rest stays.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "base/testing/log_capture.hpp"
 #include "live_fixture.hpp"
 #include "tavrin/history.hpp"
@@ -101,6 +103,71 @@ TEST(LiveFollow, AReconnectResendsTheKeptSubscriptionsAndTheHubSubscribesNothing
   EXPECT_EQ(r.hub.take_fresh_follows(), std::vector<std::string>{"ch-general"});
   EXPECT_EQ(r.hub.model->instance, instance);
   EXPECT_EQ(r.hub.assistants.size(), 1u);
+}
+
+// What the service publishes on a channel reaches the hub only from its
+// answer to the channel's subscription on, so the channel's history (which
+// the slot reads when it is due) is due only then: on the first connection
+// and again after each registration, when the kept subscription's copy is
+// answered; a refusal makes it due too (the page is all the hub gets), and
+// so does a copy left unanswered past its 15 s. Topics have no history.
+TEST(LiveFollow, AChannelsHistoryIsDueOnceTheServiceAnsweredItsSubscription) {
+  base_testing::LogCapture log;
+  LiveRig r;
+  r.step({LiveRig::event("ch-general", HubWorld::channel_event(testing::kGeneral, "ADD", "e1", 1))});
+  r.sign_in();
+  const auto subscribe_of = [](const std::vector<testing::Sent>& sent) {
+    for (const testing::Sent& s : sent)
+      if (s.type == "NewSubscriptionRequestDTO" && LiveRig::member(s, "channelId") == "ch-general") return s;
+    ADD_FAILURE() << "general's subscription was not sent";
+    return testing::Sent{};
+  };
+  const testing::Sent first = subscribe_of(r.sent());
+  EXPECT_TRUE(r.hub.follow_awaited("ch-general"));
+  EXPECT_FALSE(r.hub.follow_awaited("agent"));
+  EXPECT_TRUE(r.hub.take_replay_due().empty()) << "due before the service answered";
+  const auto answer = [&](const testing::Sent& request, std::string_view response) {
+    return LiveRig::reply("NewSubscriptionResponseDTO", request,
+                          fmt::format(R"("responseType":"{}","subscriptionId":"s-1")", response));
+  };
+  r.step({answer(first, "Accept")});
+  EXPECT_FALSE(r.hub.follow_awaited("ch-general"));
+  EXPECT_EQ(r.hub.take_replay_due(), std::vector<std::string>{"ch-general"});
+  r.step({answer(first, "Accept")});  // a second copy of the answer
+  EXPECT_TRUE(r.hub.take_replay_due().empty());
+
+  struct Case {
+    const char* name;
+    std::optional<const char*> response;  // none: never answered
+    const char* line;                     // the warning it leaves, if any
+  };
+  const Case cases[] = {
+      {"accepted again", "Accept", nullptr},
+      {"refused", "Reject", "subscription of channel ch-general refused"},
+      {"not answered", std::nullopt, "subscription of channel ch-general not answered in time"},
+      {"accepted after all that", "Accept", nullptr},
+  };
+  for (const Case& c : cases) {
+    r.step({auth::event::Disconnected{}});
+    r.sign_in();
+    const testing::Sent copy = subscribe_of(r.sent());
+    EXPECT_EQ(copy.text, first.text) << c.name << ": the kept frame goes again as it was";
+    EXPECT_TRUE(r.hub.follow_awaited("ch-general")) << c.name;
+    EXPECT_TRUE(r.hub.take_replay_due().empty()) << c.name;
+    const std::size_t lines = c.line ? log.matching(c.line).size() : 0;
+    if (c.response) {
+      r.step({answer(copy, *c.response)});
+    } else {
+      r.now += 14'999;
+      r.step();
+      EXPECT_TRUE(r.hub.take_replay_due().empty()) << c.name;
+      r.now += 1;
+      r.step();
+    }
+    EXPECT_FALSE(r.hub.follow_awaited("ch-general")) << c.name;
+    EXPECT_EQ(r.hub.take_replay_due(), std::vector<std::string>{"ch-general"}) << c.name;
+    if (c.line) EXPECT_EQ(log.matching(c.line).size(), lines + 1) << c.name;
+  }
 }
 
 TEST(LiveFollow, ConnectionStatesFollowTheSession) {

@@ -3,6 +3,8 @@
 // the assistants, one session per kind, launched and answered through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/testing/log_capture.hpp"
 #include "live_fixture.hpp"
 
@@ -210,6 +212,34 @@ TEST(LiveAssistants, ALaunchGoesLiveWithItsChannelsAndWelcome) {
   EXPECT_FALSE(live::assistant_handle(r.hub, Assistant::AgentCreator));
   // No open question: no deadline.
   EXPECT_FALSE(r.hub.assistant_session(Assistant::Orchestrator)->live()->deadline);
+}
+
+// A channel the assistant follows while the session is down is not lost:
+// it is subscribed at the next registration, and its history is due once
+// the service answers that subscription.
+TEST(LiveAssistants, AChannelFollowedWhileTheSessionIsDownIsSubscribedAtTheNextRegistration) {
+  LiveRig r;
+  ready(r);
+  launch(r);
+  r.sent();
+  r.hub.take_fresh_follows();
+  r.hub.take_replay_due();
+  r.step({auth::event::Disconnected{}});
+  r.hub.assistant_session(Assistant::Orchestrator)->commands.emplace_back(assistant_command::Subscribe{"ch-late"});
+  r.hub.run_command(0, r.now);
+  EXPECT_TRUE(r.hub.subscribed.contains("ch-late"));
+  EXPECT_EQ(r.hub.take_fresh_follows(), std::vector<std::string>{"ch-late"});
+  r.step();
+  EXPECT_TRUE(r.sent().empty());
+  r.sign_in();
+  std::vector<testing::Sent> late;
+  for (testing::Sent& s : r.sent())
+    if (s.type == "NewSubscriptionRequestDTO" && LiveRig::member(s, "channelId") == "ch-late") late.push_back(std::move(s));
+  ASSERT_EQ(late.size(), 1u) << "subscribed once, at the registration";
+  EXPECT_TRUE(r.hub.follow_awaited("ch-late"));
+  r.step({LiveRig::reply("NewSubscriptionResponseDTO", late[0], R"("responseType":"Accept","subscriptionId":"s-9")")});
+  const std::vector<std::string> due = r.hub.take_replay_due();
+  EXPECT_NE(std::find(due.begin(), due.end(), "ch-late"), due.end());
 }
 
 TEST(LiveAssistants, AQuestionOfTheAssistantIsAnsweredThroughItAndLapsesThroughIt) {
