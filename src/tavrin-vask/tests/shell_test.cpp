@@ -273,7 +273,9 @@ TEST(VaskShell, AFailedCatalogueIsAskedForAgainUnderItsId) {
     const std::int64_t full = machine_shell::Retry::base_delay(machine_shell::kFetchRetry, attempt);
     EXPECT_GE(wait, full - full / 4) << attempt;
     EXPECT_LE(wait, full) << attempt;
-    if (attempt == 8) EXPECT_EQ(full, machine_shell::kFetchRetry.cap_ms);
+    if (attempt == 8) {
+      EXPECT_EQ(full, machine_shell::kFetchRetry.cap_ms);
+    }
     now->store(*shell->next_due());
   }
   EXPECT_EQ(told, std::vector<bool>{true});
