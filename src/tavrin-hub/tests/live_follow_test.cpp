@@ -166,7 +166,9 @@ TEST(LiveFollow, AChannelsHistoryIsDueOnceTheServiceAnsweredItsSubscription) {
     }
     EXPECT_FALSE(r.hub.follow_awaited("ch-general")) << c.name;
     EXPECT_EQ(r.hub.take_replay_due(), std::vector<std::string>{"ch-general"}) << c.name;
-    if (c.line) EXPECT_EQ(log.matching(c.line).size(), lines + 1) << c.name;
+    if (c.line) {
+      EXPECT_EQ(log.matching(c.line).size(), lines + 1) << c.name;
+    }
   }
 }
 
