@@ -183,7 +183,8 @@ void PersistHost::adopt_dividers(std::uint64_t key, std::string_view title) {
   DocEntry& entry = it->second;
   if (entry.owner != user) {
     const std::string& owner = entry.owner_display.empty() ? entry.owner : entry.owner_display;
-    eprint(fmt::format("[persist] '{}' is {}'s -- Adopt is owner-only (\u00a74.1); fork to make the layout yours",
+    eprint(fmt::format("[persist] '{}' is {}'s -- only its owner adopts divider positions into it; fork to make "
+                       "the layout yours",
                        safe_title, base::log_safe(owner)));
     return;
   }

@@ -196,7 +196,7 @@ void PersistHost::on_open(PendingRequest::Open& req, dp::PersistResult<dp::Loade
   if (!result) {
     const PersistError& err = result.error();
     if (req.restore) {
-      eprint(fmt::format("[persist] a recorded dashboard failed to load ({}) -- the reference is KEPT (spec \u00a74.2) "
+      eprint(fmt::format("[persist] a recorded dashboard failed to load ({}) -- its reference stays in the workspace "
                          "and a placeholder stands in",
                          debug(err)));
       if (front_ == req.id) front_.reset();

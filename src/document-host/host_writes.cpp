@@ -182,7 +182,7 @@ void PersistHost::on_restore_committed(PendingRequest::RestoreCommit& req, dp::P
     notify_write_failed("Saving the restored version failed");
     return;
   }
-  eprint(fmt::format("[persist] restored '{}' v{} as v{} (\u00a72.2: a new version, history untouched)",
+  eprint(fmt::format("[persist] restored '{}' v{} as v{} (a new version; the history is untouched)",
                      base::log_safe(req.name), req.restored, result->version));
   write_store();
   refresh_listing();

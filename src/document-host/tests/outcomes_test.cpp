@@ -267,7 +267,8 @@ TEST_F(Outcomes, FailedOpensByRestoreFlagAndError) {
   ::testing::internal::CaptureStderr();
   auto arrivals = pump(failed_load(svc_->last_id(), PersistError::of(PersistError::Kind::NotFound)));
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
-              HasSubstr("[persist] a recorded dashboard failed to load (NotFound) -- the reference is KEPT"));
+              HasSubstr("[persist] a recorded dashboard failed to load (NotFound) -- its reference stays in the workspace "
+                        "and a placeholder stands in\n"));
   ASSERT_EQ(arrivals.size(), 1u);
   EXPECT_EQ(arrivals[0].place, Place::Main);
   EXPECT_FALSE(arrivals[0].rect);
@@ -369,7 +370,7 @@ TEST_F(Outcomes, RestoreCommitsTheOldVersionAsTheNext) {
   ::testing::internal::CaptureStderr();
   pump(saved(svc_->last_id(), "d-1", 6));
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
-              HasSubstr("[persist] restored 'One' v2 as v6 (\u00a72.2: a new version, history untouched)"));
+              HasSubstr("[persist] restored 'One' v2 as v6 (a new version; the history is untouched)"));
   EXPECT_EQ(svc_->requests.back(), "listing");
 }
 
@@ -452,7 +453,8 @@ TEST_F(Outcomes, AdoptDividersIsOwnerOnly) {
   ::testing::internal::CaptureStderr();
   host_->adopt_dividers(theirs, "Theirs");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[persist] 'Theirs' is Bob B's -- Adopt is owner-only (\u00a74.1); fork to make the layout yours\n");
+            "[persist] 'Theirs' is Bob B's -- only its owner adopts divider positions into it; fork to make the layout "
+            "yours\n");
   EXPECT_FALSE(host_->docs().at(theirs).changed());
 
   const std::uint64_t mine = open("d-1", d);
