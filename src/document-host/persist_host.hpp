@@ -408,6 +408,10 @@ class PersistHost {
   // Unforced handoffs at most once a second; `wait` blocks until the writer
   // is idle.
   void handoff_record(bool wait);
+  // The look's changes (theme, size, font, motion, and the grid a reconcile
+  // sees) are handed to the writer as they are made, never held back by the
+  // handoffs' pace: an idle program may run no drain until the user's next
+  // input, and a crash meanwhile would lose them.
   void set_look(std::string size, std::string font, std::string motion);
   void set_theme(std::string theme);
   // The look on screen when its changes start to be recorded: before the
@@ -457,6 +461,7 @@ class PersistHost {
 
   // --- State the drain and the dialog step read and change.
   dp::DashboardUserState& record() { return record_; }
+  const dp::DashboardUserState& record() const { return record_; }
   bool record_dirty() const { return record_dirty_; }
   void set_record_dirty(bool v) { record_dirty_ = v; }
   Writer& writer() { return writer_; }
@@ -622,6 +627,10 @@ class PersistHost {
   };
   EarlyLook early_look_;
   void keep_early_look();
+  // The record handed to the writer now, whatever the pace (host_reconcile.cpp).
+  void submit_record();
+  // A change of the look: recorded at once once a record is loaded.
+  void record_look_change();
   std::set<std::uint64_t> warned_no_revision_;
   // The reconcile pass's lists, kept between passes so that a pass over
   // unchanged windows allocates nothing (host_reconcile.cpp): the keys on

@@ -603,6 +603,10 @@ bool drain_due(const ui_shell::App& app) {
   if (app.pending_host_request || !hooks->state.drain.status_shown) return true;
   // Asks left over from the last batch are answered on the next pump.
   if (hooks->state.control && hooks->state.control->asks && hooks->state.control->asks->queued() > 0) return true;
+  // A grid switched by a key or the footer is recorded by the next drain;
+  // nothing else may run one before the user's next input.
+  const document_host::PersistHost& host = *hooks->state.host;
+  if (host.persist_enabled() && app.roots[0].grid != host.record().grid) return true;
   const auto* main = dynamic_cast<const ClientRoot*>(app.roots[0].content.get());
   return main != nullptr && main->prompt.result && main->prompt.owner == document_host::kPromptOwner;
 }

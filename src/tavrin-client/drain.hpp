@@ -277,8 +277,10 @@ void release_departed(DrainHost& host, DrainState& state);
 void drain_events(ui_shell::App& app);
 
 // Whether the drain has work of its own that cannot wait for the host's
-// next wake: a pending host request, the status line not yet shown, or an
-// answer to the host's dialog waiting in the main window's prompt.
+// next wake: a pending host request, the status line not yet shown, an
+// answer to the host's dialog waiting in the main window's prompt, or a
+// grid switched on the main window that the user's record does not hold yet
+// (the drain's reconcile records it).
 bool drain_due(const ui_shell::App& app);
 
 // The dashboard asks step, the slot pump's last: at most 8 of the agents'
