@@ -140,6 +140,16 @@ void PersistHost::on_listed(PendingRequest::Kind& kind, dp::PersistResult<std::v
     return;
   }
   eprint(fmt::format("[persist] browse listing: {} readable dashboard(s)", result->size()));
+  // The service's names stand: an open dashboard renamed elsewhere shows
+  // its new name.
+  for (auto& [key, entry] : docs_) {
+    if (!entry.doc_id) continue;
+    const auto row = std::find_if(result->begin(), result->end(),
+                                  [&](const dp::DashboardSummary& r) { return r.id == *entry.doc_id; });
+    if (row == result->end() || row->name == entry.name) continue;
+    rename_shown(key, row->name);
+    entry.name = row->name;
+  }
   listing_ = std::move(*result);
   browser_changed_ = true;
 }
@@ -316,6 +326,11 @@ void PersistHost::put_doc(std::uint64_t key, DocEntry entry) {
   docs_.insert_or_assign(key, std::move(entry));
   revisions_.erase(key);
   generation_ += 1;
+}
+
+void PersistHost::rename_shown(std::uint64_t key, std::string name) {
+  std::erase_if(renamed_, [key](const auto& r) { return r.first == key; });
+  renamed_.emplace_back(key, std::move(name));
 }
 
 bool PersistHost::busy() const {

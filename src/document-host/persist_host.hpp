@@ -394,6 +394,9 @@ class PersistHost {
   void window_title_into(std::string& out, bool shows_selected, std::optional<std::uint64_t> key,
                          std::string_view title) const;
   void put_doc(std::uint64_t key, DocEntry entry);
+  // The name the service gives the dashboard `key`, for the windows to show
+  // (`take_renamed`); a later name for the same key replaces it.
+  void rename_shown(std::uint64_t key, std::string name);
 
   // --- Close prompts and the view-state merge (close_prompts.cpp)
   void queue_close_prompts(const std::vector<WindowDashboard>& entries);
@@ -501,6 +504,11 @@ class PersistHost {
   std::vector<std::uint64_t>& reload_keys() { return reload_keys_; }
   bool take_close_prompt() { return std::exchange(close_prompt_, false); }
   std::vector<std::pair<std::string, std::string>> take_created() { return std::exchange(created_, {}); }
+  // The dashboards on screen whose name the service changed (a rename, a
+  // create or replace that named them, a listing that names them anew):
+  // (dashboard key, name), for the windows to show it in the card, the
+  // header and the title.
+  std::vector<std::pair<std::uint64_t, std::string>> take_renamed() { return std::exchange(renamed_, {}); }
   bool persist_enabled() const { return persist_enabled_; }
   // Live: a principal other than the one whose record is loaded signed in;
   // the drain starts the user switch to it.
@@ -602,6 +610,7 @@ class PersistHost {
   std::vector<std::uint64_t> reload_keys_;
   bool close_prompt_ = false;
   std::vector<std::pair<std::string, std::string>> created_;
+  std::vector<std::pair<std::uint64_t, std::string>> renamed_;
   // 9. Flags
   bool persist_enabled_ = false;
   bool capture_run_ = false;

@@ -570,6 +570,9 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   };
   const double scale = app.roots[0].window ? app.roots[0].window->scale_factor() : 1.0;
   if (host_step(*state.host, *main, open_satellite, scale)) app.roots[0].push_reason("sweep");
+  // The names the outcomes gave, on the windows at once (the next drain may
+  // be a while off).
+  show_service_names(app, *state.host);
   if (exchange_step(*state.host, *main)) app.roots[0].push_reason("damage");
   // The data view host of each root window: the menu's choice, the
   // configure-view dialog against its tab.

@@ -312,6 +312,40 @@ TEST_F(Outcomes, TileWordingForLayoutErrors) {
               HasSubstr("reason: its stored layout did not decode (a newer format, or a corrupt payload)\n"));
 }
 
+// The names the service gives reach the windows: a rename answered, a
+// create or a replace that named the dashboard on screen, a listing that
+// names an open dashboard anew (renamed elsewhere); an unchanged name is
+// not handed on.
+TEST_F(Outcomes, TheServicesNamesAreHandedToTheWindowsThatShowTheDashboards) {
+  using Renamed = std::vector<std::pair<std::uint64_t, std::string>>;
+  const std::uint64_t one = open("d-1", doc_with({"A"}));
+  const std::uint64_t two = open("d-2", doc_with({"A"}));
+  ASSERT_EQ(host_->take_renamed(), Renamed{});
+
+  host_->add_pending(svc_->rename("d-1", "Desk"), PendingRequest::MetaEdit{"d-1", {MetaChangeKind::SetName, "Desk"}});
+  ::testing::internal::CaptureStderr();
+  pump(O{O::Done{{}, svc_->last_id()}});
+  EXPECT_EQ(host_->take_renamed(), (Renamed{{one, "Desk"}}));
+  EXPECT_EQ(host_->docs().at(one).name, "Desk");
+
+  // The refreshed listing keeps d-1's new name and names d-2 anew.
+  pump(O{O::Listed{std::vector<dp::DashboardSummary>{row("d-1", "Desk"), row("d-2", "Flows")}, svc_->last_id()}});
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(host_->take_renamed(), (Renamed{{two, "Flows"}}));
+  EXPECT_EQ(host_->docs().at(two).name, "Flows");
+
+  constexpr std::uint64_t kNew = 4242;
+  host_->add_pending(svc_->create("Notes", "", {}),
+                     PendingRequest::Create{"Notes", doc_with({"A"}), {}, kNew, NamePurpose::ScratchCreate});
+  ::testing::internal::CaptureStderr();
+  pump(O{O::Created{row("d-7", "Notes", "alice", 1), svc_->last_id()}});
+  host_->add_pending(svc_->save("d-2", 3, {}),
+                     PendingRequest::ReplaceSave{"d-2", "Flows copy", doc_with({"A"}), {}, one, NamePurpose::SaveAs, 3});
+  pump(saved(svc_->last_id(), "d-2", 4));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(host_->take_renamed(), (Renamed{{kNew, "Notes"}, {one, "Flows copy"}}));
+}
+
 TEST_F(Outcomes, CreatesAndReplaces) {
   // A fork of bob's dashboard: the create meets an existing name first.
   const std::uint64_t key = open("d-2", doc_with({"A"}), "bob");
