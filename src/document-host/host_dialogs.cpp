@@ -212,13 +212,9 @@ void PersistHost::carry_out(const AskChoice& choice, Ask& ask, std::optional<std
       if (failed == nullptr) return mismatched();
       if (const auto* listing = std::get_if<Ask::RequestFailed::ListingRetry>(&failed->retry)) {
         // This listing stands for the one owed (it owes again if it fails
-        // while the dashboards are still missing).
+        // while the dashboards are still missing) and for a retry's.
         listing_owed_.reset();
-        if (listing->first_run) {
-          add_pending(arm_->listing(), PendingRequest::Listing{});
-        } else {
-          add_pending(arm_->listing(), PendingRequest::BrowserListing{});
-        }
+        send_listing(listing->first_run);
         return;
       }
       const auto& open = std::get<Ask::RequestFailed::OpenRetry>(failed->retry);

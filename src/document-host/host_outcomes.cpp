@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 
 #include "base/date.hpp"
 #include "base/debug.hpp"
@@ -62,6 +63,7 @@ std::vector<Arrival> PersistHost::pump_outcomes() {
 
   for (dp::DashboardOutcome& o : arm_->take_outcomes()) route_outcome(std::move(o));
   if (listing_owed_ && !arm_->dashboards_missing()) relist_owed();
+  relist_due();
   // A live host asks for no wake of its own (its replies wake the loop), so
   // the requests this pump made (the listing at sign-in, the first run's
   // loads) go out now, not at some unrelated later wake that may never come.
@@ -121,6 +123,16 @@ void PersistHost::on_listed(PendingRequest::Kind& kind, dp::PersistResult<std::v
   const bool first_run = std::holds_alternative<PendingRequest::Listing>(kind);
   if (!result) {
     if (arm_->dashboards_missing()) listing_owed_ = first_run || listing_owed_.value_or(false);
+    // Whatever failed, the listing is asked again on the backoff: one lost
+    // just after the service's dashboards arrived left the cylinder empty
+    // for good once its question was dismissed. Only the first failure of
+    // a run asks the user; a dismissed question leaves the stage's line.
+    const bool again = listing_retries_.missing(first_run);
+    const std::int64_t now = retry_clock();
+    const std::int64_t due = listing_retries_.failed(first_run, now);
+    eprint(fmt::format("[persist] the {} listing failed ({}) -- asked again in {} ms",
+                       first_run ? "first run's" : "browser's", debug(result.error()), due - now));
+    if (again) return;
     queue_back(Ask{Ask::RequestFailed{
         "Could not list dashboards",
         fmt::format("{}\nPreviously listed dashboards are kept.\nUse Retry to request the list again.",
@@ -128,6 +140,9 @@ void PersistHost::on_listed(PendingRequest::Kind& kind, dp::PersistResult<std::v
         Ask::RequestFailed::ListingRetry{first_run}}});
     return;
   }
+  listing_retries_.clear(first_run);
+  if (listing_owed_ == first_run) listing_owed_.reset();
+  drop_listing_questions(first_run);
   if (first_run) {
     eprint(capture_run_ ? fmt::format("[persist] capture run for {}: opening all {} readable dashboards",
                                       base::log_safe(user_display()), result->size())
@@ -154,11 +169,11 @@ void PersistHost::on_listed(PendingRequest::Kind& kind, dp::PersistResult<std::v
   browser_changed_ = true;
 }
 
-void PersistHost::relist_owed() {
-  const bool first_run = *std::exchange(listing_owed_, std::nullopt);
-  const auto listing_retry = [](const Ask& a) {
+void PersistHost::drop_listing_questions(std::optional<bool> first_run) {
+  const auto listing_retry = [&](const Ask& a) {
     const auto* failed = std::get_if<Ask::RequestFailed>(&a.v);
-    return failed != nullptr && std::holds_alternative<Ask::RequestFailed::ListingRetry>(failed->retry);
+    const auto* retry = failed != nullptr ? std::get_if<Ask::RequestFailed::ListingRetry>(&failed->retry) : nullptr;
+    return retry != nullptr && (!first_run || retry->first_run == *first_run);
   };
   std::erase_if(asks_, listing_retry);
   if (dialog_ && listing_retry(*dialog_)) {
@@ -166,12 +181,39 @@ void PersistHost::relist_owed() {
     dialog_choices_.clear();
     close_prompt_ = true;
   }
-  eprint(fmt::format("[persist] the dashboards arrived: listing them again ({})", first_run ? "first run" : "browser"));
+}
+
+bool PersistHost::send_listing(bool first_run) {
+  const bool pending = std::any_of(pending_.begin(), pending_.end(), [&](const PendingRequest& p) {
+    return first_run ? std::holds_alternative<PendingRequest::Listing>(p.kind)
+                     : std::holds_alternative<PendingRequest::BrowserListing>(p.kind);
+  });
+  if (pending) return false;
   if (first_run) {
     add_pending(arm_->listing(), PendingRequest::Listing{});
   } else {
     add_pending(arm_->listing(), PendingRequest::BrowserListing{});
   }
+  return true;
+}
+
+void PersistHost::relist_owed() {
+  const bool first_run = *std::exchange(listing_owed_, std::nullopt);
+  drop_listing_questions(std::nullopt);
+  eprint(fmt::format("[persist] the dashboards arrived: listing them again ({})", first_run ? "first run" : "browser"));
+  send_listing(first_run);
+}
+
+void PersistHost::relist_due() {
+  if (listing_retries_.empty()) return;
+  for (const bool first_run : listing_retries_.take_due(retry_clock())) {
+    if (!send_listing(first_run)) continue;
+    eprint(fmt::format("[persist] asking for the {} listing again", first_run ? "first run's" : "browser's"));
+  }
+}
+
+std::int64_t PersistHost::retry_clock() const {
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(clock_ms_, std::numeric_limits<std::int64_t>::max()));
 }
 
 // ---- 3. Loads: previews and opens ------------------------------------------------------

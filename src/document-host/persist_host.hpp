@@ -57,6 +57,7 @@
 #include "document-host/service.hpp"
 #include "document-host/store_writer.hpp"
 #include "identity-core/directory.hpp"
+#include "machine-shell/retry.hpp"
 #include "os/env.hpp"
 #include "ui-core/prompt.hpp"
 #include "ui-shell/record_writer.hpp"
@@ -385,6 +386,10 @@ class PersistHost {
   std::vector<std::pair<std::uint64_t, const dp::ScratchEntry*>> scratch_list() const;
 
   // --- The outcome pump (host_outcomes.cpp, host_writes.cpp)
+  // A failed listing is asked again on the service machines' backoff until
+  // one lands (and at once when the service's missing dashboards arrive);
+  // its question is queued with the first failure of a run only and leaves
+  // when a listing lands. `next_wake` wakes the loop for the retries.
   std::vector<Arrival> pump_outcomes();
   void route_outcome(dp::DashboardOutcome outcome);
   bool busy() const;
@@ -500,6 +505,9 @@ class PersistHost {
   const std::optional<HistoryView>& history_view() const { return history_view_; }
   const std::optional<std::pair<std::string, std::string>>& share_target() const { return share_target_; }
   std::uint64_t clock_ms() const { return clock_ms_; }
+  // Whether a failed listing waits to be asked again (or is asked again):
+  // the windows say the dashboards are missing meanwhile.
+  bool listing_retrying() const { return !listing_retries_.empty(); }
   std::vector<std::uint64_t> take_reload_keys() { return std::exchange(reload_keys_, {}); }
   std::vector<std::uint64_t>& reload_keys() { return reload_keys_; }
   bool take_close_prompt() { return std::exchange(close_prompt_, false); }
@@ -528,6 +536,17 @@ class PersistHost {
   // The listing answered while the dashboards were missing, asked again now
   // that they arrived; its question leaves with it.
   void relist_owed();
+  // The listings whose retry is due, asked again unless one of their kind
+  // is on its way.
+  void relist_due();
+  // Sends the first run's listing or the browser's, unless one of that kind
+  // is pending; whether it went.
+  bool send_listing(bool first_run);
+  // The listing questions (of one kind, or both) leave the queue and the
+  // screen.
+  void drop_listing_questions(std::optional<bool> first_run);
+  // The pump's clock for the retries, in the signed milliseconds they count.
+  std::int64_t retry_clock() const;
   void on_loaded(PendingRequest::Kind& kind, dp::PersistResult<dp::LoadedDashboard> result);
   void on_preview(const PendingRequest::Preview& req, dp::PersistResult<dp::LoadedDashboard> result);
   void on_open(PendingRequest::Open& req, dp::PersistResult<dp::LoadedDashboard> result);
@@ -597,6 +616,9 @@ class PersistHost {
   // asked again (the first run's when set true, else the browser's) once
   // they arrive, whatever the user made of its question meanwhile.
   std::optional<bool> listing_owed_;
+  // The failed listings by kind (true: the first run's, false: the
+  // browser's), each asked again when its backoff is over.
+  machine_shell::RetryMap<bool> listing_retries_{0x6c69'7374'696e'6773ull};
   std::optional<PreviewKey> selection_;
   std::optional<PreviewKey> preview_target_;
   std::optional<LoadedPreview> loaded_preview_;

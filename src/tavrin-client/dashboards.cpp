@@ -467,11 +467,19 @@ bool host_step(document_host::PersistHost& host, RootDashboards& main, const Ope
     if (place_arrival(std::move(a), main, open_satellite, scale)) gained = true;
   }
   // While the live service's dashboards are fetched again after a failed
-  // answer, the stage and the browser's list say so (a window that showed
-  // nothing while the retry waited looked like a service without
-  // dashboards); the line goes with the first whole fetch.
-  if (tavrin_dashboard::DashboardShell* shell = live_dashboard_shell(host)) {
-    if (main.viewer().set_missing(shell->missing())) gained = true;
+  // answer, or a failed listing is asked again, the stage and the browser's
+  // list say so (a window that showed nothing while the retry waited looked
+  // like a service without dashboards); the line goes with the first whole
+  // fetch and the first listing that lands.
+  tavrin_dashboard::DashboardShell* shell = live_dashboard_shell(host);
+  if (shell != nullptr || host.listing_retrying()) {
+    std::vector<std::string> missing = shell != nullptr ? shell->missing() : std::vector<std::string>{};
+    const std::string_view dashboards = tavrin_dashboard::kWorldMissing;
+    if (host.listing_retrying() && std::find(missing.begin(), missing.end(), dashboards) == missing.end())
+      missing.emplace_back(dashboards);
+    if (main.viewer().set_missing(missing)) gained = true;
+  } else if (main.viewer().set_missing({})) {
+    gained = true;
   }
   return gained;
 }

@@ -11,6 +11,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using O = dp::DashboardOutcome;
+using namespace std::chrono_literals;
 
 dp::DefinitionDoc doc_with(std::vector<std::string> titles) {
   std::vector<dp::TabDef> tabs;
@@ -572,6 +573,70 @@ TEST_F(HostTest, AListingThatFailedWhileTheDashboardsWereMissingIsAskedAgainOnce
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(svc->requests, (std::vector<std::string>{"listing", "load d-1 latest"}));
   }
+}
+
+// A listing that failed with nothing missing (the service's dashboards had
+// arrived) is asked again when its backoff is over, the loop woken for it:
+// one question for a run of failures, none again after a dismissal, and
+// the question leaves when a listing lands.
+TEST_F(HostTest, AFailedListingIsAskedAgainOnItsBackoffUntilOneLands) {
+  ScriptedService* svc = nullptr;
+  auto host = live_host(svc);
+  svc->principal_ = "alice";
+  ::testing::internal::CaptureStderr();
+  host->pump_outcomes();  // the first run's listing
+  const auto fail = [&] {
+    svc->posted.push_back(O{O::Listed{std::unexpected(PersistError::of(PersistError::Kind::Unavailable)), svc->last_id()}});
+    host->pump_outcomes();
+  };
+  const auto listing_questions = [&] {
+    std::size_t n = 0;
+    for (const Ask& a : host->asks()) {
+      const auto* f = std::get_if<Ask::RequestFailed>(&a.v);
+      n += f != nullptr && std::holds_alternative<Ask::RequestFailed::ListingRetry>(f->retry);
+    }
+    return n;
+  };
+  fail();
+  EXPECT_TRUE(host->listing_retrying());
+  EXPECT_EQ(listing_questions(), 1u);
+  const auto now = steady_;
+  const auto wake = host->next_wake(now, {});
+  ASSERT_TRUE(wake) << "a live host wakes the loop for the retry";
+  EXPECT_GE(*wake, now + 500ms);
+  EXPECT_LE(*wake, now + 1000ms);
+  svc->requests.clear();
+  host->pump_outcomes();
+  EXPECT_TRUE(svc->requests.empty()) << "not before its time";
+
+  // Dismissed; the retry fails again: no second question.
+  ASSERT_TRUE(host->next_dialog());
+  host->answer(1, std::nullopt);
+  wall_ += 1000;
+  host->pump_outcomes();
+  ASSERT_EQ(svc->requests, std::vector<std::string>{"listing"});
+  fail();
+  EXPECT_EQ(listing_questions(), 0u);
+  EXPECT_FALSE(host->dialog());
+  EXPECT_TRUE(host->listing_retrying()) << "the windows go on saying the dashboards are missing";
+
+  // Failed again with a question on screen from a Retry; then one lands.
+  wall_ += 2000;
+  svc->requests.clear();
+  host->pump_outcomes();
+  ASSERT_EQ(svc->requests, std::vector<std::string>{"listing"});
+  host->queue_back(Ask{Ask::RequestFailed{"Could not list dashboards", "", Ask::RequestFailed::ListingRetry{true}}});
+  ASSERT_TRUE(host->next_dialog());
+  svc->posted.push_back(O{O::Listed{std::vector<dp::DashboardSummary>{row("d-1", "One")}, svc->last_id()}});
+  host->pump_outcomes();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(host->listing_retrying());
+  EXPECT_FALSE(host->dialog()) << "the question left with the listing";
+  EXPECT_TRUE(host->take_close_prompt());
+  EXPECT_EQ(svc->requests, (std::vector<std::string>{"listing", "load d-1 latest"}));
+  EXPECT_FALSE(host->next_wake(now, {}));
+  EXPECT_THAT(err, HasSubstr("[persist] the first run's listing failed (Unavailable) -- asked again in "));
+  EXPECT_THAT(err, HasSubstr("[persist] asking for the first run's listing again"));
 }
 
 }  // namespace

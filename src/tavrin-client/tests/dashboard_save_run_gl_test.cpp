@@ -16,6 +16,14 @@
 //    until the dashboards arrive; when the first fetches fail three times
 //    in a row, the question "Could not list dashboards" leaves by itself
 //    once the dashboards arrive, and they fill the cylinder without Retry.
+//    When the first run's listing alone fails (dropped, retyped, or a list
+//    none of whose entries reads) just after the dashboards arrived, it is
+//    asked again on its backoff: unanswered, the question leaves once one
+//    lands; dismissed, the stage says the dashboards are retried until they
+//    arrive.
+//  - Mock, Risk renamed in the Dashboards window (B, Rename…, the prompt):
+//    its header and the main window's title show the new name; a new
+//    dashboard created from the rail shows the name it was given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -468,13 +476,15 @@ class DashboardsFaultRun : public served_run::ServedRun {
       : ServedRun("TAVRIN_DASHBOARDS_FAULT_DIR", "dashboards-fault", "TAVRIN_DASHBOARDS_FAULT_REST",
                   "TAVRIN_DASHBOARDS_FAULT_CHAT") {}
   // The parent's part: the worlds behind the proxy, which spoils every
-  // answer under `prefix` until the child says (with a file in the run's
-  // folder) that it has seen what the spoilt answers show.
-  void spoil(test_support::Fault fault, std::string prefix) {
+  // answer under `prefix` (after the first `skip`) until the child says
+  // (with a file in the run's folder) that it has seen what the spoilt
+  // answers show.
+  void spoil(test_support::Fault fault, std::string prefix, std::size_t skip = 0) {
     if (!owner_) return;
     serve("tok-dashboards-fault");
     proxy_ = std::make_unique<served_run::HealingProxy>(
-        backend_->rest_url(), test_support::FaultRule{fault, 100000, 0, std::move(prefix), 1000ms}, dir_, "seen");
+        backend_->rest_url(), test_support::FaultRule{fault, 100000, 0, std::move(prefix), 1000ms, skip}, dir_,
+        "seen");
     hand_over(proxy_->url());
   }
   void TearDown() override {
@@ -538,6 +548,81 @@ TEST_F(DashboardsFaultRun, TheListingsQuestionLeavesByItselfOnceTheDashboardsArr
               "\\[test\\] question open; line: The dashboards could not be loaded \u2014 retrying\u2026"
               "(.|\n)*\\[test\\] 3 dashboards, no line; question open: no");
 }
+
+// The viewer's own listing lost just after the service's dashboards
+// arrived: the world's dashboard listing (the first answer to
+// /api/asset?filter=DASHBOARD; the Studio lists other assets) lands, and
+// the first run's listing after it is spoilt by the parameter's fault until
+// the child has seen what it waits for.
+class ListingRetryRun : public DashboardsFaultRun, public ::testing::WithParamInterface<test_support::Fault> {
+ protected:
+  void SetUp() override {
+    DashboardsFaultRun::SetUp();
+    if (IsSkipped()) return;
+    spoil(GetParam(), "/api/asset?filter=DASHBOARD", 1);
+  }
+};
+
+// The question "Could not list dashboards", once on screen with the stage
+// empty.
+bool listing_question_shown(ui_shell::App& app) {
+  if (!prompt_titled(app, "Could not list dashboards")) return false;
+  std::fprintf(stderr, "[test] question open; dashboards: %zu\n", viewer(app)->dashboards.size());
+  return true;
+}
+
+// Nobody answers the question: the listing is asked again on its backoff,
+// and once one lands the question leaves and the dashboards arrive.
+TEST_P(ListingRetryRun, TheQuestionLeavesWhenAListingAskedAgainLands) {
+  const fs::path dir = dir_;
+  std::vector<Step> steps;
+  steps.push_back({nullptr, true, announced("the question \"Could not list dashboards\"", [dir](ui_shell::App& app) {
+                     if (!listing_question_shown(app)) return false;
+                     seen(dir);
+                     return true;
+                   }), 1});
+  steps.push_back({nullptr, true, announced("the dashboards without a Retry", [](ui_shell::App& app) {
+                     return !main_root(app)->prompt.open && dashboards_arrived(app);
+                   }), 1});
+  EXPECT_EXIT(run_live_client(std::move(steps), 0), ::testing::ExitedWithCode(0),
+              "\\[test\\] question open; dashboards: 0(.|\n)*\\[persist\\] asking for the first run's listing again"
+              "(.|\n)*\\[test\\] 3 dashboards, no line; question open: no");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(GetParam()), 1u);
+  }
+}
+
+// The question dismissed by a click beside it: the stage says the
+// dashboards are missing and retried, never an empty cylinder for good.
+TEST_P(ListingRetryRun, ADismissedQuestionLeavesTheRetryLineUntilTheDashboardsArrive) {
+  const fs::path dir = dir_;
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return served_run::click({300, 700}); }, true,
+                   announced("the question \"Could not list dashboards\"", listing_question_shown), 1});
+  steps.push_back({nullptr, true, announced("the stage's line with the question gone", [dir](ui_shell::App& app) {
+                     dashboard::Viewer* v = viewer(app);
+                     if (main_root(app)->prompt.open || v->missing_text().empty()) return false;
+                     std::fprintf(stderr, "[test] question dismissed; line: %s; dashboards: %zu\n",
+                                  v->missing_text().c_str(), v->dashboards.size());
+                     seen(dir);
+                     return true;
+                   }), 1});
+  steps.push_back({nullptr, true, announced("the dashboards", dashboards_arrived), 1});
+  EXPECT_EXIT(run_live_client(std::move(steps), 0), ::testing::ExitedWithCode(0),
+              "\\[test\\] question dismissed; line: The dashboards could not be loaded \u2014 retrying\u2026; "
+              "dashboards: 0(.|\n)*\\[test\\] 3 dashboards, no line; question open: no");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ListingRetryRun,
+                         ::testing::Values(test_support::Fault::Dropped, test_support::Fault::Retyped,
+                                           test_support::Fault::EntriesRetyped),
+                         [](const ::testing::TestParamInfo<test_support::Fault>& info) {
+                           switch (info.param) {
+                             case test_support::Fault::Dropped: return "Dropped";
+                             case test_support::Fault::Retyped: return "Retyped";
+                             default: return "EntriesRetyped";
+                           }
+                         });
 
 }  // namespace
 }  // namespace tavrin_client::dashboard_save_run_test
