@@ -64,6 +64,7 @@ std::vector<Arrival> PersistHost::pump_outcomes() {
   for (dp::DashboardOutcome& o : arm_->take_outcomes()) route_outcome(std::move(o));
   if (listing_owed_ && !arm_->dashboards_missing()) relist_owed();
   relist_due();
+  reopen_due();
   // A live host asks for no wake of its own (its replies wake the loop), so
   // the requests this pump made (the listing at sign-in, the first run's
   // loads) go out now, not at some unrelated later wake that may never come.
@@ -247,6 +248,10 @@ void PersistHost::on_preview(const PendingRequest::Preview& req, dp::PersistResu
 void PersistHost::on_open(PendingRequest::Open& req, dp::PersistResult<dp::LoadedDashboard> result) {
   if (!result) {
     const PersistError& err = result.error();
+    if (req.restore && err.kind == PersistError::Kind::Unavailable) {
+      retry_recorded_open(req, err);
+      return;
+    }
     if (req.restore) {
       eprint(fmt::format("[persist] a recorded dashboard failed to load ({}) -- its reference stays in the workspace "
                          "and a placeholder stands in",
@@ -275,6 +280,17 @@ void PersistHost::on_open(PendingRequest::Open& req, dp::PersistResult<dp::Loade
     return;
   }
   dp::LoadedDashboard& loaded = *result;
+  std::optional<std::uint64_t> replaces;
+  if (req.tile) {
+    // The user closed the tile while it was asked for: nothing opens.
+    if (!placeholders_.contains(*req.tile)) return;
+    placeholders_.erase(*req.tile);
+    forget_retrying_open(req.id);
+    eprint(fmt::format("[persist] '{}' loaded on a later try -- it opens in its tile's place",
+                       base::log_safe(loaded.meta.name)));
+    replaces = req.tile;
+    reload_keys_.push_back(*req.tile);
+  }
   std::erase_if(restore_list_, [&](const RestoreEntry& r) { return r.id == req.id; });
   dp::DashboardViewState personal;
   if (auto it = record_.overlays.find(req.id); it != record_.overlays.end()) personal = it->second;
@@ -306,7 +322,54 @@ void PersistHost::on_open(PendingRequest::Open& req, dp::PersistResult<dp::Loade
   put_doc(key, std::move(entry));
   browser_changed_ = true;
   arrivals_.push_back(Arrival{std::move(built.entry), req.place,
-                              req.place == Place::Satellite ? std::optional<Rect4>(req.rect) : std::nullopt, bring});
+                              req.place == Place::Satellite ? std::optional<Rect4>(req.rect) : std::nullopt, bring,
+                              replaces});
+}
+
+void PersistHost::retry_recorded_open(const PendingRequest::Open& req, const PersistError& err) {
+  const std::int64_t now = retry_clock();
+  const std::int64_t due = open_retries_.failed(req.id, now);
+  if (auto it = retrying_opens_.find(req.id); it != retrying_opens_.end()) {
+    eprint(fmt::format("[persist] '{}' could not be loaded again ({}) -- asked again in {} ms",
+                       base::log_safe(it->second.name), debug(err), due - now));
+    return;
+  }
+  if (front_ == req.id) front_.reset();
+  const std::string name = shown_name_of(req.id);
+  dashboard::DashboardEntry tile = retrying_tile(req.id, name, err);
+  eprint(fmt::format("[persist] a recorded dashboard failed to load ({}) -- its reference stays in the workspace, a "
+                     "placeholder named '{}' stands in and it is asked for again in {} ms",
+                     debug(err), base::log_safe(name), due - now));
+  placeholders_.insert_or_assign(tile.id, req.id);
+  retrying_opens_.insert_or_assign(req.id, RetryingOpen{tile.id, req.pin, req.place, req.rect, name});
+  // The restore entry stays, so the record keeps the reference meanwhile.
+  arrivals_.push_back(Arrival{std::move(tile), Place::Main, std::nullopt, false, std::nullopt});
+}
+
+void PersistHost::reopen_due() {
+  if (open_retries_.empty()) return;
+  for (const std::string& id : open_retries_.take_due(retry_clock())) {
+    const auto it = retrying_opens_.find(id);
+    if (it == retrying_opens_.end() || !placeholders_.contains(it->second.tile)) {
+      forget_retrying_open(id);
+      continue;
+    }
+    const RetryingOpen& r = it->second;
+    eprint(fmt::format("[persist] asking for '{}' again", base::log_safe(r.name)));
+    const RequestId rid = send_load(id, r.pin.pinned.has_value(), r.pin.pinned.value_or(0));
+    add_pending(rid, PendingRequest::Open{id, r.pin, r.place, r.rect, true, r.tile});
+  }
+}
+
+void PersistHost::forget_retrying_open(const std::string& id) {
+  open_retries_.clear(id);
+  retrying_opens_.erase(id);
+}
+
+std::string PersistHost::shown_name_of(const std::string& id) const {
+  if (std::optional<std::string> name = arm_->name_of(id)) return std::move(*name);
+  if (const dp::DashboardSummary* row = listing_row(id)) return row->name;
+  return id;
 }
 
 // ---- 4. Histories and upstream changes ---------------------------------------------------

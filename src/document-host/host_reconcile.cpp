@@ -88,6 +88,7 @@ void PersistHost::reconcile(const MainWindow& main, const std::vector<SatelliteW
                        base::log_safe(it->second)));
     const std::string id = it->second;
     std::erase_if(restore_list_, [&](const RestoreEntry& r) { return r.id == id; });
+    forget_retrying_open(id);
     it = placeholders_.erase(it);
     record_dirty_ = true;
   }

@@ -261,7 +261,7 @@ std::optional<std::chrono::steady_clock::time_point> PersistHost::next_wake(std:
   // A failed fetch asked again wakes the loop when its backoff is over:
   // nothing else may (a live service's replies wake it, but none is due).
   std::optional<std::chrono::steady_clock::time_point> retry;
-  if (const auto due = listing_retries_.deadline()) {
+  if (const auto due = machine_shell::earliest(listing_retries_.deadline(), open_retries_.deadline())) {
     const std::uint64_t wall = wall_ms();
     const std::uint64_t at = *due < 0 ? 0 : static_cast<std::uint64_t>(*due);
     // A retry is never more than a minute away; the clamp keeps the sum in range.

@@ -144,6 +144,9 @@ struct PendingRequest {
     Place place = Place::Main;
     Rect4 rect;
     bool restore = false;
+    // The tile that stands in for this dashboard while it is asked for
+    // again (a recorded open that failed for a passing cause).
+    std::optional<std::uint64_t> tile;
   };
   struct Save {
     std::string id;
@@ -202,6 +205,10 @@ struct Arrival {
   Place place = Place::Main;
   std::optional<Rect4> rect;
   bool front = false;
+  // The key of the tile this dashboard stood behind while it was asked for
+  // again: the content takes its place where the tile stands (the tile is
+  // also in the close list, for a window that holds it elsewhere).
+  std::optional<std::uint64_t> replaces;
 };
 
 // The people directory of the drain's account descriptor, as far as the
@@ -381,6 +388,9 @@ class PersistHost {
   void adopt_dividers(std::uint64_t key, std::string_view title);
   void record_new_id(std::uint64_t key, const std::optional<std::string>& old_id, const std::string& new_id);
   dashboard::DashboardEntry unavailable_tile(const std::string& id, const PersistError& error);
+  // The tile of a recorded dashboard while it is asked for again: titled
+  // `name`, saying that it could not be loaded and is retried.
+  dashboard::DashboardEntry retrying_tile(const std::string& id, const std::string& name, const PersistError& error);
   std::optional<std::vector<dashboard::BrowserRow>> browser_model();
   std::vector<std::string> known_ids() const;
   std::vector<std::pair<std::uint64_t, const dp::ScratchEntry*>> scratch_list() const;
@@ -389,7 +399,11 @@ class PersistHost {
   // A failed listing is asked again on the service machines' backoff until
   // one lands (and at once when the service's missing dashboards arrive);
   // its question is queued with the first failure of a run only and leaves
-  // when a listing lands. `next_wake` wakes the loop for the retries.
+  // when a listing lands. A recorded dashboard that failed to load for a
+  // passing cause (the service unavailable, an answer lost or unreadable)
+  // shows a tile with its name that says it is retrying, and is asked for
+  // again on the same backoff until it lands in the tile's place; closing
+  // the tile ends it. `next_wake` wakes the loop for the retries.
   std::vector<Arrival> pump_outcomes();
   void route_outcome(dp::DashboardOutcome outcome);
   bool busy() const;
@@ -508,6 +522,15 @@ class PersistHost {
   // Whether a failed listing waits to be asked again (or is asked again):
   // the windows say the dashboards are missing meanwhile.
   bool listing_retrying() const { return !listing_retries_.empty(); }
+  // The recorded dashboards asked for again, by stored id, with their tile.
+  struct RetryingOpen {
+    std::uint64_t tile = 0;
+    dp::VersionRef pin;
+    Place place = Place::Main;
+    Rect4 rect;
+    std::string name;
+  };
+  const std::map<std::string, RetryingOpen, std::less<>>& retrying_opens() const { return retrying_opens_; }
   std::vector<std::uint64_t> take_reload_keys() { return std::exchange(reload_keys_, {}); }
   std::vector<std::uint64_t>& reload_keys() { return reload_keys_; }
   bool take_close_prompt() { return std::exchange(close_prompt_, false); }
@@ -547,6 +570,16 @@ class PersistHost {
   void drop_listing_questions(std::optional<bool> first_run);
   // The pump's clock for the retries, in the signed milliseconds they count.
   std::int64_t retry_clock() const;
+  // A recorded open that failed for a passing cause: its tile (the first
+  // time) and its next try.
+  void retry_recorded_open(const PendingRequest::Open& req, const PersistError& err);
+  // The recorded opens whose retry is due, asked for again while their tile
+  // is on screen.
+  void reopen_due();
+  // A recorded dashboard no longer asked for (it landed, or its tile closed).
+  void forget_retrying_open(const std::string& id);
+  // The name to show for a dashboard the host holds no document of.
+  std::string shown_name_of(const std::string& id) const;
   void on_loaded(PendingRequest::Kind& kind, dp::PersistResult<dp::LoadedDashboard> result);
   void on_preview(const PendingRequest::Preview& req, dp::PersistResult<dp::LoadedDashboard> result);
   void on_open(PendingRequest::Open& req, dp::PersistResult<dp::LoadedDashboard> result);
@@ -619,6 +652,9 @@ class PersistHost {
   // The failed listings by kind (true: the first run's, false: the
   // browser's), each asked again when its backoff is over.
   machine_shell::RetryMap<bool> listing_retries_{0x6c69'7374'696e'6773ull};
+  // The recorded opens asked for again, by stored id.
+  machine_shell::RetryMap<std::string> open_retries_{0x6f70'656e'7472'7973ull};
+  std::map<std::string, RetryingOpen, std::less<>> retrying_opens_;
   std::optional<PreviewKey> selection_;
   std::optional<PreviewKey> preview_target_;
   std::optional<LoadedPreview> loaded_preview_;

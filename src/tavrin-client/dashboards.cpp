@@ -315,6 +315,19 @@ std::size_t RootDashboards::add_entry(dashboard::DashboardEntry entry, bool open
   return index;
 }
 
+bool RootDashboards::replace_entry(std::uint64_t key, dashboard::DashboardEntry& entry) {
+  dashboard::Viewer& v = *viewer_;
+  const auto it = std::find_if(v.dashboards.begin(), v.dashboards.end(),
+                               [key](const dashboard::DashboardEntry& e) { return e.id == key; });
+  if (it == v.dashboards.end()) return false;
+  const auto index = static_cast<std::size_t>(it - v.dashboards.begin());
+  const bool shown = v.flat_focus() && v.selected == index;
+  v.remove_dashboard(index);  // the tile's content dropped
+  v.reorder(v.add_dashboard(std::move(entry)), index);
+  if (shown) v.select_now(index);
+  return true;
+}
+
 const std::vector<document_host::ScreenEntry>& RootDashboards::screen(const void* hub,
                                                                       const document_host::DataTabProbe& probe) {
   if (hub != screen_hub_) {
@@ -456,6 +469,8 @@ bool place_arrival(document_host::Arrival arrival, RootDashboards& main, const O
     open_satellite(std::move(arrival.content), std::move(attributes));
     return false;
   }
+  // A dashboard asked for again lands where its tile stood.
+  if (arrival.replaces && main.replace_entry(*arrival.replaces, arrival.content)) return true;
   main.add_entry(std::move(arrival.content), arrival.front);
   return true;
 }

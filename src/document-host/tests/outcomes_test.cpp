@@ -299,6 +299,67 @@ TEST_F(Outcomes, FailedOpensByRestoreFlagAndError) {
   EXPECT_EQ(std::get<Ask::RequestFailed::OpenRetry>(retry.retry).id, "d-9");
 }
 
+// A recorded dashboard whose load failed for a passing cause stands behind
+// a tile with its name that says it is retrying; it is asked for again when
+// its backoff is over (again after a second failure, without a second
+// tile) and lands in the tile's place. A closed tile ends the retries, and
+// a load landing after the close opens nothing.
+TEST_F(Outcomes, ARecordedDashboardThatFailedForAPassingCauseIsAskedForAgainInItsTilesPlace) {
+  browse({row("d-7", "Seven"), row("d-8", "Eight")});
+  host_->record().open = {{"d-7", dp::VersionRef::latest()}, {"d-8", dp::VersionRef::latest()}};
+  host_->reopen_workspace();
+  const std::uint64_t seven = svc_->last_id() - 1, eight = svc_->last_id();
+  const PersistError unavailable = PersistError::of(PersistError::Kind::Unavailable);
+  ::testing::internal::CaptureStderr();
+  auto arrivals = pump(failed_load(seven, unavailable));
+  ASSERT_EQ(arrivals.size(), 1u);
+  const std::uint64_t tile = arrivals[0].content.id;
+  EXPECT_EQ(arrivals[0].content.name, "Seven") << "the tile is named by the dashboard";
+  EXPECT_EQ(builder_.bodies.back(),
+            "'Seven' could not be loaded \u2014 retrying\u2026\n\nid: d-7\nreason: The dashboard service is currently "
+            "unavailable.\n\nIt opens here as soon as the service answers.\nClosing this tile removes it from your "
+            "workspace.");
+  EXPECT_EQ(host_->placeholders().at(tile), "d-7");
+  EXPECT_EQ(host_->restore_list().size(), 2u) << "the references stay in the record";
+  const auto now = steady_;
+  ASSERT_TRUE(host_->next_wake(now, {}));
+  svc_->requests.clear();
+  EXPECT_TRUE(pump(failed_load(eight, unavailable)).size() == 1u);
+  host_->pump_outcomes();
+  EXPECT_TRUE(svc_->requests.empty()) << "not before its time";
+
+  wall_ += 1000;
+  host_->pump_outcomes();
+  ASSERT_EQ(svc_->requests, (std::vector<std::string>{"load d-7 latest", "load d-8 latest"}));
+  EXPECT_TRUE(pump(failed_load(svc_->last_id() - 1, unavailable)).empty()) << "one tile, asked for again later";
+  // d-8's tile closed meanwhile (d-7's is still on screen): its load lands
+  // and opens nothing.
+  MainWindow main;
+  main.dashboards.push_back(ScreenEntry{tile, "Seven", nullptr, nullptr});
+  host_->reconcile(main, {}, true);
+  EXPECT_TRUE(pump(loaded(svc_->last_id(), "d-8", 3, doc_with({"A"}))).empty());
+  EXPECT_FALSE(host_->retrying_opens().contains("d-8"));
+
+  wall_ += 2000;
+  svc_->requests.clear();
+  host_->pump_outcomes();
+  ASSERT_EQ(svc_->requests, std::vector<std::string>{"load d-7 latest"});
+  arrivals = pump(loaded(svc_->last_id(), "d-7", 3, doc_with({"A"})));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(arrivals.size(), 1u);
+  EXPECT_EQ(arrivals[0].replaces, std::optional<std::uint64_t>(tile)) << "in the tile's place";
+  EXPECT_FALSE(host_->placeholders().contains(tile));
+  EXPECT_EQ(host_->take_reload_keys(), std::vector<std::uint64_t>{tile});
+  EXPECT_TRUE(host_->retrying_opens().empty());
+  EXPECT_TRUE(host_->docs().contains(arrivals[0].content.id));
+  EXPECT_FALSE(host_->next_wake(now, {}));
+  EXPECT_THAT(err, HasSubstr("[persist] a recorded dashboard failed to load (Unavailable) -- its reference stays in "
+                             "the workspace, a placeholder named 'Seven' stands in and it is asked for again in "));
+  EXPECT_THAT(err, HasSubstr("[persist] 'Seven' could not be loaded again (Unavailable) -- asked again in "));
+  EXPECT_THAT(err, HasSubstr("[persist] asking for 'Seven' again\n"));
+  EXPECT_THAT(err, HasSubstr("[persist] 'Name d-7' loaded on a later try -- it opens in its tile's place\n"));
+}
+
 TEST_F(Outcomes, TileWordingForLayoutErrors) {
   host_->unavailable_tile("d-1", PersistError::of(PersistError::Kind::UnsupportedLayout));
   EXPECT_THAT(builder_.bodies.back(),
