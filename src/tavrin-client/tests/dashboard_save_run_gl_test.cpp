@@ -507,6 +507,15 @@ bool dashboards_arrived(ui_shell::App& app) {
   return true;
 }
 
+// Waits for the service's dashboards with the question gone, no Retry
+// pressed.
+Step dashboards_without_a_retry() {
+  return {nullptr, true, announced("the dashboards without a Retry", [](ui_shell::App& app) {
+            return !main_root(app)->prompt.open && dashboards_arrived(app);
+          }),
+          1};
+}
+
 TEST_F(DashboardsFaultRun, AListingOfWhichNothingReadsIsFetchedAgainUntilTheDashboardsArrive) {
   spoil(test_support::Fault::Retyped, "/api/asset");
   const fs::path dir = dir_;
@@ -541,9 +550,7 @@ TEST_F(DashboardsFaultRun, TheListingsQuestionLeavesByItselfOnceTheDashboardsArr
                      seen(dir);
                      return true;
                    }), 1});
-  steps.push_back({nullptr, true, announced("the dashboards without a Retry", [](ui_shell::App& app) {
-                     return !main_root(app)->prompt.open && dashboards_arrived(app);
-                   }), 1});
+  steps.push_back(dashboards_without_a_retry());
   EXPECT_EXIT(run_live_client(std::move(steps), 0), ::testing::ExitedWithCode(0),
               "\\[test\\] question open; line: The dashboards could not be loaded \u2014 retrying\u2026"
               "(.|\n)*\\[test\\] 3 dashboards, no line; question open: no");
@@ -581,9 +588,7 @@ TEST_P(ListingRetryRun, TheQuestionLeavesWhenAListingAskedAgainLands) {
                      seen(dir);
                      return true;
                    }), 1});
-  steps.push_back({nullptr, true, announced("the dashboards without a Retry", [](ui_shell::App& app) {
-                     return !main_root(app)->prompt.open && dashboards_arrived(app);
-                   }), 1});
+  steps.push_back(dashboards_without_a_retry());
   EXPECT_EXIT(run_live_client(std::move(steps), 0), ::testing::ExitedWithCode(0),
               "\\[test\\] question open; dashboards: 0(.|\n)*\\[persist\\] asking for the first run's listing again"
               "(.|\n)*\\[test\\] 3 dashboards, no line; question open: no");
