@@ -267,20 +267,22 @@ void Viewer::bind_theme_cell(ThemeCell cell) {
 }
 
 void Viewer::restyle_cards_and_labels() {
-  for (std::size_t i = 0; i < dashboards.size(); ++i) {
-    const auto [w, h] = pill_extent(fonts, dashboards[i].name, metrics.card_title_size(), metrics.card_title_line(),
-                                    metrics.card_title_layout(), metrics.card_title_line());
-    cards[i].title_width = w;
-    cards[i].title_height = h;
-    cards[i].title_size = metrics.card_title_size();
-    // The label is laid out again at the new size; its fades carry over.
-    LabelEntry old = std::move(labels[i]);
-    labels.remove(i);
-    labels.label(i, old.card_id, dashboards[i].name, fonts, metrics[0], metrics[1]);
-    labels[i].presence = old.presence;
-    labels[i].highlight = old.highlight;
-    labels[i].max_width = old.max_width;
-  }
+  for (std::size_t i = 0; i < dashboards.size(); ++i) relabel(i);
+}
+
+void Viewer::relabel(std::size_t i) {
+  const auto [w, h] = pill_extent(fonts, dashboards[i].name, metrics.card_title_size(), metrics.card_title_line(),
+                                  metrics.card_title_layout(), metrics.card_title_line());
+  cards[i].title_width = w;
+  cards[i].title_height = h;
+  cards[i].title_size = metrics.card_title_size();
+  // The label is laid out again at the new size; its fades carry over.
+  LabelEntry old = std::move(labels[i]);
+  labels.remove(i);
+  labels.label(i, old.card_id, dashboards[i].name, fonts, metrics[0], metrics[1]);
+  labels[i].presence = old.presence;
+  labels[i].highlight = old.highlight;
+  labels[i].max_width = old.max_width;
 }
 
 void Viewer::set_metrics(const ViewerMetrics& next) {

@@ -516,6 +516,10 @@ class Viewer final : public PeopleSink {
   // Removes and returns the dashboard at `index` (none past the end); the
   // caller (the document host) stores or closes its content.
   std::optional<DashboardEntry> remove_dashboard(std::size_t index);
+  // The dashboard at `index` takes `name`: its card's title, its label and
+  // the header (when it is the one shown) show it from the next frame. False
+  // when there is no such dashboard or it has that name already.
+  bool rename_dashboard(std::size_t index, std::string name);
   void set_layout(std::unique_ptr<CardLayout> next);
   bool select_by_id(std::uint64_t id);
   // What is on screen now: poses, radius, camera and arrangement as drawn,
@@ -908,6 +912,9 @@ class Viewer final : public PeopleSink {
 
  private:
   void restyle_cards_and_labels();
+  // Card `i`'s title measured and its label laid out again for its name,
+  // the label's fades carried over.
+  void relabel(std::size_t i);
   void count_reason(LiveReason r);
   bool tick_frozen(float dt);
   std::array<bool, 10> reasons_{};

@@ -104,6 +104,15 @@ std::size_t Viewer::add_dashboard(DashboardEntry entry) {
   return index;
 }
 
+bool Viewer::rename_dashboard(std::size_t index, std::string name) {
+  if (index >= dashboards.size() || dashboards[index].name == name) return false;
+  dashboards[index].name = std::move(name);
+  relabel(index);
+  // The titles, the pills and the header are recorded again.
+  chrome_dirty = true;
+  return true;
+}
+
 std::optional<DashboardEntry> Viewer::remove_dashboard(std::size_t index) {
   if (index >= dashboards.size()) return std::nullopt;
   LayoutCapture stock = capture_stock();

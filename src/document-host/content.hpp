@@ -48,10 +48,11 @@ class ContentBuilder {
                                       const ConfigHalves& foreign) = 0;
   // One service pass of every data-view tab in `entry` (asks its data build).
   virtual void service_data_tabs(dashboard::DashboardEntry& entry) = 0;
-  // A placeholder titled "Unavailable" holding one tab "Unavailable" that
-  // shows `body`; the flag is false when the content refused the restore
-  // door (the tile then stays empty).
-  virtual std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string_view body) = 0;
+  // A placeholder titled `title` holding one tab of that title that shows
+  // `body` (the "Unavailable" tile, or a dashboard's tile while it is asked
+  // for again); the flag is false when the content refused the restore door
+  // (the tile then stays empty).
+  virtual std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string title, std::string_view body) = 0;
   // A placeholder titled `title` holding one tab `tab_title` whose body
   // paints the lines top to bottom.
   virtual dashboard::DashboardEntry build_text_lines(std::string title, std::string tab_title,

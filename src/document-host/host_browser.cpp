@@ -5,7 +5,7 @@
 //   1. Save
 //   2. Browser open, selection and preview
 //   3. Browser actions and visibility
-//   4. Adopting dividers, recording new ids, the "Unavailable" tile
+//   4. Adopting dividers, recording new ids, the "Unavailable" and retrying tiles
 //   5. The browser's rows and the id lists
 #include <fmt/format.h>
 
@@ -183,7 +183,8 @@ void PersistHost::adopt_dividers(std::uint64_t key, std::string_view title) {
   DocEntry& entry = it->second;
   if (entry.owner != user) {
     const std::string& owner = entry.owner_display.empty() ? entry.owner : entry.owner_display;
-    eprint(fmt::format("[persist] '{}' is {}'s -- Adopt is owner-only (\u00a74.1); fork to make the layout yours",
+    eprint(fmt::format("[persist] '{}' is {}'s -- only its owner adopts divider positions into it; fork to make "
+                       "the layout yours",
                        safe_title, base::log_safe(owner)));
     return;
   }
@@ -249,7 +250,22 @@ dashboard::DashboardEntry PersistHost::unavailable_tile(const std::string& id, c
       "restart.\nClosing this tile removes it from your workspace.",
       id, reason);
   if (ctx_.builder == nullptr) return dashboard::DashboardEntry{"Unavailable", nullptr, 0, false, false};
-  auto [entry, accepted] = ctx_.builder->build_unavailable(body);
+  auto [entry, accepted] = ctx_.builder->build_unavailable("Unavailable", body);
+  if (!accepted) {
+    eprint(fmt::format("[persist] the placeholder refused the restore door -- '{}' surfaces as an empty tile",
+                       base::log_safe(id)));
+  }
+  return std::move(entry);
+}
+
+dashboard::DashboardEntry PersistHost::retrying_tile(const std::string& id, const std::string& name,
+                                                    const PersistError& error) {
+  const std::string body = fmt::format(
+      "'{}' could not be loaded \u2014 retrying\u2026\n\nid: {}\nreason: {}\n\nIt opens here as soon as the service "
+      "answers.\nClosing this tile removes it from your workspace.",
+      name, id, persist_error_text(error));
+  if (ctx_.builder == nullptr) return dashboard::DashboardEntry{name, nullptr, 0, false, false};
+  auto [entry, accepted] = ctx_.builder->build_unavailable(name, body);
   if (!accepted) {
     eprint(fmt::format("[persist] the placeholder refused the restore door -- '{}' surfaces as an empty tile",
                        base::log_safe(id)));

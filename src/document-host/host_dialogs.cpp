@@ -140,7 +140,8 @@ Dialog dialog_of(const Ask& ask) {
                         {{PromptButton::primary("Save"), AskChoice::of(K::CommitMeta)}, cancel}, 0, 1, a.current);
           }
           return make(fmt::format("Rename '{}'", a.name),
-                      "Metadata only -- no new version (\u00a75.3).\nNames are unique per owner, case-insensitively.",
+                      "Only the name changes -- no new version is made.\nNames are unique per owner, "
+                      "case-insensitively.",
                       {{PromptButton::primary("Rename"), AskChoice::of(K::CommitMeta)}, cancel}, 0, 1, a.current);
         } else if constexpr (std::is_same_v<A, Ask::DeleteDashboard>) {
           // Enter presses Cancel: a destructive answer needs a deliberate click.
@@ -149,7 +150,7 @@ Dialog dialog_of(const Ask& ask) {
                       {{PromptButton::danger("Delete"), AskChoice::of(K::ConfirmDelete)}, cancel}, 1, 1);
         } else if constexpr (std::is_same_v<A, Ask::RestoreVersion>) {
           return make(fmt::format("Restore v{} of '{}'?", a.version, a.name),
-                      fmt::format("v{} is committed again as the new v{} --\nhistory is never rewritten (\u00a72.2).",
+                      fmt::format("v{} is committed again as the new v{} --\nthe versions in between are kept.",
                                   a.version, std::uint64_t(a.latest) + 1),
                       {{PromptButton::primary("Restore"), AskChoice::of(K::ConfirmRestore)}, cancel}, 0, 1);
         } else {
@@ -211,13 +212,9 @@ void PersistHost::carry_out(const AskChoice& choice, Ask& ask, std::optional<std
       if (failed == nullptr) return mismatched();
       if (const auto* listing = std::get_if<Ask::RequestFailed::ListingRetry>(&failed->retry)) {
         // This listing stands for the one owed (it owes again if it fails
-        // while the dashboards are still missing).
+        // while the dashboards are still missing) and for a retry's.
         listing_owed_.reset();
-        if (listing->first_run) {
-          add_pending(arm_->listing(), PendingRequest::Listing{});
-        } else {
-          add_pending(arm_->listing(), PendingRequest::BrowserListing{});
-        }
+        send_listing(listing->first_run);
         return;
       }
       const auto& open = std::get<Ask::RequestFailed::OpenRetry>(failed->retry);

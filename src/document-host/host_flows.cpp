@@ -109,6 +109,12 @@ void PersistHost::reset_for_switch() {
   placeholders_.clear();
   pending_.clear();
   arrivals_.clear();
+  // The last user's retries end with their requests.
+  listing_owed_.reset();
+  listing_retries_.clear_all();
+  open_retries_.clear_all();
+  retrying_opens_.clear();
+  renamed_.clear();
   browser_open_ = false;
   listing_.clear();
   preview_docs_.clear();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 
 #include "base/date.hpp"
 #include "base/debug.hpp"
@@ -62,6 +63,8 @@ std::vector<Arrival> PersistHost::pump_outcomes() {
 
   for (dp::DashboardOutcome& o : arm_->take_outcomes()) route_outcome(std::move(o));
   if (listing_owed_ && !arm_->dashboards_missing()) relist_owed();
+  relist_due();
+  reopen_due();
   // A live host asks for no wake of its own (its replies wake the loop), so
   // the requests this pump made (the listing at sign-in, the first run's
   // loads) go out now, not at some unrelated later wake that may never come.
@@ -121,6 +124,16 @@ void PersistHost::on_listed(PendingRequest::Kind& kind, dp::PersistResult<std::v
   const bool first_run = std::holds_alternative<PendingRequest::Listing>(kind);
   if (!result) {
     if (arm_->dashboards_missing()) listing_owed_ = first_run || listing_owed_.value_or(false);
+    // Whatever failed, the listing is asked again on the backoff: one lost
+    // just after the service's dashboards arrived left the cylinder empty
+    // for good once its question was dismissed. Only the first failure of
+    // a run asks the user; a dismissed question leaves the stage's line.
+    const bool again = listing_retries_.missing(first_run);
+    const std::int64_t now = retry_clock();
+    const std::int64_t due = listing_retries_.failed(first_run, now);
+    eprint(fmt::format("[persist] the {} listing failed ({}) -- asked again in {} ms",
+                       first_run ? "first run's" : "browser's", debug(result.error()), due - now));
+    if (again) return;
     queue_back(Ask{Ask::RequestFailed{
         "Could not list dashboards",
         fmt::format("{}\nPreviously listed dashboards are kept.\nUse Retry to request the list again.",
@@ -128,6 +141,9 @@ void PersistHost::on_listed(PendingRequest::Kind& kind, dp::PersistResult<std::v
         Ask::RequestFailed::ListingRetry{first_run}}});
     return;
   }
+  listing_retries_.clear(first_run);
+  if (listing_owed_ == first_run) listing_owed_.reset();
+  drop_listing_questions(first_run);
   if (first_run) {
     eprint(capture_run_ ? fmt::format("[persist] capture run for {}: opening all {} readable dashboards",
                                       base::log_safe(user_display()), result->size())
@@ -140,15 +156,25 @@ void PersistHost::on_listed(PendingRequest::Kind& kind, dp::PersistResult<std::v
     return;
   }
   eprint(fmt::format("[persist] browse listing: {} readable dashboard(s)", result->size()));
+  // The service's names stand: an open dashboard renamed elsewhere shows
+  // its new name.
+  for (auto& [key, entry] : docs_) {
+    if (!entry.doc_id) continue;
+    const auto row = std::find_if(result->begin(), result->end(),
+                                  [&](const dp::DashboardSummary& r) { return r.id == *entry.doc_id; });
+    if (row == result->end() || row->name == entry.name) continue;
+    rename_shown(key, row->name);
+    entry.name = row->name;
+  }
   listing_ = std::move(*result);
   browser_changed_ = true;
 }
 
-void PersistHost::relist_owed() {
-  const bool first_run = *std::exchange(listing_owed_, std::nullopt);
-  const auto listing_retry = [](const Ask& a) {
+void PersistHost::drop_listing_questions(std::optional<bool> first_run) {
+  const auto listing_retry = [&](const Ask& a) {
     const auto* failed = std::get_if<Ask::RequestFailed>(&a.v);
-    return failed != nullptr && std::holds_alternative<Ask::RequestFailed::ListingRetry>(failed->retry);
+    const auto* retry = failed != nullptr ? std::get_if<Ask::RequestFailed::ListingRetry>(&failed->retry) : nullptr;
+    return retry != nullptr && (!first_run || retry->first_run == *first_run);
   };
   std::erase_if(asks_, listing_retry);
   if (dialog_ && listing_retry(*dialog_)) {
@@ -156,12 +182,39 @@ void PersistHost::relist_owed() {
     dialog_choices_.clear();
     close_prompt_ = true;
   }
-  eprint(fmt::format("[persist] the dashboards arrived: listing them again ({})", first_run ? "first run" : "browser"));
+}
+
+bool PersistHost::send_listing(bool first_run) {
+  const bool pending = std::any_of(pending_.begin(), pending_.end(), [&](const PendingRequest& p) {
+    return first_run ? std::holds_alternative<PendingRequest::Listing>(p.kind)
+                     : std::holds_alternative<PendingRequest::BrowserListing>(p.kind);
+  });
+  if (pending) return false;
   if (first_run) {
     add_pending(arm_->listing(), PendingRequest::Listing{});
   } else {
     add_pending(arm_->listing(), PendingRequest::BrowserListing{});
   }
+  return true;
+}
+
+void PersistHost::relist_owed() {
+  const bool first_run = *std::exchange(listing_owed_, std::nullopt);
+  drop_listing_questions(std::nullopt);
+  eprint(fmt::format("[persist] the dashboards arrived: listing them again ({})", first_run ? "first run" : "browser"));
+  send_listing(first_run);
+}
+
+void PersistHost::relist_due() {
+  if (listing_retries_.empty()) return;
+  for (const bool first_run : listing_retries_.take_due(retry_clock())) {
+    if (!send_listing(first_run)) continue;
+    eprint(fmt::format("[persist] asking for the {} listing again", first_run ? "first run's" : "browser's"));
+  }
+}
+
+std::int64_t PersistHost::retry_clock() const {
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(clock_ms_, std::numeric_limits<std::int64_t>::max()));
 }
 
 // ---- 3. Loads: previews and opens ------------------------------------------------------
@@ -195,8 +248,12 @@ void PersistHost::on_preview(const PendingRequest::Preview& req, dp::PersistResu
 void PersistHost::on_open(PendingRequest::Open& req, dp::PersistResult<dp::LoadedDashboard> result) {
   if (!result) {
     const PersistError& err = result.error();
+    if (req.restore && err.kind == PersistError::Kind::Unavailable) {
+      retry_recorded_open(req, err);
+      return;
+    }
     if (req.restore) {
-      eprint(fmt::format("[persist] a recorded dashboard failed to load ({}) -- the reference is KEPT (spec \u00a74.2) "
+      eprint(fmt::format("[persist] a recorded dashboard failed to load ({}) -- its reference stays in the workspace "
                          "and a placeholder stands in",
                          debug(err)));
       if (front_ == req.id) front_.reset();
@@ -223,6 +280,17 @@ void PersistHost::on_open(PendingRequest::Open& req, dp::PersistResult<dp::Loade
     return;
   }
   dp::LoadedDashboard& loaded = *result;
+  std::optional<std::uint64_t> replaces;
+  if (req.tile) {
+    // The user closed the tile while it was asked for: nothing opens.
+    if (!placeholders_.contains(*req.tile)) return;
+    placeholders_.erase(*req.tile);
+    forget_retrying_open(req.id);
+    eprint(fmt::format("[persist] '{}' loaded on a later try -- it opens in its tile's place",
+                       base::log_safe(loaded.meta.name)));
+    replaces = req.tile;
+    reload_keys_.push_back(*req.tile);
+  }
   std::erase_if(restore_list_, [&](const RestoreEntry& r) { return r.id == req.id; });
   dp::DashboardViewState personal;
   if (auto it = record_.overlays.find(req.id); it != record_.overlays.end()) personal = it->second;
@@ -254,7 +322,54 @@ void PersistHost::on_open(PendingRequest::Open& req, dp::PersistResult<dp::Loade
   put_doc(key, std::move(entry));
   browser_changed_ = true;
   arrivals_.push_back(Arrival{std::move(built.entry), req.place,
-                              req.place == Place::Satellite ? std::optional<Rect4>(req.rect) : std::nullopt, bring});
+                              req.place == Place::Satellite ? std::optional<Rect4>(req.rect) : std::nullopt, bring,
+                              replaces});
+}
+
+void PersistHost::retry_recorded_open(const PendingRequest::Open& req, const PersistError& err) {
+  const std::int64_t now = retry_clock();
+  const std::int64_t due = open_retries_.failed(req.id, now);
+  if (auto it = retrying_opens_.find(req.id); it != retrying_opens_.end()) {
+    eprint(fmt::format("[persist] '{}' could not be loaded again ({}) -- asked again in {} ms",
+                       base::log_safe(it->second.name), debug(err), due - now));
+    return;
+  }
+  if (front_ == req.id) front_.reset();
+  const std::string name = shown_name_of(req.id);
+  dashboard::DashboardEntry tile = retrying_tile(req.id, name, err);
+  eprint(fmt::format("[persist] a recorded dashboard failed to load ({}) -- its reference stays in the workspace, a "
+                     "placeholder named '{}' stands in and it is asked for again in {} ms",
+                     debug(err), base::log_safe(name), due - now));
+  placeholders_.insert_or_assign(tile.id, req.id);
+  retrying_opens_.insert_or_assign(req.id, RetryingOpen{tile.id, req.pin, req.place, req.rect, name});
+  // The restore entry stays, so the record keeps the reference meanwhile.
+  arrivals_.push_back(Arrival{std::move(tile), Place::Main, std::nullopt, false, std::nullopt});
+}
+
+void PersistHost::reopen_due() {
+  if (open_retries_.empty()) return;
+  for (const std::string& id : open_retries_.take_due(retry_clock())) {
+    const auto it = retrying_opens_.find(id);
+    if (it == retrying_opens_.end() || !placeholders_.contains(it->second.tile)) {
+      forget_retrying_open(id);
+      continue;
+    }
+    const RetryingOpen& r = it->second;
+    eprint(fmt::format("[persist] asking for '{}' again", base::log_safe(r.name)));
+    const RequestId rid = send_load(id, r.pin.pinned.has_value(), r.pin.pinned.value_or(0));
+    add_pending(rid, PendingRequest::Open{id, r.pin, r.place, r.rect, true, r.tile});
+  }
+}
+
+void PersistHost::forget_retrying_open(const std::string& id) {
+  open_retries_.clear(id);
+  retrying_opens_.erase(id);
+}
+
+std::string PersistHost::shown_name_of(const std::string& id) const {
+  if (std::optional<std::string> name = arm_->name_of(id)) return std::move(*name);
+  if (const dp::DashboardSummary* row = listing_row(id)) return row->name;
+  return id;
 }
 
 // ---- 4. Histories and upstream changes ---------------------------------------------------
@@ -316,6 +431,11 @@ void PersistHost::put_doc(std::uint64_t key, DocEntry entry) {
   docs_.insert_or_assign(key, std::move(entry));
   revisions_.erase(key);
   generation_ += 1;
+}
+
+void PersistHost::rename_shown(std::uint64_t key, std::string name) {
+  std::erase_if(renamed_, [key](const auto& r) { return r.first == key; });
+  renamed_.emplace_back(key, std::move(name));
 }
 
 bool PersistHost::busy() const {

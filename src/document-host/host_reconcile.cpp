@@ -57,6 +57,13 @@ void PersistHost::reconcile(const MainWindow& main, const std::vector<SatelliteW
     early_look_.grid = main.grid != *early_look_.first_grid ? std::optional<bool>(main.grid) : std::nullopt;
     return;
   }
+  // The grid is the look's, recorded as it changes (as the theme and the
+  // size are): a pass held back by the throttle would leave it to the next
+  // drain, which an idle program may not run before the user's next input.
+  if (main.grid != record_.grid) {
+    record_.grid = main.grid;
+    record_look_change();
+  }
   const auto now = steady_now();
   if (!forced && now - last_reconcile_ < kReconcileEvery) return;
   last_reconcile_ = now;
@@ -81,6 +88,7 @@ void PersistHost::reconcile(const MainWindow& main, const std::vector<SatelliteW
                        base::log_safe(it->second)));
     const std::string id = it->second;
     std::erase_if(restore_list_, [&](const RestoreEntry& r) { return r.id == id; });
+    forget_retrying_open(id);
     it = placeholders_.erase(it);
     record_dirty_ = true;
   }
@@ -186,8 +194,7 @@ void PersistHost::reconcile(const MainWindow& main, const std::vector<SatelliteW
   const bool selected_moved =
       !keep_selected && (selected ? !record_.selected || *record_.selected != *selected : record_.selected.has_value());
 
-  if (!same_open(open, record_.open) || !same_satellites(sats, record_.satellites) || selected_moved ||
-      main.grid != record_.grid) {
+  if (!same_open(open, record_.open) || !same_satellites(sats, record_.satellites) || selected_moved) {
     record_.open.swap(open);
     record_.satellites.swap(sats);
     if (selected_moved) {
@@ -197,7 +204,6 @@ void PersistHost::reconcile(const MainWindow& main, const std::vector<SatelliteW
         record_.selected.reset();
       }
     }
-    record_.grid = main.grid;
     record_dirty_ = true;
   }
   tail.end();
@@ -300,8 +306,12 @@ void PersistHost::handoff_record(bool wait) {
     if (wait) writer_.wait_idle();
     return;
   }
-  const auto now = steady_now();
-  if (!wait && now - last_handoff_ < kHandoffEvery) return;
+  if (!wait && steady_now() - last_handoff_ < kHandoffEvery) return;
+  submit_record();
+  if (wait) writer_.wait_idle();
+}
+
+void PersistHost::submit_record() {
   if (record_unreadable_) {
     // The file that could not be read is the user's: keep it under another
     // name before this record replaces it.
@@ -315,8 +325,14 @@ void PersistHost::handoff_record(bool wait) {
   }
   writer_.submit(record_path_.string(), record_);
   record_dirty_ = false;
-  last_handoff_ = now;
-  if (wait) writer_.wait_idle();
+  last_handoff_ = steady_now();
+}
+
+void PersistHost::record_look_change() {
+  record_dirty_ = true;
+  // Before anyone's record is loaded there is nothing to write it into: the
+  // early look is laid over the record the sign-in loads.
+  if (persist_enabled_) submit_record();
 }
 
 namespace {
@@ -343,14 +359,14 @@ void PersistHost::set_look(std::string size, std::string font, std::string motio
   record_.size = std::move(size);
   record_.font = std::move(font);
   record_.motion = std::move(motion);
-  record_dirty_ = true;
+  record_look_change();
 }
 
 void PersistHost::set_theme(std::string theme) {
   if (!persist_enabled_) early_look_.chosen.theme = changed_from(early_look_.shown.theme, theme);
   if (record_.theme == theme) return;
   record_.theme = std::move(theme);
-  record_dirty_ = true;
+  record_look_change();
 }
 
 void PersistHost::keep_early_look() {

@@ -51,6 +51,9 @@ void PersistHost::on_created(PendingRequest::Create& req, dp::PersistResult<dp::
   const dp::DashboardSummary& row = *result;
   std::optional<std::string> old_id;
   if (auto it = docs_.find(req.key); it != docs_.end()) old_id = it->second.doc_id;
+  // The dashboard on screen takes the name it was created under (a new
+  // one went on showing "Dashboard 1").
+  rename_shown(req.key, row.name);
   DocEntry entry;
   entry.owner = row.owner;
   entry.owner_display = row.owner_name;
@@ -134,6 +137,7 @@ void PersistHost::on_replaced(PendingRequest::ReplaceSave& req, dp::PersistResul
   const std::uint32_t version = result->version;
   std::optional<std::string> old_id;
   if (auto it = docs_.find(req.key); it != docs_.end()) old_id = it->second.doc_id;
+  rename_shown(req.key, req.name);
   dp::DashboardSummary row = listing_row_for(req.name, user_display());
   row.id = req.existing_id;
   row.latest = version;
@@ -182,7 +186,7 @@ void PersistHost::on_restore_committed(PendingRequest::RestoreCommit& req, dp::P
     notify_write_failed("Saving the restored version failed");
     return;
   }
-  eprint(fmt::format("[persist] restored '{}' v{} as v{} (\u00a72.2: a new version, history untouched)",
+  eprint(fmt::format("[persist] restored '{}' v{} as v{} (a new version; the history is untouched)",
                      base::log_safe(req.name), req.restored, result->version));
   write_store();
   refresh_listing();
@@ -206,12 +210,12 @@ void PersistHost::on_meta(PendingRequest::MetaEdit& req, dp::PersistResult<void>
   }
   switch (change.kind) {
     case MetaChangeKind::SetName: {
-      // The entry with the lowest key counts as the first.
-      DocEntry* first = nullptr;
+      // Every open copy takes the new name, on screen too.
       for (auto& [key, entry] : docs_) {
-        if (entry.doc_id == req.id && (first == nullptr || key < first->key)) first = &entry;
+        if (entry.doc_id != req.id) continue;
+        rename_shown(key, change.text);
+        entry.name = change.text;
       }
-      if (first != nullptr) first->name = change.text;
       break;
     }
     case MetaChangeKind::SetDescription:

@@ -258,12 +258,23 @@ bool any_not_write_failed(const std::deque<Ask>& asks) {
 
 std::optional<std::chrono::steady_clock::time_point> PersistHost::next_wake(std::chrono::steady_clock::time_point now,
                                                                              std::chrono::nanoseconds poll) const {
-  if (mode() == HostMode::Live) return std::nullopt;
+  // A failed fetch asked again wakes the loop when its backoff is over:
+  // nothing else may (a live service's replies wake it, but none is due).
+  std::optional<std::chrono::steady_clock::time_point> retry;
+  if (const auto due = machine_shell::earliest(listing_retries_.deadline(), open_retries_.deadline())) {
+    const std::uint64_t wall = wall_ms();
+    const std::uint64_t at = *due < 0 ? 0 : static_cast<std::uint64_t>(*due);
+    // A retry is never more than a minute away; the clamp keeps the sum in range.
+    const std::uint64_t left = at > wall ? std::min<std::uint64_t>(at - wall, 86'400'000) : 0;
+    retry = now + std::chrono::milliseconds(static_cast<std::int64_t>(left));
+  }
+  if (mode() == HostMode::Live) return retry;
   const bool work = flow_.has_value() || (dialog_ && !dialog_->is_write_failed()) || any_not_write_failed(asks_) ||
                     !pending_.empty() || loaded_preview_.has_value() || data_hub_busy_;
-  if (!work) return std::nullopt;
+  if (!work) return retry;
   if (poll == std::chrono::nanoseconds::zero()) poll = std::chrono::nanoseconds(16'667'000);
-  return now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(poll);
+  const auto frame = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(poll);
+  return retry && *retry < frame ? *retry : frame;
 }
 
 bool PersistHost::write_store() {

@@ -57,6 +57,7 @@
 #include "document-host/service.hpp"
 #include "document-host/store_writer.hpp"
 #include "identity-core/directory.hpp"
+#include "machine-shell/retry.hpp"
 #include "os/env.hpp"
 #include "ui-core/prompt.hpp"
 #include "ui-shell/record_writer.hpp"
@@ -143,6 +144,9 @@ struct PendingRequest {
     Place place = Place::Main;
     Rect4 rect;
     bool restore = false;
+    // The tile that stands in for this dashboard while it is asked for
+    // again (a recorded open that failed for a passing cause).
+    std::optional<std::uint64_t> tile;
   };
   struct Save {
     std::string id;
@@ -201,6 +205,10 @@ struct Arrival {
   Place place = Place::Main;
   std::optional<Rect4> rect;
   bool front = false;
+  // The key of the tile this dashboard stood behind while it was asked for
+  // again: the content takes its place where the tile stands (the tile is
+  // also in the close list, for a window that holds it elsewhere).
+  std::optional<std::uint64_t> replaces;
 };
 
 // The people directory of the drain's account descriptor, as far as the
@@ -380,11 +388,22 @@ class PersistHost {
   void adopt_dividers(std::uint64_t key, std::string_view title);
   void record_new_id(std::uint64_t key, const std::optional<std::string>& old_id, const std::string& new_id);
   dashboard::DashboardEntry unavailable_tile(const std::string& id, const PersistError& error);
+  // The tile of a recorded dashboard while it is asked for again: titled
+  // `name`, saying that it could not be loaded and is retried.
+  dashboard::DashboardEntry retrying_tile(const std::string& id, const std::string& name, const PersistError& error);
   std::optional<std::vector<dashboard::BrowserRow>> browser_model();
   std::vector<std::string> known_ids() const;
   std::vector<std::pair<std::uint64_t, const dp::ScratchEntry*>> scratch_list() const;
 
   // --- The outcome pump (host_outcomes.cpp, host_writes.cpp)
+  // A failed listing is asked again on the service machines' backoff until
+  // one lands (and at once when the service's missing dashboards arrive);
+  // its question is queued with the first failure of a run only and leaves
+  // when a listing lands. A recorded dashboard that failed to load for a
+  // passing cause (the service unavailable, an answer lost or unreadable)
+  // shows a tile with its name that says it is retrying, and is asked for
+  // again on the same backoff until it lands in the tile's place; closing
+  // the tile ends it. `next_wake` wakes the loop for the retries.
   std::vector<Arrival> pump_outcomes();
   void route_outcome(dp::DashboardOutcome outcome);
   bool busy() const;
@@ -394,6 +413,9 @@ class PersistHost {
   void window_title_into(std::string& out, bool shows_selected, std::optional<std::uint64_t> key,
                          std::string_view title) const;
   void put_doc(std::uint64_t key, DocEntry entry);
+  // The name the service gives the dashboard `key`, for the windows to show
+  // (`take_renamed`); a later name for the same key replaces it.
+  void rename_shown(std::uint64_t key, std::string name);
 
   // --- Close prompts and the view-state merge (close_prompts.cpp)
   void queue_close_prompts(const std::vector<WindowDashboard>& entries);
@@ -408,6 +430,10 @@ class PersistHost {
   // Unforced handoffs at most once a second; `wait` blocks until the writer
   // is idle.
   void handoff_record(bool wait);
+  // The look's changes (theme, size, font, motion, and the grid a reconcile
+  // sees) are handed to the writer as they are made, never held back by the
+  // handoffs' pace: an idle program may run no drain until the user's next
+  // input, and a crash meanwhile would lose them.
   void set_look(std::string size, std::string font, std::string motion);
   void set_theme(std::string theme);
   // The look on screen when its changes start to be recorded: before the
@@ -457,6 +483,7 @@ class PersistHost {
 
   // --- State the drain and the dialog step read and change.
   dp::DashboardUserState& record() { return record_; }
+  const dp::DashboardUserState& record() const { return record_; }
   bool record_dirty() const { return record_dirty_; }
   void set_record_dirty(bool v) { record_dirty_ = v; }
   Writer& writer() { return writer_; }
@@ -492,10 +519,27 @@ class PersistHost {
   const std::optional<HistoryView>& history_view() const { return history_view_; }
   const std::optional<std::pair<std::string, std::string>>& share_target() const { return share_target_; }
   std::uint64_t clock_ms() const { return clock_ms_; }
+  // Whether a failed listing waits to be asked again (or is asked again):
+  // the windows say the dashboards are missing meanwhile.
+  bool listing_retrying() const { return !listing_retries_.empty(); }
+  // The recorded dashboards asked for again, by stored id, with their tile.
+  struct RetryingOpen {
+    std::uint64_t tile = 0;
+    dp::VersionRef pin;
+    Place place = Place::Main;
+    Rect4 rect;
+    std::string name;
+  };
+  const std::map<std::string, RetryingOpen, std::less<>>& retrying_opens() const { return retrying_opens_; }
   std::vector<std::uint64_t> take_reload_keys() { return std::exchange(reload_keys_, {}); }
   std::vector<std::uint64_t>& reload_keys() { return reload_keys_; }
   bool take_close_prompt() { return std::exchange(close_prompt_, false); }
   std::vector<std::pair<std::string, std::string>> take_created() { return std::exchange(created_, {}); }
+  // The dashboards on screen whose name the service changed (a rename, a
+  // create or replace that named them, a listing that names them anew):
+  // (dashboard key, name), for the windows to show it in the card, the
+  // header and the title.
+  std::vector<std::pair<std::uint64_t, std::string>> take_renamed() { return std::exchange(renamed_, {}); }
   bool persist_enabled() const { return persist_enabled_; }
   // Live: a principal other than the one whose record is loaded signed in;
   // the drain starts the user switch to it.
@@ -515,6 +559,27 @@ class PersistHost {
   // The listing answered while the dashboards were missing, asked again now
   // that they arrived; its question leaves with it.
   void relist_owed();
+  // The listings whose retry is due, asked again unless one of their kind
+  // is on its way.
+  void relist_due();
+  // Sends the first run's listing or the browser's, unless one of that kind
+  // is pending; whether it went.
+  bool send_listing(bool first_run);
+  // The listing questions (of one kind, or both) leave the queue and the
+  // screen.
+  void drop_listing_questions(std::optional<bool> first_run);
+  // The pump's clock for the retries, in the signed milliseconds they count.
+  std::int64_t retry_clock() const;
+  // A recorded open that failed for a passing cause: its tile (the first
+  // time) and its next try.
+  void retry_recorded_open(const PendingRequest::Open& req, const PersistError& err);
+  // The recorded opens whose retry is due, asked for again while their tile
+  // is on screen.
+  void reopen_due();
+  // A recorded dashboard no longer asked for (it landed, or its tile closed).
+  void forget_retrying_open(const std::string& id);
+  // The name to show for a dashboard the host holds no document of.
+  std::string shown_name_of(const std::string& id) const;
   void on_loaded(PendingRequest::Kind& kind, dp::PersistResult<dp::LoadedDashboard> result);
   void on_preview(const PendingRequest::Preview& req, dp::PersistResult<dp::LoadedDashboard> result);
   void on_open(PendingRequest::Open& req, dp::PersistResult<dp::LoadedDashboard> result);
@@ -584,6 +649,12 @@ class PersistHost {
   // asked again (the first run's when set true, else the browser's) once
   // they arrive, whatever the user made of its question meanwhile.
   std::optional<bool> listing_owed_;
+  // The failed listings by kind (true: the first run's, false: the
+  // browser's), each asked again when its backoff is over.
+  machine_shell::RetryMap<bool> listing_retries_{0x6c69'7374'696e'6773ull};
+  // The recorded opens asked for again, by stored id.
+  machine_shell::RetryMap<std::string> open_retries_{0x6f70'656e'7472'7973ull};
+  std::map<std::string, RetryingOpen, std::less<>> retrying_opens_;
   std::optional<PreviewKey> selection_;
   std::optional<PreviewKey> preview_target_;
   std::optional<LoadedPreview> loaded_preview_;
@@ -597,6 +668,7 @@ class PersistHost {
   std::vector<std::uint64_t> reload_keys_;
   bool close_prompt_ = false;
   std::vector<std::pair<std::string, std::string>> created_;
+  std::vector<std::pair<std::uint64_t, std::string>> renamed_;
   // 9. Flags
   bool persist_enabled_ = false;
   bool capture_run_ = false;
@@ -622,6 +694,10 @@ class PersistHost {
   };
   EarlyLook early_look_;
   void keep_early_look();
+  // The record handed to the writer now, whatever the pace (host_reconcile.cpp).
+  void submit_record();
+  // A change of the look: recorded at once once a record is loaded.
+  void record_look_change();
   std::set<std::uint64_t> warned_no_revision_;
   // The reconcile pass's lists, kept between passes so that a pass over
   // unchanged windows allocates nothing (host_reconcile.cpp): the keys on

@@ -49,6 +49,10 @@ class DocumentService {
   // The outcomes produced since the last call.
   virtual std::vector<dashboard_persist::DashboardOutcome> take_outcomes() = 0;
 
+  // The name the service gives the dashboard `id` as far as the arm knows
+  // it without asking (none when it does not).
+  virtual std::optional<std::string> name_of(std::string_view /*id*/) const { return std::nullopt; }
+
   // Whether the service's dashboards are missing now: a fetch of them
   // failed and waits for (or is in) its next try. Only a live service
   // misses them; the stores hold theirs.

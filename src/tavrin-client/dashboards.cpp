@@ -315,6 +315,19 @@ std::size_t RootDashboards::add_entry(dashboard::DashboardEntry entry, bool open
   return index;
 }
 
+bool RootDashboards::replace_entry(std::uint64_t key, dashboard::DashboardEntry& entry) {
+  dashboard::Viewer& v = *viewer_;
+  const auto it = std::find_if(v.dashboards.begin(), v.dashboards.end(),
+                               [key](const dashboard::DashboardEntry& e) { return e.id == key; });
+  if (it == v.dashboards.end()) return false;
+  const auto index = static_cast<std::size_t>(it - v.dashboards.begin());
+  const bool shown = v.flat_focus() && v.selected == index;
+  v.remove_dashboard(index);  // the tile's content dropped
+  v.reorder(v.add_dashboard(std::move(entry)), index);
+  if (shown) v.select_now(index);
+  return true;
+}
+
 const std::vector<document_host::ScreenEntry>& RootDashboards::screen(const void* hub,
                                                                       const document_host::DataTabProbe& probe) {
   if (hub != screen_hub_) {
@@ -456,6 +469,8 @@ bool place_arrival(document_host::Arrival arrival, RootDashboards& main, const O
     open_satellite(std::move(arrival.content), std::move(attributes));
     return false;
   }
+  // A dashboard asked for again lands where its tile stood.
+  if (arrival.replaces && main.replace_entry(*arrival.replaces, arrival.content)) return true;
   main.add_entry(std::move(arrival.content), arrival.front);
   return true;
 }
@@ -467,11 +482,19 @@ bool host_step(document_host::PersistHost& host, RootDashboards& main, const Ope
     if (place_arrival(std::move(a), main, open_satellite, scale)) gained = true;
   }
   // While the live service's dashboards are fetched again after a failed
-  // answer, the stage and the browser's list say so (a window that showed
-  // nothing while the retry waited looked like a service without
-  // dashboards); the line goes with the first whole fetch.
-  if (tavrin_dashboard::DashboardShell* shell = live_dashboard_shell(host)) {
-    if (main.viewer().set_missing(shell->missing())) gained = true;
+  // answer, or a failed listing is asked again, the stage and the browser's
+  // list say so (a window that showed nothing while the retry waited looked
+  // like a service without dashboards); the line goes with the first whole
+  // fetch and the first listing that lands.
+  tavrin_dashboard::DashboardShell* shell = live_dashboard_shell(host);
+  if (shell != nullptr || host.listing_retrying()) {
+    std::vector<std::string> missing = shell != nullptr ? shell->missing() : std::vector<std::string>{};
+    const std::string_view dashboards = tavrin_dashboard::kWorldMissing;
+    if (host.listing_retrying() && std::find(missing.begin(), missing.end(), dashboards) == missing.end())
+      missing.emplace_back(dashboards);
+    if (main.viewer().set_missing(missing)) gained = true;
+  } else if (main.viewer().set_missing({})) {
+    gained = true;
   }
   return gained;
 }
@@ -570,6 +593,9 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   };
   const double scale = app.roots[0].window ? app.roots[0].window->scale_factor() : 1.0;
   if (host_step(*state.host, *main, open_satellite, scale)) app.roots[0].push_reason("sweep");
+  // The names the outcomes gave, on the windows at once (the next drain may
+  // be a while off).
+  show_service_names(app, *state.host);
   if (exchange_step(*state.host, *main)) app.roots[0].push_reason("damage");
   // The data view host of each root window: the menu's choice, the
   // configure-view dialog against its tab.

@@ -577,6 +577,32 @@ void sync_window_titles(ui_shell::App& app, document_host::PersistHost& host, co
   }
 }
 
+void show_window_titles(ui_shell::App& app, document_host::PersistHost& host) {
+  sync_window_titles(app, host, [](ui_shell::RootWindow& root, std::string_view title) {
+    if (root.window) root.window->set_title(title);
+  });
+}
+
+bool show_service_names(ui_shell::App& app, document_host::PersistHost& host) {
+  bool shown = false;
+  for (auto& [key, name] : host.take_renamed()) {
+    for (ui_shell::RootWindow& root : app.roots) {
+      ClientRoot* r = client_root(root);
+      auto* d = r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr;
+      if (d == nullptr) continue;
+      dashboard::Viewer& v = d->viewer();
+      const auto it = std::find_if(v.dashboards.begin(), v.dashboards.end(),
+                                   [key](const dashboard::DashboardEntry& e) { return e.id == key; });
+      if (it == v.dashboards.end() || !v.rename_dashboard(static_cast<std::size_t>(it - v.dashboards.begin()), name))
+        continue;
+      root.push_reason("sweep");
+      shown = true;
+    }
+  }
+  if (shown) show_window_titles(app, host);
+  return shown;
+}
+
 void close_listed_dashboards(ui_shell::App& app, const std::vector<std::uint64_t>& keys) {
   for (const std::uint64_t key : keys) {
     // The last window holding the dashboard is the one touched.
@@ -603,6 +629,10 @@ bool drain_due(const ui_shell::App& app) {
   if (app.pending_host_request || !hooks->state.drain.status_shown) return true;
   // Asks left over from the last batch are answered on the next pump.
   if (hooks->state.control && hooks->state.control->asks && hooks->state.control->asks->queued() > 0) return true;
+  // A grid switched by a key or the footer is recorded by the next drain;
+  // nothing else may run one before the user's next input.
+  const document_host::PersistHost& host = *hooks->state.host;
+  if (host.persist_enabled() && app.roots[0].grid != host.record().grid) return true;
   const auto* main = dynamic_cast<const ClientRoot*>(app.roots[0].content.get());
   return main != nullptr && main->prompt.result && main->prompt.owner == document_host::kPromptOwner;
 }
@@ -642,9 +672,7 @@ void drain_events(ui_shell::App& app) {
   // 22. The dashboards the host took off the screen.
   close_listed_dashboards(app, out.close);
   // 11, 16. The windows' titles.
-  sync_window_titles(app, *c.host, [](ui_shell::RootWindow& root, std::string_view title) {
-    if (root.window) root.window->set_title(title);
-  });
+  show_window_titles(app, *c.host);
   // 6. The end of the close flow.
   // While the host's writes are in flight its next wake keeps the pump
   // due, so a later pump sees the flow end.

@@ -231,6 +231,12 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
 // passed over.
 void close_listed_dashboards(ui_shell::App& app, const std::vector<std::uint64_t>& keys);
 
+// The names the host took from the service (`PersistHost::take_renamed`) on
+// the windows: each root window whose viewer holds that dashboard shows the
+// name in its card, its label and its header ("sweep"); then every root
+// window's title follows. True when a window showed a new name.
+bool show_service_names(ui_shell::App& app, document_host::PersistHost& host);
+
 // A share request for the main window: dropped before the boot completed;
 // opened in the main window's Teams & people pane when its modal host has
 // one and it is idle ("damage"); otherwise dropped with the line
@@ -260,6 +266,8 @@ std::uint32_t user_theme(const std::optional<std::string>& theme);
 // window was last given.
 using SetTitle = std::function<void(ui_shell::RootWindow& root, std::string_view title)>;
 void sync_window_titles(ui_shell::App& app, document_host::PersistHost& host, const SetTitle& set_title);
+// The same onto the root windows themselves.
+void show_window_titles(ui_shell::App& app, document_host::PersistHost& host);
 
 // Dashboards whose cards finished leaving: each retired id still in the
 // viewer's list leaves it (`remove` answers the entry, none for an id no
@@ -277,8 +285,10 @@ void release_departed(DrainHost& host, DrainState& state);
 void drain_events(ui_shell::App& app);
 
 // Whether the drain has work of its own that cannot wait for the host's
-// next wake: a pending host request, the status line not yet shown, or an
-// answer to the host's dialog waiting in the main window's prompt.
+// next wake: a pending host request, the status line not yet shown, an
+// answer to the host's dialog waiting in the main window's prompt, or a
+// grid switched on the main window that the user's record does not hold yet
+// (the drain's reconcile records it).
 bool drain_due(const ui_shell::App& app);
 
 // The dashboard asks step, the slot pump's last: at most 8 of the agents'

@@ -366,7 +366,9 @@ void DashboardMachine::run_request(DashboardRequest r) {
                with_body(auth::RestMethod::Put, ta::asset_path(q->asset), ta::rename_body(std::nullopt, q->description)));
   } else if (auto* q = std::get_if<request::SetVisibility>(&r)) {
     if (!public_role_) {
-      base::log::warn(kMachineLog, "[tavrin-dashboard] set_visibility: no PUBLIC ACCESS role known; cannot map (§10.2)");
+      base::log::warn(kMachineLog,
+                      "[tavrin-dashboard] set_visibility: no PUBLIC ACCESS role known, so no dashboard can be made "
+                      "public or private");
       push_outcome(O{O::Done{std::unexpected(PersistError::of(Kind::Unavailable)), q->id}});
       return;
     }

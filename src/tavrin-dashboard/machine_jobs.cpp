@@ -124,7 +124,8 @@ void DashboardMachine::finish_job(DashboardJob j, const auth::RestOutcome& reply
     PersistError e = classify_failure(label, reply);
     if (definitive_refusal(reply)) {
       base::log::warn(kMachineLog,
-                      "[tavrin-dashboard] create: commit failed for asset {}; attempting orphan cleanup (§10.3 ask 1)",
+                      "[tavrin-dashboard] create: commit failed for asset {}; deleting the asset it left without a "
+                      "version",
                       q->asset);
       auth::RestRequest del = job_get(ta::asset_path(q->asset));
       del.method = auth::RestMethod::Delete;
@@ -148,7 +149,9 @@ void DashboardMachine::finish_job(DashboardJob j, const auth::RestOutcome& reply
   }
   if (auto* q = std::get_if<job::OrphanCleanup>(&j)) {
     if (!ok)
-      base::log::warn(kMachineLog, "[tavrin-dashboard] orphan cleanup for asset {} failed ({}) -- the §10.3 ask-4 sweep owns it",
+      base::log::warn(kMachineLog,
+                      "[tavrin-dashboard] deleting asset {}, left without a version, failed ({}) -- it stays on the "
+                      "service",
                       q->asset, base::log_safe(failure_reason(reply)));
     return;
   }

@@ -186,6 +186,14 @@ std::string write_message(const Message& m) {
   return out;
 }
 
+// The request's target as it came: its path and its query.
+std::string target_of(const Message& request) {
+  const std::size_t sp = request.start.find(' ');
+  if (sp == std::string::npos) return {};
+  const std::size_t end = request.start.find(' ', sp + 1);
+  return request.start.substr(sp + 1, end == std::string::npos ? std::string::npos : end - sp - 1);
+}
+
 std::string path_of(const Message& request) {
   const std::size_t sp = request.start.find(' ');
   if (sp == std::string::npos) return {};
@@ -268,16 +276,21 @@ struct FaultProxy::Impl {
   std::vector<std::thread> threads;
   std::thread acceptor_thread;
 
-  static bool matches(const FaultRule& rule, const std::string& path) {
-    return rule.whole_path ? path == rule.path_prefix : path.starts_with(rule.path_prefix);
+  // A rule's prefix is matched against the request's target (its path and
+  // query); a whole-path rule against the path alone, its query aside.
+  static bool matches(const FaultRule& rule, const std::string& target) {
+    if (!rule.whole_path) return target.starts_with(rule.path_prefix);
+    return std::string_view(target).substr(0, target.find('?')) == rule.path_prefix;
   }
 
-  std::optional<Fault> pick(const std::string& path) {
+  std::optional<Fault> pick(const std::string& target) {
     std::lock_guard lock(mu);
     ++answers;
     for (RuleState& r : rules) {
-      if (r.rule.fault == Fault::Doubled || !matches(r.rule, path)) continue;
-      const std::size_t n = ++r.seen;
+      if (r.rule.fault == Fault::Doubled || !matches(r.rule, target)) continue;
+      const std::size_t seen = ++r.seen;
+      if (seen <= r.rule.skip) continue;
+      const std::size_t n = seen - r.rule.skip;
       const bool hit = r.rule.every > 0 ? n % r.rule.every == 0 : n <= r.rule.first;
       if (!hit) continue;
       ++spoilt[r.rule.fault];
@@ -293,7 +306,9 @@ struct FaultProxy::Impl {
     ++messages;
     for (RuleState& r : rules) {
       if (r.rule.fault != Fault::Doubled || !matches(r.rule, path)) continue;
-      const std::size_t n = ++r.seen;
+      const std::size_t seen = ++r.seen;
+      if (seen <= r.rule.skip) continue;
+      const std::size_t n = seen - r.rule.skip;
       if (r.rule.every > 0 ? n % r.rule.every == 0 : n <= r.rule.first) {
         ++spoilt[Fault::Doubled];
         return true;
@@ -395,7 +410,7 @@ struct FaultProxy::Impl {
     }
     auto answer = forward(*request);
     if (!answer) return;
-    const auto fault = pick(path_of(*request));
+    const auto fault = pick(target_of(*request));
     if (fault == Fault::Dropped) return;
     if (fault == Fault::Held) {
       std::unique_lock lock(mu);

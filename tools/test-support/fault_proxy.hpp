@@ -50,7 +50,10 @@ struct FaultRule {
   std::size_t first = 0;
   // ...or, when set, every `every`-th (the 2nd, 4th, ... for 2).
   std::size_t every = 0;
-  // Only answers to requests whose path starts with this ("" for all).
+  // Only answers to requests whose target starts with this ("" for all):
+  // a path's beginning, or a whole path and the beginning of its query
+  // ("/api/asset?filter=DASHBOARD" for one kind of listing). A message
+  // rule's is matched against the upgrade's path.
   std::string path_prefix;
   // How long a held answer is kept from the client before its connection
   // closes (longer than the client's time-out).
@@ -58,6 +61,10 @@ struct FaultRule {
   // Only that path itself (its query aside), none below it: "/api/auth/user"
   // picks the user directory, not a user's record or photo.
   bool whole_path = false;
+  // The first `skip` answers this rule sees pass as they came; `first` and
+  // `every` count from the one after them (a fetch whose first answer must
+  // land, and whose next ones fail).
+  std::size_t skip = 0;
 };
 
 // The body with every number and boolean as a string and a top-level list

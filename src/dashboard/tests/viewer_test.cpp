@@ -779,6 +779,24 @@ TEST(ListChanges, RemoveCorrectsSelectionDragsAndPresses) {
   EXPECT_EQ(g.v->drag, PressKind::Idle);
 }
 
+TEST(ListChanges, ARenameRelabelsTheCardAndRecordsTheChromeAgain) {
+  ViewerFixture f(3);
+  Viewer& v = *f.v;
+  const float before = v.labels[1].width;
+  const std::uint64_t id = v.dashboards[1].id;
+  v.chrome_dirty = false;
+  EXPECT_TRUE(v.rename_dashboard(1, "A much longer name than before"));
+  EXPECT_EQ(v.dashboards[1].name, "A much longer name than before");
+  EXPECT_EQ(v.dashboards[1].id, id);
+  EXPECT_EQ(v.labels[1].card_id, id);
+  EXPECT_GT(v.labels[1].width, before) << "the label laid out for the new name";
+  EXPECT_TRUE(v.chrome_dirty) << "titles, pills and header recorded again";
+  v.chrome_dirty = false;
+  EXPECT_FALSE(v.rename_dashboard(1, "A much longer name than before")) << "the same name changes nothing";
+  EXPECT_FALSE(v.rename_dashboard(3, "None")) << "no such dashboard";
+  EXPECT_FALSE(v.chrome_dirty);
+}
+
 TEST(ListChanges, GridUnwindsTheSpinAndLevelsTheCamera) {
   ViewerFixture f(5);
   Viewer& v = *f.v;

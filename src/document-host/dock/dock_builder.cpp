@@ -99,11 +99,12 @@ BuiltContent DockContentBuilder::build_document(std::string title, const dashboa
   return out;
 }
 
-std::pair<dashboard::DashboardEntry, bool> DockContentBuilder::build_unavailable(std::string_view body) {
-  dashboard::DashboardEntry entry = dashboard::dialog::placeholder_content("Unavailable", panels_);
+std::pair<dashboard::DashboardEntry, bool> DockContentBuilder::build_unavailable(std::string title,
+                                                                                std::string_view body) {
+  dashboard::DashboardEntry entry = dashboard::dialog::placeholder_content(title, panels_);
   std::unique_ptr<tabpane::TabBox> box = tabpane::TabBox::make(0, kit_, ctx_);
   const ui_core::TabMetrics metrics = box->look(ctx_);
-  box->push_tab(tabpane::TabEntry::make("Unavailable", std::make_unique<UnavailableBody>(std::string(body)), metrics,
+  box->push_tab(tabpane::TabEntry::make(std::move(title), std::make_unique<UnavailableBody>(std::string(body)), metrics,
                                         *ctx_.fonts),
                 ctx_);
   const docking::RestoreOutcome outcome = entry.content->restore(docking::DockSpec::leaf(std::move(box)));

@@ -71,7 +71,7 @@ class DockContentBuilder final : public ContentBuilder {
   // The data view tabs run their service pass when their pane next ticks;
   // the preview's first tick asks its data build.
   void service_data_tabs(dashboard::DashboardEntry&) override {}
-  std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string_view body) override;
+  std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string title, std::string_view body) override;
   dashboard::DashboardEntry build_text_lines(std::string title, std::string tab_title,
                                              std::vector<TextLine> lines) override;
 

@@ -49,6 +49,15 @@ class LiveArm final : public DocumentService {
     return p->second;
   }
   bool dashboards_missing() const override { return !shell_->missing().empty(); }
+  // The machine's stored dashboard of that id (its world's listing holds
+  // every readable one).
+  std::optional<std::string> name_of(std::string_view id) const override {
+    const auto asset = tavrin_dashboard::parse_doc_id(id);
+    if (!asset) return std::nullopt;
+    auto entry = shell_->machine().entry(*asset);
+    if (!entry) return std::nullopt;
+    return std::move(entry->name);
+  }
   void advance(std::uint64_t) override { shell_->pump(); }
   // Taken through the shell, which records them in a capture run.
   std::vector<dashboard_persist::DashboardOutcome> take_outcomes() override { return shell_->take_outcomes(); }

@@ -82,7 +82,7 @@ TEST_F(Dialogs, EachAskByTable) {
        "You already have a dashboard with this name (latest v4).\nReplace writes your layout as its next version.",
        {{"Replace", 1}, {"Rename\u2026", 0}, {"Cancel", 0}}, 0, 2, {}, {"Replace", "Rename", "CancelFlow"}},
       {Ask{Ask::EditDetails{"d-1", "Sales", "Sales", false}}, "Rename 'Sales'",
-       "Metadata only -- no new version (\u00a75.3).\nNames are unique per owner, case-insensitively.",
+       "Only the name changes -- no new version is made.\nNames are unique per owner, case-insensitively.",
        {{"Rename", 1}, {"Cancel", 0}}, 0, 1, "Sales", {"CommitMeta", "CancelFlow"}},
       {Ask{Ask::EditDetails{"d-1", "Sales", "Old text", true}}, "Describe 'Sales'",
        "The description shows in the browser listing.", {{"Save", 1}, {"Cancel", 0}}, 0, 1, "Old text",
@@ -93,7 +93,7 @@ TEST_F(Dialogs, EachAskByTable) {
        {{"Delete", 2}, {"Cancel", 0}}, 1, 1, {}, {"ConfirmDelete", "CancelFlow"}},
       // The restore creates the latest plus one.
       {Ask{Ask::RestoreVersion{"d-1", "Sales", 3, 7}}, "Restore v3 of 'Sales'?",
-       "v3 is committed again as the new v8 --\nhistory is never rewritten (\u00a72.2).",
+       "v3 is committed again as the new v8 --\nthe versions in between are kept.",
        {{"Restore", 1}, {"Cancel", 0}}, 0, 1, {}, {"ConfirmRestore", "CancelFlow"}},
       {Ask{Ask::CannotOpen{"Sales", true}}, "'Sales' cannot open here",
        "This build cannot read it:\nits stored layout did not decode\n(a newer format, or a corrupt payload).\nThis "

@@ -34,9 +34,9 @@ class FakeBuilder : public ContentBuilder {
     return b;
   }
   void service_data_tabs(dashboard::DashboardEntry&) override { ++serviced; }
-  std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string_view body) override {
+  std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string title, std::string_view body) override {
     bodies.emplace_back(body);
-    return {dashboard::DashboardEntry{"Unavailable", nullptr, g_fake_key++, true, false}, accept_tiles};
+    return {dashboard::DashboardEntry{std::move(title), nullptr, g_fake_key++, true, false}, accept_tiles};
   }
 
   dashboard::DashboardEntry build_text_lines(std::string title, std::string tab_title,

@@ -11,6 +11,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using O = dp::DashboardOutcome;
+using namespace std::chrono_literals;
 
 dp::DefinitionDoc doc_with(std::vector<std::string> titles) {
   std::vector<dp::TabDef> tabs;
@@ -267,7 +268,8 @@ TEST_F(Outcomes, FailedOpensByRestoreFlagAndError) {
   ::testing::internal::CaptureStderr();
   auto arrivals = pump(failed_load(svc_->last_id(), PersistError::of(PersistError::Kind::NotFound)));
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
-              HasSubstr("[persist] a recorded dashboard failed to load (NotFound) -- the reference is KEPT"));
+              HasSubstr("[persist] a recorded dashboard failed to load (NotFound) -- its reference stays in the workspace "
+                        "and a placeholder stands in\n"));
   ASSERT_EQ(arrivals.size(), 1u);
   EXPECT_EQ(arrivals[0].place, Place::Main);
   EXPECT_FALSE(arrivals[0].rect);
@@ -297,6 +299,67 @@ TEST_F(Outcomes, FailedOpensByRestoreFlagAndError) {
   EXPECT_EQ(std::get<Ask::RequestFailed::OpenRetry>(retry.retry).id, "d-9");
 }
 
+// A recorded dashboard whose load failed for a passing cause stands behind
+// a tile with its name that says it is retrying; it is asked for again when
+// its backoff is over (again after a second failure, without a second
+// tile) and lands in the tile's place. A closed tile ends the retries, and
+// a load landing after the close opens nothing.
+TEST_F(Outcomes, ARecordedDashboardThatFailedForAPassingCauseIsAskedForAgainInItsTilesPlace) {
+  browse({row("d-7", "Seven"), row("d-8", "Eight")});
+  host_->record().open = {{"d-7", dp::VersionRef::latest()}, {"d-8", dp::VersionRef::latest()}};
+  host_->reopen_workspace();
+  const std::uint64_t seven = svc_->last_id() - 1, eight = svc_->last_id();
+  const PersistError unavailable = PersistError::of(PersistError::Kind::Unavailable);
+  ::testing::internal::CaptureStderr();
+  auto arrivals = pump(failed_load(seven, unavailable));
+  ASSERT_EQ(arrivals.size(), 1u);
+  const std::uint64_t tile = arrivals[0].content.id;
+  EXPECT_EQ(arrivals[0].content.name, "Seven") << "the tile is named by the dashboard";
+  EXPECT_EQ(builder_.bodies.back(),
+            "'Seven' could not be loaded \u2014 retrying\u2026\n\nid: d-7\nreason: The dashboard service is currently "
+            "unavailable.\n\nIt opens here as soon as the service answers.\nClosing this tile removes it from your "
+            "workspace.");
+  EXPECT_EQ(host_->placeholders().at(tile), "d-7");
+  EXPECT_EQ(host_->restore_list().size(), 2u) << "the references stay in the record";
+  const auto now = steady_;
+  ASSERT_TRUE(host_->next_wake(now, {}));
+  svc_->requests.clear();
+  EXPECT_TRUE(pump(failed_load(eight, unavailable)).size() == 1u);
+  host_->pump_outcomes();
+  EXPECT_TRUE(svc_->requests.empty()) << "not before its time";
+
+  wall_ += 1000;
+  host_->pump_outcomes();
+  ASSERT_EQ(svc_->requests, (std::vector<std::string>{"load d-7 latest", "load d-8 latest"}));
+  EXPECT_TRUE(pump(failed_load(svc_->last_id() - 1, unavailable)).empty()) << "one tile, asked for again later";
+  // d-8's tile closed meanwhile (d-7's is still on screen): its load lands
+  // and opens nothing.
+  MainWindow main;
+  main.dashboards.push_back(ScreenEntry{tile, "Seven", nullptr, nullptr});
+  host_->reconcile(main, {}, true);
+  EXPECT_TRUE(pump(loaded(svc_->last_id(), "d-8", 3, doc_with({"A"}))).empty());
+  EXPECT_FALSE(host_->retrying_opens().contains("d-8"));
+
+  wall_ += 2000;
+  svc_->requests.clear();
+  host_->pump_outcomes();
+  ASSERT_EQ(svc_->requests, std::vector<std::string>{"load d-7 latest"});
+  arrivals = pump(loaded(svc_->last_id(), "d-7", 3, doc_with({"A"})));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(arrivals.size(), 1u);
+  EXPECT_EQ(arrivals[0].replaces, std::optional<std::uint64_t>(tile)) << "in the tile's place";
+  EXPECT_FALSE(host_->placeholders().contains(tile));
+  EXPECT_EQ(host_->take_reload_keys(), std::vector<std::uint64_t>{tile});
+  EXPECT_TRUE(host_->retrying_opens().empty());
+  EXPECT_TRUE(host_->docs().contains(arrivals[0].content.id));
+  EXPECT_FALSE(host_->next_wake(now, {}));
+  EXPECT_THAT(err, HasSubstr("[persist] a recorded dashboard failed to load (Unavailable) -- its reference stays in "
+                             "the workspace, a placeholder named 'Seven' stands in and it is asked for again in "));
+  EXPECT_THAT(err, HasSubstr("[persist] 'Seven' could not be loaded again (Unavailable) -- asked again in "));
+  EXPECT_THAT(err, HasSubstr("[persist] asking for 'Seven' again\n"));
+  EXPECT_THAT(err, HasSubstr("[persist] 'Name d-7' loaded on a later try -- it opens in its tile's place\n"));
+}
+
 TEST_F(Outcomes, TileWordingForLayoutErrors) {
   host_->unavailable_tile("d-1", PersistError::of(PersistError::Kind::UnsupportedLayout));
   EXPECT_THAT(builder_.bodies.back(),
@@ -309,6 +372,40 @@ TEST_F(Outcomes, TileWordingForLayoutErrors) {
             "[persist] the placeholder refused the restore door -- 'd-1' surfaces as an empty tile\n");
   EXPECT_THAT(builder_.bodies.back(),
               HasSubstr("reason: its stored layout did not decode (a newer format, or a corrupt payload)\n"));
+}
+
+// The names the service gives reach the windows: a rename answered, a
+// create or a replace that named the dashboard on screen, a listing that
+// names an open dashboard anew (renamed elsewhere); an unchanged name is
+// not handed on.
+TEST_F(Outcomes, TheServicesNamesAreHandedToTheWindowsThatShowTheDashboards) {
+  using Renamed = std::vector<std::pair<std::uint64_t, std::string>>;
+  const std::uint64_t one = open("d-1", doc_with({"A"}));
+  const std::uint64_t two = open("d-2", doc_with({"A"}));
+  ASSERT_EQ(host_->take_renamed(), Renamed{});
+
+  host_->add_pending(svc_->rename("d-1", "Desk"), PendingRequest::MetaEdit{"d-1", {MetaChangeKind::SetName, "Desk"}});
+  ::testing::internal::CaptureStderr();
+  pump(O{O::Done{{}, svc_->last_id()}});
+  EXPECT_EQ(host_->take_renamed(), (Renamed{{one, "Desk"}}));
+  EXPECT_EQ(host_->docs().at(one).name, "Desk");
+
+  // The refreshed listing keeps d-1's new name and names d-2 anew.
+  pump(O{O::Listed{std::vector<dp::DashboardSummary>{row("d-1", "Desk"), row("d-2", "Flows")}, svc_->last_id()}});
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(host_->take_renamed(), (Renamed{{two, "Flows"}}));
+  EXPECT_EQ(host_->docs().at(two).name, "Flows");
+
+  constexpr std::uint64_t kNew = 4242;
+  host_->add_pending(svc_->create("Notes", "", {}),
+                     PendingRequest::Create{"Notes", doc_with({"A"}), {}, kNew, NamePurpose::ScratchCreate});
+  ::testing::internal::CaptureStderr();
+  pump(O{O::Created{row("d-7", "Notes", "alice", 1), svc_->last_id()}});
+  host_->add_pending(svc_->save("d-2", 3, {}),
+                     PendingRequest::ReplaceSave{"d-2", "Flows copy", doc_with({"A"}), {}, one, NamePurpose::SaveAs, 3});
+  pump(saved(svc_->last_id(), "d-2", 4));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(host_->take_renamed(), (Renamed{{kNew, "Notes"}, {one, "Flows copy"}}));
 }
 
 TEST_F(Outcomes, CreatesAndReplaces) {
@@ -369,7 +466,7 @@ TEST_F(Outcomes, RestoreCommitsTheOldVersionAsTheNext) {
   ::testing::internal::CaptureStderr();
   pump(saved(svc_->last_id(), "d-1", 6));
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
-              HasSubstr("[persist] restored 'One' v2 as v6 (\u00a72.2: a new version, history untouched)"));
+              HasSubstr("[persist] restored 'One' v2 as v6 (a new version; the history is untouched)"));
   EXPECT_EQ(svc_->requests.back(), "listing");
 }
 
@@ -452,7 +549,8 @@ TEST_F(Outcomes, AdoptDividersIsOwnerOnly) {
   ::testing::internal::CaptureStderr();
   host_->adopt_dividers(theirs, "Theirs");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[persist] 'Theirs' is Bob B's -- Adopt is owner-only (\u00a74.1); fork to make the layout yours\n");
+            "[persist] 'Theirs' is Bob B's -- only its owner adopts divider positions into it; fork to make the layout "
+            "yours\n");
   EXPECT_FALSE(host_->docs().at(theirs).changed());
 
   const std::uint64_t mine = open("d-1", d);
@@ -536,6 +634,70 @@ TEST_F(HostTest, AListingThatFailedWhileTheDashboardsWereMissingIsAskedAgainOnce
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(svc->requests, (std::vector<std::string>{"listing", "load d-1 latest"}));
   }
+}
+
+// A listing that failed with nothing missing (the service's dashboards had
+// arrived) is asked again when its backoff is over, the loop woken for it:
+// one question for a run of failures, none again after a dismissal, and
+// the question leaves when a listing lands.
+TEST_F(HostTest, AFailedListingIsAskedAgainOnItsBackoffUntilOneLands) {
+  ScriptedService* svc = nullptr;
+  auto host = live_host(svc);
+  svc->principal_ = "alice";
+  ::testing::internal::CaptureStderr();
+  host->pump_outcomes();  // the first run's listing
+  const auto fail = [&] {
+    svc->posted.push_back(O{O::Listed{std::unexpected(PersistError::of(PersistError::Kind::Unavailable)), svc->last_id()}});
+    host->pump_outcomes();
+  };
+  const auto listing_questions = [&] {
+    std::size_t n = 0;
+    for (const Ask& a : host->asks()) {
+      const auto* f = std::get_if<Ask::RequestFailed>(&a.v);
+      n += f != nullptr && std::holds_alternative<Ask::RequestFailed::ListingRetry>(f->retry);
+    }
+    return n;
+  };
+  fail();
+  EXPECT_TRUE(host->listing_retrying());
+  EXPECT_EQ(listing_questions(), 1u);
+  const auto now = steady_;
+  const auto wake = host->next_wake(now, {});
+  ASSERT_TRUE(wake) << "a live host wakes the loop for the retry";
+  EXPECT_GE(*wake, now + 500ms);
+  EXPECT_LE(*wake, now + 1000ms);
+  svc->requests.clear();
+  host->pump_outcomes();
+  EXPECT_TRUE(svc->requests.empty()) << "not before its time";
+
+  // Dismissed; the retry fails again: no second question.
+  ASSERT_TRUE(host->next_dialog());
+  host->answer(1, std::nullopt);
+  wall_ += 1000;
+  host->pump_outcomes();
+  ASSERT_EQ(svc->requests, std::vector<std::string>{"listing"});
+  fail();
+  EXPECT_EQ(listing_questions(), 0u);
+  EXPECT_FALSE(host->dialog());
+  EXPECT_TRUE(host->listing_retrying()) << "the windows go on saying the dashboards are missing";
+
+  // Failed again with a question on screen from a Retry; then one lands.
+  wall_ += 2000;
+  svc->requests.clear();
+  host->pump_outcomes();
+  ASSERT_EQ(svc->requests, std::vector<std::string>{"listing"});
+  host->queue_back(Ask{Ask::RequestFailed{"Could not list dashboards", "", Ask::RequestFailed::ListingRetry{true}}});
+  ASSERT_TRUE(host->next_dialog());
+  svc->posted.push_back(O{O::Listed{std::vector<dp::DashboardSummary>{row("d-1", "One")}, svc->last_id()}});
+  host->pump_outcomes();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(host->listing_retrying());
+  EXPECT_FALSE(host->dialog()) << "the question left with the listing";
+  EXPECT_TRUE(host->take_close_prompt());
+  EXPECT_EQ(svc->requests, (std::vector<std::string>{"listing", "load d-1 latest"}));
+  EXPECT_FALSE(host->next_wake(now, {}));
+  EXPECT_THAT(err, HasSubstr("[persist] the first run's listing failed (Unavailable) -- asked again in "));
+  EXPECT_THAT(err, HasSubstr("[persist] asking for the first run's listing again"));
 }
 
 }  // namespace

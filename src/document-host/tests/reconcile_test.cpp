@@ -213,12 +213,35 @@ TEST_F(Reconcile, HandoffWritesOnTheWriterThreadAtMostOnceASecond) {
   ASSERT_TRUE(read);
   ASSERT_EQ(read->open.size(), 1u);
   EXPECT_EQ(read->open[0].id, "d-1");
-  // Look texts mark the record only when they change.
-  host_->set_look("M", "Geist", "Full");
-  EXPECT_TRUE(host_->record_dirty());
-  host_->handoff_record(true);
+  // A change of the look goes to the writer at once, whatever the pace;
+  // the same texts again hand nothing over.
   host_->set_look("M", "Geist", "Full");
   EXPECT_FALSE(host_->record_dirty());
+  host_->writer().wait_idle();
+  read = dp::workspace::read_record(host_->record_path());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->font, std::optional<std::string>("Geist"));
+  std::filesystem::remove(host_->record_path());
+  host_->set_look("M", "Geist", "Full");
+  host_->writer().wait_idle();
+  EXPECT_FALSE(std::filesystem::exists(host_->record_path())) << "nothing changed, nothing written";
+}
+
+TEST_F(Reconcile, AGridSwitchedOnScreenIsWrittenByTheNextPassWhateverThePace) {
+  show(1, "d-1", "A", main_.dashboards);
+  steady_ += 300ms;
+  pass(false);
+  host_->handoff_record(true);
+  // Well within both the pass's and the handoff's pace: the grid still goes.
+  steady_ += 10ms;
+  main_.grid = true;
+  pass(false);
+  EXPECT_TRUE(host_->record().grid);
+  EXPECT_FALSE(host_->record_dirty());
+  host_->writer().wait_idle();
+  const auto read = dp::workspace::read_record(host_->record_path());
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->grid);
 }
 
 TEST_F(Reconcile, ClosedPlaceholderLeavesTheWorkspace) {
@@ -239,8 +262,8 @@ TEST_F(HostTest, UnreadableRecordIsKeptAsideBeforeItIsOverwritten) {
   host->pump_outcomes();
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("user record UNREADABLE"));
   EXPECT_EQ(slurp(record), "{ not json") << "untouched until the next write";
-  host->set_look("S", "Geist", "Full");
   ::testing::internal::CaptureStderr();
+  host->set_look("S", "Geist", "Full");
   host->handoff_record(true);
   const std::string err = ::testing::internal::GetCapturedStderr();
   const auto aside = record.parent_path() / "workspace.unreadable.json";

@@ -16,6 +16,14 @@
 //    until the dashboards arrive; when the first fetches fail three times
 //    in a row, the question "Could not list dashboards" leaves by itself
 //    once the dashboards arrive, and they fill the cylinder without Retry.
+//    When the first run's listing alone fails (dropped, retyped, or a list
+//    none of whose entries reads) just after the dashboards arrived, it is
+//    asked again on its backoff: unanswered, the question leaves once one
+//    lands; dismissed, the stage says the dashboards are retried until they
+//    arrive.
+//  - Mock, Risk renamed in the Dashboards window (B, Rename…, the prompt):
+//    its header and the main window's title show the new name; a new
+//    dashboard created from the rail shows the name it was given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,11 +41,13 @@
 #include "document-host/persist_host.hpp"
 #include "fake_backend.hpp"
 #include "fault_proxy.hpp"
+#include "program_run.hpp"
 #include "program_worlds.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "ui-paint/testing/golden.hpp"
 
 namespace tavrin_client::dashboard_save_run_test {
 namespace {
@@ -105,6 +115,30 @@ bool prompt_titled(ui_shell::App& app, std::string_view title) {
 
 document_host::PersistHost& host(ui_shell::App& app) { return *client(app, "test").host; }
 
+// The main window's title as the program last gave it ("" before any).
+std::string main_title(ui_shell::App& app) {
+  for (const auto& [id, title] : client(app, "test").drain.titles)
+    if (id == app.roots[0].window_id) return title;
+  return {};
+}
+
+// Waits until the open dashboard's header (the name the viewer shows for
+// the flat dashboard) and the main window's title end with `name`, then
+// says both; after 300 ticks without them it says what they show instead.
+Step shown_name(std::string name) {
+  auto looks = std::make_shared<int>(0);
+  return {nullptr, true, announced("the name " + name + " shown", [name, looks](ui_shell::App& app) {
+            dashboard::Viewer* v = viewer(app);
+            if (v == nullptr || !v->flat_focus() || !v->selected) return false;
+            const std::string& header = v->dashboards[*v->selected].name;
+            const std::string title = main_title(app);
+            if ((header != name || !title.ends_with(name)) && ++*looks < 300) return false;
+            std::fprintf(stderr, "[test] header: %s; title: %s\n", header.c_str(), title.c_str());
+            return true;
+          }),
+          1};
+}
+
 // The first start's script: "+" on the rail, Ctrl+S, the name typed over
 // the proposed one, Enter; then it waits until the store holds it and the
 // workspace record has been handed to its writer. `saved_line` starts the
@@ -145,6 +179,8 @@ std::vector<Step> create_from_rail(std::string saved_line) {
                      }
                      return false;
                    }), 30});
+  // The open dashboard shows the name it was created under.
+  steps.push_back(shown_name(kName));
   // The record goes to its writer once a second: a few more seconds.
   steps.push_back({nullptr, true, announced("the record written", {}), 240});
   return steps;
@@ -187,9 +223,74 @@ class NewDashboardRun : public RunFolder {
 
 TEST_F(NewDashboardRun, ADashboardMadeOnTheRailIsSavedAndOpensAgainAtTheNextStart) {
   EXPECT_EXIT(run(create_from_rail("[test] created"), 4), ::testing::ExitedWithCode(0),
-              "\\[test\\] created: Desk notes");
+              "\\[test\\] created: Desk notes\n(.|\n)*\\[test\\] header: Desk notes; title: dashboard \u2014 "
+              "ana.ruiz@example.com \u2014 Desk notes\n");
   EXPECT_EXIT(run(find_again(), 4), ::testing::ExitedWithCode(0),
               "\\[test\\] reopened: Desk notes, 0 pane\\(s\\)(.|\n)*\\[test\\] listed: Desk notes");
+}
+
+// Risk opened flat from the front card; in the Dashboards window (B) Risk
+// selected and Rename…; the new name typed over the old one in the prompt
+// and Enter: the open dashboard's header and the main window's title show
+// the service's new name (docs/dashboard-renamed.png, the main window).
+TEST_F(NewDashboardRun, ADashboardRenamedInTheBrowserShowsItsNewNameInItsHeaderAndTitle) {
+  constexpr const char* kRenamed = "Risk desk";
+  const auto into_browser = [](ui_shell::App& app) { return app.browser->window_id; };
+  const auto browser_lists = [](ui_shell::App& app) {
+    return app.browser && app.browser->visible && app.browser->presented && host(app).listing().size() >= 4;
+  };
+  // Rename… of the selected row, where the browser window's footer has it.
+  const auto click_rename = [](ui_shell::App& app) {
+    const dashboard::Browser& b = viewer(app)->browser;
+    const auto [w, h] = app.browser->window->inner_size();
+    for (const auto& [i, r] : b.footer_buttons(b.layout({0, 0, float(w), float(h)}))) {
+      if (i != 1) continue;
+      std::fprintf(stderr, "[test] Rename\u2026 at %.0f,%.0f\n", r.x + r.width / 2, r.y + r.height / 2);
+      return served_run::click({r.x + r.width / 2, r.y + r.height / 2});
+    }
+    std::fprintf(stderr, "[test] no Rename\u2026 in the browser's footer\n");
+    return std::vector<ShellInputEvent>{};
+  };
+  const auto risk_selected = [](ui_shell::App& app) {
+    const auto& sel = host(app).selection();
+    if (!sel) return false;
+    for (const auto& row : host(app).listing())
+      if (row.id == sel->id) return row.name == "Risk";
+    return false;
+  };
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return served_run::click({840, 390}); }, true,
+                   announced("the dashboards on the ring", {})});
+  steps.push_back({[](ui_shell::App&) { return served_run::type_text("b"); }, true,
+                   announced("Risk open flat", [](ui_shell::App& app) {
+                     dashboard::Viewer* v = viewer(app);
+                     return v != nullptr && v->flat_focus() && v->selected && v->dashboards[*v->selected].name == "Risk";
+                   }), 30});
+  Step row{[](ui_shell::App&) { return served_run::click({55, 326}); }, true,
+           announced("the Dashboards window listing the dashboards", browser_lists), 60};
+  row.target = into_browser;
+  steps.push_back(std::move(row));
+  Step rename{click_rename, true, announced("Risk selected in the Dashboards window", risk_selected), 30};
+  rename.target = into_browser;
+  steps.push_back(std::move(rename));
+  // The prompt opens over the main window with the name selected: the typed
+  // name replaces it.
+  steps.push_back({[kRenamed](ui_shell::App&) { return served_run::type_and_enter(kRenamed); }, true,
+                   announced("the prompt \"Rename 'Risk'\"",
+                             [](ui_shell::App& app) { return prompt_titled(app, "Rename 'Risk'"); }),
+                   30});
+  steps.push_back({nullptr, true, announced("the service's new name", [kRenamed](ui_shell::App& app) {
+                     for (const auto& row : host(app).listing())
+                       if (row.name == kRenamed) return !prompt_titled(app, "Rename 'Risk'");
+                     return false;
+                   }), 1});
+  steps.push_back(shown_name(kRenamed));
+  EXPECT_EXIT(run(std::move(steps), 4), ::testing::ExitedWithCode(0),
+              "\\[test\\] header: Risk desk; title: dashboard \u2014 ana.ruiz@example.com \u2014 Risk desk\n");
+  if (owner_) {
+    program_run::expect_capture((dir_ / "ring@1.00.png").string(),
+                                ui_paint_testing::docs_picture("dashboard-renamed.png"));
+  }
 }
 
 // ---- live against the fake back-end -------------------------------------------------------------
@@ -213,7 +314,8 @@ class NewDashboardLiveRun : public served_run::ServedRun {
 
 TEST_F(NewDashboardLiveRun, ADashboardMadeOnTheRailIsCreatedByTheServiceAndOpensAgainAtTheNextStart) {
   EXPECT_EXIT(run_live_client(create_from_rail("[test] created")), ::testing::ExitedWithCode(0),
-              "\\[test\\] created: Desk notes");
+              "\\[test\\] created: Desk notes\n(.|\n)*\\[test\\] header: Desk notes; title: dashboard \u2014 "
+              "[^ ]+ \u2014 Desk notes\n");
   if (owner_) {
     std::vector<std::string> held;
     for (const auto& d : worlds_->dashboards()->dashboards()) held.push_back(d.name + " v" + std::to_string(d.versions));
@@ -374,13 +476,15 @@ class DashboardsFaultRun : public served_run::ServedRun {
       : ServedRun("TAVRIN_DASHBOARDS_FAULT_DIR", "dashboards-fault", "TAVRIN_DASHBOARDS_FAULT_REST",
                   "TAVRIN_DASHBOARDS_FAULT_CHAT") {}
   // The parent's part: the worlds behind the proxy, which spoils every
-  // answer under `prefix` until the child says (with a file in the run's
-  // folder) that it has seen what the spoilt answers show.
-  void spoil(test_support::Fault fault, std::string prefix) {
+  // answer under `prefix` (after the first `skip`) until the child says
+  // (with a file in the run's folder) that it has seen what the spoilt
+  // answers show.
+  void spoil(test_support::Fault fault, std::string prefix, std::size_t skip = 0) {
     if (!owner_) return;
     serve("tok-dashboards-fault");
     proxy_ = std::make_unique<served_run::HealingProxy>(
-        backend_->rest_url(), test_support::FaultRule{fault, 100000, 0, std::move(prefix), 1000ms}, dir_, "seen");
+        backend_->rest_url(), test_support::FaultRule{fault, 100000, 0, std::move(prefix), 1000ms, skip}, dir_,
+        "seen");
     hand_over(proxy_->url());
   }
   void TearDown() override {
@@ -401,6 +505,15 @@ bool dashboards_arrived(ui_shell::App& app) {
   std::fprintf(stderr, "[test] %zu dashboards, no line; question open: %s\n", v->dashboards.size(),
                main_root(app)->prompt.open ? "yes" : "no");
   return true;
+}
+
+// Waits for the service's dashboards with the question gone, no Retry
+// pressed.
+Step dashboards_without_a_retry() {
+  return {nullptr, true, announced("the dashboards without a Retry", [](ui_shell::App& app) {
+            return !main_root(app)->prompt.open && dashboards_arrived(app);
+          }),
+          1};
 }
 
 TEST_F(DashboardsFaultRun, AListingOfWhichNothingReadsIsFetchedAgainUntilTheDashboardsArrive) {
@@ -437,13 +550,84 @@ TEST_F(DashboardsFaultRun, TheListingsQuestionLeavesByItselfOnceTheDashboardsArr
                      seen(dir);
                      return true;
                    }), 1});
-  steps.push_back({nullptr, true, announced("the dashboards without a Retry", [](ui_shell::App& app) {
-                     return !main_root(app)->prompt.open && dashboards_arrived(app);
-                   }), 1});
+  steps.push_back(dashboards_without_a_retry());
   EXPECT_EXIT(run_live_client(std::move(steps), 0), ::testing::ExitedWithCode(0),
               "\\[test\\] question open; line: The dashboards could not be loaded \u2014 retrying\u2026"
               "(.|\n)*\\[test\\] 3 dashboards, no line; question open: no");
 }
+
+// The viewer's own listing lost just after the service's dashboards
+// arrived: the world's dashboard listing (the first answer to
+// /api/asset?filter=DASHBOARD; the Studio lists other assets) lands, and
+// the first run's listing after it is spoilt by the parameter's fault until
+// the child has seen what it waits for.
+class ListingRetryRun : public DashboardsFaultRun, public ::testing::WithParamInterface<test_support::Fault> {
+ protected:
+  void SetUp() override {
+    DashboardsFaultRun::SetUp();
+    if (IsSkipped()) return;
+    spoil(GetParam(), "/api/asset?filter=DASHBOARD", 1);
+  }
+};
+
+// The question "Could not list dashboards", once on screen with the stage
+// empty.
+bool listing_question_shown(ui_shell::App& app) {
+  if (!prompt_titled(app, "Could not list dashboards")) return false;
+  std::fprintf(stderr, "[test] question open; dashboards: %zu\n", viewer(app)->dashboards.size());
+  return true;
+}
+
+// Nobody answers the question: the listing is asked again on its backoff,
+// and once one lands the question leaves and the dashboards arrive.
+TEST_P(ListingRetryRun, TheQuestionLeavesWhenAListingAskedAgainLands) {
+  const fs::path dir = dir_;
+  std::vector<Step> steps;
+  steps.push_back({nullptr, true, announced("the question \"Could not list dashboards\"", [dir](ui_shell::App& app) {
+                     if (!listing_question_shown(app)) return false;
+                     seen(dir);
+                     return true;
+                   }), 1});
+  steps.push_back(dashboards_without_a_retry());
+  EXPECT_EXIT(run_live_client(std::move(steps), 0), ::testing::ExitedWithCode(0),
+              "\\[test\\] question open; dashboards: 0(.|\n)*\\[persist\\] asking for the first run's listing again"
+              "(.|\n)*\\[test\\] 3 dashboards, no line; question open: no");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(GetParam()), 1u);
+  }
+}
+
+// The question dismissed by a click beside it: the stage says the
+// dashboards are missing and retried, never an empty cylinder for good.
+TEST_P(ListingRetryRun, ADismissedQuestionLeavesTheRetryLineUntilTheDashboardsArrive) {
+  const fs::path dir = dir_;
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return served_run::click({300, 700}); }, true,
+                   announced("the question \"Could not list dashboards\"", listing_question_shown), 1});
+  steps.push_back({nullptr, true, announced("the stage's line with the question gone", [dir](ui_shell::App& app) {
+                     dashboard::Viewer* v = viewer(app);
+                     if (main_root(app)->prompt.open || v->missing_text().empty()) return false;
+                     std::fprintf(stderr, "[test] question dismissed; line: %s; dashboards: %zu\n",
+                                  v->missing_text().c_str(), v->dashboards.size());
+                     seen(dir);
+                     return true;
+                   }), 1});
+  steps.push_back({nullptr, true, announced("the dashboards", dashboards_arrived), 1});
+  EXPECT_EXIT(run_live_client(std::move(steps), 0), ::testing::ExitedWithCode(0),
+              "\\[test\\] question dismissed; line: The dashboards could not be loaded \u2014 retrying\u2026; "
+              "dashboards: 0(.|\n)*\\[test\\] 3 dashboards, no line; question open: no");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ListingRetryRun,
+                         ::testing::Values(test_support::Fault::Dropped, test_support::Fault::Retyped,
+                                           test_support::Fault::EntriesRetyped),
+                         [](const ::testing::TestParamInfo<test_support::Fault>& info) {
+                           switch (info.param) {
+                             case test_support::Fault::Dropped: return "Dropped";
+                             case test_support::Fault::Retyped: return "Retyped";
+                             default: return "EntriesRetyped";
+                           }
+                         });
 
 }  // namespace
 }  // namespace tavrin_client::dashboard_save_run_test

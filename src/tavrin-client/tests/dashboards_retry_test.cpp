@@ -50,8 +50,8 @@ class TitlesOnly final : public document_host::ContentBuilder {
     return {dashboard::dialog::placeholder_content(std::move(title), {}), {}};
   }
   void service_data_tabs(dashboard::DashboardEntry&) override {}
-  std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string_view) override {
-    return {dashboard::dialog::placeholder_content("Unavailable", {}), true};
+  std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string title, std::string_view) override {
+    return {dashboard::dialog::placeholder_content(std::move(title), {}), true};
   }
   dashboard::DashboardEntry build_text_lines(std::string title, std::string,
                                              std::vector<document_host::TextLine>) override {

@@ -5,13 +5,16 @@
 // home folder: the second start shows the look the first left. A T pressed
 // in a live run while its sign-in is still held back (the fault proxy cuts
 // "who am I" until the child has seen Dark) is kept through the sign-in
-// and over the restart too.
+// and over the restart too. And the program itself, clicked as a user
+// clicks it: reduced motion and the grid are in workspace.json right after
+// their clicks, with the program still running.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/logging.hpp"
 #include "tavrin-client/modal_hook.hpp"
+#include "user_run_fixture.hpp"
 
 namespace tavrin_client::look_kept_test {
 namespace {
@@ -38,6 +42,7 @@ using namespace scripted_client;
 using served_run::At;
 using served_run::click;
 using ui_shell::ShellInputEvent;
+using namespace std::chrono_literals;
 
 using settings_steps::choose;
 using settings_steps::close_settings;
@@ -110,6 +115,112 @@ TEST_P(LookKept, TheLookChangedBeforeAQuitIsTheLookOfTheNextStart) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, LookKept, ::testing::ValuesIn(kChanges),
                          [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
+
+// Waits until the screen's picture of `area` (of the main window `g`)
+// differs from `before` and holds still over two looks: a dialog that
+// opened, its fade over. False when it did not within 20 s.
+bool changed_and_still(const user_run::ProgramOnDisplay& run, const user_run::Geometry& g, user_run::Geometry area,
+                       const std::optional<user_run::Shot>& before) {
+  area.x += g.x;
+  area.y += g.y;
+  auto last = std::make_shared<std::optional<user_run::Shot>>();
+  const auto shot = user_run::capture_area_when(run, area, [&before, last](const user_run::Shot& s) {
+    const bool still = *last && (*last)->rgba == s.rgba;
+    *last = s;
+    return still && !(before && before->rgba == s.rgba);
+  });
+  return shot && *last && (*last)->rgba == shot->rgba && !(before && before->rgba == shot->rgba);
+}
+
+// What the screen shows of `area` of the main window `g` now.
+std::optional<user_run::Shot> area_now(const user_run::ProgramOnDisplay& run, const user_run::Geometry& g,
+                                       user_run::Geometry area) {
+  return user_run::capture_area(run.display(), {g.x + area.x, g.y + area.y, area.width, area.height});
+}
+
+// The program itself, as a user starts and clicks it: a choice of the look
+// is in workspace.json right after the click that made it, with the program
+// running on (a crash would leave what the file holds). Nothing else moves
+// the pointer or presses a key meanwhile, so the program sleeps once it has
+// drawn the choice: a record that waited for a later wake-up waited for the
+// user's next input, or for the quit.
+class LookRecorded : public user_run::UserRunTest {
+ protected:
+  LookRecorded() : UserRunTest("look-recorded") {}
+  // How long the record may take to reach the disk after a click: the click
+  // itself and the writer thread's one write, on a loaded machine.
+  static constexpr auto kRecordedWithin = 4000ms;
+  // The user's workspace.json as the disk holds it, when there is one.
+  std::optional<dashboard_persist::DashboardUserState> record_on_disk() const {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir_ / "data", ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->path().filename() != "workspace.json") continue;
+      if (auto r = dashboard_persist::workspace::read_record(it->path())) return *r;
+    }
+    return std::nullopt;
+  }
+  // Waits up to `kRecordedWithin` for the file to hold what `holds` looks
+  // for; says how long it took, or that it did not come.
+  void expect_recorded(const char* what, bool (*holds)(const dashboard_persist::DashboardUserState&)) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      const auto r = record_on_disk();
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if (r && holds(*r)) {
+        std::fprintf(stderr, "[test] workspace.json holds %s after %lld ms\n", what,
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+        return;
+      }
+      if (waited > kRecordedWithin) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "workspace.json does not hold " << what << " " << kRecordedWithin.count() << " ms after the click";
+  }
+};
+
+// Where a 1600 x 900 main window puts the Settings dialog's Reduced (the
+// motion row, with the area around it) and the footer's Grid toggle.
+constexpr int kReducedX = 794, kReducedY = 483;
+constexpr user_run::Geometry kMotionRowArea{640, 466, 320, 34};
+constexpr int kGridX = 803, kGridY = 876;
+
+// One choice of the look as a user makes it, and what its record holds.
+struct LookChoice {
+  const char* name;
+  const char* what;
+  void (*choose)(const user_run::ProgramOnDisplay& run, const user_run::Geometry& g);
+  bool (*holds)(const dashboard_persist::DashboardUserState& r);
+};
+
+const LookChoice kLookChoices[] = {
+    // The Settings dialog on the rail; Reduced once the dialog shows.
+    {"Motion", "reduced motion",
+     [](const user_run::ProgramOnDisplay& run, const user_run::Geometry& g) {
+       const auto ring = area_now(run, g, kMotionRowArea);
+       run.click(g, int(kRailSettings.x), int(kRailSettings.y));
+       ASSERT_TRUE(changed_and_still(run, g, kMotionRowArea, ring)) << "the Settings dialog did not show";
+       run.click(g, kReducedX, kReducedY);
+     },
+     [](const dashboard_persist::DashboardUserState& r) { return r.motion == "Reduced"; }},
+    // The footer's Grid toggle under the cylinder.
+    {"Grid", "the grid",
+     [](const user_run::ProgramOnDisplay& run, const user_run::Geometry& g) { run.click(g, kGridX, kGridY); },
+     [](const dashboard_persist::DashboardUserState& r) { return r.grid; }},
+};
+
+class LookRecordedChoice : public LookRecorded, public ::testing::WithParamInterface<LookChoice> {};
+
+TEST_P(LookRecordedChoice, IsInTheRecordRightAfterItsClick) {
+  user_run::ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g);
+  GetParam().choose(run, *g);
+  if (HasFatalFailure()) return;
+  expect_recorded(GetParam().what, GetParam().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, LookRecordedChoice, ::testing::ValuesIn(kLookChoices),
+                         [](const ::testing::TestParamInfo<LookChoice>& info) { return info.param.name; });
 
 // Live: the look and the grid are the signed-in user's, kept over a restart
 // against the same service.

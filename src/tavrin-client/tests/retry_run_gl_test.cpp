@@ -35,10 +35,15 @@
 //  - The Hub (on the rail), with every channel history's answer cut: its
 //    band names the conversations as the rail does and says its whole
 //    sentence (golden docs/live-program-hub-retrying.png).
+//  - The dashboards of the first run, with every payload's answer dropped:
+//    each stands on the cylinder as a tile named by its dashboard that says
+//    it is retrying (golden docs/dashboard-payload-retrying.png), and once
+//    the service answers each fills in its tile's place.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -56,6 +61,7 @@
 #include "access_world.hpp"
 #include "auth/credential.hpp"
 #include "deck_slides.hpp"
+#include "document-host/persist_host.hpp"
 #include "fake_backend.hpp"
 #include "fault_proxy.hpp"
 #include "gpu/testing/png.hpp"
@@ -71,6 +77,7 @@
 #include "seen_mark.hpp"
 #include "served_run.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/logging.hpp"
 #include "tavrin-client/teams_window_host.hpp"
@@ -695,6 +702,109 @@ TEST_F(HubRetryRun, TheHubsBandNamesTheChannelsAsTheRailDoesAndSaysItsSentenceWh
     EXPECT_GE(proxy_->spoilt(test_support::Fault::Cut), 3u);
     program_run::expect_capture((dir_ / "ring@1.00.png").string(),
                                 ui_paint_testing::docs_picture("live-program-hub-retrying.png"));
+  }
+}
+
+// Every dashboard payload's connection closed with no answer, until the
+// child has seen the tiles that stand in.
+class PayloadRetryRun : public RetryRun {
+ protected:
+  test_support::FaultRule rule() const override {
+    return {test_support::Fault::Dropped, kSpoiltAnswers, 0, "/api/asset-payload", 1000ms};
+  }
+};
+
+// The main window's dashboards in the viewer's order, each "name" or
+// "name (retrying)" while a tile stands in for it; empty until three are on
+// the cylinder.
+std::vector<std::string> dashboards_shown(ui_shell::App& app) {
+  RootDashboards* d = main_dashboards(app);
+  document_host::PersistHost& host = *client(app, "test").host;
+  if (d == nullptr || d->viewer().dashboards.size() < 3) return {};
+  std::vector<std::string> out;
+  for (const dashboard::DashboardEntry& e : d->viewer().dashboards) {
+    const auto tile = host.placeholders().find(e.id);
+    const bool retrying = tile != host.placeholders().end() && host.retrying_opens().contains(tile->second);
+    const bool loaded = host.docs().contains(e.id) && e.content && !e.content->panel_ids().empty();
+    out.push_back(e.name + (retrying ? " (retrying)" : loaded ? "" : " (neither)"));
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+bool all_retrying(const std::vector<std::string>& shown) {
+  return !shown.empty() &&
+         std::all_of(shown.begin(), shown.end(), [](const std::string& s) { return s.ends_with(" (retrying)"); });
+}
+
+TEST_F(PayloadRetryRun, EachDashboardStandsAsATileNamedByItAndFillsItsPlaceOnceItsPayloadLands) {
+  const fs::path dir = dir_;
+  auto tiles = std::make_shared<std::vector<std::string>>();
+  const auto retrying = [dir, tiles](ui_shell::App& app) {
+    const std::vector<std::string> shown = dashboards_shown(app);
+    if (!all_retrying(shown)) return false;
+    *tiles = shown;
+    std::fprintf(stderr, "[test] on the cylinder: %s\n", joined(shown).c_str());
+    seen_mark::mark_seen(dir);
+    return true;
+  };
+  const auto filled = [tiles](ui_shell::App& app) {
+    const std::vector<std::string> shown = dashboards_shown(app);
+    if (shown.empty() || std::any_of(shown.begin(), shown.end(), [](const std::string& s) {
+          return s.find(" (") != std::string::npos;
+        }))
+      return false;
+    bool in_place = shown.size() == tiles->size();
+    for (std::size_t i = 0; in_place && i < shown.size(); ++i) in_place = (*tiles)[i] == shown[i] + " (retrying)";
+    std::fprintf(stderr, "[test] then: %s; each in its tile's place: %s\n", joined(shown).c_str(),
+                 in_place ? "yes" : "no");
+    return true;
+  };
+  std::vector<Step> steps;
+  steps.push_back({nullptr, true, announced("a tile for each dashboard", retrying), 1});
+  steps.push_back({nullptr, true, announced("the dashboards in their tiles' places", filled), 1});
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "load: payload fetch(.|\n)*\\[test\\] on the cylinder: [A-Za-z ]+ \\(retrying\\), [A-Za-z ]+ "
+              "\\(retrying\\), [A-Za-z ]+ \\(retrying\\)\n(.|\n)*\\[persist\\] asking for '[A-Za-z ]+' again"
+              "(.|\n)*\\[test\\] then: [A-Za-z ]+, [A-Za-z ]+, [A-Za-z ]+; each in its tile's place: yes");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Dropped), 3u);
+  }
+}
+
+// The same start, the service never answering a payload: the front tile,
+// opened flat by a click as a user opens it, says which dashboard it stands
+// for and that it is retried.
+TEST_F(PayloadRetryRun, TheTilesSayWhichDashboardTheyStandForAndThatItIsRetried) {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return press_at({840, 390}); }, true,
+                   announced("a tile for each dashboard", [](ui_shell::App& app) {
+                     const std::vector<std::string> shown = dashboards_shown(app);
+                     if (!all_retrying(shown)) return false;
+                     std::vector<std::string> sorted = shown;
+                     std::sort(sorted.begin(), sorted.end());
+                     std::fprintf(stderr, "[test] on the cylinder: %s\n", joined(sorted).c_str());
+                     return true;
+                   }),
+                   1});
+  steps.push_back({nullptr, true, announced("the front tile open flat", [](ui_shell::App& app) {
+                     const dashboard::Viewer& v = main_dashboards(app)->viewer();
+                     if (!v.flat_focus() || !v.selected) return false;
+                     std::fprintf(stderr, "[test] open flat: %s\n", v.dashboards[*v.selected].name.c_str());
+                     return true;
+                   }),
+                   30});
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] on the cylinder: FX Desk \\(retrying\\), Flow Monitor \\(retrying\\), Risk Overview "
+              "\\(retrying\\)\n(.|\n)*\\[test\\] open flat: Risk Overview\n");
+  if (owner_) {
+    program_run::expect_capture((dir_ / "ring@1.00.png").string(),
+                                ui_paint_testing::docs_picture("dashboard-payload-retrying.png"));
   }
 }
 

@@ -295,7 +295,7 @@ TEST(World, WithoutPublicRoleReadyAfterFourAndVisibilityUnavailable) {
   f.world(R"([)" + asset(4, "A", 7) + "]", R"([{"id":3,"displayName":"Team"}])");
   EXPECT_EQ(f.m.world_state(), WorldState::Ready);
   EXPECT_TRUE(log.any_contains("no PUBLIC ACCESS role on this server; visibility is Private-only"));
-  EXPECT_TRUE(log.any_contains("set_visibility: no PUBLIC ACCESS role known; cannot map (§10.2)"));
+  EXPECT_TRUE(log.any_contains("set_visibility: no PUBLIC ACCESS role known, so no dashboard can be made public or private"));
   const auto done = of<O::Done>(f.outcomes());
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].request, r);
@@ -653,7 +653,7 @@ TEST(Create, ChainAndOrphanCleanupOnlyOnDefinitive4xx) {
     EXPECT_EQ(*commit[0].request.body, R"({"expectedVersion":1})");
     f.answer(M::Post, "/api/asset/42/latest-version", c.commit);
     EXPECT_EQ(f.count(M::Delete, "/api/asset/42"), c.cleanup ? 1u : 0u) << auth::debug_text(c.commit);
-    EXPECT_EQ(log.any_contains("create: commit failed for asset 42; attempting orphan cleanup"), c.cleanup);
+    EXPECT_EQ(log.any_contains("create: commit failed for asset 42; deleting the asset it left without a version"), c.cleanup);
     auto created = of<O::Created>(f.outcomes());
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].request, r);

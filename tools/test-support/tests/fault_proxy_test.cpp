@@ -145,6 +145,61 @@ TEST(FaultProxy, AWholePathRulePicksThatPathAlone) {
   EXPECT_EQ(proxy.spoilt(Fault::Cut), 2u);
 }
 
+TEST(FaultProxy, ARuleMayPickOneQueryOfAPath) {
+  fake_backend::FakeBackend backend;
+  backend.route("GET", "/a", {.body = "[1,2]"});
+  FaultProxy proxy(backend.rest_url());
+  proxy.add_rule({Fault::Cut, 10, 0, "/a?kind=x"});
+  auto client = client_of(proxy.url());
+  std::vector<std::string> bodies;
+  for (const char* kind : {"x", "y", "x"}) {
+    auth::RestRequest r;
+    r.path = "/a";
+    r.add_query("kind", kind);
+    client->submit(r);
+    std::vector<auth::RestReply> replies;
+    ASSERT_TRUE(eventually([&] {
+      replies = client->take_replies();
+      return !replies.empty();
+    }));
+    bodies.push_back(std::get<auth::outcome::Reply>(replies[0].outcome).body);
+  }
+  EXPECT_EQ(bodies, (std::vector<std::string>{"[1", "[1,2]", "[1"}));
+}
+
+TEST(FaultProxy, SkippedAnswersPassAndTheRuleCountsFromTheNext) {
+  fake_backend::FakeBackend backend;
+  backend.route("GET", "/a", {.body = "[1,2]"});
+  struct Case {
+    const char* name;
+    FaultRule rule;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"the first after one", {Fault::Cut, 2, 0, "/a", 2000ms, 1}, {"[1,2]", "[1", "[1", "[1,2]"}},
+      {"every second after two", {Fault::Cut, 0, 2, "/a", 2000ms, 2}, {"[1,2]", "[1,2]", "[1,2]", "[1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultProxy proxy(backend.rest_url());
+    proxy.add_rule(c.rule);
+    auto client = client_of(proxy.url());
+    std::vector<std::string> bodies;
+    for (std::size_t i = 0; i < c.want.size(); ++i) {
+      auth::RestRequest r;
+      r.path = "/a";
+      client->submit(r);
+      std::vector<auth::RestReply> replies;
+      ASSERT_TRUE(eventually([&] {
+        replies = client->take_replies();
+        return !replies.empty();
+      }));
+      bodies.push_back(std::get<auth::outcome::Reply>(replies[0].outcome).body);
+    }
+    EXPECT_EQ(bodies, c.want);
+  }
+}
+
 // The service's messages as a WebSocket client reads them through the
 // proxy: each pushed message appears once, or twice in a row when doubled;
 // the client's own frames reach the service once.
