@@ -58,13 +58,13 @@ struct FaultRule {
   // How long a held answer is kept from the client before its connection
   // closes (longer than the client's time-out).
   std::chrono::milliseconds hold{2000};
-  // Only that path itself (its query aside), none below it: "/api/auth/user"
-  // picks the user directory, not a user's record or photo.
-  bool whole_path = false;
   // The first `skip` answers this rule sees pass as they came; `first` and
   // `every` count from the one after them (a fetch whose first answer must
   // land, and whose next ones fail).
   std::size_t skip = 0;
+  // Only that path itself (its query aside), none below it: "/api/auth/user"
+  // picks the user directory, not a user's record or photo.
+  bool whole_path = false;
 };
 
 // The body with every number and boolean as a string and a top-level list
