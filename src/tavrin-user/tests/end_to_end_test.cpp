@@ -33,9 +33,12 @@ TEST(UserEndToEnd, DirectoryAndTileFromTheBackEnd) {
   shell->request(AvatarKey::of(Principal::user("ana@x")), 24);
   shell->start();
 
+  // Pumped until the tile is cut and nothing is left in flight (on a loaded
+  // machine the workers take seconds), within half a minute.
   std::vector<UserEvent> events;
   bool tile = false;
-  for (int i = 0; i < 1000 && !tile; ++i) {
+  const auto give_up = std::chrono::steady_clock::now() + 30s;
+  while ((!tile || shell->is_busy()) && std::chrono::steady_clock::now() < give_up) {
     shell->pump();
     for (auto& e : shell->take_events()) {
       tile = tile || std::holds_alternative<user_event::Tile>(e);
