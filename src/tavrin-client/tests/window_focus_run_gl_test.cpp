@@ -69,16 +69,11 @@ TEST_P(WindowFocusRun, AfterTheShareDialogTheDashboardsWindowIsInFrontWithTheKey
   ProgramOnDisplay run(dir_, GetParam());
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  const std::string browser = open_browser_on_risk(run);
-  ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
-  const auto bg = run.geometry(browser);
-  ASSERT_TRUE(bg.has_value());
-  // Where the pointer rests while a picture is taken: on the browser's foot,
-  // away from its rows and buttons.
-  const auto rest = [&] {
-    run.move(bg->x + 400, bg->y + bg->height - 20);
-    std::this_thread::sleep_for(800ms);
-  };
+  const auto opened = browser_on_risk(run);
+  ASSERT_TRUE(opened.has_value());
+  const std::string& browser = opened->id;
+  const std::optional<Geometry> bg = opened->at;
+  const auto rest = [&] { rest_on_foot(run, *bg); };
   struct Closer {
     const char* name;
     std::function<void()> close;
