@@ -149,19 +149,26 @@ class UserRunTest : public ::testing::Test {
   }
   // Risk opened flat from the front card and its first pane popped out
   // into a window of its own; that window's id (empty when none opened).
-  // The header shows its buttons once the pointer is over the pane: a click
-  // that came before they were laid out is tried again.
   std::string pop_out_first_pane(ProgramOnDisplay& run, const Geometry& main) {
     run.click(main, kCardX, kCardY);
     std::this_thread::sleep_for(3s);
+    return pop_out_pane(run, main, kPopOutX, "Limits");
+  }
+  // The pane of the dashboard open flat whose pop-out button is at
+  // (`button_x`, kPopOutY) popped out into a window of its own, whose title
+  // `title` matches (as xdotool reads a pattern); that window's id (empty
+  // when none opened). The header shows its buttons once the pointer is
+  // over the pane: a click that came before they were laid out is tried
+  // again.
+  std::string pop_out_pane(ProgramOnDisplay& run, const Geometry& main, int button_x, const std::string& title) {
     std::string satellite;
     for (int attempt = 0; attempt < 3 && satellite.empty(); ++attempt) {
-      run.click(main, kPopOutX - 200, kPopOutY + 200);
+      run.click(main, button_x - 200, kPopOutY + 200);
       std::this_thread::sleep_for(1s);
-      run.click(main, kPopOutX, kPopOutY);
+      run.click(main, button_x, kPopOutY);
       for (int i = 0; i < 50 && satellite.empty(); ++i) {
         std::this_thread::sleep_for(100ms);
-        satellite = run.any_window("Limits");
+        satellite = run.any_window(title);
       }
     }
     if (satellite.empty())
