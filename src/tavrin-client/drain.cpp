@@ -207,6 +207,7 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
   if (!prompt.ask_pending()) {
     if (auto spec = host.next_dialog()) {
       prompt.open_with(std::move(*spec), fonts, document_host::kPromptOwner);
+      host_dialog_opened(app);
       app.roots[0].push_reason("sweep");
     }
   }

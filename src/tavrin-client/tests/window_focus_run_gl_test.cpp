@@ -12,6 +12,10 @@
 //    Limits pane by a blank point of its header, then popped out again and
 //    carried by its only tab: each time it docks in the main window and the
 //    emptied pop-out closes; the pane is never lost.
+//  - Rename…, Describe… and Delete… in the Dashboards window open their
+//    question in the main window, which comes to the front with the keys;
+//    once it is answered (Enter, Enter, Escape) the Dashboards window is in
+//    front again with the keys.
 //  - Under openbox, a click on an empty part of the title bar, quick or
 //    held, leaves the window where it is while the pointer moves on; the
 //    drag after it moves the window while the button is held, and no
@@ -54,6 +58,8 @@ constexpr int kMainOpenX = 400, kMainOpenY = 450;
 constexpr int kAlertsPopOutX = 1547, kAlertsLeftPopOutX = 796;
 constexpr int kPopOutTabX = 44;
 constexpr int kLimitsX = 240, kLimitsY = 410;
+// The Dashboards window's Rename…, Describe… and Delete… buttons.
+constexpr int kRenameX = 605, kDescribeX = 685, kDeleteX = 47, kFooterY = 537;
 
 // Alerts' bars (its P&L column's blue) in the part of the main window left
 // of where a pop-out opens: the Limits pane alone has two short ones.
@@ -131,6 +137,61 @@ TEST_P(WindowFocusRun, AfterTheShareDialogTheDashboardsWindowIsInFrontWithTheKey
   std::this_thread::sleep_for(1500ms);
   EXPECT_TRUE(run.window("^Dashboards$").empty()) << "Escape left the Dashboards window open";
   EXPECT_EQ(run.focus(), main_);
+  run.key("b");
+  EXPECT_FALSE(run.wait_window("^Dashboards$", 5s).empty()) << "B opened no Dashboards window";
+}
+
+TEST_P(WindowFocusRun, AfterRenameDescribeAndDeleteTheDashboardsWindowIsInFrontWithTheKeys) {
+  ProgramOnDisplay run(dir_, GetParam());
+  ASSERT_TRUE(boot(run).has_value());
+  const auto opened = browser_on_risk(run);
+  ASSERT_TRUE(opened.has_value());
+  const std::string& browser = opened->id;
+  const std::optional<Geometry> bg = opened->at;
+  const auto rest = [&] { rest_on_foot(run, *bg); };
+  // Waits for the keys to reach `window`; whether they did.
+  const auto keys_on = [&](const std::string& window) {
+    for (int i = 0; i < 100 && run.focus() != window; ++i) std::this_thread::sleep_for(100ms);
+    return run.focus() == window;
+  };
+  struct Question {
+    const char* name;
+    int button_x;
+    std::function<void()> answer;
+  };
+  const Question questions[] = {
+      {"Rename\u2026 and Enter", kRenameX, [&] {
+         run_tool(run.display(), {"xdotool", "type", "--delay", "60", "Risk book"});
+         run.key("Return");
+       }},
+      {"Describe\u2026 and Enter", kDescribeX, [&] { run.key("Return"); }},
+      {"Delete\u2026 and Escape", kDeleteX, [&] { run.key("Escape"); }},
+  };
+  for (const Question& q : questions) {
+    rest();
+    const auto before = capture_area(run.display(), *bg);
+    ASSERT_TRUE(before.has_value());
+    run.click(*bg, q.button_x, kFooterY);
+    ASSERT_TRUE(keys_on(main_)) << q.name << ": the question opened out of the keys' reach\n" << run.log();
+    std::this_thread::sleep_for(800ms);
+    q.answer();
+    rest();
+    const auto after =
+        capture_area_when(run, *bg, [&](const Shot& s) { return agreeing(*before, s) > 0.9; }, 10s);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_GT(agreeing(*before, *after), 0.9)
+        << "after " << q.name << " the Dashboards window is hidden behind the main window; "
+        << keep(*after, std::string("after-") + q.name + ".png");
+    EXPECT_TRUE(keys_on(browser)) << "after " << q.name << " the keys did not come back to the Dashboards window";
+    if (HasFailure()) return;
+  }
+  EXPECT_TRUE(run.wait_log("Risk book", 10s)) << "the rename was not carried out\n" << run.log();
+  // The Dashboards window's own Escape closes it; B in the main window
+  // opens it again.
+  run.key("Escape");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(run.window("^Dashboards$").empty()) << "Escape left the Dashboards window open";
+  EXPECT_TRUE(keys_on(main_));
   run.key("b");
   EXPECT_FALSE(run.wait_window("^Dashboards$", 5s).empty()) << "B opened no Dashboards window";
 }
