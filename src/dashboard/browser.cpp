@@ -131,6 +131,8 @@ Browser::Browser(text_engine::FontSystem& font_system)
   // width (the preview pane beside it), every column was cut ("Chlo…",
   // "2024-03-…") though the Name column had room to spare.
   list.horizontal_scroll = true;
+  // The horizontal bar has a band of its own under the last row.
+  list.hbar_band = true;
   list.column_drag_options = table::Table::DragOptions{true, true};
   frame_ = ui_core::FloatingFrame::make(ui_core::FrameMode::Floating, 1200, 620, "Dashboards");
   frame_.min_size = {560, 340};
@@ -226,6 +228,15 @@ void Browser::rebuild_rows() {
     if (matches_search(i) && (!just_mine_ || rows_[i].mine)) kept.push_back(i);
   }
   std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return compare_rows(a, b); });
+  // "Yours" first, then "Shared with you", whatever the sort: the groups
+  // keep their places between opens and sorts, and `order_` is the order
+  // on screen, which the arrow keys walk.
+  std::stable_partition(kept.begin(), kept.end(), [&](std::size_t i) { return rows_[i].mine; });
+  // A selection the filter hides is dropped: its preview and its buttons
+  // would act on a dashboard the list no longer shows.
+  const bool hidden =
+      selected_ && std::none_of(kept.begin(), kept.end(), [&](std::size_t i) { return rows_[i].id == *selected_; });
+  if (hidden) selected_.reset();
   order_.clear();
   order_.reserve(kept.size());
   // The grid's rows point into `rows_`, which changes only in `set_listing`,
@@ -246,7 +257,7 @@ void Browser::rebuild_rows() {
       column<Ref>("Version", list_widths_[5], kLinkPainter,
                   [](const Ref& r) { return CellValue::text("v" + std::to_string(r->latest)); }),
   };
-  // Groups are made once, in the order of their first rows.
+  // Groups are made once, in the order of their first rows: "Yours" first.
   std::optional<table::NodeId> groups[2];
   for (std::size_t i : kept) {
     const BrowserRow& r = rows_[i];
@@ -263,8 +274,8 @@ void Browser::rebuild_rows() {
   install_browser_painters(list, metrics, avatar_size(metrics.text_size, metrics.row_height));
   static constexpr std::string_view kLabels[] = {"Name", "Owner", "Modified", "Sharing"};
   list.sort = std::pair{std::string(kLabels[std::size_t(sort_column_)]), !ascending_};
-  if (selected_) {
-    const BrowserRow* r = row_by_id(*selected_);
+  if (selected_ || hidden) {
+    const BrowserRow* r = selected_ ? row_by_id(*selected_) : nullptr;
     list.view.select_row(r ? std::optional<std::string>(row_key(*r)) : std::nullopt);
   }
 }
@@ -371,6 +382,7 @@ void Browser::set_just_mine(bool on) {
   if (on == just_mine_) return;
   just_mine_ = on;
   rebuild_rows();
+  sync_versions();
 }
 
 // ---------------------------------------------------------------------------

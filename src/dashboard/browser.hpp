@@ -69,6 +69,10 @@ struct WindowRequest {
 
 inline constexpr std::string_view kGroupMine = "Yours";
 inline constexpr std::string_view kGroupShared = "Shared with you";
+// The list's line when its filters leave no row of the listing: the search,
+// or "just show mine" alone.
+inline constexpr std::string_view kNoMatch = "No dashboards match the search.";
+inline constexpr std::string_view kNoneOfYours = "None of these dashboards is yours.";
 inline constexpr char kKeySeparator = '\x1f';
 
 // Cell painter ids of the browser's grids.

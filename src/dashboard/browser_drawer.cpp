@@ -763,6 +763,16 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
   const table::TableStyle style = grid_style(pal);
   list.paint(fonts, style, scale_);
   list.draw(p);
+  // A listing the search (or "just show mine") empties says so where its
+  // first row would be.
+  if (!rows_.empty() && order_.empty()) {
+    const std::string_view none = filter_.empty() ? kNoneOfYours : kNoMatch;
+    auto& line = shaped(none, metrics.text_size, metrics.line_height);
+    line.max_width = std::max(list.rect.width - 2 * metrics.inset, 0.0f);
+    line.layout(fonts);
+    p.text(line.buffer, list.rect.x + metrics.inset,
+           list.body_top() + (metrics.row_height - metrics.line_height) / 2, list.rect, muted);
+  }
 
   // Versions strip.
   const Rect strip = strip_rect(l);

@@ -11,6 +11,7 @@
 //   restore
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "docking/pane.hpp"
 
@@ -189,6 +190,14 @@ bool DockPane::pointer_move(float x, float y, const PanelCtx& ctx) {
     tabpane::MoveOutcome r = e->content->pointer_move(x, y, ctx);
     if (r.kind == tabpane::MoveOutcome::Kind::TornOff && r.torn) {
       begin_detached_carry(*pressed_, std::move(r.torn), x, y);
+      return true;
+    }
+    if (r.kind == tabpane::MoveOutcome::Kind::Lift) {
+      // Carried from where the press began, as a press on the header's
+      // blank would have been.
+      const PanelId id = *std::exchange(pressed_, std::nullopt);
+      begin_docked_carry(id, press_x_, press_y_);
+      carry_motion(x, y);
       return true;
     }
     return r.kind == tabpane::MoveOutcome::Kind::Repaint;

@@ -352,6 +352,16 @@ std::optional<std::vector<dashboard::BrowserRow>> PersistHost::browser_model() {
   return rows;
 }
 
+std::string PersistHost::version_author(const HistoryRow& row) const {
+  if (people_ != nullptr && !row.author_id.empty()) {
+    const auto person = people_->find(row.author_id);
+    if (person && !person->display.empty()) return person->display;
+  }
+  for (const dp::DashboardSummary& s : listing_)
+    if (s.owner == row.author_id && !s.owner_name.empty() && s.owner_name != s.owner) return s.owner_name;
+  return row.author;
+}
+
 std::vector<std::string> PersistHost::known_ids() const {
   std::vector<std::string> ids;
   ids.reserve(listing_.size() + docs_.size());

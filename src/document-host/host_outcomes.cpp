@@ -385,6 +385,7 @@ void PersistHost::on_history(const PendingRequest::History& req, dp::PersistResu
     HistoryRow row;
     auto person = account_info_.people.find(v.created_by);
     row.author = person != account_info_.people.end() ? person->second.display : v.created_by;
+    row.author_id = v.created_by;
     row.agent = person != account_info_.people.end() && person->second.kind == 2;
     const auto days = static_cast<std::int64_t>(v.created / 86'400'000ULL);
     const std::uint64_t rest = v.created % 86'400'000ULL;

@@ -190,6 +190,7 @@ struct LoadedPreview {
 
 struct HistoryRow {
   std::string author;
+  std::string author_id;  // the author as the service names them (an id)
   std::string time_text;
   std::uint32_t version = 0;
   bool agent = false;  // the directory entry's kind is 2
@@ -392,6 +393,11 @@ class PersistHost {
   // `name`, saying that it could not be loaded and is retried.
   dashboard::DashboardEntry retrying_tile(const std::string& id, const std::string& name, const PersistError& error);
   std::optional<std::vector<dashboard::BrowserRow>> browser_model();
+  // The name a version's author is shown by: the people directory's display
+  // name for the author's id, else the service's own name for that id (the
+  // owner name a listed dashboard of theirs carries), else the history's
+  // text (the account's name for them, or the id when no name is known).
+  std::string version_author(const HistoryRow& row) const;
   std::vector<std::string> known_ids() const;
   std::vector<std::pair<std::uint64_t, const dp::ScratchEntry*>> scratch_list() const;
 

@@ -98,7 +98,12 @@ float Table::header_height() const {
   return std::max(header_band, 0.0f) + static_cast<float>(header_levels()) * header_row_height;
 }
 
-float Table::body_height() const { return std::max(rect.height - header_height(), 0.0f); }
+float Table::body_height() const {
+  const float band = hbar_band && hbar_shown() ? std::max(scrollbar_width, 0.0f) : 0.0f;
+  return std::max(rect.height - header_height() - band, 0.0f);
+}
+
+bool Table::hbar_shown() const { return horizontal_scroll && scroll_x.viewport < scroll_x.content; }
 
 float Table::content_width() const {
   float a = rect.width;

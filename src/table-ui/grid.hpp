@@ -551,6 +551,10 @@ struct Table {
   // Options
   bool scrollbar_gutter = false;
   bool horizontal_scroll = false;
+  // While the horizontal bar shows, it has a band of its own along the
+  // grid's foot: the rows end above it (and scroll to their last above it)
+  // instead of running under the bar.
+  bool hbar_band = false;
   bool stretch_columns = false;
   bool cell_mode = false;
   bool header_rule = true;
@@ -626,8 +630,11 @@ struct Table {
   std::uint16_t header_levels() const { return header.depth > 1 ? header.depth : 1; }
   float header_height() const;
   float body_top() const { return rect.y + header_height(); }
+  // The rows' height: under the header, above the horizontal bar's band.
   float body_height() const;
   float content_width() const;
+  // The columns are wider than the grid: the horizontal bar shows.
+  bool hbar_shown() const;
   // The slot rows are pushed down from, when a gap is open.
   std::optional<std::uint64_t> gap_slot() const;
   std::optional<NodeId> excluded_node() const;

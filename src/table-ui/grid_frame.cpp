@@ -194,7 +194,7 @@ void prepare(Table& t, Prep& p) {
   p.frozen_count = 0;
   t.column_layout_into(p.layout, p.leaves);
   p.header_height = t.header_height();
-  p.body = Rect{t.rect.x, t.rect.y + p.header_height, t.rect.width, std::max(t.rect.height - p.header_height, 0.0f)};
+  p.body = Rect{t.rect.x, t.rect.y + p.header_height, t.rect.width, t.body_height()};
   p.content_width = t.content_width();
   // Frozen columns.
   p.frozen_edge = t.rect.x;

@@ -50,7 +50,7 @@ Rect Table::hbar_track() const {
     if (f > 0) left = layout[f - 1].x + layout[f - 1].width;
   }
   const float strip = scrollbar_gutter || scroll_y.content > scroll_y.viewport ? scrollbar_width : 0.0f;
-  return Rect{left + scrollbar_inset, body_top() + body_height() - scrollbar_width,
+  return Rect{left + scrollbar_inset, rect.y + std::max(rect.height, header_height()) - scrollbar_width,
               std::max(rect.x + rect.width - left - 2 * scrollbar_inset - strip, 0.0f), scrollbar_width};
 }
 

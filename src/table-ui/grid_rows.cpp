@@ -38,12 +38,6 @@ void Table::ensure_rows() {
     rank_valid = true;
     rank_generation = view.expansion_generation();
   }
-  // Vertical extents.
-  const std::uint64_t total = rank() ? rank()->total() : 0;
-  const std::uint64_t shown = total + (gap_slot() ? 1 : 0);
-  scroll_y.viewport = body_height();
-  scroll_y.content = static_cast<float>(shown) * row_height;
-  scroll_y.clamp();
   // Horizontal extents.
   if (horizontal_scroll) {
     auto& leaves = scratch.extent_leaves;
@@ -62,6 +56,13 @@ void Table::ensure_rows() {
   } else {
     scroll_x.offset = 0;
   }
+  // Vertical extents (the rows' height may leave the horizontal bar its
+  // band, so they follow the horizontal ones).
+  const std::uint64_t total = rank() ? rank()->total() : 0;
+  const std::uint64_t shown = total + (gap_slot() ? 1 : 0);
+  scroll_y.viewport = body_height();
+  scroll_y.content = static_cast<float>(shown) * row_height;
+  scroll_y.clamp();
 }
 
 // ---------------------------------------------------------------------------

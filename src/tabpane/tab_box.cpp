@@ -312,8 +312,14 @@ MoveOutcome TabBox::pointer_move(float x, float y, const PanelCtx& ctx) {
     }
     state.tabs.drag_to(x, y);
     const Rect& h = state.header;
-    if (state.tabs.size() >= 2 && state.tabs.dragging() && (y < h.y - kTearBand || y > h.y + h.height + kTearBand)) {
-      return tear_off(ctx);
+    if (state.tabs.dragging() && (y < h.y - kTearBand || y > h.y + h.height + kTearBand)) {
+      if (state.tabs.size() >= 2) return tear_off(ctx);
+      // The only tab: the caption goes back into its strip and the panel
+      // itself is carried from here on.
+      state.tabs.drop();
+      for (auto& b : state.buttons) b.pressed = false;
+      pressed_header = false;
+      return {MoveOutcome::Kind::Lift, nullptr};
     }
     return {MoveOutcome::Kind::Repaint, nullptr};
   }

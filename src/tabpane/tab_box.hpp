@@ -94,7 +94,11 @@ enum class PanelRequest : std::uint8_t { None = 0, DragPanel = 1, Close = 3, Tog
 
 class PanelContent;
 struct MoveOutcome {
-  enum class Kind : std::uint8_t { Nothing, Repaint, TornOff };
+  // Lift: the box's only tab was dragged out of the header band; the box
+  // ended its press and its host carries the whole panel, as a drag by a
+  // blank point of the header does (a single tab is never torn off, and a
+  // drag that took it out of the band would otherwise end in nothing).
+  enum class Kind : std::uint8_t { Nothing, Repaint, TornOff, Lift };
   Kind kind = Kind::Nothing;
   std::unique_ptr<PanelContent> torn;  // TornOff only: always a new tab box
 };

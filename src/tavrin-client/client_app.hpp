@@ -179,9 +179,10 @@ class ClientRoot final : public ui_shell::RootContent {
   std::optional<std::pair<double, double>> pointer;  // logical pixels
   // A satellite's home placement: where its single pane was taken from.
   std::optional<PaneHome> home;
-  // The window whose request opened this window's share dialog; it takes
-  // the keys back once the dialog closes.
-  std::optional<ui_shell::WindowId> share_return;
+  // The window that held the keys when this window opened a dialog for it
+  // (its share dialog, or a question of the document host in its prompt):
+  // it takes the front and the keys back once no such dialog is open.
+  std::optional<ui_shell::WindowId> dialog_return;
 
   // The chrome the application paints until the viewer draws its own: its
   // state, shaped labels, the clock line shown and a revision that changes
@@ -344,6 +345,14 @@ bool step_clocks(ui_shell::App& app, std::int64_t unix_seconds, std::uint32_t na
 // maximise or restore, or close (the main window's close starts the close
 // flow; another root window closes). An absent button does nothing.
 void on_titlebar_button(ui_shell::App& app, std::size_t index, std::size_t button);
+// A press at (x, y) of root window `index` while its prompt or a layer of
+// its modal host is up, when it lies on the window's close button (the
+// caption buttons wait for those otherwise): the settings window, the menu
+// and the share dialog close and the button takes the press, so its
+// release closes the window; an open question, the sharing question or the
+// configure dialog keeps the window open, said on a line, and takes the
+// press. False for any other press.
+bool press_close_under_modal(ui_shell::App& app, std::size_t index, float x, float y);
 
 // The application's record of a booted `App`; a broken invariant (with the
 // message "{what} after init") when the hooks are not the application's

@@ -714,9 +714,9 @@ void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
   launcher_step(app, index);
   // 14. "Teams & people…" from the settings window.
   teams_follow_up(app, root->modal);
-  // A share dialog closed here gives the keys back to the window that
-  // asked for it.
-  if (index == 0) return_from_share(app);
+  // A dialog closed here gives the keys back to the window that asked for
+  // it.
+  if (index == 0) return_from_dialog(app);
   auto* dashboards = dynamic_cast<RootDashboards*>(root->viewer.get());
   if (dashboards == nullptr) return;
   // 15. The New card: a numbered dashboard, the selection kept.

@@ -207,6 +207,7 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
   if (!prompt.ask_pending()) {
     if (auto spec = host.next_dialog()) {
       prompt.open_with(std::move(*spec), fonts, document_host::kPromptOwner);
+      host_dialog_opened(app);
       app.roots[0].push_reason("sweep");
     }
   }
@@ -349,10 +350,11 @@ class PersistDrainHost final : public DrainHost {
     std::vector<dashboard::VersionRow> rows;
     rows.reserve(view->rows.size());
     for (const document_host::HistoryRow& h : view->rows) {
-      // The history names its authors by display name only, so the row
-      // has no avatar key (the author column draws its plain person).
+      // The row has no avatar key (the author column draws its plain
+      // person); its name is looked up again each drain, so a directory
+      // that arrives after the history still names the author.
       dashboard::VersionRow row;
-      row.author_label = h.author;
+      row.author_label = host_.version_author(h);
       row.saved_text = h.time_text;
       row.version = h.version;
       rows.push_back(std::move(row));

@@ -248,13 +248,19 @@ void deliver_share_request(ui_shell::App& app, const ShareSubject& subject,
 // Opens the main window's share dialog when its modal host can now; the
 // main window comes to the front with the keys. The window that asked
 // (`from`, else the other window that holds the keys now) is remembered:
-// once the dialog closes, `return_from_share` hands the keys back to it.
+// once the dialog closes, `return_from_dialog` hands the keys back to it.
 bool open_share_dialog(ui_shell::App& app, const ShareSubject& subject,
                        std::optional<ui_shell::WindowId> from = std::nullopt);
-// After input in the main window: a share dialog opened for another window
-// that has closed since brings that window back to the front with the
-// keys, when it is still shown; the user is back where they were.
-void return_from_share(ui_shell::App& app);
+// The document host's question has just opened in the main window's
+// prompt: another window holding the keys (the Dashboards window whose
+// Rename…, Describe… or Delete… asked it) is remembered, and the main
+// window comes to the front with the keys.
+void host_dialog_opened(ui_shell::App& app);
+// After input in the main window: a dialog opened for another window (the
+// share dialog, the host's question) that has closed since, with no other
+// open, brings that window back to the front with the keys, when it is
+// still shown; the user is back where they were.
+void return_from_dialog(ui_shell::App& app);
 
 // The theme a user setting names: "Dark" 1, "Terminal" 2, anything else
 // (or none) 0.

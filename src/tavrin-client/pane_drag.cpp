@@ -44,6 +44,12 @@ void PaneDragger::settle(DragWindows& windows, std::size_t w) {
   windows.damage(w, "input");
 }
 
+// The window the drag began in gets a frame once the drag is over: a
+// satellite the pane left empty waits for that frame's follow-up to close.
+void PaneDragger::damage_source(DragWindows& windows, ui_shell::WindowId source) {
+  if (const auto w = index_of(windows, source)) windows.damage(*w, "input");
+}
+
 void PaneDragger::on_drag(DragWindows& windows, std::size_t w) {
   if (w >= windows.count()) return;
   // 1. Starting.
@@ -118,6 +124,7 @@ void PaneDragger::end_drag(DragWindows& windows) {
     }
   }
   if (d->pane) restore_pane(windows, d->home, std::move(d->pane), "input");
+  damage_source(windows, d->source);
 }
 
 void PaneDragger::drop_drag(DragWindows& windows) {
@@ -133,6 +140,7 @@ void PaneDragger::drop_drag(DragWindows& windows) {
     }
   }
   if (d->pane) restore_pane(windows, d->home, std::move(d->pane), "input");
+  damage_source(windows, d->source);
   // A satellite that received a second pane is no single-pane satellite.
   for (std::size_t w = 0; w < windows.count(); ++w) {
     if (!windows.has_home(w)) continue;
@@ -161,8 +169,9 @@ std::string pane_title(docking::PanelContent& pane) {
 
 void PaneDragger::restore_pane(DragWindows& windows, PaneHome home, PanePtr pane, ui_shell::Reason reason) {
   if (!pane) return;
-  if (home.kind == PaneHome::Kind::Nowhere) return;  // no home: the pane is dropped
-  for (std::size_t w = 0; w < windows.count() && pane; ++w) {
+  // A pane with no home becomes a dashboard of its own, as one whose home
+  // is gone does: a pane is placed where it is dropped or kept, never lost.
+  for (std::size_t w = 0; w < windows.count() && pane && home.kind != PaneHome::Kind::Nowhere; ++w) {
     DragViewer* v = windows.viewer(w);
     if (v == nullptr) continue;
     pane = home.kind == PaneHome::Kind::InLayout ? v->restore_at(home.dashboard, home.position, std::move(pane))

@@ -5,9 +5,10 @@
 //
 // The carried pane is owned by exactly one place at a time: the drag, the
 // viewer of the window the drag is over, or (after the drop or a restore) a
-// dashboard's layout. Only a pane with no home that no window takes is
-// dropped. Points handed between windows are screen points in physical
-// pixels. Frame thread only.
+// dashboard's layout. A pane no window takes, at its home or with none,
+// becomes a dashboard of its own in the main window: none is dropped.
+// Points handed between windows are screen points in physical pixels.
+// Frame thread only.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -136,6 +137,7 @@ class PaneDragger {
   std::optional<std::size_t> index_of(DragWindows& windows, ui_shell::WindowId id) const;
   std::optional<std::pair<double, double>> screen_point(DragWindows& windows, std::size_t w) const;
   void settle(DragWindows& windows, std::size_t w);
+  void damage_source(DragWindows& windows, ui_shell::WindowId source);
 
   std::optional<PaneDrag> drag_;
 };

@@ -89,9 +89,14 @@ bool ViewerInput::context_click(float x, float y, float scale) {
 }
 
 bool ViewerInput::chrome_press(float x, float y) {
-  // The caption buttons answer only while no prompt or modal is up.
+  // The caption buttons answer only while no prompt or modal is up, all
+  // but the close button, which closes what loses nothing or says why not.
   RootDashboards* d = dashboards();
-  return d != nullptr && d->viewer().caption_press(x, y);
+  if (d == nullptr) return false;
+  if (d->viewer().caption_press(x, y)) return true;
+  for (std::size_t i = 0; i < app_.roots.size(); ++i)
+    if (client_root(app_.roots[i]) == &root_) return press_close_under_modal(app_, i, x, y);
+  return false;
 }
 
 bool ViewerInput::on_title_strip(float x, float y) const {

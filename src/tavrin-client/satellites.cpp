@@ -122,6 +122,12 @@ bool take_popped_pane(ui_shell::App& app, std::size_t index) {
 
 void close_emptied_satellite(ui_shell::App& app, std::size_t index) {
   if (index == 0 || index >= app.roots.size()) return;
+  // A pane dragged out of this window (or held by it) is on its way: its
+  // home may be this window's dashboard, and closing the window would end
+  // the drag and put the pane back into a window about to go. The window
+  // is looked at again once the drag is over (the drop damages it).
+  const ui_shell::WindowId id = app.roots[index].window_id;
+  if (app.panel_drag && (app.panel_drag->started_in == id || app.panel_drag->over == id)) return;
   const RootDashboards* d = dashboards_of(app.roots[index]);
   if (d != nullptr && panes_of(d->viewer()) > 0) return;
   app.hook().close_root_window(app, index, false, "input");

@@ -68,7 +68,9 @@ void wake_pump_for_satellite(ui_shell::App& app, std::size_t index);
 //   home (to the satellite's own home when no pane is left there, else to
 //   a dashboard of its own in the main window);
 bool take_popped_pane(ui_shell::App& app, std::size_t index);
-// - a satellite whose dashboards hold no pane closes, re-homing nothing.
+// - a satellite whose dashboards hold no pane closes, re-homing nothing;
+//   not while a pane drag started in it or is held by it (the dragged pane
+//   may go back there).
 void close_emptied_satellite(ui_shell::App& app, std::size_t index);
 
 // The shell created the window of a satellite request: the root window's

@@ -1,6 +1,7 @@
 // The window handlers of the application: the title-bar buttons of a root
-// window, the browser's window following its drawer, and share requests
-// for the main window.
+// window (the close button while a dialog is up included), the browser's
+// window following its drawer, share requests for the main window, and the
+// keys handed back to the window a dialog of the main window was opened for.
 //
 // Frame thread only. The window library's operations (minimise, maximise)
 // go through the hooks, so the handlers never touch a window object.
@@ -19,23 +20,42 @@
 
 namespace tavrin_client {
 
+namespace {
+
+// What title-bar button `button` of root window `index` is: a satellite's
+// house button (left of the three), or one of the window's own by its kind;
+// none for an absent button.
+struct TitleButton {
+  bool house = false;
+  std::uint8_t kind = 0;
+};
+
+std::optional<TitleButton> title_button(ui_shell::App& app, std::size_t index, std::size_t button) {
+  if (has_house_button(app, index)) {
+    if (button == 0) return TitleButton{true, 0};
+    --button;
+  }
+  ClientRoot* r = client_root(app.roots[index]);
+  const auto buttons = r ? r->buttons : window_loop::titlebar_buttons();
+  if (button >= buttons.size() || !buttons[button].present) return std::nullopt;
+  return TitleButton{false, buttons[button].kind};
+}
+
+}  // namespace
+
 void on_titlebar_button(ui_shell::App& app, std::size_t index, std::size_t button) {
   TAVRIN_ASSERT(index < app.roots.size(), "a title-bar button of root window {} of {}", index, app.roots.size());
-  // A satellite's house button stands left of the three: its pane goes
-  // home, as the close button sends it.
-  if (has_house_button(app, index)) {
-    if (button == 0) {
-      app.hook().close_root_window(app, index, true, "input");
-      return;
-    }
-    --button;
+  const std::optional<TitleButton> b = title_button(app, index, button);
+  if (!b) return;
+  // The house button sends the satellite's pane home, as its close does.
+  if (b->house) {
+    app.hook().close_root_window(app, index, true, "input");
+    return;
   }
   ui_shell::RootWindow& root = app.roots[index];
   ClientRoot* r = client_root(root);
-  const auto buttons = r ? r->buttons : window_loop::titlebar_buttons();
-  if (button >= buttons.size() || !buttons[button].present) return;
   ui_shell::AppHooks& h = app.hook();
-  switch (buttons[button].kind) {
+  switch (b->kind) {
     case window_loop::kTitlebarMinimise:
       h.minimize_window(app, root.window_id);
       break;
@@ -60,6 +80,47 @@ void on_titlebar_button(ui_shell::App& app, std::size_t index, std::size_t butto
       break;
     default: break;
   }
+}
+
+bool press_close_under_modal(ui_shell::App& app, std::size_t index, float x, float y) {
+  TAVRIN_ASSERT(index < app.roots.size(), "a title-bar button of root window {} of {}", index, app.roots.size());
+  ClientRoot* r = client_root(app.roots[index]);
+  auto* d = r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr;
+  if (d == nullptr) return false;
+  dashboard::Viewer& v = d->viewer();
+  if (!r->prompt.open && !v.modal_active()) return false;
+  const std::optional<std::size_t> hit = v.caption.hit(v.top_bar_rect(), x, y);
+  if (!hit) return false;
+  const std::optional<TitleButton> b = title_button(app, index, *hit);
+  if (!b || b->house || b->kind != window_loop::kTitlebarClose) return false;
+  // What would lose the user's work or answer for them keeps the window:
+  // the line says which, and the press goes nowhere.
+  modal_host::ModalHost& modal = r->modal;
+  std::string_view waits;
+  if (r->prompt.open) {
+    waits = "a question is open -- answer it first";
+  } else if (modal.picker_open()) {
+    waits = "the sharing question is open -- answer it first";
+  } else if (const auto* c = modal.config_dialog.get(); c != nullptr && c->is_open()) {
+    waits = "the configure dialog is open -- apply or cancel it first";
+  }
+  if (!waits.empty()) {
+    app.print(fmt::format("[app] the window stays open: {}\n", waits));
+    return true;
+  }
+  // The settings window applies each choice as it is made, the menu and
+  // the share dialog hold nothing unsent: they close, and the button takes
+  // the press (its release runs the close as it always does).
+  if (modal.settings.open) modal.settings.close();
+  if (modal.menu.open) {
+    modal.menu.open = false;
+    modal.menu.hovered.reset();
+    modal.menu_context.reset();
+  }
+  if (modal.share_open()) modal.close_share_dialog();
+  ++r->chrome_revision;
+  app.roots[index].push_reason("input");
+  return v.caption.press(v.top_bar_rect(), x, y);
 }
 
 // The browser's window follows its drawer: shown while the drawer is open
@@ -110,16 +171,27 @@ bool open_share_dialog(ui_shell::App& app, const ShareSubject& subject, std::opt
   if (root == nullptr) return false;
   if (!from) from = other_window_with_keys(app);
   if (!root->modal.open_share(share_target(subject))) return false;
-  root->share_return = from && *from != app.roots[0].window_id ? from : std::nullopt;
+  root->dialog_return = from && *from != app.roots[0].window_id ? from : std::nullopt;
   app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, app.roots[0].window_id));
   return true;
 }
 
-void return_from_share(ui_shell::App& app) {
+void host_dialog_opened(ui_shell::App& app) {
   if (app.roots.empty()) return;
   ClientRoot* root = client_root(app.roots[0]);
-  if (root == nullptr || !root->share_return || root->modal.share_open()) return;
-  const ui_shell::WindowId to = *std::exchange(root->share_return, std::nullopt);
+  if (root == nullptr) return;
+  // A question that follows another keeps the window the first one came
+  // from: the keys are on the main window by then.
+  if (const auto from = other_window_with_keys(app)) root->dialog_return = from;
+  if (root->dialog_return)
+    app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, app.roots[0].window_id));
+}
+
+void return_from_dialog(ui_shell::App& app) {
+  if (app.roots.empty()) return;
+  ClientRoot* root = client_root(app.roots[0]);
+  if (root == nullptr || !root->dialog_return || root->modal.share_open() || root->prompt.ask_pending()) return;
+  const ui_shell::WindowId to = *std::exchange(root->dialog_return, std::nullopt);
   if (!window_shown(app, to)) return;
   app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, to));
 }

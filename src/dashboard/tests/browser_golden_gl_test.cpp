@@ -1,6 +1,7 @@
 // The browser drawer over the seeded corpus (docs/dashboard-browser.png and
 // docs/dashboard-browser-dark.png), and the browser's own window while the
-// service's dashboards are fetched again (docs/browser-window-retrying.png).
+// service's dashboards are fetched again (docs/browser-window-retrying.png)
+// and with a search that leaves no dashboard (docs/browser-window-no-match.png).
 #include <gtest/gtest.h>
 
 #include "browser_scene.hpp"
@@ -37,27 +38,35 @@ void render(gpu::Device& device, const ui_paint::Theme& theme, const std::string
   }
 }
 
-// The Dashboards window at its opening size while the first listing failed
-// and is fetched again: the line over the empty list says so.
-TEST_F(BrowserGolden, TheOwnWindowWhileTheDashboardsAreFetchedAgain) {
+// The browser in its own window at the window's opening size (900 x 560)
+// in the light theme, against docs/<picture>; twice, as the window does
+// (the first frame measures and places).
+void render_own_window(gpu::Device& device, dashboard::Browser& browser, const std::string& picture) {
   const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
-  auto browser = std::make_unique<dashboard::Browser>(test_fonts());
-  browser->set_own_window(true);
-  browser->set_open(true);
-  browser->tick(1);
-  EXPECT_TRUE(browser->set_status_line(ui_core::missing_line(std::vector<std::string>{"the dashboards"})));
   const ui_paint::Rect window{0, 0, 900, 560};
   ui_paint_testing::RenderOptions o;
   o.width = 900;
   o.height = 560;
   o.clear = palette.clear;
   for (int i = 0; i < 2; ++i) {
-    const auto frame = ui_paint_testing::render_ui(*device_, o, {[&](ui_paint::UiPainter& p) {
+    const auto frame = ui_paint_testing::render_ui(device, o, {[&](ui_paint::UiPainter& p) {
       p.fill_rect(window, ui_paint::Rgba::from_linear(palette.canvas));
-      browser->paint(p, palette, window);
+      browser.paint(p, palette, window);
     }});
-    if (i == 1) ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("browser-window-retrying.png"));
+    if (i == 1) ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture(picture));
   }
+}
+
+// The Dashboards window at its opening size while the first listing failed
+// and is fetched again: the line over the empty list says so.
+TEST_F(BrowserGolden, TheOwnWindowWhileTheDashboardsAreFetchedAgain) {
+  auto browser = std::make_unique<dashboard::Browser>(test_fonts());
+  browser->set_own_window(true);
+  browser->set_open(true);
+  browser->tick(1);
+  EXPECT_TRUE(browser->set_status_line(ui_core::missing_line(std::vector<std::string>{"the dashboards"})));
+  const ui_paint::Rect window{0, 0, 900, 560};
+  render_own_window(*device_, *browser, "browser-window-retrying.png");
   // The band lies over the list, under the search row, across the list.
   ASSERT_TRUE(browser->status_rect());
   const dashboard::BrowserLayout l = browser->layout(window);
@@ -69,6 +78,24 @@ TEST_F(BrowserGolden, TheOwnWindowWhileTheDashboardsAreFetchedAgain) {
   browser->hit_test(window, 0, 0);
   EXPECT_FALSE(browser->status_rect());
   EXPECT_EQ(browser->list.rect.y, l.list.y);
+}
+
+// The Dashboards window at its opening size, Risk selected, then a search
+// that no dashboard matches: the list says so where its first row would be,
+// and the preview pane shows no dashboard (Risk is hidden, no longer
+// selected).
+TEST_F(BrowserGolden, TheOwnWindowWithASearchThatLeavesNothing) {
+  auto browser = std::make_unique<dashboard::Browser>(test_fonts());
+  browser->set_own_window(true);
+  browser->set_listing(dashboard::testing::seeded_rows());
+  browser->set_open(true);
+  browser->tick(1);
+  browser->select_by_id("d-1");
+  browser->insert_search_text("zzz");
+  render_own_window(*device_, *browser, "browser-window-no-match.png");
+  EXPECT_TRUE(browser->order().empty());
+  EXPECT_FALSE(browser->selected());
+  EXPECT_FALSE(browser->preview_rect()) << "the preview pane placed a picture for the hidden Risk";
 }
 
 TEST_F(BrowserGolden, SeededCorpusWithAVersionListLight) { render(*device_, ui_paint::Theme::light(), "dashboard-browser.png"); }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "dashboard/browser.hpp"
 #include "text-engine/testing/fonts.hpp"
 
@@ -57,14 +60,25 @@ struct BrowserTest : ::testing::Test {
   }
 };
 
-TEST_F(BrowserTest, GroupsAndNameOrder) {
-  EXPECT_EQ(ids(b), (std::vector<std::string>{"d-5", "d-2", "d-3", "d-1", "d-6"}));  // "été" after "risk"
+// "Yours" leads whatever the sort (the alphabetically first row is a
+// shared one here), and `order` is the list's order on screen.
+TEST_F(BrowserTest, TheGroupsKeepTheirOrderAndTheRowsSortWithinThem) {
+  EXPECT_EQ(ids(b), (std::vector<std::string>{"d-2", "d-1", "d-5", "d-3", "d-6"}));  // "été" after "pm"
   const auto* tree = b.list.tree();
   ASSERT_NE(tree, nullptr);
   EXPECT_TRUE(tree->find_by_path("Shared with you\x1f" "d-5").first);  // row keys: group, U+001F, id
   EXPECT_TRUE(tree->find_by_path("Yours\x1f" "d-2").first);
-  EXPECT_EQ(tree->node_label(tree->node(0).children.at(0)), "Shared with you");  // the group of the first row leads
+  EXPECT_EQ(tree->node_label(tree->node(0).children.at(0)), "Yours");
+  EXPECT_EQ(tree->node_label(tree->node(0).children.at(1)), "Shared with you");
   EXPECT_EQ(b.list.sort, (std::optional<std::pair<std::string, bool>>{{"Name", false}}));
+  b.apply_grid_event(TableEvent{TableEvent::HeaderClicked{"Name"}});
+  EXPECT_EQ(ids(b), (std::vector<std::string>{"d-1", "d-2", "d-6", "d-3", "d-5"}));
+  EXPECT_EQ(b.list.tree()->node_label(b.list.tree()->node(0).children.at(0)), "Yours") << "descending";
+  // A listing whose rows come in another order leads with "Yours" too.
+  std::vector<BrowserRow> turned = listing();
+  std::reverse(turned.begin(), turned.end());
+  b.set_listing(std::move(turned));
+  EXPECT_EQ(b.list.tree()->node_label(b.list.tree()->node(0).children.at(0)), "Yours");
 }
 
 TEST_F(BrowserTest, SearchFilter) {
@@ -73,7 +87,7 @@ TEST_F(BrowserTest, SearchFilter) {
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"   ", {"d-5", "d-2", "d-3", "d-1", "d-6"}},  // blank matches all
+      {"   ", {"d-2", "d-1", "d-5", "d-3", "d-6"}},  // blank matches all
       {"\u00c9T\u00c9", {"d-6"}},                   // Unicode lower-casing
       {"scratch", {"d-2"}},                         // description only
       {"okafor", {"d-3", "d-6"}},                   // owner label
@@ -96,10 +110,10 @@ TEST_F(BrowserTest, JustMineAndSort) {
   EXPECT_EQ(ids(b), (std::vector<std::string>{"d-2", "d-1", "d-3", "d-6", "d-5"}));  // same owner: name order
   b.apply_grid_event(TableEvent{TableEvent::HeaderClicked{"Owner"}});
   EXPECT_FALSE(b.ascending());
-  EXPECT_EQ(ids(b), (std::vector<std::string>{"d-5", "d-6", "d-3", "d-1", "d-2"}));  // tie-break reversed too
+  EXPECT_EQ(ids(b), (std::vector<std::string>{"d-1", "d-2", "d-5", "d-6", "d-3"}));  // tie-break reversed too
   b.apply_grid_event(TableEvent{TableEvent::HeaderClicked{"Modified"}});
   EXPECT_TRUE(b.ascending());
-  EXPECT_EQ(ids(b), (std::vector<std::string>{"d-2", "d-5", "d-3", "d-1", "d-6"}));
+  EXPECT_EQ(ids(b), (std::vector<std::string>{"d-2", "d-1", "d-5", "d-3", "d-6"}));
   b.apply_grid_event(TableEvent{TableEvent::HeaderClicked{"Sharing"}});
   EXPECT_EQ(ids(b).front(), "d-2");
   for (const char* inert : {"id", "Version"}) {
@@ -116,12 +130,16 @@ TEST_F(BrowserTest, JustMineAndSort) {
   EXPECT_FALSE(none.selected());
 }
 
-TEST_F(BrowserTest, KeyboardFollowsTheSortedOrderAndSkipsCollapsedGroups) {
+TEST_F(BrowserTest, KeyboardFollowsTheListOnScreenAndSkipsCollapsedGroups) {
   b.step_selection(-1);
-  EXPECT_EQ(b.selected(), "d-5");  // nothing selected: the first
+  EXPECT_EQ(b.selected(), "d-2");  // nothing selected: the first
   b.step_selection(1);
-  EXPECT_EQ(b.selected(), "d-2");  // the order interleaves the groups
-  EXPECT_EQ(b.list.view.selected(), std::optional<std::string>("Yours\x1f" "d-2"));
+  EXPECT_EQ(b.selected(), "d-1");
+  EXPECT_EQ(b.list.view.selected(), std::optional<std::string>("Yours\x1f" "d-1"));
+  b.step_selection(1);
+  EXPECT_EQ(b.selected(), "d-5");  // past the last of "Yours", the first shared row under it
+  b.step_selection(-1);
+  EXPECT_EQ(b.selected(), "d-1");
   b.step_selection(10);
   EXPECT_EQ(b.selected(), "d-6");  // clamped, no wrap
   b.list.view.set_expanded("Shared with you", false);
@@ -154,11 +172,11 @@ TEST_F(BrowserTest, KeysStepOpenEditAndClose) {
   EXPECT_TRUE(drain(b).empty());  // nothing selected: nothing to open
   EXPECT_FALSE(b.on_key(named(k::kArrowDown), false, false, test_fonts()));
   EXPECT_FALSE(b.on_key(named(k::kArrowDown), false, false, test_fonts()));
-  EXPECT_EQ(b.selected(), "d-2");
+  EXPECT_EQ(b.selected(), "d-1");
   b.on_key(named(k::kArrowUp), false, false, test_fonts());
-  EXPECT_EQ(b.selected(), "d-5");
+  EXPECT_EQ(b.selected(), "d-2");
   b.on_key(named(k::kEnter), false, false, test_fonts());
-  EXPECT_EQ(drain(b), (std::vector<BrowserAction>{{Kind::Open, "d-5", 0}}));
+  EXPECT_EQ(drain(b), (std::vector<BrowserAction>{{Kind::Open, "d-2", 0}}));
   // Typing, a blank, and a deletion from the left.
   for (const char* c : {"f", "l"}) b.on_key(character(c), false, false, test_fonts());
   b.on_key(named(k::kSpace), false, false, test_fonts());
@@ -187,9 +205,8 @@ TEST_F(BrowserTest, KeysStepOpenEditAndClose) {
 TEST_F(BrowserTest, GridEventsAndSelectionSurvivingListings) {
   b.apply_grid_event(TableEvent{TableEvent::RowPressed{"Yours\x1f" "d-1"}});
   EXPECT_EQ(b.selected(), "d-1");
-  type(b, "flow");  // filtered out, still selected
   b.set_listing(listing());
-  EXPECT_EQ(b.selected(), "d-1");
+  EXPECT_EQ(b.selected(), "d-1");  // still listed: kept
   EXPECT_EQ(b.list.view.selected(), std::optional<std::string>("Yours\x1f" "d-1"));
   b.set_listing({row("d-3", "PM Overview", "Ben", false)});
   EXPECT_FALSE(b.selected());
@@ -201,6 +218,40 @@ TEST_F(BrowserTest, GridEventsAndSelectionSurvivingListings) {
   EXPECT_FALSE(b.selected());
   b.apply_grid_event(TableEvent{TableEvent::RowPressed{"Shared with you"}});
   EXPECT_FALSE(b.selected());
+}
+
+// A filter that hides the selected row drops the selection (its preview
+// and its buttons would act on a dashboard the list no longer shows); the
+// search and "just show mine" alike. A filter that keeps it keeps it.
+TEST_F(BrowserTest, AFilterThatHidesTheSelectedRowDropsTheSelection) {
+  struct Case {
+    const char* name;
+    std::string select;
+    std::function<void(Browser&)> filter;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a search that keeps it", "d-5", [](Browser& x) { type(x, "flow"); }, true},
+      {"a search that hides it", "d-1", [](Browser& x) { type(x, "flow"); }, false},
+      {"a search that leaves nothing", "d-1", [](Browser& x) { type(x, "zzz"); }, false},
+      {"just show mine, a shared one", "d-3", [](Browser& x) { x.set_just_mine(true); }, false},
+      {"just show mine, one of yours", "d-2", [](Browser& x) { x.set_just_mine(true); }, true},
+  };
+  for (const Case& c : cases) {
+    auto held = std::make_unique<Browser>(test_fonts());
+    Browser& x = *held;
+    x.set_listing(listing());
+    x.select_by_id(c.select);
+    ASSERT_TRUE(x.versions.loading) << c.name;  // its versions asked for
+    drain(x);
+    c.filter(x);
+    EXPECT_EQ(x.selected().has_value(), c.kept) << c.name;
+    if (c.kept) continue;
+    EXPECT_FALSE(x.list.view.selected()) << c.name;
+    EXPECT_TRUE(x.versions.dashboard.empty()) << c.name << ": the hidden row's versions still shown";
+    x.open_selected();
+    EXPECT_TRUE(drain(x).empty()) << c.name << ": Enter opened a row the list does not show";
+  }
 }
 
 TEST_F(BrowserTest, VersionBookkeeping) {

@@ -152,5 +152,29 @@ TEST(PanelDrag, PulledOutTabGoesBackOnCancelAndIsDroppedOverNothing) {
   EXPECT_EQ(t.pane.panels().size(), 2u);
 }
 
+// A panel whose only tab leaves its header is carried whole, from where the
+// press began, as a press on the header's blank is: lifted over another
+// panel, released there beside it, never dropped.
+TEST(PanelDrag, AnOnlyTabLeavingItsHeaderCarriesItsPanel) {
+  Two t;
+  const Rect ra = t.rect_of(t.a);
+  t.pane.pointer_down(ra.x + 20, ra.y + 20, t.ctx);
+  t.fake(t.a).lift_on_move = true;
+  EXPECT_TRUE(t.pane.pointer_move(ra.x + 20, ra.y + 60, t.ctx));
+  ASSERT_TRUE(t.pane.carry());
+  EXPECT_EQ(t.pane.carry()->kind, Carry::Kind::Docked);
+  EXPECT_EQ(t.pane.carry()->panel, t.a);
+  EXPECT_EQ(t.pane.carry()->press_x, ra.x + 20);
+  EXPECT_TRUE(t.pane.carry()->started);
+  const Rect rb = t.rect_of(t.b);
+  t.pane.pointer_move(rb.x + rb.width / 2, rb.y + rb.height - 10, t.ctx);  // low in b: below it
+  EXPECT_FALSE(t.pane.tree().contains(t.a)) << "lifted over b";
+  t.pane.pointer_up(0);
+  EXPECT_FALSE(t.pane.carry());
+  EXPECT_TRUE(t.pane.tree().contains(t.a));
+  EXPECT_EQ(t.pane.panels().size(), 2u);
+  EXPECT_EQ(t.log->destroyed, 0);
+}
+
 }  // namespace
 }  // namespace docking

@@ -25,6 +25,7 @@ class FakeContent final : public PanelContent {
   bool popup = false;
   std::pair<float, float> min{0, 0};
   bool detach_on_move = false;
+  bool lift_on_move = false;  // the next move answers Lift (an only tab left the header)
   bool handles_keys = false;
   std::optional<std::uint64_t> rev = 1;
   bool fronted = false;
@@ -49,6 +50,10 @@ class FakeContent final : public PanelContent {
     if (detach_on_move) {
       detach_on_move = false;
       return tabpane::MoveOutcome{tabpane::MoveOutcome::Kind::TornOff, std::make_unique<FakeContent>(log_, name + "-tab")};
+    }
+    if (lift_on_move) {
+      lift_on_move = false;
+      return tabpane::MoveOutcome{tabpane::MoveOutcome::Kind::Lift, nullptr};
     }
     return {};
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "document-host/tests/fixture.hpp"
+#include "identity-core/directory.hpp"
 
 namespace document_host::testing {
 namespace {
@@ -84,6 +85,33 @@ TEST_F(Outcomes, RoutedByRequestIdOnceAndOfTheRightKind) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(host_->pending().empty());
   EXPECT_FALSE(host_->history_view());
+}
+
+// The Versions list names each author as a person: the people directory's
+// name for the author's id, else the service's own name for that id (the
+// owner name its dashboards are listed with), else the id itself; the
+// directory is read when the rows are shown, so one that arrives after the
+// history still names them.
+TEST_F(Outcomes, AVersionsAuthorIsNamedByTheDirectoryElseTheServicesNameElseTheId) {
+  dp::DashboardSummary listed = row("d-1", "Risk", "bob");
+  listed.owner_name = "Bob Baker";
+  browse({listed});
+  host_->browser_action(dashboard::BrowserAction{dashboard::BrowserAction::Kind::LoadVersions, "d-1", 0});
+  pump(O{O::Versions{std::vector<dp::VersionMeta>{{1, "alice", 0}, {2, "bob", 0}, {3, "carol", 0}}, svc_->last_id()}});
+  ASSERT_TRUE(host_->history_view());
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const HistoryRow& r : host_->history_view()->rows) out.push_back(host_->version_author(r));
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"alice", "Bob Baker", "carol"}));
+  identity_core::Directory people;
+  people.apply(identity_core::directory_event::Users{
+      {identity_core::User{identity_core::Principal::user("alice"), "alice", std::nullopt, "Alice Archer"},
+       identity_core::User{identity_core::Principal::user("bob"), "bob", std::nullopt, "Robert Baker"}}});
+  host_->set_people(&people);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Alice Archer", "Robert Baker", "carol"}));
+  host_->set_people(nullptr);
 }
 
 TEST_F(Outcomes, OneSaveInFlightPerDashboard) {

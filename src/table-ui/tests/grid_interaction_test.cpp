@@ -75,6 +75,41 @@ TEST(GridPress, RowsCaretsAndPainterClaims) {
   EXPECT_EQ(b.row_at_y(400, 48), kEU) << "the first pixel below the band is row 0";
 }
 
+// With the horizontal bar's band, the rows end above the bar while it
+// shows: the rows scroll to their last above it and a press on the band
+// is no row's. Without the bar (the columns fit) the rows go down to the
+// grid's foot, and without the band they run under the bar as before.
+TEST(GridPress, TheHorizontalBarsBandEndsTheRowsAboveTheBar) {
+  struct Case {
+    const char* name;
+    float width;  // 550 px of columns
+    bool band;
+    float viewport;
+  };
+  const Case cases[] = {
+      {"the bar with its band", 300, true, 400 - 28 - 10},
+      {"the bar over the rows", 300, false, 400 - 28},
+      {"no bar", 800, true, 400 - 28},
+  };
+  for (const Case& c : cases) {
+    Table t = grid(30);
+    t.horizontal_scroll = true;
+    t.hbar_band = c.band;
+    t.rect = {0, 0, c.width, 400};
+    t.ensure_rows();
+    EXPECT_EQ(t.scroll_y.viewport, c.viewport) << c.name;
+    EXPECT_EQ(t.body_height(), c.viewport) << c.name;
+    if (c.width < 550) EXPECT_EQ(t.hbar_track().y, 390.0f) << c.name << ": the bar stays at the grid's foot";
+    // Scrolled to the end, the last row ends where the rows end.
+    t.scroll_y.offset = t.scroll_y.content;
+    t.ensure_rows();
+    const auto last = t.row_at_y(100, 28 + c.viewport - 2);
+    ASSERT_TRUE(last) << c.name;
+    // Under the bar: a row only when the rows run under it.
+    if (c.width < 550) EXPECT_EQ(t.row_at_y(100, 395).has_value(), !c.band) << c.name;
+  }
+}
+
 TEST(GridPress, CellModeSelectsCellsAndRowsBeyondTheColumns) {
   Table t = grid();
   t.cell_mode = true;

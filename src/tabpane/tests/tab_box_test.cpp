@@ -234,12 +234,17 @@ TEST(TabHeader, HoverFollowsTheActiveTabThroughEveryLayoutChange) {
 
 // ---- the tab box ---------------------------------------------------------------
 
-TEST(TabBox, TearOffNeedsTwoTabsAndLeavingTheBand) {
+TEST(TabBox, TearOffNeedsTwoTabsAndLeavingTheBandWhereAnOnlyTabLiftsItsPanel) {
   Fixture fx;
   auto single = fx.box(1);
   auto [sx, sy] = centre(tab_rect(*single, 0));
   single->pointer_down(sx, sy, fx.ctx);
-  EXPECT_NE(single->pointer_move(sx, sy + 200, fx.ctx).kind, MoveOutcome::Kind::TornOff);
+  EXPECT_EQ(single->pointer_move(sx + 5, sy, fx.ctx).kind, MoveOutcome::Kind::Repaint);  // along the strip
+  // Out of the band: never torn off, the box's host carries the panel.
+  EXPECT_EQ(single->pointer_move(sx + 5, sy + 200, fx.ctx).kind, MoveOutcome::Kind::Lift);
+  EXPECT_FALSE(single->pressed_header);
+  EXPECT_EQ(single->state.tabs.size(), 1u);
+  EXPECT_FALSE(single->state.tabs.dragging()) << "the caption went back into its strip";
   single->pointer_up(sx, sy + 200);
 
   Fixture fx4;

@@ -5,6 +5,11 @@
 //    preview in its preview pane, not the two plain boxes of its layout
 //    outline (docs/browser-preview.png); "Load data" makes the preview live,
 //    and its data views fill in with the data (docs/browser-preview-data.png).
+//  - The list as the user walks it: "Yours" (FX Desk, Risk) above "Shared
+//    with you" (Flow Monitor, PM Overview), in that order after a sort by
+//    name the other way too; the arrows step to the row above or below on
+//    screen; a search that leaves nothing says so in the list, and the
+//    preview pane no longer shows the dashboard it hid.
 //  - Risk opened flat, its first pane popped out into a window of its own and
 //    the other dragged by its header into that window: the main window,
 //    left without a pane, shows the empty dashboard's state, not a blank
@@ -51,6 +56,7 @@ using tavrin_client::user_run::ProgramOnDisplay;
 using tavrin_client::user_run::UserRunTest;
 using tavrin_client::user_run::kRiskRowX;
 using tavrin_client::user_run::kRiskRowY;
+using tavrin_client::user_run::run_tool;
 
 // In the Dashboards window (its frame fills the window; the fixture has the
 // Risk row): the preview pane of a frame of width W with the pane's starting
@@ -138,37 +144,43 @@ class BrowserRun : public UserRunTest {
 
 TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsInItsData) {
   ProgramOnDisplay run(dir_, false);
-  const auto g = boot(run);
-  ASSERT_TRUE(g.has_value());
-  run.key("b");
-  const std::string browser = run.wait_window("^Dashboards$", 5s);
-  ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
-  std::this_thread::sleep_for(1500ms);
-  const auto bg = run.geometry(browser);
-  ASSERT_TRUE(bg.has_value());
+  ASSERT_TRUE(boot(run).has_value());
+  // Risk clicked once its row is drawn, and seen selected.
+  const auto opened = browser_on_risk(run);
+  ASSERT_TRUE(opened.has_value());
+  const std::optional<Geometry> bg = opened->at;
   ASSERT_GE(bg->width, 900) << "the Dashboards window is too narrow for its preview pane";
-  run.click(*bg, kRiskRowX, kRiskRowY);
   // The pointer off the pane, so no hover tints it.
-  std::this_thread::sleep_for(500ms);
-  run.move(bg->x + 400, bg->y + bg->height - 20);
+  rest_on_foot(run, *bg);
   // The preview is recorded once Risk's load lands and the pool has built
   // it: on a loaded machine that takes seconds, so the run looks until the
-  // rendered preview shows.
+  // rendered preview shows for the selected row. A line in the pane (its
+  // "Select a dashboard", the area's "Loading preview…") has colours at its
+  // glyphs' edges too, all in the pane's middle band: a rendered preview
+  // has its many colours in the area's upper part as well.
   const int ax = bg->width - kAreaRight - kAreaWidth;
   const tavrin_client::program_run::UnsteadyArea area{std::uint32_t(ax), kAreaY, kAreaWidth, kAreaHeight};
   auto preview_colours = [&](const Shot& s) {
     return colours(s, ax + 4, kAreaY + 4, kAreaWidth - 8, kAreaHeight - 8);
   };
+  auto upper_colours = [&](const Shot& s) { return colours(s, ax + 4, kAreaY + 4, kAreaWidth - 8, 60); };
+  auto shows_preview = [&](const Shot& s) {
+    return tavrin_client::user_run::browser_row_selected(s, kRiskRowY) && preview_colours(s) > 150 &&
+           upper_colours(s) > 60;
+  };
   const auto rendered = capture_area_when(
-      run, *bg, [&](const Shot& s) { return preview_colours(s) > 150 && area_as_in(s, "browser-preview.png", area); },
-      40s);
+      run, *bg, [&](const Shot& s) { return shows_preview(s) && area_as_in(s, "browser-preview.png", area); }, 40s);
   std::this_thread::sleep_for(1500ms);
   const auto before = capture_area(run.display(), *bg);
   ASSERT_TRUE(before.has_value());
   const std::size_t drawn = preview_colours(*before);
-  EXPECT_TRUE(rendered && preview_colours(*rendered) > 150) << "no rendered preview within 40 s";
+  EXPECT_TRUE(rendered && shows_preview(*rendered)) << "no rendered preview of the selected Risk within 40 s";
+  EXPECT_TRUE(tavrin_client::user_run::browser_row_selected(*before, kRiskRowY))
+      << "Risk is not selected; " << keep(*before, "preview-before.png");
   EXPECT_GT(drawn, 150u) << "the preview pane shows Risk's layout outline, not its rendered preview ("
                          << drawn << " colours); " << keep(*before, "preview-before.png");
+  EXPECT_GT(upper_colours(*before), 60u) << "the preview area holds a line, not Risk's rendered preview; "
+                                         << keep(*before, "preview-before.png");
   // The list's scroll bars: along its right edge (the divider is 11 left of
   // the pane) and along the strip's top.
   const std::vector<tavrin_client::program_run::UnsteadyArea> bars{{std::uint32_t(ax - 32), 95, 20, 255},
@@ -197,6 +209,74 @@ TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsI
   EXPECT_GT(moved, 500u) << "Load data changed nothing in the preview (" << moved << " pixels); "
                          << keep(*after, "preview-after.png");
   expect_picture(*after, "browser-preview-data.png", area, bars);
+}
+
+// In the Dashboards window: the rows' middles under "Yours" (FX Desk, then
+// Risk) and under "Shared with you" (Flow Monitor first); the first group
+// row's label; the Name column's header.
+constexpr int kFxDeskRowY = 166, kFlowRowY = 292;
+constexpr int kGroupLabelX = 30, kGroupLabelY = 114, kGroupLabelW = 100, kGroupLabelH = 20;
+constexpr int kNameHeaderX = 28, kNameHeaderY = 88;
+
+TEST_F(BrowserRun, TheListKeepsItsGroupsTheArrowsWalkItAsShownAndASearchThatLeavesNothingSaysSo) {
+  ProgramOnDisplay run(dir_, false);
+  ASSERT_TRUE(boot(run).has_value());
+  const auto opened = browser_on_risk(run);
+  ASSERT_TRUE(opened.has_value());
+  const std::optional<Geometry> bg = opened->at;
+  rest_on_foot(run, *bg);
+  const auto selected_at = [&](int y, const char* what) {
+    const auto shot = capture_area_when(
+        run, *bg, [&](const Shot& s) { return tavrin_client::user_run::browser_row_selected(s, y); }, 5s);
+    const bool ok = shot && tavrin_client::user_run::browser_row_selected(*shot, y);
+    EXPECT_TRUE(ok) << what << (shot ? "; " + keep(*shot, std::string(what) + ".png") : std::string());
+    return ok;
+  };
+  // Down from Risk, the last of "Yours": the first shared row under it.
+  run.key("Down");
+  selected_at(kFlowRowY, "down-from-risk");
+  run.key("Up");
+  run.key("Up");
+  selected_at(kFxDeskRowY, "up-twice");
+  // A sort by name the other way keeps "Yours" at the top.
+  const auto label = [&](const Shot& s) {
+    Shot part;
+    part.width = kGroupLabelW;
+    part.height = kGroupLabelH;
+    for (int y = 0; y < kGroupLabelH; ++y)
+      for (int x = 0; x < kGroupLabelW; ++x) {
+        const Shot::Px p = s.at(kGroupLabelX + x, kGroupLabelY + y);
+        part.rgba.insert(part.rgba.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b), 255});
+      }
+    return part;
+  };
+  const auto ascending = capture_area(run.display(), *bg);
+  ASSERT_TRUE(ascending.has_value());
+  ASSERT_GT(dark_pixels(label(*ascending), 0, 0, kGroupLabelW, kGroupLabelH), 20u) << "no group label at the top";
+  run.click(*bg, kNameHeaderX, kNameHeaderY);
+  rest_on_foot(run, *bg);
+  // The sort mark turns once the list is sorted the other way.
+  const auto turned = [&](const Shot& s) { return changed(*ascending, s, 50, 80, 20, 16) > 10; };
+  const auto descending = capture_area_when(run, *bg, turned, 5s);
+  ASSERT_TRUE(descending && turned(*descending)) << "the click on Name did not sort the list the other way";
+  const Shot a = label(*ascending), d = label(*descending);
+  EXPECT_EQ(changed(a, d, 0, 0, kGroupLabelW, kGroupLabelH), 0u)
+      << "the groups swapped places with the sort; " << keep(*descending, "sorted-descending.png");
+  run.click(*bg, kNameHeaderX, kNameHeaderY);
+  // A search that leaves no row: the list says so where its first row would
+  // be, and the preview pane shows no dashboard.
+  rest_on_foot(run, *bg);
+  run_tool(run.display(), {"xdotool", "type", "--delay", "60", "zzz"});
+  // The preview pane's title (the dashboard's name at its top).
+  const int ax = bg->width - kAreaRight - kAreaWidth;
+  const auto pane_title = [&](const Shot& s) { return dark_pixels(s, ax, 86, kAreaWidth, 20); };
+  const auto emptied = [&](const Shot& s) { return dark_pixels(s, 12, 114, 250, 20) > 60 && pane_title(s) < 5; };
+  const auto searched = capture_area_when(run, *bg, emptied, 10s);
+  ASSERT_TRUE(searched.has_value());
+  EXPECT_GT(dark_pixels(*searched, 12, 114, 250, 20), 60u)
+      << "the emptied list says nothing; " << keep(*searched, "no-match.png");
+  EXPECT_LT(pane_title(*searched), 5u) << "the preview pane still shows the dashboard the search hid; "
+                                       << keep(*searched, "no-match.png");
 }
 
 TEST_F(BrowserRun, TheMainWindowShowsItsEmptyStateOnceItsLastPaneIsDraggedIntoAPopOut) {

@@ -11,6 +11,10 @@
 //  - Live, the same change, then the main window's close button: Save As on
 //    the question the quit asks, a name and Enter; the copy is created and
 //    the program exits.
+//  - Live, the same change, Settings on the rail, then the main window's
+//    close button: Settings closes and the quit asks its question; the
+//    close button pressed again while it is open says why the window stays;
+//    Discard, and the program exits.
 //  - Live, behind the fault proxy: a dashboard listing of which nothing
 //    reads is a failed fetch, said by the stage's line and fetched again
 //    until the dashboards arrive; when the first fetches fail three times
@@ -465,6 +469,35 @@ TEST_F(NewDashboardLiveRun, AChangedDashboardSavedAsWhileQuittingIsCreatedAndThe
     std::sort(held.begin(), held.end());
     EXPECT_EQ(held, (std::vector<std::string>{"Desk copy v1", "FX Desk v1", "Flow Monitor v1", "Risk Overview v1"}))
         << "the copy created, the changed dashboard at its version";
+  }
+}
+
+// The close button while the settings dialog is open: the dialog closes
+// (its choices are applied as they are made) and the quit goes on to its
+// question; while that question is open the button says why the window
+// stays, and Discard ends the quit.
+TEST_F(NewDashboardLiveRun, TheCloseButtonWhileSettingsIsOpenClosesItAndGoesOnWithTheQuit) {
+  auto changed = std::make_shared<Changed::element_type>();
+  std::vector<Step> steps =
+      change_front_dashboard(changed, [](ui_shell::App& app) { return click_rail(app, "Settings"); });
+  const auto settings_open = [](ui_shell::App& app) {
+    ClientRoot* root = main_root(app);
+    return root != nullptr && root->modal.settings.open;
+  };
+  steps.push_back({served_run::click_close_button, true, announced("the settings dialog", settings_open), 30});
+  const auto asked = [changed, settings_open](ui_shell::App& app) {
+    return !settings_open(app) && prompt_titled(app, "Save changes to '" + changed->first + "'?");
+  };
+  steps.push_back({served_run::click_close_button, true, announced("the question on the changes", asked), 30});
+  steps.push_back({[](ui_shell::App& app) { return click_prompt_button(app, "Discard"); }, true,
+                   announced("the question still open", asked), 30});
+  steps.push_back({nullptr, true, announced("the quit's end", [](ui_shell::App&) { return false; }), 1});
+  EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0),
+              "waiting for the question on the changes(.|\n)*the window stays open: a question is open(.|\n)*"
+              "pressing \"Discard\"(.|\n)*close flow complete -- exiting");
+  if (owner_) {
+    for (const auto& d : worlds_->dashboards()->dashboards())
+      EXPECT_EQ(d.versions, 1u) << d.name << ": the discarded change was saved";
   }
 }
 

@@ -289,13 +289,13 @@ TEST_F(SwitchRun, TheWindowThatAskedForTheShareDialogTakesTheKeysBackOnceItClose
     deliver_share_request(app, dashboard_share_subject(row.id, row.name), c.from);
     ASSERT_TRUE(main->modal.share_open()) << c.name;
     EXPECT_EQ(focused(), std::vector<ui_shell::WindowId>{app.roots[0].window_id}) << c.name;
-    return_from_share(app);  // still open: the keys stay
+    return_from_dialog(app);  // still open: the keys stay
     EXPECT_TRUE(focused().empty()) << c.name;
     app.browser->visible = c.shown_at_close;
     main->modal.close_share_dialog();
-    return_from_share(app);
+    return_from_dialog(app);
     EXPECT_EQ(focused(), c.after_close) << c.name;
-    return_from_share(app);  // once only
+    return_from_dialog(app);  // once only
     EXPECT_TRUE(focused().empty()) << c.name;
   }
 }

@@ -1,8 +1,8 @@
 // A pane carried between root windows: over fake windows and viewers, the
 // drag starts only when the pointer reaches another window, the pane is
 // handed from window to window, dropped where it is held, and goes home on
-// a cancel (its dashboard, else a dashboard of its own in the main window;
-// dropped only without a home). Then the same through the window input
+// a cancel (its dashboard, else a dashboard of its own in the main window,
+// as a pane without a home does). Then the same through the window input
 // routing the shell feeds, with the running client's viewers (headless: the
 // window library's answers come from the test's hooks).
 #include "tavrin-client/pane_drag.hpp"
@@ -160,11 +160,14 @@ TEST(PaneDrag, ThePaneMovesFromWindowToWindowAndDropsWhereItIsHeld) {
   EXPECT_EQ(w.log, (std::vector<std::string>{"sat dismiss", "sat settle", "third offer"}));
   EXPECT_EQ(d.drag()->over, std::optional<ui_shell::WindowId>(12));
   EXPECT_FALSE(w.viewers[1].held);
-  // Released there: the third window's dashboard keeps it.
+  // Released there: the third window's dashboard keeps it, and the window
+  // it came from gets a frame (a satellite it left empty closes in it).
   w.log.clear();
+  w.damaged[0].clear();
   d.drop_drag(w);
   EXPECT_FALSE(d.drag().has_value());
   EXPECT_EQ(w.log, (std::vector<std::string>{"third release", "third settle"}));
+  EXPECT_EQ(w.damaged[0], (std::vector<ui_shell::Reason>{"input"}));
   EXPECT_EQ(w.viewers[2].placed.size(), 1u);
   EXPECT_EQ(w.content_log->destroyed, 0);
   // The satellite (one pane plus none dropped on it) keeps its home.
@@ -266,15 +269,15 @@ TEST(PaneDrag, ARefusedOfferKeepsThePaneWithTheDrag) {
   EXPECT_EQ(w.docked, (std::vector<std::string>{"Positions"}));  // home gone: its own dashboard
 }
 
-TEST(PaneDrag, RehomeWithoutAPlacementDocksAndAPaneWithNoHomeIsDropped) {
+TEST(PaneDrag, RehomeWithoutAPlacementDocksAndSoDoesAPaneWithNoHome) {
   Windows w;
   PaneDragger d;
   auto log = std::make_shared<Log>();
   d.rehome_pane(w, std::nullopt, std::make_unique<FakeContent>(log, "Orders"), "input");
   EXPECT_EQ(w.docked, (std::vector<std::string>{"Orders"}));
-  d.restore_pane(w, PaneHome{}, std::make_unique<FakeContent>(log, "Gone"), "input");
-  EXPECT_EQ(w.docked.size(), 1u);
-  EXPECT_EQ(log->destroyed, 1);
+  d.restore_pane(w, PaneHome{}, std::make_unique<FakeContent>(log, "Detached"), "input");
+  EXPECT_EQ(w.docked, (std::vector<std::string>{"Orders", "Detached"}));
+  EXPECT_EQ(log->destroyed, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -21,13 +21,29 @@ namespace tavrin_client::user_run {
 // Where a 1600 x 900 main window puts them: the front card of the cylinder;
 // the open dashboard's first pane's pop-out button, a point low in the
 // other pane and a blank point of that pane's header, where a drag lifts it;
-// in the Dashboards window, the "Risk" row and the Share… button.
+// in the Dashboards window, the "Risk" row (the second under "Yours") and
+// the Share… button.
 inline constexpr int kCardX = 840, kCardY = 390;
 inline constexpr int kPopOutX = 977, kPopOutY = 79;
 inline constexpr int kLowInPaneX = 340, kLowInPaneY = 810;
 inline constexpr int kHeaderBlankX = 540, kHeaderBlankY = 79;
-inline constexpr int kRiskRowX = 55, kRiskRowY = 326;
+inline constexpr int kRiskRowX = 55, kRiskRowY = 208;
 inline constexpr int kShareX = 764, kShareY = 537;
+
+// The Dashboards window's list as a picture of that window shows it: a
+// row's name drawn (the dark pixels of its first letters), and the row
+// shown selected (the list's selection fill across the row, above its
+// texts). `y` is the row's middle.
+inline bool browser_row_drawn(const Shot& s, int y) { return dark_pixels(s, kRiskRowX - 14, y - 8, 50, 16) > 20; }
+inline bool browser_row_selected(const Shot& s, int y) {
+  std::size_t n = 0;
+  for (int x = 240; x < 580; ++x)
+    for (int dy = -18; dy < -14; ++dy) {
+      const Shot::Px p = s.at(x, y + dy);
+      if (std::abs(p.r - 239) <= 3 && std::abs(p.g - 243) <= 3 && std::abs(p.b - 249) <= 3) ++n;
+    }
+  return n > 1000;
+}
 
 class UserRunTest : public ::testing::Test {
  protected:
@@ -79,16 +95,49 @@ class UserRunTest : public ::testing::Test {
     run.click(main, tab_x, kTabY);
     return tab_selected_when(run, tab_x, "studio-tab-not-selected.png");
   }
-  // The Dashboards window opened with B and Risk selected in it; its id
-  // (empty when B opened none).
+  // The Dashboards window opened with B and Risk selected in it, as a user
+  // does it: the row clicked once it is drawn, and seen selected (a click
+  // that came before the list was laid out is tried again); its id (empty
+  // when B opened none, or Risk did not show selected, with the picture
+  // kept).
   std::string open_browser_on_risk(ProgramOnDisplay& run) {
     run.key("b");
     const std::string browser = run.wait_window("^Dashboards$", 5s);
     if (browser.empty()) return browser;
-    std::this_thread::sleep_for(1500ms);
-    if (const auto bg = run.geometry(browser)) run.click(*bg, kRiskRowX, kRiskRowY);
-    std::this_thread::sleep_for(1500ms);
-    return browser;
+    const auto bg = run.geometry(browser);
+    if (!bg) return {};
+    const auto drawn = [](const Shot& s) { return browser_row_drawn(s, kRiskRowY); };
+    const auto selected = [](const Shot& s) { return browser_row_selected(s, kRiskRowY); };
+    std::optional<Shot> shot;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      capture_area_when(run, *bg, drawn, 20s);
+      run.click(*bg, kRiskRowX, kRiskRowY);
+      shot = capture_area_when(run, *bg, selected, 5s);
+      if (shot && selected(*shot)) return browser;
+    }
+    ADD_FAILURE() << "the Risk row of the Dashboards window did not show selected"
+                  << (shot ? "; " + keep(*shot, "risk-not-selected.png") : std::string());
+    return {};
+  }
+  // The Dashboards window opened by B with Risk selected in it
+  // (`open_browser_on_risk`) and where it lies on the screen; none, with the
+  // failure said, when either is missing.
+  struct OpenBrowser {
+    std::string id;
+    Geometry at;
+  };
+  std::optional<OpenBrowser> browser_on_risk(ProgramOnDisplay& run) {
+    const std::string id = open_browser_on_risk(run);
+    EXPECT_FALSE(id.empty()) << "B opened no Dashboards window with Risk selected\n" << run.log();
+    const auto at = run.geometry(id);
+    if (id.empty() || !at) return std::nullopt;
+    return OpenBrowser{id, *at};
+  }
+  // The pointer at rest on the Dashboards window at `browser`, on its foot
+  // away from its rows and buttons (no hover tints what a picture shows).
+  void rest_on_foot(ProgramOnDisplay& run, const Geometry& browser) {
+    run.move(browser.x + 400, browser.y + browser.height - 20);
+    std::this_thread::sleep_for(800ms);
   }
   // Share… pressed in the Dashboards window `browser`: true once the main
   // window's share dialog says it opened.
@@ -100,19 +149,26 @@ class UserRunTest : public ::testing::Test {
   }
   // Risk opened flat from the front card and its first pane popped out
   // into a window of its own; that window's id (empty when none opened).
-  // The header shows its buttons once the pointer is over the pane: a click
-  // that came before they were laid out is tried again.
   std::string pop_out_first_pane(ProgramOnDisplay& run, const Geometry& main) {
     run.click(main, kCardX, kCardY);
     std::this_thread::sleep_for(3s);
+    return pop_out_pane(run, main, kPopOutX, "Limits");
+  }
+  // The pane of the dashboard open flat whose pop-out button is at
+  // (`button_x`, kPopOutY) popped out into a window of its own, whose title
+  // `title` matches (as xdotool reads a pattern); that window's id (empty
+  // when none opened). The header shows its buttons once the pointer is
+  // over the pane: a click that came before they were laid out is tried
+  // again.
+  std::string pop_out_pane(ProgramOnDisplay& run, const Geometry& main, int button_x, const std::string& title) {
     std::string satellite;
     for (int attempt = 0; attempt < 3 && satellite.empty(); ++attempt) {
-      run.click(main, kPopOutX - 200, kPopOutY + 200);
+      run.click(main, button_x - 200, kPopOutY + 200);
       std::this_thread::sleep_for(1s);
-      run.click(main, kPopOutX, kPopOutY);
+      run.click(main, button_x, kPopOutY);
       for (int i = 0; i < 50 && satellite.empty(); ++i) {
         std::this_thread::sleep_for(100ms);
-        satellite = run.any_window("Limits");
+        satellite = run.any_window(title);
       }
     }
     if (satellite.empty())

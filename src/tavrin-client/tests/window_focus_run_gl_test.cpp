@@ -8,6 +8,14 @@
 //    before, and holds the keys.
 //  - A pane dragged from a pop-out into the main window: the main window
 //    holds the keys, so B opens the Dashboards window.
+//  - A pop-out's only pane (Risk's Alerts), carried into the main window's
+//    Limits pane by a blank point of its header, then popped out again and
+//    carried by its only tab: each time it docks in the main window and the
+//    emptied pop-out closes; the pane is never lost.
+//  - Rename…, Describe… and Delete… in the Dashboards window open their
+//    question in the main window, which comes to the front with the keys;
+//    once it is answered (Enter, Enter, Escape) the Dashboards window is in
+//    front again with the keys.
 //  - Under openbox, a click on an empty part of the title bar, quick or
 //    held, leaves the window where it is while the pointer moves on; the
 //    drag after it moves the window while the button is held, and no
@@ -43,6 +51,27 @@ constexpr int kEmptyTitleX = 1180, kEmptyTitleY = 23;
 // a point of its open dashboard left of where the pop-out opens beside it.
 constexpr int kPopOutHeaderX = 300, kPopOutHeaderY = 79;
 constexpr int kMainOpenX = 400, kMainOpenY = 450;
+// Risk open flat: the Alerts pane's pop-out button (Alerts at the right of
+// Exposure and Limits), and the same button once Alerts has been docked at
+// the left of Limits; in a pop-out holding Alerts alone, its only tab; a
+// point of the main window's Limits pane left of where the pop-out opens.
+constexpr int kAlertsPopOutX = 1547, kAlertsLeftPopOutX = 796;
+constexpr int kPopOutTabX = 44;
+constexpr int kLimitsX = 240, kLimitsY = 410;
+// The Dashboards window's Rename…, Describe… and Delete… buttons.
+constexpr int kRenameX = 605, kDescribeX = 685, kDeleteX = 47, kFooterY = 537;
+
+// Alerts' bars (its P&L column's blue) in the part of the main window left
+// of where a pop-out opens: the Limits pane alone has two short ones.
+std::size_t alerts_bars(const Shot& s) {
+  std::size_t n = 0;
+  for (int y = 100; y < 880; ++y)
+    for (int x = 40; x < 640; ++x) {
+      const Shot::Px p = s.at(x, y);
+      if (std::abs(p.r - 148) <= 12 && std::abs(p.g - 198) <= 12 && std::abs(p.b - 253) <= 12) ++n;
+    }
+  return n;
+}
 
 // The share of a window rectangle's pixels on which two pictures of it
 // agree (each channel within 24).
@@ -69,16 +98,11 @@ TEST_P(WindowFocusRun, AfterTheShareDialogTheDashboardsWindowIsInFrontWithTheKey
   ProgramOnDisplay run(dir_, GetParam());
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  const std::string browser = open_browser_on_risk(run);
-  ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
-  const auto bg = run.geometry(browser);
-  ASSERT_TRUE(bg.has_value());
-  // Where the pointer rests while a picture is taken: on the browser's foot,
-  // away from its rows and buttons.
-  const auto rest = [&] {
-    run.move(bg->x + 400, bg->y + bg->height - 20);
-    std::this_thread::sleep_for(800ms);
-  };
+  const auto opened = browser_on_risk(run);
+  ASSERT_TRUE(opened.has_value());
+  const std::string& browser = opened->id;
+  const std::optional<Geometry> bg = opened->at;
+  const auto rest = [&] { rest_on_foot(run, *bg); };
   struct Closer {
     const char* name;
     std::function<void()> close;
@@ -117,6 +141,61 @@ TEST_P(WindowFocusRun, AfterTheShareDialogTheDashboardsWindowIsInFrontWithTheKey
   EXPECT_FALSE(run.wait_window("^Dashboards$", 5s).empty()) << "B opened no Dashboards window";
 }
 
+TEST_P(WindowFocusRun, AfterRenameDescribeAndDeleteTheDashboardsWindowIsInFrontWithTheKeys) {
+  ProgramOnDisplay run(dir_, GetParam());
+  ASSERT_TRUE(boot(run).has_value());
+  const auto opened = browser_on_risk(run);
+  ASSERT_TRUE(opened.has_value());
+  const std::string& browser = opened->id;
+  const std::optional<Geometry> bg = opened->at;
+  const auto rest = [&] { rest_on_foot(run, *bg); };
+  // Waits for the keys to reach `window`; whether they did.
+  const auto keys_on = [&](const std::string& window) {
+    for (int i = 0; i < 100 && run.focus() != window; ++i) std::this_thread::sleep_for(100ms);
+    return run.focus() == window;
+  };
+  struct Question {
+    const char* name;
+    int button_x;
+    std::function<void()> answer;
+  };
+  const Question questions[] = {
+      {"Rename\u2026 and Enter", kRenameX, [&] {
+         run_tool(run.display(), {"xdotool", "type", "--delay", "60", "Risk book"});
+         run.key("Return");
+       }},
+      {"Describe\u2026 and Enter", kDescribeX, [&] { run.key("Return"); }},
+      {"Delete\u2026 and Escape", kDeleteX, [&] { run.key("Escape"); }},
+  };
+  for (const Question& q : questions) {
+    rest();
+    const auto before = capture_area(run.display(), *bg);
+    ASSERT_TRUE(before.has_value());
+    run.click(*bg, q.button_x, kFooterY);
+    ASSERT_TRUE(keys_on(main_)) << q.name << ": the question opened out of the keys' reach\n" << run.log();
+    std::this_thread::sleep_for(800ms);
+    q.answer();
+    rest();
+    const auto after =
+        capture_area_when(run, *bg, [&](const Shot& s) { return agreeing(*before, s) > 0.9; }, 10s);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_GT(agreeing(*before, *after), 0.9)
+        << "after " << q.name << " the Dashboards window is hidden behind the main window; "
+        << keep(*after, std::string("after-") + q.name + ".png");
+    EXPECT_TRUE(keys_on(browser)) << "after " << q.name << " the keys did not come back to the Dashboards window";
+    if (HasFailure()) return;
+  }
+  EXPECT_TRUE(run.wait_log("Risk book", 10s)) << "the rename was not carried out\n" << run.log();
+  // The Dashboards window's own Escape closes it; B in the main window
+  // opens it again.
+  run.key("Escape");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(run.window("^Dashboards$").empty()) << "Escape left the Dashboards window open";
+  EXPECT_TRUE(keys_on(main_));
+  run.key("b");
+  EXPECT_FALSE(run.wait_window("^Dashboards$", 5s).empty()) << "B opened no Dashboards window";
+}
+
 TEST_P(WindowFocusRun, APaneDraggedFromAPopOutIntoTheMainWindowLeavesItTheKeys) {
   ProgramOnDisplay run(dir_, GetParam());
   const auto g = boot(run);
@@ -151,6 +230,45 @@ TEST_P(WindowFocusRun, APaneDraggedFromAPopOutIntoTheMainWindowLeavesItTheKeys) 
   run.key("b");
   EXPECT_FALSE(run.wait_window("^Dashboards$", 5s).empty())
       << "B after the drag into the main window opened no Dashboards window";
+}
+
+TEST_P(WindowFocusRun, APopOutsOnlyPaneCarriedIntoTheMainWindowDocksThereByItsHeaderOrItsTab) {
+  ProgramOnDisplay run(dir_, GetParam());
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kCardX, kCardY);
+  std::this_thread::sleep_for(3s);
+  struct Way {
+    const char* name;
+    int pop_out_x;  // where Alerts' pop-out button is before it
+    int press_x;    // where the drag begins in the pop-out
+    const char* picture;
+  };
+  const Way ways[] = {{"by a blank point of its header", kAlertsPopOutX, kPopOutHeaderX, "after-header-drag.png"},
+                      {"by its only tab", kAlertsLeftPopOutX, kPopOutTabX, "after-tab-drag.png"}};
+  for (const Way& w : ways) {
+    const std::string satellite = pop_out_pane(run, *g, w.pop_out_x, "Alerts");
+    ASSERT_FALSE(satellite.empty()) << w.name << ": Alerts' pop-out opened no window\n" << run.log();
+    const auto sg = run.geometry(satellite);
+    ASSERT_TRUE(sg.has_value());
+    ASSERT_GT(sg->x, g->x + kLimitsX + 60) << "the pop-out covers the main window's drop point";
+    // The pop-out shows its pane before the press; the main window's left
+    // part shows Limits alone.
+    const auto shown = capture_area_when(run, *sg, [](const Shot& s) { return dark_pixels(s, 20, 120, 400, 400) > 2000; });
+    ASSERT_TRUE(shown && dark_pixels(*shown, 20, 120, 400, 400) > 2000) << w.name << ": the pop-out shows no pane";
+    const auto before = capture_area(run.display(), *g);
+    ASSERT_TRUE(before.has_value());
+    ASSERT_LT(alerts_bars(*before), 1500u) << w.name << ": Alerts still in the main window";
+    drag_by_pointer(run, sg->x + w.press_x, sg->y + kPopOutHeaderY, g->x + kLimitsX, g->y + kLimitsY);
+    const auto docked = capture_area_when(run, *g, [&](const Shot& s) {
+      return alerts_bars(s) > 5000 && run.any_window("Alerts").empty();
+    });
+    ASSERT_TRUE(docked.has_value());
+    EXPECT_TRUE(run.any_window("Alerts").empty()) << w.name << ": the emptied pop-out stayed open";
+    ASSERT_GT(alerts_bars(*docked), 5000u) << w.name << ": Alerts did not land in the main window ("
+                                          << alerts_bars(*docked) << " pixels of its bars); "
+                                          << keep(*docked, w.picture);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, WindowFocusRun, ::testing::Values(false, true),

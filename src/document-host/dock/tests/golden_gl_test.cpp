@@ -87,7 +87,7 @@ TEST_F(HostGolden, BrowserDrivenByTheHostOverTheMockCorpus) {
   ASSERT_TRUE(host->history_view());
   std::vector<dashboard::VersionRow> versions;
   for (const HistoryRow& r : host->history_view()->rows) {
-    versions.push_back(dashboard::VersionRow{std::nullopt, r.author, r.time_text, r.version, false});
+    versions.push_back(dashboard::VersionRow{std::nullopt, host->version_author(r), r.time_text, r.version, false});
   }
   browser->set_versions("d-3", versions);
   rows = host->browser_model();
