@@ -99,14 +99,18 @@ TEST(GridPress, TheHorizontalBarsBandEndsTheRowsAboveTheBar) {
     t.ensure_rows();
     EXPECT_EQ(t.scroll_y.viewport, c.viewport) << c.name;
     EXPECT_EQ(t.body_height(), c.viewport) << c.name;
-    if (c.width < 550) EXPECT_EQ(t.hbar_track().y, 390.0f) << c.name << ": the bar stays at the grid's foot";
+    if (c.width < 550) {
+      EXPECT_EQ(t.hbar_track().y, 390.0f) << c.name << ": the bar stays at the grid's foot";
+    }
     // Scrolled to the end, the last row ends where the rows end.
     t.scroll_y.offset = t.scroll_y.content;
     t.ensure_rows();
     const auto last = t.row_at_y(100, 28 + c.viewport - 2);
     ASSERT_TRUE(last) << c.name;
     // Under the bar: a row only when the rows run under it.
-    if (c.width < 550) EXPECT_EQ(t.row_at_y(100, 395).has_value(), !c.band) << c.name;
+    if (c.width < 550) {
+      EXPECT_EQ(t.row_at_y(100, 395).has_value(), !c.band) << c.name;
+    }
   }
 }
 
