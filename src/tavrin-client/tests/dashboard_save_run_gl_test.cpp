@@ -270,7 +270,30 @@ TEST_F(NewDashboardRun, ADashboardRenamedInTheBrowserShowsItsNewNameInItsHeaderA
                      dashboard::Viewer* v = viewer(app);
                      return v != nullptr && v->flat_focus() && v->selected && v->dashboards[*v->selected].name == "Risk";
                    }), 30});
-  Step row{[](ui_shell::App&) { return served_run::click({55, 326}); }, true,
+  // Risk's row where the list draws it: its group's row above the rows of
+  // each group, "Yours" first.
+  const auto click_risk = [](ui_shell::App& app) {
+    const dashboard::Browser& b = viewer(app)->browser;
+    std::vector<std::string> shown;
+    for (const bool mine : {true, false}) {
+      bool group = false;
+      for (const auto& [row_mine, id] : b.order()) {
+        if (row_mine != mine) continue;
+        if (!group) shown.emplace_back();
+        group = true;
+        shown.push_back(id);
+      }
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const dashboard::BrowserRow* r = shown[i].empty() ? nullptr : b.row_by_id(shown[i]);
+      if (r == nullptr || r->name != "Risk") continue;
+      const float y = b.list.body_top() + (float(i) + 0.5f) * b.list.row_height - b.list.scroll_y.offset;
+      return served_run::click({b.list.rect.x + 45, y});
+    }
+    std::fprintf(stderr, "[test] no Risk row in the browser's list\n");
+    return std::vector<ShellInputEvent>{};
+  };
+  Step row{click_risk, true,
            announced("the Dashboards window listing the dashboards", browser_lists), 60};
   row.target = into_browser;
   steps.push_back(std::move(row));
