@@ -16,6 +16,10 @@
 //  - The Hub's New channel dialog: Create disabled while the name is blank
 //    and Enter does nothing (docs/run-new-channel-blank.png); a long name on
 //    one line (docs/run-new-channel-long.png).
+//  - A data view pane's right-click menu in an open dashboard: as wide as
+//    "Paste configuration (clipboard has none)", and its "Configure…" drawn
+//    disabled, since a tab is configured through its strip's ⋯
+//    (docs/run-pane-menu.png); a click on it does nothing.
 //
 // Skipped without Xvfb, xdotool or xwd.
 #include <gtest/gtest.h>
@@ -68,6 +72,11 @@ constexpr int kChannelsHeaderX = 200, kChannelsHeaderY = 70;
 constexpr int kMoreX = 367, kMoreY = 71;
 constexpr int kAddChannelX = 250, kAddChannelY = 130;
 constexpr Geometry kChannelDialog{80, 80, 350, 150};
+// The open dashboard's first pane: a point of its grid, right-clicked; the
+// menu that opens there and its first entry, "Configure…".
+constexpr int kGridX = 380, kGridY = 330;
+constexpr Geometry kPaneMenu{370, 320, 300, 410};
+constexpr int kMenuConfigureX = 430, kMenuConfigureY = 346;
 
 constexpr const char* kLongName = "Quarterly Risk Review for the Global Macro Rates Desk Including Emerging Markets";
 
@@ -84,6 +93,13 @@ class TextFitRun : public UserRunTest {
       std::this_thread::sleep_for(150ms);
     }
     std::this_thread::sleep_for(600ms);
+  }
+  // A right click at (x, y) of window `g`, after the pointer rested there.
+  void right_click(ProgramOnDisplay& run, const Geometry& g, int x, int y) {
+    run.move(g.x + x, g.y + y);
+    std::this_thread::sleep_for(300ms);
+    run_tool(run.display(), {"xdotool", "click", "3"});
+    std::this_thread::sleep_for(1200ms);
   }
   // The pointer moved away, so no hover mark lands in a picture.
   void rest(ProgramOnDisplay& run, const Geometry& g) {
@@ -169,6 +185,25 @@ TEST_F(TextFitRun, TheNewChannelDialogTakesNoBlankNameAndKeepsALongOneOnOneLine)
   // A long name: one line, scrolled to its end.
   type(run, "holdings-watch-for-the-global-macro-rates-desk-including-emerging-markets");
   expect_screen_picture(run, *g, kChannelDialog, "run-new-channel-long.png", "new-channel-long.png");
+}
+
+TEST_F(TextFitRun, APanesMenuShowsItsEntriesWholeAndConfigureDisabledInATab) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kCardX, kCardY);
+  std::this_thread::sleep_for(3s);
+  right_click(run, *g, kGridX, kGridY);
+  run.move(g->x + kGridX + 150, g->y + kGridY + 200);
+  std::this_thread::sleep_for(600ms);
+  expect_screen_picture(run, *g, kPaneMenu, "run-pane-menu.png", "pane-menu.png");
+  // A click on the dimmed "Configure…" chooses nothing: the menu stays.
+  run.click(*g, kMenuConfigureX, kMenuConfigureY);
+  std::this_thread::sleep_for(1000ms);
+  run.move(g->x + kGridX + 150, g->y + kGridY + 200);
+  expect_screen_picture(run, *g, kPaneMenu, "run-pane-menu.png", "pane-menu-after-click.png");
+  EXPECT_EQ(run.log().find("door is off in a tab"), std::string::npos)
+      << "the menu's Configure\xE2\x80\xA6 was chosen\n" << run.log();
 }
 
 }  // namespace
