@@ -20,16 +20,21 @@
 //    "Paste configuration (clipboard has none)", and its "Configure…" drawn
 //    disabled, since a tab is configured through its strip's ⋯
 //    (docs/run-pane-menu.png); a click on it does nothing.
+//  - Configure view in a replay whose corpus holds no captured discovery:
+//    the Data tab's failure wraps whole, path and all
+//    (docs/run-configure-view-replay-failure.png).
 //
 // Skipped without Xvfb, xdotool or xwd.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "dashboard-persist/mock.hpp"
 #include "user_run.hpp"
 #include "user_run_fixture.hpp"
 
@@ -73,10 +78,15 @@ constexpr int kMoreX = 367, kMoreY = 71;
 constexpr int kAddChannelX = 250, kAddChannelY = 130;
 constexpr Geometry kChannelDialog{80, 80, 350, 150};
 // The open dashboard's first pane: a point of its grid, right-clicked; the
-// menu that opens there and its first entry, "Configure…".
+// menu that opens there and its first entry, "Configure…"; the strip's ⋯
+// and its menu's "Configure…".
 constexpr int kGridX = 380, kGridY = 330;
 constexpr Geometry kPaneMenu{370, 320, 300, 410};
 constexpr int kMenuConfigureX = 430, kMenuConfigureY = 346;
+constexpr int kStripMenuX = 932, kStripMenuY = 79;
+constexpr int kStripConfigureX = 978, kStripConfigureY = 99;
+// Configure view, opened on its Data tab.
+constexpr Geometry kConfigureView{262, 104, 1076, 694};
 
 constexpr const char* kLongName = "Quarterly Risk Review for the Global Macro Rates Desk Including Emerging Markets";
 
@@ -204,6 +214,38 @@ TEST_F(TextFitRun, APanesMenuShowsItsEntriesWholeAndConfigureDisabledInATab) {
   expect_screen_picture(run, *g, kPaneMenu, "run-pane-menu.png", "pane-menu-after-click.png");
   EXPECT_EQ(run.log().find("door is off in a tab"), std::string::npos)
       << "the menu's Configure\xE2\x80\xA6 was chosen\n" << run.log();
+}
+
+TEST_F(TextFitRun, ConfigureViewInAReplayWrapsItsFailureWhole) {
+  // A corpus with the seeded dashboards and nothing of the service's
+  // discovery: every listing Configure view asks for fails, naming the
+  // folder it looked in. The program starts in the run's folder and is
+  // given the corpus by a path relative to it, so the failure's text (and
+  // the picture) is the same on every run.
+  const std::string relative =
+      "captures/quarterly-risk-review/global-macro-rates-desk-including-emerging-markets/2026-08-05-before-the-close";
+  std::filesystem::create_directories(dir_ / relative);
+  ASSERT_TRUE(dashboard_persist::mock::seed_corpus().write(dir_ / relative / "mock-store.json"));
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  ProgramOnDisplay run(dir_, false, {{"DASH_REPLAY", relative}});
+  std::filesystem::current_path(was);
+  const auto g = boot(run, "open on the ring");
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kCardX, kCardY);
+  std::this_thread::sleep_for(3s);
+  run.move(g->x + kStripMenuX - 200, g->y + kStripMenuY + 200);
+  std::this_thread::sleep_for(800ms);
+  run.click(*g, kStripMenuX, kStripMenuY);
+  std::this_thread::sleep_for(1200ms);
+  run.click(*g, kStripConfigureX, kStripConfigureY);
+  std::this_thread::sleep_for(2500ms);
+  rest(run, *g);
+  if (const auto shot = capture(run.display())) keep(*shot, "configure-view.png");
+  // The listing's failure arrives from the replay's worker: the picture is
+  // waited for.
+  expect_screen_picture(run, *g, kConfigureView, "run-configure-view-replay-failure.png",
+                        "configure-view-replay-failure.png", 20s);
 }
 
 }  // namespace
