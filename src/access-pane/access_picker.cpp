@@ -62,7 +62,9 @@ void GeneralAccessPicker::relabel(text_engine::FontSystem& fonts) {
     heading_.reset();
     return;
   }
-  heading_ = wc::label(fmt::format("Who can see {}?", name_), 13, 18, fonts, 500);
+  // A long name ends in "…" at the options' edge, where the paint cuts it.
+  heading_ = wc::label(fmt::format("Who can see {}?", name_), 13, 18, fonts, 500,
+                       kPickerWidth - 2 * share_size::kFrameMargin - 2 * kMargin);
   title_ = wc::label(kPickerTitle, 15, 20, fonts, 600);
 }
 

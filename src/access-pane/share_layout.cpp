@@ -52,6 +52,11 @@ void ShareDialog::layout(Rect window, FontSystem& fonts) {
   const ui_core::FrameRects fr = frame.rect(window);
   frame_rect_ = fr.frame;
   content_ = fr.content;
+  // The title ("Share {name}") ends in "…" where the close button's room
+  // begins (the paint's clip), never cut mid-letter at the edge.
+  const float title_x = frame_rect_.x + 10 + (kPrimarySize - kSecondarySize + 14) + 8;
+  title_.max_width = std::max(0.f, fr.close.x - 8 - title_x);
+  title_.layout(fonts);
   const float x0 = content_.x + kContentMargin;
   const float w0 = std::max(0.f, content_.width - 2 * kContentMargin);
   float y = content_.y + kContentMargin;

@@ -411,6 +411,11 @@ void TeamsPane::paint_overlay(ui_paint::Paint& painter, const ui_paint::Palette&
   painter.bordered_rounded_rect(L.frame, 1, {r, r, r, r}, wc::colour(palette.border, e), wc::colour(palette.raised, e));
   if (!prompt_title_ && !prompt.spec->title.empty())
     prompt_title_ = fixed(prompt.spec->title, prompt.title_font_size, prompt.title_line_height, fonts, 600);
+  // A long team name in the title ends in "…" at the frame's edge.
+  if (prompt_title_) {
+    prompt_title_->max_width = std::max(L.title.width, 0.f);
+    prompt_title_->layout(fonts);
+  }
   if (prompt_lines_.empty()) {
     std::string_view rest = prompt.spec->message;
     while (true) {
@@ -443,10 +448,12 @@ void TeamsPane::paint_overlay(ui_paint::Paint& painter, const ui_paint::Palette&
     if (prompt.input->text().empty()) {
       painter.text(team_name_.buffer, box.x + 6, box.y + 6, box, faded(wc::argb(palette.text_faint)));
     } else {
-      prompt.input->layout_in_rect({tx, ty, box.width - 12, metrics_.text.body_line}, fonts);
+      // One line, scrolled sideways with the caret, clipped to the text's area.
+      const Rect text_area{tx, box.y, std::max(box.width - 12, 0.f), box.height};
+      prompt.input->layout_in_rect({tx, ty, text_area.width, metrics_.text.body_line}, fonts);
       for (const Rect& sel : prompt.input->selection_rects)
         painter.fill_rect({tx + sel.x, ty + sel.y, sel.width, sel.height}, wc::colour(palette.selection, e));
-      painter.text(prompt.input->editor.buffer(), tx, ty, box, faded(wc::argb(text_argb)));
+      painter.text(prompt.input->editor.buffer(), tx - prompt.input->hscroll, ty, text_area, faded(wc::argb(text_argb)));
     }
     if (prompt.open && caret_shown_ && prompt.caret_phase < 0.53f) {
       const float cx = std::round(tx + (prompt.input->caret ? prompt.input->caret->first : 0.f));

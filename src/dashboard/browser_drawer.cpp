@@ -664,7 +664,9 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
   if (search.text().empty()) {
     p.text(shaped("search\u2026", metrics.text_size, metrics.line_height).buffer, ox, oy, l.search, muted);
   } else {
-    p.text(search.editor.buffer(), ox, oy, l.search, argb(pal.text, opacity));
+    // One line scrolled sideways with the caret: clipped to the text's area.
+    const Rect text_area{ox, l.search.y, std::max(l.search.width - 12, 0.0f), l.search.height};
+    p.text(search.editor.buffer(), ox - search.hscroll, oy, text_area, argb(pal.text, opacity));
   }
   if (open_ && search.caret && caret_phase < 0.53f) {
     p.fill_rect(Rect{ox + search.caret->first, oy, 1, metrics.line_height}, P.fill(pal.heading));

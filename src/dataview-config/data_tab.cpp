@@ -356,16 +356,16 @@ void DataPanel::prepare(FontSystem& fonts) {
     select_matches_.emplace(single_label("Select all matches", ts, lh, 200, fonts));
     no_matches_.emplace(single_label("No matches", ts, lh, 200, fonts));
     no_items_.emplace(single_label("No items", ts, lh, 200, fonts));
-    note_label_.reset();
-    if (note) note_label_.emplace(single_label(*note, sts, slh, metrics.note_width(), fonts));
-    status_label_.reset();
+    note_text_.set(note.value_or(std::string()));
+    std::string status;
     if (properties.state == PropertyListing::State::Pending) {
-      status_label_.emplace(single_label("Loading properties\u2026", ts, lh, 400, fonts));
+      status = "Loading properties\u2026";
     } else if (properties.state == PropertyListing::State::Failed) {
-      status_label_.emplace(single_label(fmt::format("Discovery failed: {}", properties.error), ts, lh, 400, fonts));
+      status = fmt::format("Discovery failed: {}", properties.error);
     } else if (properties.specs.empty()) {
-      status_label_.emplace(single_label("This type has no properties.", ts, lh, 400, fonts));
+      status = "This type has no properties.";
     }
+    status_text_.set(std::move(status));
     std::string type_text;
     if (!types) {
       type_text = "Loading types\u2026";
@@ -406,6 +406,7 @@ void DataPanel::prepare(FontSystem& fonts) {
     }
     dirty = false;
   }
+  status_text_.layout(ts, lh, status_width(), fonts);
   const std::string name_now = name_input.input.text();
   if (!name_label_ || name_now != name_text_) {
     name_label_.emplace(single_label(name_now, name_input.style.font_size, name_input.style.line_height, 2000, fonts));
@@ -421,7 +422,57 @@ void DataPanel::prepare(FontSystem& fonts) {
   leaf_check.rect = {db.x + db.width + metrics.large_gap(), type_row_top() + (ch - s) / 2, s, s};
   total_check.rect = {leaf_check.rect.x + s + metrics.check_gap() + leaf_label_width + metrics.large_gap(),
                       leaf_check.rect.y, s, s};
+  // The note wraps down from the type row; lines below it push the headings
+  // and columns down (before the rows are placed under them).
+  note_text_.layout(sts, slh, std::max(bounds.x + bounds.width - note_x(), 1.0f), fonts);
+  note_overflow_ = std::max(type_row_top() + (ch - slh) / 2 + note_text_.height() - (type_row_top() + ch), 0.0f);
   place_rows(fonts);
+}
+
+// ---- wrapped texts ---------------------------------------------------------------------
+
+void WrappedText::set(std::string t) {
+  if (t == text) return;
+  text = std::move(t);
+  width = -1;
+}
+
+void WrappedText::layout(float size, float line_height, float w, FontSystem& fonts) {
+  if (text.empty()) {
+    lines.reset();
+    return;
+  }
+  if (lines && w == width) return;
+  width = w;
+  text_engine::Buffer b(text_engine::Metrics{size, line_height});
+  b.set_wrap(text_engine::Wrap::Word);
+  b.set_width(w);
+  text_engine::Attrs a;
+  a.family = text_engine::Family::sans_serif();
+  b.set_text(text, a);
+  b.shape(fonts);
+  lines = std::move(b);
+}
+
+float WrappedText::height() const {
+  if (!lines) return 0;
+  float bottom = 0;
+  for (const auto& run : lines->layout_runs()) bottom = std::max(bottom, run.line_top + run.line_height);
+  return bottom;
+}
+
+std::vector<std::string> WrappedText::line_texts() const {
+  std::vector<std::string> out;
+  if (!lines) return out;
+  for (const auto& run : lines->layout_runs()) {
+    std::size_t from = run.text.size(), to = 0;
+    for (const auto& g : run.glyphs) {
+      from = std::min(from, g.start);
+      to = std::max(to, g.end);
+    }
+    out.push_back(from < to ? std::string(run.text.substr(from, to - from)) : std::string());
+  }
+  return out;
 }
 
 void DataPanel::place_rows(FontSystem& fonts) {
@@ -484,7 +535,9 @@ Rect DataPanel::type_rect() const {
   return {bounds.x, type_row_top(), std::round(metrics.note_width() / 1.5f), control_height()};
 }
 
-float DataPanel::heading_line() const { return type_row_top() + control_height() + metrics.large_gap(); }
+float DataPanel::heading_line() const {
+  return type_row_top() + control_height() + note_overflow_ + metrics.large_gap();
+}
 float DataPanel::content_top() const { return heading_line() + metrics.small_line_height() + metrics.medium_gap(); }
 float DataPanel::content_bottom() const { return bounds.y + bounds.height - metrics.column_gap(); }
 float DataPanel::viewport_height() const { return std::max(content_bottom() - content_top(), 0.0f); }
@@ -500,6 +553,12 @@ float DataPanel::column_x(std::size_t c) const {
   if (c == 0) return bounds.x;
   const float x1 = column_shown(0) ? bounds.x + w + gap : bounds.x;
   return c == 1 ? x1 : x1 + w + gap;
+}
+
+float DataPanel::status_width() const { return std::max(bounds.x + bounds.width - column_x(1), 1.0f); }
+
+float DataPanel::note_x() const {
+  return total_check.rect.x + total_check.rect.width + metrics.check_gap() + total_label_width + metrics.large_gap();
 }
 
 float DataPanel::column_width(std::size_t c) const {

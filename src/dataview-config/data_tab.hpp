@@ -107,6 +107,21 @@ struct RowSlot {
   float top = 0, x = 0, editor_top = 0, width = 0, editor_height = 0;
 };
 
+// A text wrapped whole at a width: lines break between words, and a word
+// wider than a line (a path) between its characters, so none of it is cut.
+// Laid out again only when its text or width changes.
+struct WrappedText {
+  std::string text;
+  std::optional<text_engine::Buffer> lines;
+  float width = -1;
+
+  void set(std::string t);
+  void layout(float size, float line_height, float w, FontSystem& fonts);
+  // The laid-out lines' height (0 without a text).
+  float height() const;
+  std::vector<std::string> line_texts() const;
+};
+
 class DataPanel {
  public:
   // ---- model ----
@@ -195,6 +210,13 @@ class DataPanel {
   std::optional<Rect> scroll_track(std::size_t c) const;
   // The thumb's top and length in a column's gutter.
   std::pair<float, float> thumb(std::size_t c) const;
+  // The note's and the status's lines as laid out by the last `prepare`
+  // (none without one), and the widths they wrap at: from the note's left to
+  // the panel's right, from column 1 to the panel's right.
+  std::vector<std::string> note_lines() const { return note_text_.line_texts(); }
+  std::vector<std::string> status_lines() const { return status_text_.line_texts(); }
+  float note_x() const;
+  float status_width() const;
 
  private:
   PropertyEditor build_editor(const dataview::PropertyRow& row, FontSystem& fonts);
@@ -210,8 +232,14 @@ class DataPanel {
   std::vector<ui_core::Label> headings_, row_names_, unknown_texts_, type_item_labels_;
   std::vector<std::optional<ui_core::Label>> row_hints_;
   std::optional<ui_core::Label> name_caption_, type_caption_, leaf_label_, total_label_, defaults_label_,
-      note_label_, status_label_, type_value_label_, chevron_, name_label_, filter_text_, select_all_,
-      select_matches_, no_matches_, no_items_;
+      type_value_label_, chevron_, name_label_, filter_text_, select_all_, select_matches_, no_matches_, no_items_;
+  // The note (right of the check boxes, down to the headings, which make
+  // room for more lines) and the status ("Loading properties…", a failure,
+  // "This type has no properties.", shown only while there are no rows,
+  // across the columns' free width), both wrapped whole: a failure names
+  // what is missing and where, and cut at an edge it said neither.
+  WrappedText note_text_, status_text_;
+  float note_overflow_ = 0;  // how far the note's lines reach below the type row
   std::string name_text_;
   float defaults_width_ = 60;
 };

@@ -123,13 +123,12 @@ void DataPanel::paint(Paint& painter, const Palette& p, float opacity) const {
     painter.text(defaults_label_->buffer, db.x + (db.width - defaults_label_->shown_width) / 2,
                  db.y + (db.height - metrics.line_height()) / 2, db, text_colour(down ? p.text_strong : p.text, opacity));
   }
-  if (note_label_) {
-    painter.text(note_label_->buffer,
-                 total_check.rect.x + total_check.rect.width + metrics.check_gap() + total_label_width + metrics.large_gap(),
-                 type_row_top() + (ch - sl) / 2, bounds, text_colour(p.warning_text, opacity));
+  if (note_text_.lines) {
+    painter.text(*note_text_.lines, note_x(), type_row_top() + (ch - sl) / 2, bounds,
+                 text_colour(p.warning_text, opacity));
   }
-  if (status_label_) {
-    painter.text(status_label_->buffer, column_x(1), content_top(), {column_x(1), Y, metrics.pinned_width(), H},
+  if (status_text_.lines) {
+    painter.text(*status_text_.lines, column_x(1), content_top(), {column_x(1), Y, status_width(), H},
                  text_colour(properties.state == PropertyListing::State::Failed ? p.warning_text : p.text_faint, opacity));
   }
   // Columns.

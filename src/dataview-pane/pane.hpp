@@ -210,6 +210,14 @@ class DataViewPane {
   // The commands the host can carry out (bit per `PaneCommand::Kind`); menu
   // entries whose command has no route are disabled. All by default.
   std::uint32_t routed_commands = 0xFFFFFFFFu;
+  // The menu's "Configure…" is the pane's own door to its configuration. A
+  // host that configures the pane elsewhere (a dashboard tab: its strip's
+  // ⋯) turns it off and the entry is drawn disabled, never enabled and
+  // doing nothing.
+  bool menu_configure = true;
+  // The menu's row width: its widest label with the icon and gaps beside
+  // it, set with the labels (so no entry is cut while the pane has room).
+  float menu_width = 200;
   bool zoom_dragging = false;
   // The status tooltip: none, hovering (waiting out the delay) or shown.
   enum class Tooltip : std::uint8_t { None, Hovering, Shown };

@@ -429,6 +429,7 @@ void DataViewPane::layout_frame(text_engine::FontSystem& fonts) {
       widest = std::max(widest, menu_labels.back().width(fonts));
     }
     const float menu_w = std::clamp(widest + m + 8, 160.0f, 420.0f);
+    menu_width = menu_w;
     for (ui_core::Label& l : menu_labels) {
       l.max_width = std::max(menu_w - m, 16.0f);
       l.layout(fonts);

@@ -94,7 +94,7 @@ std::vector<std::vector<ui_core::MenuItem>> DataViewPane::build_menu() const {
     return ui_core::MenuItem{id, std::move(label), icon, enabled && routes(kind)};
   };
   std::vector<std::vector<ui_core::MenuItem>> s(6);
-  s[0] = {item("configure", "Configure\xe2\x80\xa6", "gear", true, K::Configure)};
+  s[0] = {item("configure", "Configure\xe2\x80\xa6", "gear", menu_configure, K::Configure)};
   s[1] = {item("refresh", "Refresh", "arrow-clockwise", true, K::Refresh),
           item("refresh-dashboard", "Refresh dashboard", "squares-four", true, K::RefreshDashboard),
           item("refresh-all", "Refresh all dashboards", "arrows-clockwise", true, K::RefreshAll),
@@ -118,6 +118,7 @@ ui_core::MenuMetrics DataViewPane::menu_metrics() const {
   m.row_height = metrics.bar.bar_height;
   m.pad_x = metrics.spacing.space3;
   m.pad_y = metrics.spacing.space3;
+  m.content_width = menu_width;
   return m;
 }
 

@@ -39,12 +39,14 @@ DvTab::DvTab(TabIds ids, text_engine::FontSystem& fonts)
       instance_id(std::move(ids.instance_id)),
       label(adapter.view_key),
       fonts_(&fonts) {
-  // A tab carries out only these; the menu disables the rest. Configure
-  // (the header's ⋮ and the menu's "Configure…") reaches the tab, which
-  // says that a tab is configured through its host's strip.
+  // A tab carries out only these; the menu disables the rest. A tab is
+  // configured through its host's strip (the ⋯ menu's "Configure…"), so
+  // the pane's own menu entry is drawn disabled; the header's ⋮ still
+  // reaches the tab, which says where the route is.
   using K = dataview_pane::PaneCommand::Kind;
   pane.routed_commands = (1u << unsigned(K::ShowChanges)) | (1u << unsigned(K::Configure)) |
                          (1u << unsigned(K::Refresh)) | (1u << unsigned(K::FitColumns));
+  pane.menu_configure = false;
 }
 
 std::unique_ptr<DvTab> DvTab::with_spec(TabIds ids, text_engine::FontSystem& fonts, DataViewSpec spec) {

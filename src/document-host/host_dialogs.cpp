@@ -168,6 +168,15 @@ Dialog dialog_of(const Ask& ask) {
       ask.v);
 }
 
+// The asks for a name: their confirm is disabled while the name is blank (a
+// blank name was taken as no answer, or as the old name, without a word).
+// A description may be empty.
+bool asks_for_a_name(const Ask& ask) {
+  if (std::holds_alternative<Ask::NameDashboard>(ask.v)) return true;
+  const auto* details = std::get_if<Ask::EditDetails>(&ask.v);
+  return details != nullptr && !details->describe;
+}
+
 }  // namespace
 
 std::optional<ui_core::PromptSpec> PersistHost::next_dialog() {
@@ -176,6 +185,7 @@ std::optional<ui_core::PromptSpec> PersistHost::next_dialog() {
   Ask ask = std::move(asks_.front());
   asks_.pop_front();
   Dialog d = dialog_of(ask);
+  d.spec.needs_text = asks_for_a_name(ask);
   dialog_ = std::move(ask);
   dialog_choices_ = std::move(d.choices);
   return std::move(d.spec);

@@ -397,15 +397,25 @@ void RailPopups::paint(ui_paint::Paint& painter, ui_paint::Rect button, ui_paint
     painter.bordered_rounded_rect(g.entry, 2, all(6), c.accent, c.background);
     const ui_core::TextBox& f = dialog_.field;
     const float ox = g.entry.x + f.inset, oy = g.entry.y + f.inset - f.scroll;
+    // One line, scrolled sideways with the caret, clipped to the text's area.
+    const ui_paint::Rect text_area{ox, g.entry.y, std::max(g.entry.width - 2 * f.inset, 0.0f), g.entry.height};
     for (const ui_paint::Rect& s : f.selection_rects)
       painter.fill_rect({ox + s.x, oy + s.y, s.width, s.height}, scaled(c.accent, 0.25f));
-    painter.text(f.editor.buffer(), ox, oy, g.entry, c.text);
+    painter.text(f.editor.buffer(), ox - f.hscroll, oy, text_area, c.text);
     if (f.caret && caret_on)
       painter.fill_rect({ox + f.caret->first, oy + f.caret->second, 1.5f, f.line_height}, c.text);
-    painter.fill_rounded_rect_uniform(g.confirm, 6, c.accent);
+    // Create takes no blank name: disabled, it is an outlined plate with a
+    // faded label, as the menus' disabled rows are faded.
+    const bool can_confirm = dialog_.confirm_enabled();
+    if (can_confirm) {
+      painter.fill_rounded_rect_uniform(g.confirm, 6, c.accent);
+    } else {
+      painter.bordered_rounded_rect(g.confirm, 1, all(6), c.border, c.surface);
+    }
     if (dialog_ok_)
       painter.text(dialog_ok_->buffer, g.confirm.x + (g.confirm.width - dialog_ok_->shown_width) / 2,
-                   g.confirm.y + (g.confirm.height - dialog_ok_->line_height) / 2, g.confirm, c.accent_text);
+                   g.confirm.y + (g.confirm.height - dialog_ok_->line_height) / 2, g.confirm,
+                   can_confirm ? c.accent_text : scaled(c.text, 0.4f));
     if (g.cancel.contains(px, py)) painter.fill_rounded_rect_uniform(g.cancel, 6, c.hover);
     if (dialog_cancel_)
       painter.text(dialog_cancel_->buffer, g.cancel.x + (g.cancel.width - dialog_cancel_->shown_width) / 2,

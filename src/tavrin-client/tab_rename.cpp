@@ -13,6 +13,7 @@ ui_core::PromptSpec rename_prompt(std::string title) {
   s.message = "The tab title is part of the dashboard's definition:\nrenaming dirties it (save to publish).";
   s.buttons = {ui_core::PromptButton::primary("Rename"), ui_core::PromptButton::plain("Cancel")};
   s.initial_text = std::move(title);
+  s.needs_text = true;  // Rename is disabled while the title is blank
   s.submit_index = 0;
   s.cancel_index = 1;
   return s;

@@ -156,11 +156,11 @@ void TextInput::engine_drag(float x, float y, FontSystem& fonts) {
 }
 
 void TextInput::click(float x, float y, FontSystem& fonts) {
-  engine_click(std::max(x - inset, 0.f), std::max(y - inset + scroll, 0.f), fonts);
+  engine_click(std::max(x - inset + hscroll, 0.f), std::max(y - inset + scroll, 0.f), fonts);
 }
 
 void TextInput::drag_at(float x, float y, FontSystem& fonts) {
-  engine_drag(std::max(x - inset, 0.f), std::max(y - inset + scroll, 0.f), fonts);
+  engine_drag(std::max(x - inset + hscroll, 0.f), std::max(y - inset + scroll, 0.f), fonts);
 }
 
 void TextInput::scroll_by(float dy) {
@@ -294,9 +294,24 @@ void TextInput::layout_and_scroll(const SpellCheck* spelling, float viewport_hei
 }
 
 void TextInput::layout_in_rect(const Rect& rect, FontSystem& fonts) {
-  set_width(rect.width, fonts);
+  set_width(kFieldOuterWidth, fonts);
   refresh_height(fonts);
   layout_and_scroll(nullptr, line_height);
+  const float view = std::max(rect.width, 0.f);
+  hscroll = scroll_to_caret(caret ? caret->first : 0.f, hscroll, view);
+  if (caret) caret->first = std::clamp(caret->first - hscroll, 0.f, view);
+  std::vector<Rect> shown;
+  for (const Rect& s : selection_rects) {
+    const float x0 = std::max(s.x - hscroll, 0.f);
+    const float x1 = std::min(s.x + s.width - hscroll, view);
+    if (x1 > x0) shown.push_back({x0, s.y, x1 - x0, s.height});
+  }
+  selection_rects = std::move(shown);
+}
+
+float scroll_to_caret(float caret, float scroll, float view) {
+  if (caret - scroll > view) scroll = caret - view;
+  return std::min(caret, scroll);
 }
 
 // ---------------------------------------------------------------------------
@@ -310,14 +325,14 @@ TextBox TextBox::make(float size, float line_h, float in, text_engine::Family fa
 
 bool TextBox::press_at(const Rect& rect, float px, float py, FontSystem& fonts) {
   if (!rect.contains(px, py)) return false;
-  engine_click(std::max(px - rect.x - inset, 0.f), std::max(py - rect.y - inset + scroll, 0.f), fonts);
+  engine_click(std::max(px - rect.x - inset + hscroll, 0.f), std::max(py - rect.y - inset + scroll, 0.f), fonts);
   selecting = true;
   return true;
 }
 
 void TextBox::drag_select(const Rect& rect, float px, float py, FontSystem& fonts) {
   if (!selecting) return;
-  engine_drag(std::max(px - rect.x - inset, 0.f), std::max(py - rect.y - inset + scroll, 0.f), fonts);
+  engine_drag(std::max(px - rect.x - inset + hscroll, 0.f), std::max(py - rect.y - inset + scroll, 0.f), fonts);
 }
 
 void TextBox::clear(FontSystem& fonts) {
@@ -387,8 +402,7 @@ bool TextField::layout(FontSystem& fonts) {
   input.layout_and_scroll(nullptr, style.line_height);
   const float c = input.caret ? input.caret->first : 0.f;
   const float v = std::max(rect.width - 2 * style.inset, 0.f);
-  if (c - hscroll > v) hscroll = c - v;
-  hscroll = std::min(c, hscroll);
+  hscroll = scroll_to_caret(c, hscroll, v);
   caret_x = std::min(v, std::max(c - hscroll, 0.f));
   if (!input.selection_rects.empty()) {
     const Rect& r = input.selection_rects.front();
@@ -439,6 +453,8 @@ InputBoxGeometry InputBox::geometry(const Rect& anchor, const Rect& window) cons
 InputBoxPress InputBox::submit(FontSystem& fonts) {
   using K = InputBoxPress::Kind;
   if (!open) return {K::NotOpen, {}};
+  // A blank entry leaves the box as it is: confirm is drawn disabled then.
+  if (!confirm_enabled()) return {K::Consumed, {}};
   if (auto t = field.take_line(fonts)) {
     open = false;
     field.selecting = false;
@@ -458,7 +474,7 @@ InputBoxPress InputBox::press(const Rect& anchor, const Rect& window, float px, 
     return {K::Dismissed, {}};
   }
   if (g.entry.contains(px, py)) {
-    field.engine_click(std::max(px - g.entry.x - field.inset, 0.f),
+    field.engine_click(std::max(px - g.entry.x - field.inset + field.hscroll, 0.f),
                        std::max(py - g.entry.y - field.inset + field.scroll, 0.f), fonts);
     field.selecting = true;
     return {K::Consumed, {}};
@@ -472,7 +488,7 @@ InputBoxPress InputBox::press(const Rect& anchor, const Rect& window, float px, 
 void InputBox::drag(const Rect& anchor, const Rect& window, float px, float py, FontSystem& fonts) {
   if (!open || !field.selecting) return;
   const InputBoxGeometry g = geometry(anchor, window);
-  field.engine_drag(std::max(px - g.entry.x - field.inset, 0.f),
+  field.engine_drag(std::max(px - g.entry.x - field.inset + field.hscroll, 0.f),
                     std::max(py - g.entry.y - field.inset + field.scroll, 0.f), fonts);
 }
 

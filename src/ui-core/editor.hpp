@@ -46,6 +46,10 @@ struct TextInput {
   std::vector<Rect> underline_rects;
   std::optional<std::pair<float, float>> caret;
   float scroll = 0;
+  // Sideways scroll of the one-line layout (`layout_in_rect`); stays 0 for
+  // a wrapped input. Clicks and drags add it, painters draw the text
+  // shifted left by it (the selection and caret already are).
+  float hscroll = 0;
   float viewport = 0;
   float content_height = 0;
   float font_size = 0;
@@ -82,6 +86,11 @@ struct TextInput {
   void set_text_selected(std::string_view text, FontSystem& fonts);
   void refresh_height(FontSystem& fonts);
   void layout_and_scroll(const SpellCheck* spelling, float viewport_height);
+  // One line in `rect`, the text's own area (inside the field's margins):
+  // the text never wraps, `hscroll` keeps the caret inside the rect's
+  // width, and the selection rectangles and caret come in the rect's
+  // coordinates, the selection clipped to its width. A one-line field that
+  // wrapped showed a line cut in half.
   void layout_in_rect(const Rect& rect, FontSystem& fonts);
 
   // The engine wraps at this width.
@@ -115,6 +124,10 @@ struct FieldStyle {
 };
 
 inline constexpr float kFieldOuterWidth = 1000000.f;
+
+// The sideways scroll that keeps a caret at `caret` inside a view `view`
+// wide, from the scroll `scroll`: the least move that brings it in.
+float scroll_to_caret(float caret, float scroll, float view);
 
 struct TextField {
   TextInput input;
@@ -172,6 +185,9 @@ struct InputBox {
   InputBoxPress press(const Rect& anchor, const Rect& window, float px, float py, FontSystem& fonts);
   void drag(const Rect& anchor, const Rect& window, float px, float py, FontSystem& fonts);
   InputBoxPress submit(FontSystem& fonts);
+  // Confirm takes the entry only while it holds more than white space; the
+  // owner draws the button disabled otherwise.
+  bool confirm_enabled() const { return !field.is_blank(); }
 };
 
 }  // namespace ui_core

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "base/ease.hpp"
 #include "base/num.hpp"
@@ -68,6 +69,12 @@ void Prompt::open_with(PromptSpec s, FontSystem& fonts, std::uint64_t token) {
   frame = std::move(f);
   open = true;
   caret_phase = 0;
+  refresh_submit();
+}
+
+void Prompt::refresh_submit() {
+  if (!spec || !spec->needs_text || !input || spec->submit_index >= buttons.size()) return;
+  buttons[spec->submit_index].enabled = text_engine::has_non_white_space(input->text()) ? 1 : 0;
 }
 
 namespace {
@@ -166,7 +173,7 @@ bool Prompt::on_move(Rect bounds, float x, float y, FontSystem& fonts) {
     if (input->selecting) {
       const PromptLayout L = layout(bounds);
       const float m = input->inset;
-      const auto xi = base::saturating_cast<std::int32_t>(std::max(x - L.field.x - m, 0.0f));
+      const auto xi = base::saturating_cast<std::int32_t>(std::max(x - L.field.x - m + input->hscroll, 0.0f));
       const auto yi = base::saturating_cast<std::int32_t>(std::max(y - L.field.y - m + input->scroll, 0.0f));
       input->engine_drag(float(xi), float(yi), fonts);
       input->text_changed = true;
@@ -199,7 +206,7 @@ void Prompt::on_release(Rect bounds, float x, float y) {
   if (!p || *p >= buttons.size()) return;
   buttons[*p].pressed = false;
   const PromptLayout L = layout(bounds);
-  if (*p < L.buttons.size() && L.buttons[*p].contains(x, y)) choose(*p);
+  if (buttons[*p].enabled != 0 && *p < L.buttons.size() && L.buttons[*p].contains(x, y)) choose(*p);
 }
 
 std::uint8_t Prompt::cursor_at(Rect, float, float) const { return kCursorNone; }
@@ -210,12 +217,15 @@ void Prompt::insert_text(std::string_view text, FontSystem&) {
   if (!open || !input) return;
   caret_phase = 0;
   input->insert_text(text);  // drops carriage returns and line feeds
+  refresh_submit();
 }
 
 FieldEdit Prompt::edit(const FieldKey& key, FontSystem& fonts, Clipboard& clipboard) {
   if (!open || !input) return {};
   caret_phase = 0;
-  return edit_field(*input, key, fonts, clipboard);
+  const FieldEdit done = edit_field(*input, key, fonts, clipboard);
+  refresh_submit();
+  return done;
 }
 
 void Prompt::choose(std::size_t index) {
@@ -291,9 +301,12 @@ ui_paint::Rgba argb(std::uint32_t c, float alpha = -1) {
           alpha < 0 ? ui_paint::argb_alpha(c) : alpha};
 }
 
-void set_label(Label& l, std::string_view text, float size, float line_h, FontSystem& fonts) {
+// `max_width`: where the frame's edge cuts the text; it then ends in "…".
+void set_label(Label& l, std::string_view text, float size, float line_h, FontSystem& fonts,
+               float max_width = std::numeric_limits<float>::infinity()) {
   if (l.font_size != size || l.line_height != line_h) l.set_size(size, line_h, fonts);
   if (l.text != text) l.set_text(text);
+  l.max_width = std::max(max_width, 0.0f);
   l.layout(fonts);
 }
 
@@ -313,7 +326,7 @@ void PromptPainter::paint(ui_paint::Paint& p, Prompt& prompt, Rect bounds, const
     p.bordered_rounded_rect(L.frame, 1, {R, R, R, R}, Rgba::from_linear(palette.border),
                             Rgba::from_linear(palette.raised));
   }
-  set_label(title, spec.title, prompt.title_font_size, prompt.title_line_height, fonts);
+  set_label(title, spec.title, prompt.title_font_size, prompt.title_line_height, fonts, L.title.width);
   p.text(title.buffer, L.title.x, L.title.y, L.frame, argb(palette.text_strong));
   if (message_source != spec.message || lines.empty()) {
     message_source = spec.message;
@@ -330,17 +343,19 @@ void PromptPainter::paint(ui_paint::Paint& p, Prompt& prompt, Rect bounds, const
   }
   const Rgba message_colour = argb(window_chrome ? palette.text_faint : palette.text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i].max_width = std::max(L.message.width, 0.0f);
     lines[i].layout(fonts);
     p.text(lines[i].buffer, L.message.x, L.message.y + float(i) * prompt.line_height, L.frame, message_colour);
   }
   if (L.has_field && prompt.input) {
     TextBox& in = *prompt.input;
-    in.layout_in_rect({0, 0, L.field.width - 12, L.field.height - 12}, fonts);
-    const float ox = L.field.x + 6, oy = L.field.y + 6;
+    const Rect text_area{L.field.x + 6, L.field.y, std::max(L.field.width - 12, 0.0f), L.field.height};
+    in.layout_in_rect({0, 0, text_area.width, L.field.height - 12}, fonts);
+    const float ox = text_area.x, oy = L.field.y + 6;
     p.fill_rounded_rect(L.field, {R, R, R, R}, Rgba::from_linear(palette.control));
     const Rgba sel = Rgba::from_linear(palette.accent_high);
     for (const Rect& s : in.selection_rects) p.fill_rect({s.x + ox, s.y + oy, s.width, s.height}, sel);
-    p.text(in.editor.buffer(), ox, oy - in.scroll, L.field, argb(palette.text));
+    p.text(in.editor.buffer(), ox - in.hscroll, oy - in.scroll, text_area, argb(palette.text));
     if (prompt.open && in.caret && prompt.caret_phase < 0.53f) {
       p.fill_rect({ox + in.caret->first, oy + in.caret->second, 1, prompt.line_height},
                   Rgba::from_linear(palette.heading));
@@ -352,6 +367,13 @@ void PromptPainter::paint(ui_paint::Paint& p, Prompt& prompt, Rect bounds, const
   for (std::size_t i = 0; i < spec.buttons.size() && i < L.buttons.size() && i < prompt.buttons.size(); ++i) {
     ui_paint::IconButton& b = prompt.buttons[i];
     b.rect = L.buttons[i];
+    Label& l = button_labels[i];
+    set_label(l, spec.buttons[i].label, prompt.font_size, prompt.line_height, fonts);
+    if (b.enabled == 0) {
+      ui_paint::Caption::paint_with(p, b.rect, ui_paint::ButtonKind::Default, ui_paint::kButtonNormal, 1, 0.6f,
+                                    &l.buffer, prompt.line_height, palette);
+      continue;
+    }
     const auto kind = static_cast<ui_paint::ButtonKind>(std::min<std::uint8_t>(spec.buttons[i].style, 2));
     const auto c = ui_paint::Palette::button_colours(palette, kind, Prompt::button_state(b));
     const Rect r = b.rect;
@@ -361,8 +383,6 @@ void PromptPainter::paint(ui_paint::Paint& p, Prompt& prompt, Rect bounds, const
     }
     p.fill_rounded_rect(r, {R, R, R, R}, Rgba::from_linear(c.fill));
     if (c.overlay) p.fill_rounded_rect(r, {R, R, R, R}, Rgba::from_linear(*c.overlay));
-    Label& l = button_labels[i];
-    set_label(l, spec.buttons[i].label, prompt.font_size, prompt.line_height, fonts);
     const float w = i < prompt.label_widths.size() ? prompt.label_widths[i] : l.shown_width;
     p.text(l.buffer, r.x + (r.width - w) * 0.5f, r.y + (r.height - prompt.line_height) * 0.5f, r, argb(c.text));
   }

@@ -43,6 +43,10 @@ struct PromptSpec {
   std::optional<std::string> initial_text;  // present: a text field pre-filled with it
   std::size_t submit_index = 0;             // Enter
   std::size_t cancel_index = 0;             // Escape and presses outside
+  // A name prompt: the submit button is enabled only while the field's
+  // trimmed text is not empty (Enter does nothing then either), so an empty
+  // name is never taken without a word.
+  bool needs_text = false;
 
   // "Are you sure you want to delete '{name}'?", an empty line and "This
   // action cannot be undone.", with [Cancel, Delete]; Enter cancels. The
@@ -102,6 +106,10 @@ struct Prompt {
   // One editing key for the field (ui-core/field_keys.hpp); nothing
   // without an open field.
   FieldEdit edit(const FieldKey& key, FontSystem& fonts, Clipboard& clipboard = system_clipboard());
+  // With `needs_text`, the submit button follows the field: enabled while
+  // its trimmed text is not empty. Opening, typing and `edit` call it; an
+  // owner that edits `input` itself calls it after.
+  void refresh_submit();
   bool submit();
   bool cancel();
   std::optional<PromptResult> take_result();
@@ -126,7 +134,9 @@ struct Prompt {
 // The prompt's painting. `window_chrome`: the main window's hosts draw the
 // frame as a floating frame's surface with shadow, in `text_faint` message
 // lines; panes draw one bordered box and `text`. Labels are cached here, so
-// an unchanged prompt shapes nothing.
+// an unchanged prompt shapes nothing. A title or message line wider than
+// the frame ends in "…" at its edge; a disabled button is a plain one with
+// a faded label (an accent plate would still read as the way on).
 struct PromptPainter {
   Label title;
   std::vector<Label> lines;

@@ -94,18 +94,27 @@ TEST_F(PromptPaint, ClosingKeepsDrawingUntilTheFadeEnds) {
   EXPECT_TRUE(paint(light).empty());
 }
 
-TEST_F(PromptPaint, DisabledButtonDrawsNormalWhileHoveredAndPressed) {
-  const auto normal = paint(light);
-  prompt.buttons[0].enabled = 0;
-  prompt.buttons[0].hover = prompt.buttons[0].pressed = true;
-  EXPECT_EQ(paint(light).size(), normal.size());
+// A disabled button reads disabled (a plain plate, its label faded), not as
+// the enabled button, and hover and press leave it as it is.
+TEST_F(PromptPaint, ADisabledButtonReadsDisabledWhileHoveredAndPressed) {
+  auto look = [](const std::vector<ui_core_test::Op>& ops) {
+    std::vector<std::pair<std::string, std::uint32_t>> out;
+    for (const auto& op : ops)
+      if (op.kind == "round" || op.kind == "bordered" || op.kind == "text") out.emplace_back(op.kind, op.colour.argb());
+    return out;
+  };
   auto fills = [](const std::vector<ui_core_test::Op>& ops) {
     std::vector<std::uint32_t> out;
     for (const auto& op : ops)
       if (op.kind == "round") out.push_back(op.colour.argb());
     return out;
   };
-  EXPECT_EQ(fills(paint(light)), fills(normal));
+  const auto normal = paint(light);
+  prompt.buttons[0].enabled = 0;
+  const auto disabled = paint(light);
+  EXPECT_NE(look(disabled), look(normal));
+  prompt.buttons[0].hover = prompt.buttons[0].pressed = true;
+  EXPECT_EQ(look(paint(light)), look(disabled));
   prompt.buttons[0].enabled = 1;
   EXPECT_NE(fills(paint(light)), fills(normal));  // enabled, the same flags draw pressed
 }

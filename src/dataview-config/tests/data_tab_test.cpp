@@ -7,6 +7,7 @@
 
 #include "dataview-config/data_tab.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-core/label.hpp"
 #include "ui-core/tests/recorder.hpp"
 #include "ui-paint/theme.hpp"
 
@@ -464,6 +465,55 @@ TEST(DataTabStatus, ListingsAndSmallTabs) {
   EXPECT_TRUE(d.rows.empty());
   d.bounds = {0, 0, 900, 150};
   EXPECT_EQ(d.viewport_height(), 0);
+}
+
+// A failed listing and a long note wrap whole at their widths: every word is
+// on some line, a path wider than a line is broken between its characters,
+// and the headings move down to make room for the note's extra lines.
+TEST(DataTabStatus, FailuresAndNotesWrapWhole) {
+  auto& fonts = test_fonts();
+  DataPanel d = DataPanel::make(kDataToday, fonts);
+  d.bounds = {0, 0, 700, 500};
+  const std::string path =
+      "captures/quarterly-risk-review/global-macro-rates-desk-including-emerging-markets/2026-08-05-before-the-close/"
+      "discovery";
+  const std::string error = "no captured properties for 'Position' in " + path;
+  d.adopt_properties({PropertyListing::State::Failed, error, {}});
+  d.sync(spec(), fonts);
+  d.prepare(fonts);
+  const float heading_before = d.heading_line();
+  const std::vector<std::string> lines = d.status_lines();
+  ASSERT_GE(lines.size(), 2u);
+  std::string joined;
+  for (const std::string& l : lines) {
+    EXPECT_LE(ui_core::text::measure_width(l, d.metrics.text_size(), d.metrics.line_height(), fonts),
+              d.status_width() + 1)
+        << l;
+    joined += l;
+  }
+  // Lines end at spaces or inside the path: together they hold the whole text.
+  std::string want = "Discovery failed: " + error;
+  std::erase(want, ' ');
+  std::erase(joined, ' ');
+  EXPECT_EQ(joined, want);
+  // A long note: wrapped from its place right of the check boxes.
+  d.set_note("Field discovery failed: no captured fields for 'Position' in " + path);
+  d.prepare(fonts);
+  const std::vector<std::string> note = d.note_lines();
+  ASSERT_GE(note.size(), 3u);
+  for (const std::string& l : note)
+    EXPECT_LE(d.note_x() + ui_core::text::measure_width(l, d.metrics.small_text_size(), d.metrics.small_line_height(),
+                                                        fonts),
+              d.bounds.x + d.bounds.width + 1)
+        << l;
+  EXPECT_GT(d.heading_line(), heading_before);
+  EXPECT_GE(d.heading_line(), d.type_row_top() + (d.control_height() - d.metrics.small_line_height()) / 2 +
+                                  float(note.size()) * d.metrics.small_line_height());
+  // A short note keeps the layout as it was.
+  d.set_note("Defaults loaded (Risk)");
+  d.prepare(fonts);
+  EXPECT_EQ(d.note_lines().size(), 1u);
+  EXPECT_FLOAT_EQ(d.heading_line(), heading_before);
 }
 
 }  // namespace

@@ -65,6 +65,37 @@ TEST(PaneMenu, SectionsAndRoutes) {
   EXPECT_FALSE(p.menu.open);
 }
 
+// The menu is as wide as its widest entry ("Paste configuration (clipboard
+// has none)"), so no label is cut, and a host that configures the pane
+// elsewhere gets its "Configure…" drawn disabled and never chosen.
+TEST(PaneMenu, RowsFitTheWidestLabelAndConfigureFollowsItsHost) {
+  DataViewPane p = DataViewPane::make(test_fonts());
+  p.bounds = {0, 0, 1000, 700};
+  ASSERT_TRUE(p.open_context_menu(100, 100));
+  p.prepare(test_fonts(), p.style, 1);
+  ASSERT_EQ(p.menu_labels.size(), p.menu.items.size());
+  const ui_core::MenuMetrics m = p.menu_metrics();
+  for (std::size_t i = 0; i < p.menu_labels.size(); ++i) {
+    SCOPED_TRACE(p.menu.items[i].label);
+    EXPECT_EQ(p.menu_labels[i].shown, p.menu.items[i].label);  // whole, no "…"
+    // Label x within the row: the gap, the icon and the gap again.
+    const float right = p.metrics.spacing.space3 + 0.6f * p.metrics.band_height() + p.metrics.spacing.space3 +
+                        p.menu_labels[i].shown_width;
+    EXPECT_LE(right, m.content_width);
+  }
+  EXPECT_TRUE(p.build_menu()[0][0].enabled);
+  p.menu_configure = false;
+  const auto s = p.build_menu();
+  EXPECT_EQ(s[0][0].id, "configure");
+  EXPECT_FALSE(s[0][0].enabled);
+  ASSERT_TRUE(p.open_context_menu(100, 100));
+  p.prepare(test_fonts(), p.style, 1);
+  const Rect row = p.menu.item_rect(0, p.menu_metrics(), p.menu_window());
+  p.pointer_down(row.x + 5, row.y + 5, false);
+  EXPECT_FALSE(p.pointer_up(row.x + 5, row.y + 5).command);
+  EXPECT_TRUE(p.menu.open);
+}
+
 // A view toggle squeezed to no width still takes a press on its edge
 // without dividing by its width, and changes no mode.
 TEST(PaneInput, AViewToggleWithNoWidthIgnoresAPressOnItsEdge) {

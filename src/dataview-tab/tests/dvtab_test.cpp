@@ -594,8 +594,11 @@ TEST(DvTabCalls, TheMenuButtonSaysATabIsConfiguredThroughItsStrip) {
   EXPECT_NE(err.find("the pane's own Configure\xe2\x80\xa6 door is off in a tab (the strip's \xe2\x8b\xaf is the route)"),
             std::string::npos)
       << err;
-  // The context menu's "Configure…" entry is live for the same line.
-  EXPECT_TRUE(tab->pane.build_menu()[0][0].enabled);
+  // The context menu's "Configure…" entry is drawn disabled: enabled, it
+  // did nothing but that line (the strip's ⋯ menu is the way in).
+  const ui_core::MenuItem configure = tab->pane.build_menu()[0][0];
+  EXPECT_EQ(configure.id, "configure");
+  EXPECT_FALSE(configure.enabled);
 }
 
 TEST(DvTabCalls, SelectAllReachesTheFilterStrip) {

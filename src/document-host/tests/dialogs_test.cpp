@@ -44,6 +44,7 @@ struct DialogCase {
   std::size_t submit, cancel;
   std::optional<std::string> field;
   std::vector<std::string> choices;
+  bool needs_text = false;  // a name: the confirm is disabled while it is blank
 };
 
 TEST_F(Dialogs, EachAskByTable) {
@@ -69,10 +70,10 @@ TEST_F(Dialogs, EachAskByTable) {
        {"NamePrompt(ScratchCreate)", "Discard", "CancelFlow"}},
       {Ask{Ask::NameDashboard{"Sales (ann)", 1, NamePurpose::Fork}},
        "Save as your own dashboard", "Names are unique per owner, case-insensitively.",
-       {{"Create", 1}, {"Cancel", 0}}, 0, 1, "Sales (ann)", {"CommitName", "CancelFlow"}},
+       {{"Create", 1}, {"Cancel", 0}}, 0, 1, "Sales (ann)", {"CommitName", "CancelFlow"}, true},
       {Ask{Ask::NameDashboard{"P1", 1, NamePurpose::ScratchCreate}}, "Name this dashboard",
        "Names are unique per owner, case-insensitively.", {{"Create", 1}, {"Cancel", 0}}, 0, 1, "P1",
-       {"CommitName", "CancelFlow"}},
+       {"CommitName", "CancelFlow"}, true},
       {Ask{Ask::ChangedUpstream{"Sales", 1, 3, 5}}, "'Sales' changed upstream",
        "Your changes are based on v3; the latest is v5.\nSave As keeps your changes as a new dashboard;\nReload "
        "discards them and shows the latest.",
@@ -83,7 +84,7 @@ TEST_F(Dialogs, EachAskByTable) {
        {{"Replace", 1}, {"Rename\u2026", 0}, {"Cancel", 0}}, 0, 2, {}, {"Replace", "Rename", "CancelFlow"}},
       {Ask{Ask::EditDetails{"d-1", "Sales", "Sales", false}}, "Rename 'Sales'",
        "Only the name changes -- no new version is made.\nNames are unique per owner, case-insensitively.",
-       {{"Rename", 1}, {"Cancel", 0}}, 0, 1, "Sales", {"CommitMeta", "CancelFlow"}},
+       {{"Rename", 1}, {"Cancel", 0}}, 0, 1, "Sales", {"CommitMeta", "CancelFlow"}, true},
       {Ask{Ask::EditDetails{"d-1", "Sales", "Old text", true}}, "Describe 'Sales'",
        "The description shows in the browser listing.", {{"Save", 1}, {"Cancel", 0}}, 0, 1, "Old text",
        {"CommitMeta", "CancelFlow"}},
@@ -117,6 +118,7 @@ TEST_F(Dialogs, EachAskByTable) {
     EXPECT_EQ(spec->submit_index, c.submit);
     EXPECT_EQ(spec->cancel_index, c.cancel);
     EXPECT_EQ(spec->initial_text, c.field);
+    EXPECT_EQ(spec->needs_text, c.needs_text);
     std::vector<std::string> choices;
     for (auto& ch : host_->dialog_choices()) choices.push_back(ch.debug());
     EXPECT_EQ(choices, c.choices);

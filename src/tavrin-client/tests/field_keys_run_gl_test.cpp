@@ -37,13 +37,13 @@ struct Point {
 };
 
 // Where a 1600 x 900 main window draws what these runs click: the rail's
-// Studio and Settings entries, the Studio's Wire tab and the Wire pane's
-// "New signal…"; the signal form's Topic and Description fields; the
-// settings dialog's "Teams & people…". In the Teams & people window: the
+// Studio entry, the Studio's Wire tab and the Wire pane's "New signal…";
+// the signal form's Topic and Description fields (the way to the Teams &
+// people window is the fixture's). In the Teams & people window: the
 // "Find a team" field and the "New team" button, and the name field of its
 // prompt. In the Dashboards window: the search field and Share…; in the
 // main window's Share dialog, "Add people and teams".
-constexpr Point kRailStudio{42, 530}, kRailSettings{42, 799}, kWireTab{741, 23}, kNewSignal{148, 870};
+constexpr Point kRailStudio{42, 530}, kWireTab{741, 23}, kNewSignal{148, 870};
 constexpr Point kNewSubscription{276, 870}, kDataViewField{800, 397};
 constexpr Geometry kFormArea{575, 340, 540, 270};
 // The Run tab, the Invoice Triage row of its agents, its menu's Restart and
@@ -51,7 +51,6 @@ constexpr Geometry kFormArea{575, 340, 540, 270};
 constexpr Point kRunTab{832, 23}, kInvoiceTriage{180, 136}, kRestartItem{234, 183};
 constexpr Geometry kRestartDialog{600, 360, 480, 230};
 constexpr Geometry kTopic{716, 406, 280, 18}, kDescription{716, 442, 280, 18}, kSchedule{716, 514, 280, 18};
-constexpr Point kTeamsButton{755, 520};
 constexpr Geometry kTeamsSearch{18, 92, 240, 16};
 constexpr Point kNewTeam{80, 590};
 constexpr Geometry kTeamNameField{248, 335, 300, 18};
@@ -70,17 +69,6 @@ constexpr Geometry kNameField{600, 440, 300, 18};
 // and read where it lies with a text.
 constexpr Point kShareClick{690, 322};
 constexpr Geometry kShareSearch{570, 298, 300, 16};
-
-// Whether a picture matches a docs/ picture, every channel within 3.
-bool matches(const Shot& shot, const std::string& path) {
-  std::vector<std::uint8_t> want;
-  std::uint32_t w = 0, h = 0;
-  if (!gpu_testing::read_png(path, want, w, h) || w != shot.width || h != shot.height) return false;
-  for (std::size_t i = 0; i < want.size(); i += 4)
-    for (int c = 0; c < 3; ++c)
-      if (std::abs(int(shot.rgba[i + c]) - int(want[i + c])) > 3) return false;
-  return true;
-}
 
 // Whether two pictures of a field show the same text: equal but for the
 // caret's strong blue, which blinks (and, on a loaded machine, may be seen
@@ -182,29 +170,11 @@ class FieldKeysRun : public UserRunTest {
           << "-" << s.name << ".png)";
     }
   }
-  std::optional<Geometry> teams_window(ProgramOnDisplay& run, const Geometry& main) {
-    run.click(main, kRailSettings.x, kRailSettings.y);
-    std::this_thread::sleep_for(1500ms);
-    run.click(main, kTeamsButton.x, kTeamsButton.y);
-    const std::string teams = run.wait_window("^Teams & people$", 15s);
-    EXPECT_FALSE(teams.empty()) << "the Teams & people window did not open\n" << run.log();
-    if (teams.empty()) return std::nullopt;
-    std::this_thread::sleep_for(2s);
-    return run.geometry(teams);
-  }
   // The Studio opened from the rail, then its section under the tab at
   // `tab`, each given the time to settle.
   void open_studio_section(ProgramOnDisplay& run, const Geometry& main, Point tab) {
     EXPECT_TRUE(open_studio_tab(run, main, kRailStudio.x, kRailStudio.y, tab.x)) << "the Studio's tab did not open";
     std::this_thread::sleep_for(1s);
-  }
-  std::optional<Geometry> browser_window(ProgramOnDisplay& run) {
-    run.key("b");
-    const std::string browser = run.wait_window("^Dashboards$", 10s);
-    EXPECT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
-    if (browser.empty()) return std::nullopt;
-    std::this_thread::sleep_for(1500ms);
-    return run.geometry(browser);
   }
   std::string name_;
 };
@@ -277,7 +247,7 @@ TEST_F(FieldKeysRun, TheTeamsSearchAndTheNewTeamPromptTakeTheEditingKeys) {
                            kPromptButtons.height};
     const std::string picture = ui_paint_testing::docs_picture("run-teams-new-team-buttons.png");
     const auto shot = capture_area_when(run, buttons, [&](const Shot& s) {
-      return ui_paint_testing::updating_goldens() || matches(s, picture);
+      return ui_paint_testing::updating_goldens() || same_as_picture(s, picture);
     }, 5s);
     ASSERT_TRUE(shot.has_value());
     const std::string path = keep(*shot, "teams-new-team-buttons.png");
@@ -349,7 +319,7 @@ TEST_F(FieldKeysRun, TheWireFormsOpenListShowsAboveTheForm) {
   const Geometry form{g->x + kFormArea.x, g->y + kFormArea.y, kFormArea.width, kFormArea.height};
   const std::string picture = ui_paint_testing::docs_picture("run-wire-form-list.png");
   const auto shot = capture_area_when(run, form, [&](const Shot& s) {
-    return ui_paint_testing::updating_goldens() || matches(s, picture);
+    return ui_paint_testing::updating_goldens() || same_as_picture(s, picture);
   }, 8s);
   ASSERT_TRUE(shot.has_value());
   const std::string path = keep(*shot, "wire-form-list.png");
@@ -377,7 +347,7 @@ TEST_F(FieldKeysRun, TheRestartQuestionNamesTheAgentAndItsAsset) {
   const Geometry dialog{g->x + kRestartDialog.x, g->y + kRestartDialog.y, kRestartDialog.width, kRestartDialog.height};
   const std::string picture = ui_paint_testing::docs_picture("run-restart-question.png");
   const auto shot = capture_area_when(run, dialog, [&](const Shot& s) {
-    return ui_paint_testing::updating_goldens() || matches(s, picture);
+    return ui_paint_testing::updating_goldens() || same_as_picture(s, picture);
   }, 8s);
   ASSERT_TRUE(shot.has_value());
   const std::string path = keep(*shot, "restart-question.png");

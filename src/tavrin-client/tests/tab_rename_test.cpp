@@ -59,6 +59,9 @@ TEST_F(Rename, ARequestOpensThePromptWithTheTitleAndTheAnswerRenames) {
   EXPECT_EQ(main_prompt.spec->message,
             "The tab title is part of the dashboard's definition:\nrenaming dirties it (save to publish).");
   EXPECT_EQ(main_prompt.input->text(), "Positions");
+  // A title is a name: Rename is disabled while it is blank.
+  EXPECT_TRUE(main_prompt.spec->needs_text);
+  EXPECT_EQ(main_prompt.buttons[0].enabled, 1);
   EXPECT_EQ(main.dismissed, 1);
   ASSERT_TRUE(pending.has_value());
   EXPECT_EQ(pending->window, 1u);

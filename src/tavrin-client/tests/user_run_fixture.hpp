@@ -7,13 +7,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gpu/testing/png.hpp"
+#include "program_run.hpp"
+#include "ui-paint/testing/golden.hpp"
 #include "user_run.hpp"
 
 namespace tavrin_client::user_run {
@@ -29,6 +33,20 @@ inline constexpr int kLowInPaneX = 340, kLowInPaneY = 810;
 inline constexpr int kHeaderBlankX = 540, kHeaderBlankY = 79;
 inline constexpr int kRiskRowX = 55, kRiskRowY = 208;
 inline constexpr int kShareX = 764, kShareY = 537;
+// The rail's Settings entry, and the settings dialog's "Teams & people…".
+inline constexpr int kRailSettingsX = 42, kRailSettingsY = 799;
+inline constexpr int kTeamsButtonX = 755, kTeamsButtonY = 520;
+
+// Whether a picture matches a picture file, every channel within 3.
+inline bool same_as_picture(const Shot& shot, const std::string& path) {
+  std::vector<std::uint8_t> want;
+  std::uint32_t w = 0, h = 0;
+  if (!gpu_testing::read_png(path, want, w, h) || w != shot.width || h != shot.height) return false;
+  for (std::size_t i = 0; i < want.size(); i += 4)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(shot.rgba[i + c]) - int(want[i + c])) > 3) return false;
+  return true;
+}
 
 // The Dashboards window's list as a picture of that window shows it: a
 // row's name drawn (the dark pixels of its first letters), and the row
@@ -60,11 +78,12 @@ class UserRunTest : public ::testing::Test {
   }
   // The program booted, its main window found (1600 x 900) and the mock
   // corpus landed on the cylinder with the cards' cuts and first previews.
-  std::optional<Geometry> boot(ProgramOnDisplay& run) {
+  // `landed`: the line that says the corpus landed (a replay's differs).
+  std::optional<Geometry> boot(ProgramOnDisplay& run, const std::string& landed = "opening 4 readable dashboards") {
     EXPECT_TRUE(run.started());
     if (!run.started()) return std::nullopt;
     EXPECT_TRUE(run.wait_log("[app] first frame presented", 60s)) << run.log();
-    EXPECT_TRUE(run.wait_log("opening 4 readable dashboards", 30s)) << run.log();
+    EXPECT_TRUE(run.wait_log(landed, 30s)) << run.log();
     main_ = run.window("^dashboard ");
     EXPECT_FALSE(main_.empty()) << "no main window";
     const auto g = run.geometry(main_);
@@ -138,6 +157,43 @@ class UserRunTest : public ::testing::Test {
   void rest_on_foot(ProgramOnDisplay& run, const Geometry& browser) {
     run.move(browser.x + 400, browser.y + browser.height - 20);
     std::this_thread::sleep_for(800ms);
+  }
+  // The Dashboards window opened with B; its geometry (none when B opened
+  // no window).
+  std::optional<Geometry> browser_window(ProgramOnDisplay& run) {
+    run.key("b");
+    const std::string browser = run.wait_window("^Dashboards$", 10s);
+    EXPECT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
+    if (browser.empty()) return std::nullopt;
+    std::this_thread::sleep_for(1500ms);
+    return run.geometry(browser);
+  }
+  // The Teams & people window through the rail's Settings and the settings
+  // dialog's "Teams & people…"; its geometry.
+  std::optional<Geometry> teams_window(ProgramOnDisplay& run, const Geometry& main) {
+    run.click(main, kRailSettingsX, kRailSettingsY);
+    std::this_thread::sleep_for(1500ms);
+    run.click(main, kTeamsButtonX, kTeamsButtonY);
+    const std::string teams = run.wait_window("^Teams & people$", 15s);
+    EXPECT_FALSE(teams.empty()) << "the Teams & people window did not open\n" << run.log();
+    if (teams.empty()) return std::nullopt;
+    std::this_thread::sleep_for(2s);
+    return run.geometry(teams);
+  }
+  // What the screen shows at `area` of window `g` against docs/`picture`:
+  // waited for (the screen may draw it some frames late), kept in the run's
+  // folder as `kept`, then compared every pixel within 3 per channel
+  // (TAVRIN_UPDATE_GOLDEN=1: the capture becomes the picture).
+  void expect_screen_picture(ProgramOnDisplay& run, const Geometry& g, const Geometry& area, const std::string& picture,
+                      const std::string& kept, std::chrono::milliseconds limit = 8s) {
+    const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
+    const std::string golden = ui_paint_testing::docs_picture(picture);
+    const auto shot = capture_area_when(run, at, [&](const Shot& s) {
+      return ui_paint_testing::updating_goldens() || same_as_picture(s, golden);
+    }, limit);
+    ASSERT_TRUE(shot.has_value()) << "no picture of the screen";
+    const std::string path = keep(*shot, kept);
+    tavrin_client::program_run::expect_capture(path, golden, std::uint32_t(area.width), std::uint32_t(area.height));
   }
   // Share… pressed in the Dashboards window `browser`: true once the main
   // window's share dialog says it opened.

@@ -231,6 +231,51 @@ TEST(InputBox, PressesSubmitCancelAndDismiss) {
   EXPECT_FALSE(box.open);
 }
 
+// Confirm follows the entry (the owner draws it disabled while blank), and a
+// blank confirm leaves the entry as it was.
+TEST(InputBox, ConfirmIsOffWhileTheEntryIsBlank) {
+  FontSystem& f = test_fonts();
+  InputBox box = InputBox::make(14, 20, 4, text_engine::Family::sans_serif(), f);
+  box.open_with("New channel", "", f);
+  EXPECT_FALSE(box.confirm_enabled());
+  box.field.insert_text("  ");
+  EXPECT_FALSE(box.confirm_enabled());
+  EXPECT_EQ(box.submit(f).kind, K::Consumed);
+  EXPECT_EQ(box.field.text(), "  ");
+  box.field.insert_text("ops");
+  EXPECT_TRUE(box.confirm_enabled());
+}
+
+// Laid out in a rectangle, an input is one line that scrolls sideways: the
+// caret stays inside the rectangle, the selection is clipped to it, and a
+// click counts the scroll.
+TEST(TextBox, OneLineLayoutScrollsSidewaysToTheCaret) {
+  FontSystem& f = test_fonts();
+  TextBox box = TextBox::make(14, 20, 4, text_engine::Family::sans_serif(), f);
+  const std::string text = "holdings-watch-for-the-global-macro-rates-desk-including-emerging-markets";
+  box.insert_text(text);
+  const Rect area{0, 0, 150, 20};
+  box.layout_in_rect(area, f);
+  EXPECT_EQ(box.editor.buffer().layout_runs().size(), 1u);
+  EXPECT_GT(box.hscroll, 100.f);
+  ASSERT_TRUE(box.caret.has_value());
+  EXPECT_NEAR(box.caret->first, 150, 0.5);
+  box.select_all();
+  box.layout_in_rect(area, f);
+  ASSERT_EQ(box.selection_rects.size(), 1u);
+  EXPECT_FLOAT_EQ(box.selection_rects[0].x, 0);
+  EXPECT_NEAR(box.selection_rects[0].width, 150, 0.5);
+  // A press near the rectangle's left edge lands on the text shown there.
+  const Rect field{10, 10, 158, 28};
+  ASSERT_TRUE(box.press_at(field, field.x + box.inset + 1, field.y + 10, f));
+  EXPECT_GT(box.text_before_cursor().size(), 10u);
+  // Home scrolls back to the start.
+  box.motion(Motion::Home, false, f);
+  box.layout_in_rect(area, f);
+  EXPECT_FLOAT_EQ(box.hscroll, 0);
+  EXPECT_FLOAT_EQ(box.caret->first, 0);
+}
+
 TEST(Spell, WordsSkipNumbersShortWordsAndApostrophes) {
   const std::string line = "it's 3rd 'quoted' a xy \u00e9t\u00e9 x2";
   auto w = spell::words(line);

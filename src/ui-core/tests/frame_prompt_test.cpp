@@ -375,3 +375,99 @@ TEST(Prompt, PaintsTitleLinesFieldAndButtons) {
   EXPECT_EQ(texts[5], "Delete");
   EXPECT_EQ(r.ops[0].colour, (ui_paint::Rgba{0, 0, 0, 0.45f}));
 }
+
+// A name prompt (`needs_text`) follows its field: the submit button is
+// disabled while the trimmed name is empty, for Enter and the pointer alike.
+TEST(Prompt, ANamePromptsSubmitFollowsTheField) {
+  PromptSpec s = name_spec();
+  s.initial_text = "";
+  s.needs_text = true;
+  Prompt p = open_prompt(s);
+  EXPECT_EQ(p.buttons[1].enabled, 0);
+  EXPECT_EQ(p.buttons[0].enabled, 1);
+  const Rect save = p.layout(kPromptBounds).buttons[1];
+  const auto click_save = [&] {
+    p.on_press(kPromptBounds, save.x + 2, save.y + 2, test_fonts());
+    p.on_release(kPromptBounds, save.x + 2, save.y + 2);
+  };
+  EXPECT_TRUE(p.submit());
+  click_save();
+  EXPECT_FALSE(p.result);
+  p.insert_text("  ", test_fonts());  // white space is no name
+  EXPECT_EQ(p.buttons[1].enabled, 0);
+  p.insert_text("Q", test_fonts());
+  EXPECT_EQ(p.buttons[1].enabled, 1);
+  // An editing key that empties the field disables it again.
+  Clipboard& clipboard = system_clipboard();
+  p.edit(FieldKey::of(FieldKey::Kind::SelectAll), test_fonts(), clipboard);
+  p.edit(FieldKey::of(FieldKey::Kind::Backspace), test_fonts(), clipboard);
+  EXPECT_EQ(p.input->text(), "");
+  EXPECT_EQ(p.buttons[1].enabled, 0);
+  p.insert_text("Rates", test_fonts());
+  click_save();
+  EXPECT_EQ(p.take_result(), (PromptResult{1, "Rates"}));
+  // Opened with a default name, it starts enabled.
+  s.initial_text = "Dashboard 1";
+  p.open_with(s, test_fonts());
+  EXPECT_EQ(p.buttons[1].enabled, 1);
+}
+
+// The prompt's field is one line: a name wider than the field stays on it,
+// scrolled so the caret is in view, and a click lands where the text shows.
+TEST(Prompt, ALongNameStaysOnOneLineScrolledToTheCaret) {
+  PromptSpec s = name_spec();
+  s.initial_text = "";
+  Prompt p = open_prompt(s);
+  const std::string name = "Quarterly Risk Review for the Global Macro Rates Desk Including Emerging Markets";
+  p.insert_text(name, test_fonts());
+  PromptPainter painter;
+  Recorder r;
+  const auto pal = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  painter.paint(r, p, kPromptBounds, pal, true, test_fonts());
+  const TextBox& in = *p.input;
+  EXPECT_EQ(in.editor.buffer().layout_runs().size(), 1u) << "the name wrapped";
+  const PromptLayout L = p.layout(kPromptBounds);
+  const float view = L.field.width - 12;
+  EXPECT_GT(in.hscroll, 0.f);
+  ASSERT_TRUE(in.caret.has_value());
+  EXPECT_NEAR(in.caret->first, view, 0.5);
+  // The text is painted shifted left by the scroll, clipped to the field.
+  bool painted = false;
+  for (const auto& op : r.of("text"))
+    if (op.name == name) {
+      painted = true;
+      EXPECT_NEAR(op.rect.x, L.field.x + 6 - in.hscroll, 0.01);
+    }
+  EXPECT_TRUE(painted);
+  // Home scrolls back; a click near the field's right end then lands inside
+  // the text's shown part, not at its end.
+  Clipboard& clipboard = system_clipboard();
+  p.edit(FieldKey::move(text_engine::Motion::Home, false), test_fonts(), clipboard);
+  painter.paint(r, p, kPromptBounds, pal, true, test_fonts());
+  EXPECT_FLOAT_EQ(p.input->hscroll, 0.f);
+  p.edit(FieldKey::move(text_engine::Motion::End, false), test_fonts(), clipboard);
+  painter.paint(r, p, kPromptBounds, pal, true, test_fonts());
+  p.on_press(kPromptBounds, L.field.x + 20, L.field.y + 10, test_fonts());
+  p.on_release(kPromptBounds, L.field.x + 20, L.field.y + 10);
+  const std::string before = p.input->text_before_cursor();
+  EXPECT_GT(before.size(), 10u) << "the click landed at the text's start, not where it shows";
+  EXPECT_LT(before.size(), name.size());
+}
+
+// A title or message line wider than the frame ends in "…" at its edge.
+TEST(Prompt, TextsWiderThanTheFrameEndInAnEllipsis) {
+  const std::string name = "Quarterly Risk Review for the Global Macro Rates Desk Including Emerging Markets";
+  PromptSpec s = PromptSpec::confirm_delete("Delete " + name, name);
+  Prompt p = open_prompt(s);
+  PromptPainter painter;
+  Recorder r;
+  const auto pal = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  painter.paint(r, p, kPromptBounds, pal, true, test_fonts());
+  const PromptLayout L = p.layout(kPromptBounds);
+  EXPECT_TRUE(painter.title.shown.ends_with(kEllipsis)) << painter.title.shown;
+  EXPECT_LE(painter.title.shown_width, L.title.width);
+  ASSERT_FALSE(painter.lines.empty());
+  EXPECT_TRUE(painter.lines[0].shown.ends_with(kEllipsis)) << painter.lines[0].shown;
+  EXPECT_LE(painter.lines[0].shown_width, L.message.width);
+  EXPECT_EQ(painter.lines.back().shown, "This action cannot be undone.");
+}
