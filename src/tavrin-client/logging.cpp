@@ -216,8 +216,13 @@ std::expected<LevelSpec, std::string> level_spec_from_env(std::string_view defau
 // ---- line format ----------------------------------------------------------
 
 void write_line(std::string_view line) {
+  // Standard error is unbuffered: the line and its end are two writes, and
+  // another thread's output between them would join the next line to this
+  // one. The stream's lock keeps them together.
+  ::flockfile(stderr);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
+  ::funlockfile(stderr);
 }
 
 void write_lines(const std::vector<std::string>& lines) {

@@ -177,6 +177,41 @@ TEST(LogLine, Format) {
   EXPECT_EQ(epoch, "[1970-01-01 00:00:00.000] T[b] WARN  [a] c\n");
 }
 
+// The program's own lines on standard error stay whole while another thread
+// writes there too: a line and its end never have output between them.
+TEST(LogLine, OwnLinesStayWholeBesideAnotherThreadsOutput) {
+  const testing_support::TempDir dir;
+  const fs::path path = dir.path() / "stderr.txt";
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  ASSERT_GE(saved, 0);
+  ::dup2(file, 2);
+  constexpr int kLines = 3000;
+  const std::string ours(40, 'o');
+  {
+    std::jthread other([] {
+      for (int i = 0; i < kLines; ++i) std::fputs("theirs\n", stderr);
+    });
+    for (int i = 0; i < kLines; ++i) write_line(ours);
+  }
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(file);
+  std::istringstream text(read_file(path));
+  int own = 0, theirs = 0, torn = 0;
+  for (std::string line; std::getline(text, line);) {
+    if (line == ours) ++own;
+    else if (line == "theirs") ++theirs;
+    else ++torn;
+  }
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(own, kLines);
+  EXPECT_EQ(theirs, kLines);
+}
+
 TEST(LogFolder, FromAppPathText) {
   const fs::path data = "/home/u/.local/share";
   using O = std::optional<std::string>;
