@@ -100,8 +100,15 @@ TEST_F(MockBoot, MainWindowShowsTheMockCorpusAsCards) {
   const ProgramRun r = run({{"DASH_GOLDEN", "ring"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("[app] init complete"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("[app] inspector window ready (hidden until an event id is pressed)\n"), std::string::npos)
+  EXPECT_NE(r.err.find("[app] inspector window ready (hidden until a Hub channel's \"Show changes\" opens it)\n"),
+            std::string::npos)
       << r.err;
+  // The start-up lines name what this platform does, not another's calls.
+  EXPECT_NE(r.err.find("[shell] timer period of 1 ms asked for: this system's timers already resolve below a "
+                       "millisecond, so nothing is changed"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("timeBeginPeriod"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("[golden] ring: dumping at tick"), std::string::npos) << r.err;
   const std::string path = (dir_ / "ring@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
