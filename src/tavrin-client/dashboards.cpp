@@ -472,6 +472,11 @@ bool host_step(document_host::PersistHost& host, RootDashboards& main, const Ope
   // dashboards); the line goes with the first whole fetch.
   if (tavrin_dashboard::DashboardShell* shell = live_dashboard_shell(host)) {
     if (main.viewer().set_missing(shell->missing())) gained = true;
+    // A capture whose folder can no longer be written says so on the stage
+    // for the rest of the run (standard error alone went unseen).
+    if (const auto capture = shell->capture_state()) {
+      if (main.viewer().set_run_notice(tavrin_dataview::recording_line(*capture))) gained = true;
+    }
   }
   return gained;
 }

@@ -109,19 +109,6 @@ Events click_add_channel(ui_shell::App& app) {
   return {};
 }
 
-// A named key pressed and released.
-Events named_key(std::uint32_t key) {
-  Events out;
-  for (const bool pressed : {true, false}) {
-    ShellInputEvent e;
-    e.kind = K::Key;
-    e.key.named = key;
-    e.key.pressed = pressed;
-    out.push_back(std::move(e));
-  }
-  return out;
-}
-
 // 5. The channel's name typed into the dialog, then Enter.
 Events type_channel(ui_shell::App&) {
   Events out;
