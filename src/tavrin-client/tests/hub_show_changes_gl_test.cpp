@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "document-host/deck/deck.hpp"
@@ -200,22 +201,65 @@ Events say_inspector(ui_shell::App& app) {
   return {};
 }
 
-TEST_F(HubShowChanges, ARightClickOnAChannelReachesShowChangesAndTheInspector) {
-  const std::vector<Step> steps{
+// 10. The inspector's "Raw" tab, clicked in the inspector's window.
+Events click_raw_tab(ui_shell::App& app) {
+  const ui_paint::Rect r = inspector(app)->window().inspect().tab_rect(hub::inspect::kRaw);
+  return click({r.x + r.width / 2, r.y + r.height / 2});
+}
+
+bool inspector_shows_changes(ui_shell::App& app) {
+  return inspector_open(app) && !inspector(app)->window().in_flight() && inspector(app)->window().body().text &&
+         inspector(app)->window().body().text->starts_with("Changes");
+}
+
+// 11. The summary's lines that name the two publications.
+Events say_summary(ui_shell::App& app) {
+  const inspector_window::InspectorWindow& w = inspector(app)->window();
+  std::fprintf(stderr, "[test] the inspector's tab: %s\n", w.inspect().tab() == hub::inspect::kRaw ? "Raw" : "other");
+  std::istringstream lines(*w.body().text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("Previous: ") || line.starts_with("Current: "))
+      std::fprintf(stderr, "[test] %s\n", line.c_str());
+  return {};
+}
+
+// Steps 1 to 9.
+std::vector<Step> to_the_inspector() {
+  return {
       {click_hub, true},
       {publish_twice, true, on_hub, 30},
       {click_more, true, {}, 30},
-      {click_add_channel, true, [](ui_shell::App& app) { return hub_window(app)->slot().pane().rail_popups().more_menu_open(); }, 20},
-      {type_channel, true, [](ui_shell::App& app) { return hub_window(app)->slot().pane().rail_popups().name_dialog_open(); }, 20},
+      {click_add_channel, true,
+       [](ui_shell::App& app) { return hub_window(app)->slot().pane().rail_popups().more_menu_open(); }, 20},
+      {type_channel, true,
+       [](ui_shell::App& app) { return hub_window(app)->slot().pane().rail_popups().name_dialog_open(); }, 20},
       {answer_who_can_see, true, modal_active, 20},
       {right_click_channel, true,
        [](ui_shell::App& app) { return !modal_active(app) && channel_row(app).has_value(); }, 30},
       {choose_show_changes, true, menu_open, 20},
       {say_inspector, true, inspector_open, 30},
   };
-  EXPECT_EXIT(run_client(dir_, "ring", steps), ::testing::ExitedWithCode(0),
+}
+
+TEST_F(HubShowChanges, ARightClickOnAChannelReachesShowChangesAndTheInspector) {
+  EXPECT_EXIT(run_client(dir_, "ring", to_the_inspector()), ::testing::ExitedWithCode(0),
               "published ([a-z]+) twice.*menu entry \"Show changes \u00b7 positions\"\n.*"
               "the inspector shows \"Event #[0-9]+ \u2014 Changes\"");
+}
+
+// The comparison's summary, on the inspector's "Raw" tab, names each
+// publication with its date and time of day, not its milliseconds since 1970.
+TEST_F(HubShowChanges, TheInspectorsSummaryGivesEachPublicationsDateAndTime) {
+  std::vector<Step> steps = to_the_inspector();
+  Step raw{click_raw_tab, true, inspector_shows_changes, 20};
+  raw.target = [](ui_shell::App& app) { return app.inspector->window_id; };
+  steps.push_back(std::move(raw));
+  steps.push_back({say_summary, true,
+                   [](ui_shell::App& app) { return inspector(app)->window().inspect().tab() == hub::inspect::kRaw; }, 20});
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] the inspector's tab: Raw\n"
+              "\\[test\\] Previous: [^\n]+ at [0-9]{1,2} [A-Z][a-z][a-z] [0-9]{4} [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\n"
+              "\\[test\\] Current: [^\n]+ at [0-9]{1,2} [A-Z][a-z][a-z] [0-9]{4} [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\n");
 }
 
 }  // namespace show_changes

@@ -320,6 +320,11 @@ constexpr SceneCase kScenes[] = {
     // positions snapshot, a system-data event whose payload is a line of
     // text) pressed: the window at its opening size.
     {"event-inspector-data", "docs/event-inspector.png", nullptr, 560, 460, {{0, 0, 560, 34}}},
+    // The same Show changes on its "Raw" tab: the summary names each fire by
+    // its date and time of day, which follow the wall clock (painted over
+    // with the header's time of day and the title strip).
+    {"event-inspector-summary", "docs/event-inspector-changes-summary.png", nullptr, 900, 620,
+     {{0, 0, 900, 34}, {240, 44, 90, 26}, {140, 178, 260, 42}}},
     // The editor's window over the orchestrator role opened in Define:
     // View (read-only, v3) and Edit (based on v3, commits as v4; its caret
     // at the text's start painted over).
