@@ -4,8 +4,9 @@
 // Days are counted from 1970-01-01 (day 0) as signed 64-bit numbers; the
 // conversions are exact for every year representable in 32 bits. "Eight-digit
 // text" is the YYYYMMDD form the date settings and the mock engine exchange.
-// The zone-aware text (`next_fire_label`, in date_zone.cpp) takes a zone of
-// the IANA database by pointer, so this header includes no time-zone header.
+// The zone-aware texts (`next_fire_label`, `date_time_text`, in
+// date_zone.cpp) take a zone of the IANA database by pointer, so this header
+// includes no time-zone header.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,5 +56,14 @@ using TimeZone = const date::time_zone*;
 // days ahead, else "%-d %b %H:%M". Empty outside the supported range of
 // instants (years -9999 to 9999).
 std::string next_fire_label(std::int64_t at_ms, std::int64_t now_ms, TimeZone zone);
+
+// An instant (Unix milliseconds, floored to the second) as a user reads it
+// in `zone`: "%-d %b %Y %H:%M:%S", e.g. "5 Aug 2026 09:30:12". Empty outside
+// the supported range of instants (years -9999 to 9999).
+std::string date_time_text(std::int64_t at_ms, TimeZone zone);
+
+// The system's own zone, or null (UTC) when the system names none the
+// database holds.
+TimeZone system_time_zone();
 
 }  // namespace base

@@ -6,9 +6,11 @@
 //   3. The step: requests
 //   4. The step: change reports
 //   5. The slot pump's share
+//   6. Events in words
 #include "control-host/control_host.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/debug.hpp"
 #include "document-host/log.hpp"
@@ -305,7 +307,10 @@ PumpOutcome ControlPump::run_at(ControlHost& host, const ControlContext& ctx, st
   const bool stepped = host.step(ctx);
   host.tick(elapsed_ms);
   const std::vector<ControlEvent> events = host.take_outbox();
-  for (const ControlEvent& e : events) eprint(fmt::format("[control] event: {}", e.debug()));
+  if (!events.empty()) {
+    const std::vector<OpenDashboard> open = open_dashboards(ctx);
+    for (const ControlEvent& e : events) eprint(fmt::format("[control] event: {}", event_sentence(e, open)));
+  }
   PumpOutcome out;
   if (stepped || !events.empty()) {
     out.redraw = true;
@@ -315,6 +320,75 @@ PumpOutcome ControlPump::run_at(ControlHost& host, const ControlContext& ctx, st
   }
   if (out.live && perf::enabled()) perf::count("live.control", 1);
   return out;
+}
+
+// ---- 6. Events in words ---------------------------------------------------------------------------
+
+namespace {
+
+// A dashboard as the user knows it: its name in quotes where an open one
+// carries the document id, else the id itself.
+std::string dashboard_words(const DashboardRef& ref, const std::vector<OpenDashboard>& open) {
+  if (const auto* n = std::get_if<DashboardRef::Name>(&ref.v)) return base::debug_quote(n->name);
+  const std::string& id = std::get<DashboardRef::Doc>(ref.v).id.text;
+  for (const OpenDashboard& d : open) {
+    if (d.doc_id && d.doc_id->text == id) return base::debug_quote(d.name);
+  }
+  return fmt::format("the dashboard {}", base::log_safe(id, 200));
+}
+
+std::string_view refusal_words(ControlError e) {
+  switch (e) {
+    case ControlError::NotFound: return "what it names is not open here";
+    case ControlError::NotOpen: return "the dashboard it names is not open";
+    case ControlError::Ambiguous: return "more than one open dashboard has that name";
+    case ControlError::Unaddressable: return "there is no single pane to light there";
+    case ControlError::Busy: return "the control host is busy";
+  }
+  return "what it names is not open here";
+}
+
+std::string pane_words(const std::optional<document_host::PanePath>& pane) {
+  if (!pane) return "the whole dashboard";
+  if (pane->text().empty()) return "the root pane";
+  return fmt::format("pane {}", pane->text());
+}
+
+}  // namespace
+
+std::string event_sentence(const ControlEvent& e, const std::vector<OpenDashboard>& open) {
+  using E = ControlEvent;
+  struct Visit {
+    const std::vector<OpenDashboard>& open;
+    std::string operator()(const E::Ack& a) const { return fmt::format("request {} carried out", a.id.value); }
+    std::string operator()(const E::Rejected& r) const {
+      return fmt::format("request {} refused: {}", r.id.value, refusal_words(r.reason));
+    }
+    std::string operator()(const E::Listed& l) const {
+      std::vector<std::string> names;
+      names.reserve(l.dashboards.size());
+      for (const DashboardInfo& d : l.dashboards)
+        names.push_back(base::debug_quote(d.name) + (d.selected ? " (selected)" : ""));
+      if (names.empty()) return fmt::format("request {} listed no open dashboard", l.id.value);
+      return fmt::format("request {} listed {} open dashboard(s): {}", l.id.value, names.size(),
+                         fmt::join(names, ", "));
+    }
+    std::string operator()(const E::Described& d) const {
+      return fmt::format("request {} described {}: {} pane(s)", d.id.value,
+                         base::debug_quote(d.description.dashboard.name), d.description.panes.size());
+    }
+    std::string operator()(const E::FocusChanged& f) const {
+      if (!f.focus) return "no pane is lit any more";
+      const std::string where = fmt::format("{} of {}", pane_words(f.focus->pane), dashboard_words(f.focus->dashboard, open));
+      if (f.focus->component) return fmt::format("component {} in {} is lit", base::debug_quote(*f.focus->component), where);
+      return fmt::format("{} is lit", where);
+    }
+    std::string operator()(const E::DashboardSelected& s) const {
+      if (!s.dashboard) return "no dashboard is selected any more";
+      return fmt::format("{} is selected", dashboard_words(*s.dashboard, open));
+    }
+  };
+  return std::visit(Visit{open}, e.v);
 }
 
 }  // namespace control_host

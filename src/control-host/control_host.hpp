@@ -82,10 +82,18 @@ struct PumpOutcome {
   bool live = false;    // "live.control" was counted: the host still has work
 };
 
+// What an event says happened, in words, for its log line ("request 3
+// carried out", "\"Risk\" is selected", "pane ab of \"Risk\" is lit"): a
+// dashboard named by its document id is named by its name where one of
+// `open` carries that id. The events' own debug renderings stay what other
+// code and tests read.
+std::string event_sentence(const ControlEvent& e, const std::vector<OpenDashboard>& open);
+
 // The control host's share of the slot pump, run once per pump while a
 // document host exists: the step, the tick on a monotonic clock started at
 // the first pump, every event written to standard error as
-// "[control] event: {}", and "live.control" counted while there is work.
+// "[control] event: {}" in words (`event_sentence`), and "live.control"
+// counted while there is work.
 class ControlPump {
  public:
   PumpOutcome run(ControlHost& host, const ControlContext& ctx);

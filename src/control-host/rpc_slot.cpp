@@ -174,19 +174,41 @@ std::expected<RpcSlot::Replayed, ReplayError> RpcSlot::open_replay(const std::fi
     }
   }
   const bool defaulted = !principal;
-  // 2. The captured corpus.
+  // 2. The corpus: what an earlier replay of this folder saved, when it
+  // saved anything (the start line promises that saves are kept), else the
+  // capture as it was captured.
   dp::MockStore store{principal.value_or("replay")};
   const auto store_file = dir / "mock-store.json";
-  auto read = dp::mock::read_store(store, store_file);
-  if (!read) {
-    return std::unexpected(ReplayError{read.error().kind, fmt::format("the captured corpus {} is unreadable: {}",
-                                                                      store_file.string(), read.error().debug())});
+  const auto saved_file = document_host::replay_state_dir(dir) / "mock-store.json";
+  const std::expected<bool, dp::IoError> saved = dp::mock::read_store(store, saved_file);
+  if (!saved) {
+    // The earlier replay's saves are the user's work: never replayed over.
+    return std::unexpected(ReplayError{
+        saved.error().kind,
+        fmt::format("what an earlier replay of this folder saved, {}, does not read ({}) -- move that file away to "
+                    "replay the capture as it was captured",
+                    saved_file.string(), saved.error().message)});
   }
-  if (!*read) {
-    return std::unexpected(
-        ReplayError{dp::IoError::Kind::NotFound,
-                    fmt::format("no captured corpus at {} -- run once with DASH_CAPTURE=<dir> under TAVRIN_LIVE=1",
-                                store_file.string())});
+  if (*saved) {
+    eprint(fmt::format("[app] replay: opening what an earlier replay saved in {} (remove that folder to replay the "
+                       "capture as it was captured)",
+                       base::log_safe(saved_file.parent_path().string())));
+  } else {
+    auto read = dp::mock::read_store(store, store_file);
+    if (!read) {
+      const dp::IoError& e = read.error();
+      const std::string why = e.kind == dp::IoError::Kind::InvalidData
+                                  ? fmt::format("it does not read as a dashboard store ({})", e.message)
+                                  : e.message;
+      return std::unexpected(
+          ReplayError{e.kind, fmt::format("the captured corpus {} is unreadable: {}", store_file.string(), why)});
+    }
+    if (!*read) {
+      return std::unexpected(
+          ReplayError{dp::IoError::Kind::NotFound,
+                      fmt::format("no captured corpus at {} -- run once with DASH_CAPTURE=<dir> under TAVRIN_LIVE=1",
+                                  store_file.string())});
+    }
   }
   // 3. A defaulted principal becomes the store's first user.
   if (defaulted && !store.users().empty()) store.set_principal(store.users().front().first);

@@ -579,6 +579,11 @@ class Viewer final : public PeopleSink {
   // True when it changed.
   bool set_unreachable_line(std::string text);
   const std::string& unreachable_line() const { return unreachable_text_; }
+  // A lasting notice of the run (a capture whose folder can no longer be
+  // written: "Recording stopped — …"), drawn where the stage's line stands
+  // when neither line above is; empty for none. True when it changed.
+  bool set_run_notice(std::string text);
+  const std::string& run_notice() const { return run_notice_; }
   // A slide of the window's deck covers the stage: the stage's lines are
   // the dashboards' and are not drawn over the slide. True when it changed.
   bool set_stage_covered(bool covered);
@@ -962,6 +967,7 @@ class Viewer final : public PeopleSink {
   std::unordered_multimap<std::uint64_t, ChromeText> chrome_texts_;
   std::string missing_text_;
   std::string unreachable_text_;
+  std::string run_notice_;
   bool stage_covered_ = false;
   std::optional<ui_paint::Rect> missing_rect_;
   void paint_missing(ui_paint::UiPainter& painter, const ui_paint::Rect& vp, const std::string& text);

@@ -67,6 +67,13 @@ bool Viewer::set_unreachable_line(std::string text) {
   return true;
 }
 
+bool Viewer::set_run_notice(std::string text) {
+  if (text == run_notice_) return false;
+  run_notice_ = std::move(text);
+  chrome_dirty = true;
+  return true;
+}
+
 bool Viewer::set_stage_covered(bool covered) {
   if (covered == stage_covered_) return false;
   stage_covered_ = covered;

@@ -257,10 +257,13 @@ std::uint32_t Viewer::paint_layers(const RecordPainter& painter, float scale, st
              ui_paint::Rgba{std::uint8_t(ink >> 16), std::uint8_t(ink >> 8), std::uint8_t(ink), 1.0f});
     }
     // The stage's line while the dashboards are fetched again, else while
-    // the service cannot be reached (the open flat dashboard keeps the
-    // whole stage; a slide over the stage shows its own lines).
+    // the service cannot be reached, else the run's lasting notice (the
+    // open flat dashboard keeps the whole stage; a slide over the stage
+    // shows its own lines).
     missing_rect_.reset();
-    const std::string& stage_line = missing_text_.empty() ? unreachable_text_ : missing_text_;
+    const std::string& stage_line = !missing_text_.empty()       ? missing_text_
+                                    : !unreachable_text_.empty() ? unreachable_text_
+                                                                 : run_notice_;
     if (!stage_line.empty() && !flat_now && !stage_covered_) paint_missing(p, vp, stage_line);
     const float shown = base::smoothstep(std::clamp(overlay.amount, 0.0f, 1.0f));
     if (!frozen && selected && *selected < dashboards.size() && (ids_overlay || shown > 0)) {

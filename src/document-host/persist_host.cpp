@@ -172,26 +172,37 @@ std::unique_ptr<PersistHost> PersistHost::new_live(const os::Env& env, std::stri
                                        false);
 }
 
+std::filesystem::path replay_state_dir(const std::filesystem::path& replay_dir) { return replay_dir / "replay-state"; }
+
 std::unique_ptr<PersistHost> PersistHost::replayed(const std::filesystem::path& replay_dir,
                                                    std::unique_ptr<DocumentService> replay_arm,
                                                    std::optional<std::size_t> limit, HostContext ctx) {
-  const std::filesystem::path record_dir = replay_dir / "replay-state";
+  const std::filesystem::path record_dir = replay_state_dir(replay_dir);
   auto host = std::make_unique<PersistHost>(std::move(replay_arm), record_dir, record_dir / "mock-store.json",
                                             std::move(ctx), true);
   if (host->mode() != HostMode::Replay || host->arm_->store() == nullptr) {
     throw std::logic_error("internal error: entered unreachable code: replayed() builds the replay arm");
   }
   // The user's own record is not read in a replay: the record opens the
-  // whole captured corpus.
+  // whole corpus (or its first `limit` dashboards).
   dp::DashboardUserState record;
   const auto& docs = host->arm_->store()->to_store().docs;
   const std::size_t n = limit ? std::min(*limit, docs.size()) : docs.size();
   for (std::size_t i = 0; i < n; ++i) record.open.push_back(dp::OpenRef{docs[i].id, dp::VersionRef::latest()});
   host->record_ = std::move(record);
   const std::string principal = host->user_display();
-  eprint(fmt::format("[persist] replay: {} dashboard(s) from {} open on the ring as {}; saves and records under {}", n,
-                     base::log_safe(replay_dir.string()), base::log_safe(principal),
-                     base::log_safe(record_dir.string())));
+  // A count below the corpus leaves dashboards off the ring: the line says
+  // how many, and where they still are.
+  const std::string opened =
+      n < docs.size()
+          ? fmt::format("{} of the {} dashboard(s) from {} open on the ring as {} (DASH_REPLAY :{}; the other {} are "
+                        "in the Dashboards window)",
+                        n, docs.size(), base::log_safe(replay_dir.string()), base::log_safe(principal), n,
+                        docs.size() - n)
+          : fmt::format("{} dashboard(s) from {} open on the ring as {}", n, base::log_safe(replay_dir.string()),
+                        base::log_safe(principal));
+  eprint(fmt::format("[persist] replay: {}; what you save is kept under {} and the next replay of {} opens it",
+                     opened, base::log_safe(record_dir.string()), base::log_safe(replay_dir.string())));
   host->reopen_workspace();
   return host;
 }

@@ -300,6 +300,10 @@ std::string listing_subtitle(std::string_view description, std::optional<std::ui
 // The owner token of the document host's asks in the shared root prompt.
 inline constexpr std::uint64_t kPromptOwner = 0x646f63686f7374ULL;  // "dochost"
 
+// Where a replay of `replay_dir` keeps what the user saved and its records:
+// "replay-state" inside it, its store "mock-store.json" there.
+std::filesystem::path replay_state_dir(const std::filesystem::path& replay_dir);
+
 class PersistHost {
  public:
   using Writer = ui_shell::RecordWriter<dp::DashboardUserState>;
@@ -327,7 +331,9 @@ class PersistHost {
   static std::unique_ptr<PersistHost> new_live(const os::Env& env, std::string_view env_name,
                                                std::unique_ptr<DocumentService> machine, HostContext ctx);
   // The `Replay` host over an opened captured store; `limit` caps the
-  // dashboards opened.
+  // dashboards opened (the start line says how many of the store's stay in
+  // the Dashboards window only). Saves go to the replay state's store
+  // (`replay_state_dir`), which the next replay of the folder opens.
   static std::unique_ptr<PersistHost> replayed(const std::filesystem::path& replay_dir,
                                                std::unique_ptr<DocumentService> replay_arm,
                                                std::optional<std::size_t> limit, HostContext ctx);

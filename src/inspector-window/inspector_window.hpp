@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "base/date.hpp"
 #include "dataview-pane/adapter.hpp"
 #include "dataview-pane/build.hpp"
 #include "dataview-pane/pane.hpp"
@@ -107,8 +108,9 @@ inline constexpr std::string_view kChangesPanicText =
 // no body: the caller adds it) when it is none.
 InspectorResult resolve_payload(std::uint64_t serial, std::string_view payload, bool want_chart, bool want_paths);
 // Decodes the pair, compares and builds the change table; a failure is a
-// body "Changes could not be computed: {}" without view.
-InspectorResult compute_changes(std::uint64_t serial, ChangesAsk ask, bool want_paths);
+// body "Changes could not be computed: {}" without view. The summary gives
+// each fire's time as the user reads it in `zone` (null: UTC).
+InspectorResult compute_changes(std::uint64_t serial, ChangesAsk ask, bool want_paths, base::TimeZone zone);
 
 // ---- look ---------------------------------------------------------------------------------------
 
@@ -166,6 +168,9 @@ class InspectorWindow {
   // Attaches the pool: payload tabs prepared off the thread, the pane
   // streaming.
   InspectorWindow& with_pool(ui_shell::WorkerPool pool);
+  // The zone the changes' fire times are given in: the system's own from
+  // construction (tests fix one).
+  void set_time_zone(base::TimeZone zone) { zone_ = zone; }
 
   // ---- the asks (the application's, once per tick)
   void inspect_event(ResolveAsk ask, FontSystem& fonts);
@@ -263,6 +268,7 @@ class InspectorWindow {
   ui_paint::Palette palette_ = ui_paint::Palette::from_theme(ui_paint::Theme::light());
   std::array<float, 6> spacing_{};
   std::optional<ui_shell::WorkerPool> pool_;
+  base::TimeZone zone_ = base::system_time_zone();
   // Held by preparation jobs while they use the shared job font system.
   std::shared_ptr<std::mutex> text_lock_ = std::make_shared<std::mutex>();
   float scale_ = 1;

@@ -3,6 +3,9 @@
 // in a pool job or inline.
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "dataview/inspection.hpp"
 #include "inspector-window/inspector_window.hpp"
 #include "json/reader.hpp"
@@ -25,6 +28,14 @@ std::string no_document_reason(std::string_view payload) {
   if (payload.empty()) return "the payload is empty";
   if (!hub::inspect::make_payload(payload).second) return "the payload is not a JSON object or array";
   return "the payload is JSON but no data document";
+}
+
+// A fire's time as the user reads it; a stamp past the calendar's range
+// keeps its number.
+std::string fire_time(std::uint64_t at_ms, base::TimeZone zone) {
+  const bool in_range = at_ms <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  const std::string text = in_range ? base::date_time_text(static_cast<std::int64_t>(at_ms), zone) : "";
+  return text.empty() ? fmt::format("{} ms after 1970", at_ms) : text;
 }
 
 }  // namespace
@@ -56,7 +67,7 @@ InspectorResult resolve_payload(std::uint64_t serial, std::string_view payload, 
   return out;
 }
 
-InspectorResult compute_changes(std::uint64_t serial, ChangesAsk ask, bool want_paths) {
+InspectorResult compute_changes(std::uint64_t serial, ChangesAsk ask, bool want_paths, base::TimeZone zone) {
   InspectorResult out;
   out.serial = serial;
   auto decoded = tavrin_wire::inspect::decode_fire_pair(std::move(ask.fires));
@@ -68,9 +79,10 @@ InspectorResult compute_changes(std::uint64_t serial, ChangesAsk ask, bool want_
   const std::string& name = ask.name.empty() ? decoded->spec.name : ask.name;
   const std::size_t changed = decoded->changes ? decoded->changes->rows.size() : 0;
   out.body = build_body(fmt::format(
-      "Changes \u00b7 {}\n\nPrevious: {} at {} ms\nCurrent: {} at {} ms\n\n{} changed row paths. Open Data for "
+      "Changes \u00b7 {}\n\nPrevious: {} at {}\nCurrent: {} at {}\n\n{} changed row paths. Open Data for "
       "previous, current and \u0394 prev values.",
-      name, decoded->previous_id, decoded->previous_at, decoded->current_id, decoded->current_at, changed));
+      name, decoded->previous_id, fire_time(decoded->previous_at, zone), decoded->current_id,
+      fire_time(decoded->current_at, zone), changed));
   static const dataview::ChangeSet kNone{};
   dataview::inspection::TableDocument table =
       dataview::inspection::changes(decoded->changes ? *decoded->changes : kNone, decoded->spec);

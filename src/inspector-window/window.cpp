@@ -200,11 +200,13 @@ void InspectorWindow::show_changes(ChangesAsk ask, FontSystem& fonts) {
   open_frame();
   const bool paths = want_paths();
   const std::uint64_t serial = serial_;
+  const base::TimeZone zone = zone_;
   if (pool_) {
     busy_ = true;
     auto held = std::make_shared<ChangesAsk>(std::move(ask));
     ui_shell::jobs::submit_inspect_changes<InspectorResult>(
-        *pool_, result_box_, [serial, held, paths] { return compute_changes(serial, std::move(*held), paths); },
+        *pool_, result_box_,
+        [serial, held, paths, zone] { return compute_changes(serial, std::move(*held), paths, zone); },
         [serial](std::string text) {
           InspectorResult r;
           r.serial = serial;
@@ -213,7 +215,7 @@ void InspectorWindow::show_changes(ChangesAsk ask, FontSystem& fonts) {
           return r;
         });
   } else {
-    adopt(compute_changes(serial, std::move(ask), paths), fonts);
+    adopt(compute_changes(serial, std::move(ask), paths, zone), fonts);
   }
   layout(window_);
   dirty_ = true;

@@ -7,6 +7,7 @@
 // doing anything; the calls stay so the shell's start and exit read the same
 // on every platform.
 #include <expected>
+#include <string_view>
 
 namespace os {
 
@@ -14,5 +15,9 @@ namespace os {
 std::expected<void, int> raise_timer_period(unsigned period_ms);
 // Releases a period raised earlier with the same value.
 void restore_timer_period(unsigned period_ms);
+
+// What a granted request does on this platform, in words for the shell's
+// start-up line (no trailing punctuation).
+std::string_view timer_period_effect();
 
 }  // namespace os

@@ -46,6 +46,17 @@ std::string quoted_list(const std::vector<std::string>& names) {
 
 Refusal logged(std::string message) { return Refusal{std::move(message), 1, RefusalChannel::Logged}; }
 
+// A replay stands in for the LIVE service, so it runs only with the live
+// flag off; the refusal says what to set, whether the flag came from the
+// variable or from its absence.
+std::string replay_needs_mock_text(bool variable_present, bool variable_set) {
+  const std::string_view why = variable_set ? "TAVRIN_LIVE=1 asks for the LIVE service, which a replay stands in for"
+                               : variable_present ? "TAVRIN_LIVE is empty, so this run would be LIVE"
+                                                  : "TAVRIN_LIVE is unset, so this run would be LIVE";
+  return fmt::format("[app] DASH_REPLAY needs TAVRIN_LIVE=0: {} -- set TAVRIN_LIVE=0 to replay (or unset DASH_REPLAY)",
+                     why);
+}
+
 
 }  // namespace
 
@@ -216,12 +227,15 @@ std::string_view run_mode_name(RunMode mode) {
   return "MOCK";
 }
 
-ReplaySpec parse_replay_spec(std::string_view text) {
+std::optional<std::uint64_t> replay_written_count(std::string_view text) {
   auto colon = text.rfind(':');
-  if (colon != std::string_view::npos && colon != 0) {
-    if (auto n = parse_unsigned(trim_space(text.substr(colon + 1))))
-      return ReplaySpec{std::string(text.substr(0, colon)), std::max<std::uint64_t>(*n, 1)};
-  }
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  return parse_unsigned(trim_space(text.substr(colon + 1)));
+}
+
+ReplaySpec parse_replay_spec(std::string_view text) {
+  if (auto n = replay_written_count(text))
+    return ReplaySpec{std::string(text.substr(0, text.rfind(':'))), std::max<std::uint64_t>(*n, 1)};
   return ReplaySpec{std::string(text), std::nullopt};
 }
 
@@ -230,10 +244,19 @@ std::expected<ModeDecision, Refusal> decide_mode(const os::Env& env, const fs::p
   d.app_mode = app_mode(kBuildDefaultEnv, env.text("TAVRIN_ENV"), env.text("TAVRIN_LIVE"));
   if (auto r = env_name_refusal(d.app_mode.env)) return std::unexpected(std::move(*r));
   const bool live = d.app_mode.live;
+  const auto live_value = env.text("TAVRIN_LIVE");
+  const bool live_text_set = live_value && !trim_space(*live_value).empty();
 
   if (auto v = env.text("DASH_REPLAY")) {
     std::string_view trimmed = trim_space(*v);
-    if (!trimmed.empty()) d.replay = parse_replay_spec(trimmed);
+    if (!trimmed.empty()) {
+      d.replay = parse_replay_spec(trimmed);
+      // A count of 0 opens one dashboard: said, since it looks like "none"
+      // or "all" and is neither.
+      if (replay_written_count(trimmed) == std::uint64_t{0})
+        d.lines.push_back("[app] DASH_REPLAY: the count :0 counts as :1, so one dashboard opens on the ring -- leave "
+                          ":N off to open every captured dashboard");
+    }
   }
   if (auto v = env.raw("DASH_CAPTURE"); v && !v->empty()) d.capture = CaptureSetting{*v, false};
   const bool passive = env.text("DASH_CAPTURE_PASSIVE") == "1";
@@ -245,7 +268,7 @@ std::expected<ModeDecision, Refusal> decide_mode(const os::Env& env, const fs::p
   const std::string capture_needs_live =
       "[app] DASH_CAPTURE records the LIVE service's dashboards; set TAVRIN_LIVE=1 (or unset DASH_CAPTURE)";
   if (d.replay) {
-    if (live) return std::unexpected(logged("[app] DASH_REPLAY and TAVRIN_LIVE=1 together name two truths -- unset one"));
+    if (live) return std::unexpected(logged(replay_needs_mock_text(live_value.has_value(), live_text_set)));
     if (d.capture) return std::unexpected(logged(capture_needs_live));
   } else if (d.capture && !live) {
     return std::unexpected(logged(capture_needs_live));

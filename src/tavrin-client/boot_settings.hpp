@@ -96,8 +96,11 @@ struct ReplaySpec {
 };
 // "dir[:count]" (already trimmed): the count after the last ':' when that is
 // not the first character and the rest, trimmed, is an unsigned number; 0
-// counts as 1. Otherwise the whole text is the directory.
+// counts as 1 (the mode decision says so in a line). Otherwise the whole
+// text is the directory.
 ReplaySpec parse_replay_spec(std::string_view text);
+// The count as written (0 included), or none when the text names none.
+std::optional<std::uint64_t> replay_written_count(std::string_view text);
 
 struct CaptureSetting {
   std::string dir;  // the variable's bytes, untrimmed
@@ -109,7 +112,9 @@ struct ModeDecision {
   RunMode mode = RunMode::Mock;
   std::optional<ReplaySpec> replay;
   std::optional<CaptureSetting> capture;
-  std::vector<std::string> lines;  // the repository rule's "cannot be resolved" lines
+  // The replay count's line (a count of 0), then the repository rule's
+  // "cannot be resolved" lines.
+  std::vector<std::string> lines;
 };
 
 // TAVRIN_ENV, TAVRIN_LIVE, DASH_REPLAY, DASH_CAPTURE, DASH_CAPTURE_PASSIVE,

@@ -496,6 +496,13 @@ bool host_step(document_host::PersistHost& host, RootDashboards& main, const Ope
   } else if (main.viewer().set_missing({})) {
     gained = true;
   }
+  // A capture whose folder can no longer be written says so on the stage
+  // for the rest of the run (standard error alone went unseen).
+  if (shell != nullptr) {
+    if (const auto capture = shell->capture_state()) {
+      if (main.viewer().set_run_notice(tavrin_dataview::recording_line(*capture))) gained = true;
+    }
+  }
   return gained;
 }
 

@@ -55,6 +55,8 @@ constexpr GoldenScene kScenes[] = {
      K::None, 0, false, W::Main},
     {"event-inspector-data", {"event_inspector_data", "eventinspectordata"},
      {K::Deck, K::ShowRunsChannel, K::PressSnapshotId}, 1, false, K::None, 0, false, W::Inspector},
+    {"event-inspector-summary", {"event_inspector_summary", "eventinspectorsummary"},
+     {K::PublishPair, K::ShowChanges, K::PressRawTab}, 0, false, K::None, 0, false, W::Inspector},
 };
 
 std::string_view kind_name(K kind) {
@@ -94,6 +96,7 @@ std::string_view kind_name(K kind) {
     case K::CommitAsset: return "CommitAsset";
     case K::ShowRunsChannel: return "ShowRunsChannel";
     case K::PressSnapshotId: return "PressSnapshotId";
+    case K::PressRawTab: return "PressRawTab";
   }
   return "None";
 }

@@ -58,6 +58,7 @@ struct GoldenStep {
     CommitAsset,  // the editor's Commit pressed
     ShowRunsChannel,   // the Hub slide's rail: the commentary agent's runs channel selected
     PressSnapshotId,   // that channel's positions snapshot (a data document): its id pressed
+    PressRawTab,       // the event inspector's "Raw" tab pressed (the changes' summary)
   };
   Kind kind = Kind::None;
   std::uint64_t slide = 0;  // Deck

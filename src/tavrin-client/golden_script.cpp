@@ -631,6 +631,20 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       c.hub_shell->hold()->row_picks.push_back(studio::hub_row_pick_text("changes", args));
       break;
     }
+    case K::PressRawTab: {
+      // The inspector's "Raw" tab pressed and released where its tab strip
+      // draws it, as the window's input hands the press over.
+      InspectorHost* host = inspector_host(app);
+      if (host == nullptr || !host->window().is_open())
+        fail_step("event-inspector-summary found no open event inspector");
+      const ui_paint::Rect r = host->window().inspect().tab_rect(hub::inspect::kRaw);
+      host->press(r.x + r.width / 2, r.y + r.height / 2, false);
+      host->release(r.x + r.width / 2, r.y + r.height / 2, app.clocks.wall_ms());
+      if (host->window().inspect().tab() != hub::inspect::kRaw)
+        fail_step("event-inspector-summary: the press did not select the Raw tab");
+      if (app.inspector) app.inspector->push_reason("input");
+      break;
+    }
     case K::ViewAsset:
     case K::EditAsset: {
       // The Define section's View or Edit on the node it shows, as its

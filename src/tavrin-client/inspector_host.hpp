@@ -4,7 +4,7 @@
 // The boot builds the window's body (`inspector_window::InspectorWindow`,
 // on the pipeline pool when there is one), keeps it with the other window
 // bodies and has its window requested hidden ("[app] inspector window ready
-// (hidden until an event id is pressed)"). The hub's two asks reach it once
+// (hidden until a Hub channel's "Show changes" opens it)"). The hub's two asks reach it once
 // per tick through the frame tick: a resolve ask (an event id pressed in a
 // hub hosting, taken from the hub shell) and a changes ask (the wire pump's
 // Show changes, kept on the application record until the tick takes it).

@@ -8,13 +8,17 @@
 
 namespace tavrin_dashboard {
 
-void StoreWriteJob::run() && {
-  if (auto r = dashboard_persist::capture::write_store(snapshot, directory); !r)
+bool StoreWriteJob::run() && {
+  if (auto r = dashboard_persist::capture::write_store(snapshot, directory); !r) {
     fmt::print(stderr, "[capture] dashboard store write failed ({}) -- {}\n", r.error().message, directory);
+    return false;
+  }
+  return true;
 }
 
-std::shared_ptr<CaptureWriter> CaptureWriter::start() {
+std::shared_ptr<CaptureWriter> CaptureWriter::start(std::shared_ptr<tavrin_dataview::CaptureHealth> health) {
   auto w = std::make_shared<CaptureWriter>();
+  w->health_ = std::move(health);
   auto ch = std::make_shared<Channel>();
   w->sender_ = ch;
   w->thread_ = std::thread([ch] {
@@ -59,7 +63,15 @@ void CaptureWriter::submit(StoreWriteJob job) {
     std::lock_guard ch_lock(sender_->mu);
     if (!sender_->closed) {
       auto task = std::make_shared<StoreWriteJob>(std::move(job));
-      sender_->tasks.push_back([task] { std::move(*task).run(); });
+      sender_->tasks.push_back([task, health = health_] {
+        const bool landed = std::move(*task).run();
+        if (!health) return;
+        if (landed) {
+          health->wrote();
+        } else {
+          health->failed();
+        }
+      });
       sent = true;
     }
   }

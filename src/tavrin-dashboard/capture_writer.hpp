@@ -7,8 +7,8 @@
 // `submit` may be called from any thread; the mutex serialises submissions.
 // A job owns copies of everything it needs (the snapshot shares the
 // captured documents, which are never changed in place), so it never touches
-// the shell. Failures go to standard error with "[capture]" lines; nothing
-// is retried and nothing reaches the shell.
+// the shell. Failures go to standard error with "[capture]" lines and to the
+// capture's health (which the window reads); nothing is retried.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "dashboard-persist/capture.hpp"
+#include "tavrin-dataview/capture.hpp"
 
 namespace tavrin_dashboard {
 
@@ -26,16 +27,18 @@ struct StoreWriteJob {
   dashboard_persist::Capture snapshot;
 
   // Writes the snapshot; a failure is one "[capture] dashboard store write
-  // failed ({error}) -- {directory}" line on standard error.
-  void run() &&;
+  // failed ({error}) -- {directory}" line on standard error. Whether it
+  // landed.
+  bool run() &&;
 };
 
 class CaptureWriter {
  public:
   // A writer without a thread: every job is dropped silently.
   CaptureWriter() = default;
-  // Starts the writer thread.
-  static std::shared_ptr<CaptureWriter> start();
+  // Starts the writer thread; each job's outcome goes to `health` (when
+  // given).
+  static std::shared_ptr<CaptureWriter> start(std::shared_ptr<tavrin_dataview::CaptureHealth> health = nullptr);
   CaptureWriter(const CaptureWriter&) = delete;
   CaptureWriter& operator=(const CaptureWriter&) = delete;
   // Ends the thread after the jobs it already received.
@@ -57,6 +60,7 @@ class CaptureWriter {
 
   std::mutex mu_;
   std::shared_ptr<Channel> sender_;  // none: no writer was set up
+  std::shared_ptr<tavrin_dataview::CaptureHealth> health_;
   std::thread thread_;
 };
 

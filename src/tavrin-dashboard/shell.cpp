@@ -47,6 +47,7 @@ void DashboardShell::set_notifier(std::function<void()> wake) {
   if (ports_.bind_session_notifier) ports_.bind_session_notifier(wake_);
   ports_.rest->set_notifier(wake_);
   if (data_rest_) data_rest_->set_notifier(wake_);
+  if (capture_) capture_->store->health()->set_notifier(wake_);
 }
 
 DashboardShell& DashboardShell::with_data_pool(std::shared_ptr<machine_shell::RestPort> data_rest) {
@@ -69,7 +70,10 @@ std::expected<void, std::string> DashboardShell::install_capture(const std::file
   auto store = tavrin_dataview::CaptureStore::open(dir, std::move(budget));
   if (!store) return std::unexpected(std::move(store.error()));
   data_view_.set_capture(*store);
-  capture_.emplace(Capture{dir, dashboard_persist::Capture{}, *store, CaptureWriter::start(), false});
+  // The store's writer and the dashboards' writer report to one health, which
+  // wakes the loop when recording stops or resumes.
+  if (wake_) (*store)->health()->set_notifier(wake_);
+  capture_.emplace(Capture{dir, dashboard_persist::Capture{}, *store, CaptureWriter::start((*store)->health()), false});
   return {};
 }
 

@@ -139,6 +139,11 @@ class DashboardShell {
   tavrin_dataview::DataViewMachine& data_view_machine() { return data_view_; }
   std::size_t routes_in_flight() const { return routes_.size() + data_routes_.size(); }
   bool capturing() const { return capture_.has_value(); }
+  // What became of the capture's writes (none without a capture).
+  std::optional<tavrin_dataview::CaptureHealth::State> capture_state() const {
+    if (!capture_) return std::nullopt;
+    return capture_->store->health()->state();
+  }
 
  private:
   class DataViewPort final : public dataview::DataViewBackend {

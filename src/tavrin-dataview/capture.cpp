@@ -77,37 +77,46 @@ struct CaptureJob {
 
 namespace {
 
-void write_job(const CaptureJob& job) {
+// Whether the sample landed whole.
+bool write_job(const CaptureJob& job) {
   const fs::path identity = job.dir / fmt::format("{}.capture.json", job.name);
   std::error_code ec;
   fs::remove(identity, ec);
   if (ec) {
     fmt::print(stderr, "[capture] cannot invalidate sample identity ({}) -- {}\n", ec.message(), identity.string());
-    return;
+    return false;
   }
   const fs::path doc = job.dir / fmt::format("{}.json", job.name);
   const fs::path key = job.dir / fmt::format("{}.{}.json", job.name, job.suffix);
   for (const auto& [path, bytes] : {std::pair{&doc, std::string_view(job.document)}, {&key, std::string_view(job.key)}}) {
     if (auto w = replacing_write(*path, bytes); !w) {
       fmt::print(stderr, "[capture] write failed ({}) -- {}\n", w.error(), path->string());
-      return;
+      return false;
     }
   }
   const std::string record = fmt::format(R"({{"sample_id":{},"document_utf8_bytes":{},"key_utf8_bytes":{}}})",
                                          job.sample_id, job.document.size(), job.key.size());
   if (auto w = replacing_write(identity, record); !w) {
     fmt::print(stderr, "[capture] identity write failed ({}) -- {}\n", w.error(), identity.string());
+    return false;
   }
+  return true;
 }
 
-void writer_loop(base::Receiver<CaptureJob> jobs) {
+void writer_loop(base::Receiver<CaptureJob> jobs, std::shared_ptr<CaptureHealth> health) {
   os::set_thread_name("capture-writer");
   while (std::optional<CaptureJob> job = jobs.recv()) {
     // One sample's fault never ends the writer: the next job still lands.
+    bool landed = false;
     try {
-      write_job(*job);
+      landed = write_job(*job);
     } catch (const std::exception& e) {
       fmt::print(stderr, "[capture] write failed ({}) -- {}\n", e.what(), (job->dir / job->name).string());
+    }
+    if (landed) {
+      health->wrote();
+    } else {
+      health->failed();
     }
   }
 }
@@ -122,6 +131,36 @@ std::string spec_text(const dataview::DataViewSpec& spec) {
 }
 
 std::string capture_hash(std::string_view text) { return fmt::format("{:016x}", base::fnv1a64(text)); }
+
+CaptureHealth::State CaptureHealth::state() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+void CaptureHealth::set_notifier(std::function<void()> wake) {
+  std::lock_guard lock(mutex_);
+  wake_ = std::move(wake);
+}
+
+void CaptureHealth::note(bool landed) {
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(mutex_);
+    const State before = state_;
+    state_.failing = !landed;
+    state_.any_failed = state_.any_failed || !landed;
+    if (state_ == before) return;
+    wake = wake_;
+  }
+  if (wake) wake();
+}
+
+std::string recording_line(const CaptureHealth::State& state) {
+  if (state.failing) return "Recording stopped \u2014 the capture folder cannot be written";
+  if (state.any_failed)
+    return "Recording resumed \u2014 some answers were not recorded while the capture folder could not be written";
+  return {};
+}
 
 bool CaptureBudget::try_take(std::uint64_t total) {
   std::lock_guard lock(mutex_);
@@ -168,7 +207,7 @@ std::expected<std::shared_ptr<CaptureStore>, std::string> CaptureStore::open(con
   std::shared_ptr<CaptureStore> store(new CaptureStore(root, std::move(budget)));
   auto [sender, receiver] = base::make_channel<CaptureJob>();
   try {
-    store->writer_ = std::thread(writer_loop, std::move(receiver));
+    store->writer_ = std::thread(writer_loop, std::move(receiver), store->health_);
   } catch (const std::system_error& e) {
     return std::unexpected(std::string(e.what()));
   }

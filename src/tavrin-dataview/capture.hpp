@@ -13,12 +13,16 @@
 // REST workers' decode hooks); it only hashes, copies and queues. One thread,
 // "capture-writer", does all file work, in queue order. Closing (or dropping
 // the last handle) lets the writer finish what is queued and joins it.
+// Every write's outcome goes to the store's `CaptureHealth`, which the
+// dashboard store's writer shares and the frame thread reads, so the window
+// can say that recording stopped.
 // Never: fail or change the answer being captured, or let a writer fault end
 // the process (each job's failure is a line on standard error).
 #include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,6 +63,33 @@ class CaptureBudget {
   std::uint64_t pending_ = 0;
 };
 
+// What became of a capture's writes: whether the latest one landed, and
+// whether any did not. The writers (any thread) report each write; the frame
+// thread reads the state. A change of state runs the notifier, which must
+// only post a wake-up, so the window says it without waiting for input.
+class CaptureHealth {
+ public:
+  struct State {
+    bool any_failed = false;  // some write did not land
+    bool failing = false;     // the latest write did not land
+    friend bool operator==(const State&, const State&) = default;
+  };
+  void wrote() { note(true); }
+  void failed() { note(false); }
+  State state() const;
+  void set_notifier(std::function<void()> wake);
+
+ private:
+  void note(bool landed);
+  mutable std::mutex mutex_;
+  State state_;
+  std::function<void()> wake_;
+};
+
+// The window's line for a capture in `state`: empty while every write has
+// landed.
+std::string recording_line(const CaptureHealth::State& state);
+
 struct CaptureQueued {
   bool queued = false;
   std::uint64_t sample_id = 0;  // meaningful only when queued
@@ -88,6 +119,8 @@ class CaptureStore {
   void close();
 
   const std::filesystem::path& root() const { return root_; }
+  // The capture's write outcomes, shared with the dashboard store's writer.
+  const std::shared_ptr<CaptureHealth>& health() const { return health_; }
 
  private:
   CaptureStore(std::filesystem::path root, std::shared_ptr<CaptureBudget> budget);
@@ -95,6 +128,7 @@ class CaptureStore {
   const std::filesystem::path root_;
   std::atomic<std::uint64_t> next_sample_id_{1};
   const std::shared_ptr<CaptureBudget> budget_;
+  const std::shared_ptr<CaptureHealth> health_ = std::make_shared<CaptureHealth>();
   std::mutex sender_mutex_;
   std::optional<base::Sender<CaptureJob>> sender_;
   std::mutex writer_mutex_;

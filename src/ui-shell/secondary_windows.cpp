@@ -74,7 +74,7 @@ void install_secondary(App& app, const WindowRequest& r, std::shared_ptr<window_
       app.print(fmt::format("[app] {} window ready (hidden until its verb)\n", assistant_name(r.index)));
       break;
     case request_kinds::kInspector:
-      app.print("[app] inspector window ready (hidden until an event id is pressed)\n");
+      app.print("[app] inspector window ready (hidden until a Hub channel's \"Show changes\" opens it)\n");
       break;
     case request_kinds::kEditor:
       app.print("[app] editor window ready (hidden until an asset's Edit or View)\n");

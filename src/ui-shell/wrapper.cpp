@@ -58,19 +58,22 @@ bool timer_period_off() {
   return v && *v == "1";
 }
 
+std::string timer_period_line(unsigned period_ms, const std::expected<void, int>& outcome) {
+  if (outcome) {
+    return fmt::format("[shell] timer period of {} ms asked for: {} (the render thread's phase wait follows the "
+                       "system's timers; timer.slop max is the witness)\n",
+                       period_ms, os::timer_period_effect());
+  }
+  return fmt::format("[shell] timer period of {} ms refused (rc {}): the render thread's phase wait keeps the "
+                     "system's default grain -- timer.slop max will say so\n",
+                     period_ms, outcome.error());
+}
+
 bool raise_timer_period() {
   constexpr unsigned kPeriod = 1;
-  if (auto raised = os::raise_timer_period(kPeriod); raised) {
-    line(fmt::format("[shell] timer period raised to {} ms (timeBeginPeriod; THE PACING RE-CUT c3 -- the render "
-                     "thread's phase wait follows it; timer.slop max is the witness)\n",
-                     kPeriod));
-    return true;
-  } else {
-    line(fmt::format("[shell] timeBeginPeriod({}) refused (rc {}): the render thread's phase wait keeps the default "
-                     "~15.6 ms grain -- timer.slop max will say so\n",
-                     kPeriod, raised.error()));
-    return false;
-  }
+  const std::expected<void, int> raised = os::raise_timer_period(kPeriod);
+  line(timer_period_line(kPeriod, raised));
+  return raised.has_value();
 }
 
 std::optional<std::uint64_t> parse_thread_count(const std::optional<std::string>& value) {

@@ -17,6 +17,7 @@
 #include "ui-shell/worker.hpp"
 #include "window-loop/window_loop.hpp"
 
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -63,7 +64,12 @@ struct RunArgs {
 void run(RunArgs args);
 
 bool timer_period_off();
+// Asks the platform for a 1 ms timer period and writes its line.
 bool raise_timer_period();
+// The start-up line (with its newline) for a request of `period_ms` and
+// the platform's answer: what a granted period does here, or the code of a
+// refusal; it names no other platform's call.
+std::string timer_period_line(unsigned period_ms, const std::expected<void, int>& outcome);
 
 // A thread-count setting: trimmed, an unsigned decimal with an optional
 // leading "+"; none for anything else (absent, empty, signed, a word, an

@@ -7,7 +7,6 @@
 //   5. the data exchange's view
 #include "wire-slot/wire_slot.hpp"
 
-#include <date/tz.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -61,18 +60,6 @@ bool WireArm::has_pending() const { return service().has_pending(); }
 
 // ---- 2. construction --------------------------------------------------------
 
-namespace {
-
-base::TimeZone system_zone() {
-  try {
-    return date::current_zone();
-  } catch (const std::exception&) {
-    return nullptr;  // UTC
-  }
-}
-
-}  // namespace
-
 WireSlot::Access::Access(const WireSlot& s) : s_(s) {
   TAVRIN_ASSERT(!s.borrowed_, "the wire slot is a shared cell with one operation at a time: a nested access is a "
                               "programming error");
@@ -81,7 +68,7 @@ WireSlot::Access::Access(const WireSlot& s) : s_(s) {
 WireSlot::Access::~Access() { s_.borrowed_ = false; }
 
 WireSlot::WireSlot(WireArm arm, LineSink sink, tavrin_wire::DocumentDecoder decode)
-    : arm_(std::move(arm)), feed_(std::move(decode)), sink_(std::move(sink)), zone_source_(system_zone) {}
+    : arm_(std::move(arm)), feed_(std::move(decode)), sink_(std::move(sink)), zone_source_(base::system_time_zone) {}
 
 WireSlot::~WireSlot() = default;
 

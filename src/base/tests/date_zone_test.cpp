@@ -55,3 +55,29 @@ TEST(NextFireLabel, RelativeToToday) {
 }
 
 }  // namespace
+
+namespace {
+
+// A time stamp as a user reads it: the zone's civil date and time of day to
+// the second, the day without a leading zero, the range guard.
+TEST(DateTimeText, TheZonesDateAndTimeToTheSecond) {
+  const base::TimeZone ny = new_york();
+  struct Case {
+    std::int64_t at_ms;
+    base::TimeZone zone;
+    const char* want;
+  };
+  const Case cases[] = {
+      {utc(2026, 8, 5, 9, 30) * 1000 + 12'345, nullptr, "5 Aug 2026 09:30:12"},
+      {utc(2026, 8, 5, 9, 30) * 1000 + 12'999, ny, "5 Aug 2026 05:30:12"},  // EDT, the milliseconds dropped
+      {utc(2026, 12, 29, 3, 4) * 1000, ny, "28 Dec 2026 22:04:00"},        // EST: the day before in New York
+      {utc(2026, 12, 11, 23, 59) * 1000 + 59'000, nullptr, "11 Dec 2026 23:59:59"},
+      {0, nullptr, "1 Jan 1970 00:00:00"},
+      {-1, nullptr, "31 Dec 1969 23:59:59"},  // floored, not truncated toward zero
+      {253'402'207'200'001, nullptr, ""},
+      {-377'705'023'201'001, nullptr, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(base::date_time_text(c.at_ms, c.zone), c.want) << c.at_ms;
+}
+
+}  // namespace

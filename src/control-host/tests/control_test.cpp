@@ -303,6 +303,47 @@ TEST(ControlHostRequests, ARejectionAbortsTheTourAndCleansUp) {
 namespace control_host {
 namespace {
 
+// The log line says what happened in words, never the record's debug
+// rendering; a dashboard named by its document id is named by its name
+// while it is open.
+TEST(ControlPumpTest, EventsAreSaidInWords) {
+  Fixture f;
+  f.main.dash = {{1, "Risk", {}, {}}, {2, "Sales", {}, {}}};
+  const std::vector<OpenDashboard> open = open_dashboards(f.ctx());
+  const Address lit{DashboardRef::doc("d-1"), PanePath::parse("ab"), std::nullopt};
+  const Address lit_root{DashboardRef::name("Sales"), PanePath::parse(""), std::nullopt};
+  const Address lit_component{DashboardRef::doc("d-1"), PanePath::parse("a"), std::string("i-1")};
+  DashboardDescription described;
+  described.dashboard.name = "Risk";
+  described.panes.resize(3);
+  const struct {
+    ControlEvent event;
+    const char* want;
+  } cases[] = {
+      {E{E::DashboardSelected{DashboardRef::doc("d-1")}}, "\"Risk\" is selected"},
+      {E{E::DashboardSelected{DashboardRef::doc("d-9")}}, "the dashboard d-9 is selected"},
+      {E{E::DashboardSelected{DashboardRef::name("Sales")}}, "\"Sales\" is selected"},
+      {E{E::DashboardSelected{std::nullopt}}, "no dashboard is selected any more"},
+      {E{E::FocusChanged{lit}}, "pane ab of \"Risk\" is lit"},
+      {E{E::FocusChanged{lit_root}}, "the root pane of \"Sales\" is lit"},
+      {E{E::FocusChanged{lit_component}}, "component \"i-1\" in pane a of \"Risk\" is lit"},
+      {E{E::FocusChanged{std::nullopt}}, "no pane is lit any more"},
+      {E{E::Ack{RequestId{3}}}, "request 3 carried out"},
+      {E{E::Rejected{RequestId{4}, ControlError::NotOpen}}, "request 4 refused: the dashboard it names is not open"},
+      {E{E::Rejected{RequestId{5}, ControlError::Ambiguous}},
+       "request 5 refused: more than one open dashboard has that name"},
+      {E{E::Listed{RequestId{1}, {{DashboardDocId{"d-1"}, "Risk", true}, {std::nullopt, "Sales", false}}}},
+       "request 1 listed 2 open dashboard(s): \"Risk\" (selected), \"Sales\""},
+      {E{E::Listed{RequestId{1}, {}}}, "request 1 listed no open dashboard"},
+      {E{E::Described{RequestId{2}, described}}, "request 2 described \"Risk\": 3 pane(s)"},
+      // Outside text is quoted and escaped.
+      {E{E::DashboardSelected{DashboardRef::name("a\nb")}}, "\"a\\nb\" is selected"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(event_sentence(c.event, open), c.want) << c.event.debug();
+  }
+}
+
 // The slot pump's share: events written one a line, a redraw when a request
 // was handled or an event taken, "live" alone while a tour waits its pace.
 TEST(ControlPumpTest, EventsRedrawAndLiveness) {
@@ -321,11 +362,12 @@ TEST(ControlPumpTest, EventsRedrawAndLiveness) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no tour, nothing to say";
   h.start_tour();
   const std::vector<Case> cases = {
-      {"listed, described, the select issued", 0, true, true, "[control] event: Listed(RequestId(1), ["},
-      {"the select answered", 100, true, true, "[control] event: Ack(RequestId(3))\n"},
+      {"listed, described, the select issued", 0, true, true,
+       "[control] event: request 1 listed 1 open dashboard(s): \"Risk\"\n"},
+      {"the select answered", 100, true, true, "[control] event: request 3 carried out\n"},
       {"waiting for the pace", 200, false, true, ""},
       {"the overlay issued (answered by the next step)", 1200, false, true, ""},
-      {"the overlay answered in this step", 1300, true, true, "[control] event: Ack(RequestId(4))\n"},
+      {"the overlay answered in this step", 1300, true, true, "[control] event: request 4 carried out\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@
 
 #include "base/testing/log_capture.hpp"
 #include "control-host/rpc_slot.hpp"
+#include "dashboard-persist/file_io.hpp"
 #include "dataview/mock.hpp"
 #include "json/reader.hpp"
 #include "document-host/persist_host.hpp"
@@ -298,7 +299,10 @@ TEST_F(ReplayDir, RefusalsAndCopies) {
   auto bad = RpcSlot::open_replay(root_, std::nullopt);
   ASSERT_FALSE(bad);
   EXPECT_THAT(bad.error().message, HasSubstr("the captured corpus "));
-  EXPECT_THAT(bad.error().message, HasSubstr(" is unreadable: "));
+  EXPECT_THAT(bad.error().message, HasSubstr(" is unreadable: it does not read as a dashboard store ("));
+  // A sentence, never the error record's debug rendering.
+  EXPECT_THAT(bad.error().message, ::testing::Not(HasSubstr("Io {")));
+  EXPECT_THAT(bad.error().message, ::testing::Not(HasSubstr("InvalidData")));
 
   put_corpus();
   const std::size_t captured = dp::mock::seed_corpus().to_store().docs.size();
@@ -314,6 +318,37 @@ TEST_F(ReplayDir, RefusalsAndCopies) {
   auto capped = RpcSlot::open_replay(root_, kMaxReplayCopies + 1);
   ASSERT_FALSE(capped);
   EXPECT_THAT(capped.error().message, HasSubstr("above the most this build opens"));
+}
+
+// What a replay saved (a rename, here) lives in the folder's replay state,
+// and the next replay of the folder opens it instead of the capture as it
+// was captured; saves that do not read stop the start and say so (they are
+// the user's work: never replayed over).
+TEST_F(ReplayDir, TheNextReplayOpensWhatAnEarlierReplaySaved) {
+  put_corpus();
+  dp::Store saved = dp::mock::seed_corpus().to_store();
+  ASSERT_FALSE(saved.docs.empty());
+  const std::string id = saved.docs.front().id;
+  saved.docs.front().name = "Renamed in a replay";
+  ASSERT_TRUE(dp::MockStore::write(saved, document_host::replay_state_dir(root_) / "mock-store.json"));
+  ::testing::internal::CaptureStderr();
+  auto r = RpcSlot::open_replay(root_, std::nullopt);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->store.to_store().docs.front().id, id);
+  EXPECT_EQ(r->store.to_store().docs.front().name, "Renamed in a replay");
+  EXPECT_THAT(err, HasSubstr(fmt::format("[app] replay: opening what an earlier replay saved in {} (remove that folder "
+                                         "to replay the capture as it was captured)\n",
+                                         (root_ / "replay-state").string())));
+
+  put("replay-state/mock-store.json", "{ broken");
+  auto bad = RpcSlot::open_replay(root_, std::nullopt);
+  ASSERT_FALSE(bad);
+  EXPECT_THAT(bad.error().message,
+              HasSubstr(fmt::format("what an earlier replay of this folder saved, {}, does not read (",
+                                    (root_ / "replay-state" / "mock-store.json").string())));
+  EXPECT_THAT(bad.error().message, HasSubstr(") -- move that file away to replay the capture as it was captured"));
+  EXPECT_EQ(dp::read_text_file(root_ / "replay-state" / "mock-store.json").value_or(""), "{ broken") << "left as it was";
 }
 
 TEST_F(ReplayDir, DataAndDiscoveryPairsAreIndexed) {

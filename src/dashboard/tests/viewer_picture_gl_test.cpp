@@ -340,6 +340,31 @@ TEST_F(ViewerPicture, TheEmptyStageSaysTheDashboardsAreFetchedAgain) {
   EXPECT_EQ(v->browser.status_line(), "");
 }
 
+// The run's lasting notice (a capture that can no longer write) stands where
+// the stage's line does when no other line is there; the missing line takes
+// the place while it stands, and the notice comes back after it.
+TEST_F(ViewerPicture, TheRunsNoticeStandsWhereNoOtherLineDoes) {
+  auto v = make_viewer();
+  const std::string notice = "Recording stopped \u2014 the capture folder cannot be written";
+  EXPECT_TRUE(v->set_run_notice(notice));
+  EXPECT_FALSE(v->set_run_notice(notice)) << "the same notice again changes nothing";
+  run(*v, 10);
+  ASSERT_TRUE(v->missing_rect());
+  const ui_paint::Rect alone = *v->missing_rect();
+  EXPECT_LE(alone.bottom(), v->footer_rect().y - 12 + 0.5f) << "above the footer, clear of the cards";
+  v->set_missing({"the dashboards"});
+  run(*v, 2);
+  ASSERT_TRUE(v->missing_rect());
+  EXPECT_NE(v->missing_rect()->width, alone.width) << "the missing line stands in the notice's place";
+  v->set_missing({});
+  run(*v, 2);
+  ASSERT_TRUE(v->missing_rect());
+  EXPECT_EQ(v->missing_rect()->width, alone.width);
+  EXPECT_TRUE(v->set_run_notice(""));
+  run(*v, 2);
+  EXPECT_FALSE(v->missing_rect());
+}
+
 // With the dashboards of an earlier fetch on the cylinder, the line stands
 // above the footer, clear of the cards' stage middle; open flat, the
 // dashboard keeps the whole stage.

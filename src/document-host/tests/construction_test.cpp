@@ -320,8 +320,21 @@ TEST_F(HostTest, ReplayOpensTheCorpusUpToItsLimit) {
     auto host = PersistHost::replayed(root_ / "cap", std::move(arm), limit, ctx());
     const std::string err = ::testing::internal::GetCapturedStderr();
     const std::size_t n = limit ? *limit : total;
-    EXPECT_THAT(err, HasSubstr(fmt::format("[persist] replay: {} dashboard(s) from {} open on the ring as ", n,
-                                           (root_ / "cap").string())));
+    const std::string cap = (root_ / "cap").string();
+    // A limit below the corpus says how many dashboards stay off the ring,
+    // and where they are; the line says where saves are kept and that the
+    // next replay of the folder opens them.
+    EXPECT_THAT(err, HasSubstr(limit ? fmt::format("[persist] replay: 2 of the {} dashboard(s) from {} open on the ring "
+                                                   "as ",
+                                                   total, cap)
+                                     : fmt::format("[persist] replay: {} dashboard(s) from {} open on the ring as ",
+                                                   total, cap)));
+    if (limit) {
+      EXPECT_THAT(err, HasSubstr(fmt::format("(DASH_REPLAY :2; the other {} are in the Dashboards window)", total - 2)));
+    }
+    EXPECT_THAT(err, HasSubstr(fmt::format("; what you save is kept under {}/replay-state and the next replay of {} "
+                                           "opens it\n",
+                                           cap, cap)));
     EXPECT_EQ(host->pending().size(), n);
     EXPECT_EQ(host->record_dir(), root_ / "cap" / "replay-state");
     EXPECT_EQ(host->store_path(), root_ / "cap" / "replay-state" / "mock-store.json");

@@ -2,10 +2,13 @@
 // size on a 1600 by 900 screen: an event whose payload is a data document,
 // on its "Data" tab (tests/data/event-inspector.png), and Show changes of the
 // mock wire's two latest fires of the Holdings Watch feed
-// (tests/data/event-inspector-changes.png). The docs/ pictures of the
-// inspector are the client's.
+// (tests/data/event-inspector-changes.png), and the same comparison's
+// summary on its "Raw" tab, the fires' times as dates and times of day
+// (tests/data/event-inspector-changes-summary.png). The docs/ pictures of
+// the inspector are the client's.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "gpu/testing/gl_device_test.hpp"
@@ -72,26 +75,56 @@ TEST_F(InspectorGolden, EventWithADataDocumentOnItsDataTab) {
   expect(w, "event-inspector.png");
 }
 
-TEST_F(InspectorGolden, ShowChangesOfTwoMockFires) {
-  auto& fonts = test_fonts();
+// Show changes of the mock wire's first feed fired twice: at the mock's
+// start, or at `at` and two seconds later.
+ChangesAsk changes_of_two_mock_fires(std::optional<std::uint64_t> at = std::nullopt) {
   wire::MockWire mock;
   const wire::FeedAddress feed = wire::MockWire::seed().front().feed;
+  if (at) mock.pump(*at);
   mock.fire_feed(feed);
+  if (at) mock.pump(*at + 2000);
   mock.fire_feed(feed);
   auto fires = mock.last_two_fires(feed);
-  ASSERT_TRUE(fires);
-  InspectorWindow w(fonts, [] { return WindowLook{}; });
-  w.set_os_drag(true);
+  EXPECT_TRUE(fires);
   ChangesAsk ask;
   ask.header = header(43, "Holdings Watch publication");
   ask.name = std::string(wire::mock_world::kHoldingsWatch);
-  ask.fires.fires = std::make_unique<std::pair<wire::FeedFire, wire::FeedFire>>(std::move((*fires)[0]),
-                                                                                std::move((*fires)[1]));
-  w.show_changes(std::move(ask), fonts);
+  if (fires)
+    ask.fires.fires = std::make_unique<std::pair<wire::FeedFire, wire::FeedFire>>(std::move((*fires)[0]),
+                                                                                  std::move((*fires)[1]));
+  return ask;
+}
+
+TEST_F(InspectorGolden, ShowChangesOfTwoMockFires) {
+  auto& fonts = test_fonts();
+  InspectorWindow w(fonts, [] { return WindowLook{}; });
+  w.set_os_drag(true);
+  w.show_changes(changes_of_two_mock_fires(), fonts);
   frames(w, 30);
   ASSERT_NE(w.pane(), nullptr);
   ASSERT_EQ(w.inspect().tab(), hub::inspect::kData);
   expect(w, "event-inspector-changes.png");
+}
+
+// The summary names each fire with its date and time of day (here in UTC,
+// the fires two seconds apart on the mock's clock), not its milliseconds
+// since 1970.
+TEST_F(InspectorGolden, ShowChangesSummaryOnItsRawTab) {
+  auto& fonts = test_fonts();
+  InspectorWindow w(fonts, [] { return WindowLook{}; });
+  w.set_os_drag(true);
+  w.set_time_zone(nullptr);
+  w.show_changes(changes_of_two_mock_fires(1785922212000), fonts);  // 5 Aug 2026 09:30:12 UTC
+  frames(w, 30);
+  ASSERT_TRUE(w.body().text);
+  EXPECT_NE(w.body().text->find(" at 5 Aug 2026 09:30:12\n"), std::string::npos) << *w.body().text;
+  EXPECT_NE(w.body().text->find(" at 5 Aug 2026 09:30:14\n"), std::string::npos) << *w.body().text;
+  const Rect raw = w.inspect().tab_rect(hub::inspect::kRaw);
+  ASSERT_TRUE(w.pointer_down(raw.x + raw.width / 2, raw.y + raw.height / 2));
+  w.pointer_up(raw.x + raw.width / 2, raw.y + raw.height / 2);
+  frames(w, 30);
+  ASSERT_EQ(w.inspect().tab(), hub::inspect::kRaw);
+  expect(w, "event-inspector-changes-summary.png");
 }
 
 }  // namespace

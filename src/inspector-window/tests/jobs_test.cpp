@@ -3,6 +3,8 @@
 // the frame thread; and the work itself (resolve and changes) by table.
 #include <gtest/gtest.h>
 
+#include <date/tz.h>
+
 #include <algorithm>
 #include <atomic>
 #include <future>
@@ -216,14 +218,15 @@ TEST(InspectorWork, ResolveByPayload) {
 }
 
 TEST(InspectorWork, ChangesByPair) {
-  InspectorResult same = compute_changes(3, changes_ask(1, document({{"x", 1}}), document({{"x", 1}})), false);
+  InspectorResult same = compute_changes(3, changes_ask(1, document({{"x", 1}}), document({{"x", 1}})), false, nullptr);
   ASSERT_TRUE(same.build && same.resolved);
   EXPECT_TRUE(same.reset_view);
   EXPECT_NE(same.body.text->find("0 changed row paths"), std::string::npos);
   EXPECT_FALSE(same.body.tree) << "the summary is text";
 
   InspectorResult moved =
-      compute_changes(4, changes_ask(1, document({{"x", 1}, {"y", 1}}), document({{"x", 2}, {"y", 3}}), ""), false);
+      compute_changes(4, changes_ask(1, document({{"x", 1}, {"y", 1}}), document({{"x", 2}, {"y", 3}}), ""), false,
+                      nullptr);
   ASSERT_TRUE(moved.build);
   EXPECT_NE(moved.body.text->find("Changes \u00b7 Desk\n"), std::string::npos) << "no feed name: the spec's";
   EXPECT_NE(moved.body.text->find("2 changed row paths"), std::string::npos);
@@ -231,11 +234,30 @@ TEST(InspectorWork, ChangesByPair) {
 
   ChangesAsk broken;
   broken.fires.fires = tavrin_wire::inspect::FirePair::Decoded{};
-  InspectorResult failed = compute_changes(6, std::move(broken), false);
+  InspectorResult failed = compute_changes(6, std::move(broken), false, nullptr);
   EXPECT_FALSE(failed.build);
   EXPECT_FALSE(failed.reset_view);
   EXPECT_EQ(failed.serial, 6u);
   EXPECT_EQ(*failed.body.text, "Changes could not be computed: the selected event is not a data-feed publication");
+}
+
+// The summary gives each fire's time as a date and time of day in the
+// window's zone, never the raw milliseconds.
+TEST(InspectorWork, TheSummaryGivesEachFiresTimeInTheZone) {
+  const struct {
+    base::TimeZone zone;
+    const char* want;
+  } cases[] = {
+      {nullptr, "Previous: fire-1 at 1 Jan 1970 00:00:01\nCurrent: fire-2 at 1 Jan 1970 00:00:05\n"},
+      {date::locate_zone("America/New_York"),
+       "Previous: fire-1 at 31 Dec 1969 19:00:01\nCurrent: fire-2 at 31 Dec 1969 19:00:05\n"},
+  };
+  for (const auto& c : cases) {
+    InspectorResult r = compute_changes(7, changes_ask(1, document({{"x", 1}}), document({{"x", 2}})), false, c.zone);
+    ASSERT_TRUE(r.body.text);
+    EXPECT_NE(r.body.text->find(c.want), std::string::npos) << *r.body.text;
+    EXPECT_EQ(r.body.text->find(" ms"), std::string::npos) << *r.body.text;
+  }
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ TEST(InspectorLive, ShowChangesOfTwoPushedFiresShowsWhatTheStoredPairShows) {
 
   auto& fonts = test_fonts();
   InspectorWindow live_window(fonts, [] { return WindowLook{}; });
+  live_window.set_time_zone(nullptr);  // the fires' times in UTC
   ChangesAsk live_ask;
   live_ask.header = header(1, "publication");
   live_ask.name = "Holdings Watch \u00b7 positions";
@@ -106,6 +107,7 @@ TEST(InspectorLive, ShowChangesOfTwoPushedFiresShowsWhatTheStoredPairShows) {
   live_window.show_changes(std::move(live_ask), fonts);
 
   InspectorWindow stored_window(fonts, [] { return WindowLook{}; });
+  stored_window.set_time_zone(nullptr);
   ChangesAsk stored_ask;
   stored_ask.header = header(1, "publication");
   stored_ask.name = "Holdings Watch \u00b7 positions";
@@ -116,8 +118,8 @@ TEST(InspectorLive, ShowChangesOfTwoPushedFiresShowsWhatTheStoredPairShows) {
   ASSERT_TRUE(live_window.body().text && stored_window.body().text);
   EXPECT_EQ(*live_window.body().text, *stored_window.body().text);
   EXPECT_EQ(*live_window.body().text,
-            "Changes \u00b7 Holdings Watch \u00b7 positions\n\nPrevious: fire-1 at 1789308000000 ms\nCurrent: fire-2 at "
-            "1789308300000 ms\n\n2 changed row paths. Open Data for previous, current and \u0394 prev values.");
+            "Changes \u00b7 Holdings Watch \u00b7 positions\n\nPrevious: fire-1 at 13 Sep 2026 14:00:00\nCurrent: fire-2 "
+            "at 13 Sep 2026 14:05:00\n\n2 changed row paths. Open Data for previous, current and \u0394 prev values.");
   ASSERT_NE(live_window.pane(), nullptr);
   ASSERT_NE(stored_window.pane(), nullptr);
   ASSERT_TRUE(live_window.pane()->build_inputs && stored_window.pane()->build_inputs);

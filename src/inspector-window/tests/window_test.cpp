@@ -111,12 +111,13 @@ TEST_F(InspectorTest, ResultWithoutDataLeavesTheDataTabAndKeepsThePane) {
 }
 
 TEST_F(InspectorTest, ChangesAskSummaryAndView) {
+  window.set_time_zone(nullptr);  // the fires' times in UTC
   window.show_changes(changes_ask(9, document({{"x", 1}, {"y", 2}}), document({{"x", 1.5}, {"y", 2}, {"z", 4}})),
                       fonts);
   ASSERT_TRUE(window.body().text);
   EXPECT_EQ(*window.body().text,
-            "Changes \u00b7 EU desk\n\nPrevious: fire-1 at 1000 ms\nCurrent: fire-2 at 5000 ms\n\n2 changed row "
-            "paths. Open Data for previous, current and \u0394 prev values.");
+            "Changes \u00b7 EU desk\n\nPrevious: fire-1 at 1 Jan 1970 00:00:01\nCurrent: fire-2 at 1 Jan 1970 "
+            "00:00:05\n\n2 changed row paths. Open Data for previous, current and \u0394 prev values.");
   ASSERT_NE(window.pane(), nullptr);
   EXPECT_EQ(window.inspect().tab(), hub::inspect::kData);
   EXPECT_EQ(window.pane()->view_mode, dataview_pane::ViewMode::Table);

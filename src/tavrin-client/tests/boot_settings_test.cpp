@@ -247,6 +247,15 @@ TEST_F(ModeDecisionTest, Modes) {
   auto replay = decide({{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", "  " + outside().string() + ":0  "}});
   ASSERT_TRUE(replay);
   EXPECT_EQ(replay->replay, (ReplaySpec{outside().string(), 1}));
+  // A count of 0 is taken as 1, and a line says so: one dashboard opens.
+  EXPECT_EQ(replay->lines, (std::vector<std::string>{
+                               "[app] DASH_REPLAY: the count :0 counts as :1, so one dashboard opens on the ring -- "
+                               "leave :N off to open every captured dashboard"}));
+  for (const std::string& other : {outside().string() + ":1", outside().string() + ":+3", outside().string()}) {
+    auto quiet = decide({{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", other}});
+    ASSERT_TRUE(quiet);
+    EXPECT_TRUE(quiet->lines.empty()) << other;
+  }
 
   auto passive = decide({{"DASH_CAPTURE", outside().string()}, {"DASH_CAPTURE_PASSIVE", "1"}});
   ASSERT_TRUE(passive);
@@ -268,8 +277,21 @@ TEST_F(ModeDecisionTest, Refusals) {
   } cases[] = {
       {{{"DASH_CAPTURE_PASSIVE", "1"}},
        {"[app] DASH_CAPTURE_PASSIVE=1 requires DASH_CAPTURE=<directory>", 1, RefusalChannel::StderrOnly}},
+      // A replay runs only with the live flag off, and the refusal says what
+      // to set: with TAVRIN_LIVE unset (as a replay is started from the
+      // README), empty, or 1.
       {{{"DASH_REPLAY", outside().string()}},
-       {"[app] DASH_REPLAY and TAVRIN_LIVE=1 together name two truths -- unset one", 1, RefusalChannel::Logged}},
+       {"[app] DASH_REPLAY needs TAVRIN_LIVE=0: TAVRIN_LIVE is unset, so this run would be LIVE -- set TAVRIN_LIVE=0 "
+        "to replay (or unset DASH_REPLAY)",
+        1, RefusalChannel::Logged}},
+      {{{"TAVRIN_LIVE", " "}, {"DASH_REPLAY", outside().string()}},
+       {"[app] DASH_REPLAY needs TAVRIN_LIVE=0: TAVRIN_LIVE is empty, so this run would be LIVE -- set TAVRIN_LIVE=0 "
+        "to replay (or unset DASH_REPLAY)",
+        1, RefusalChannel::Logged}},
+      {{{"TAVRIN_LIVE", "1"}, {"DASH_REPLAY", outside().string()}},
+       {"[app] DASH_REPLAY needs TAVRIN_LIVE=0: TAVRIN_LIVE=1 asks for the LIVE service, which a replay stands in for "
+        "-- set TAVRIN_LIVE=0 to replay (or unset DASH_REPLAY)",
+        1, RefusalChannel::Logged}},
       {{{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", outside().string()}, {"DASH_CAPTURE", outside().string()}},
        {capture_needs_live, 1, RefusalChannel::Logged}},
       {{{"TAVRIN_LIVE", "0"}, {"DASH_CAPTURE", outside().string()}}, {capture_needs_live, 1, RefusalChannel::Logged}},

@@ -65,16 +65,6 @@ constexpr const char* kName = "Desk notes";
 
 using served_run::announced;
 
-// Ends the child with a line when its script has not finished in time.
-void watchdog(int seconds) {
-  std::thread([seconds] {
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    std::fprintf(stderr, "[test] gave up: the script did not finish in %d s\n", seconds);
-    std::fflush(stderr);
-    std::_Exit(3);
-  }).detach();
-}
-
 dashboard::Viewer* viewer(ui_shell::App& app) {
   RootDashboards* d = main_dashboards(app);
   return d ? &d->viewer() : nullptr;
@@ -220,7 +210,7 @@ class NewDashboardRun : public RunFolder {
  protected:
   NewDashboardRun() : RunFolder("TAVRIN_NEW_DASHBOARD_RUN_DIR", "new-dashboard-run") {}
   [[noreturn]] void run(std::vector<Step> steps, std::size_t corpus) {
-    watchdog(120);
+    give_up_after(120);
     run_client(dir_, "ring", std::move(steps), {}, {}, corpus);
   }
 };

@@ -7,7 +7,7 @@ using Map = std::map<std::string, std::string, std::less<>>;
 
 TEST(GoldenScenes, TableMatchesNamesAndSpellings) {
   auto scenes = golden_scenes();
-  ASSERT_EQ(scenes.size(), 30u);
+  ASSERT_EQ(scenes.size(), 31u);
   EXPECT_EQ(scenes[10].name, "flat-path");
   EXPECT_EQ(scenes[14].name, "browser-win");
   EXPECT_TRUE(scenes[14].captures_browser_window);
@@ -17,6 +17,7 @@ TEST(GoldenScenes, TableMatchesNamesAndSpellings) {
   const std::pair<std::string_view, W> secondary[] = {{"event-inspector", W::Inspector},
                                                         {"event-inspector-changes", W::Inspector},
                                                         {"event-inspector-data", W::Inspector},
+                                                        {"event-inspector-summary", W::Inspector},
                                                         {"editor-view", W::Editor},
                                                         {"asset-editor", W::Editor}};
   for (const GoldenScene& s : scenes) {
@@ -94,7 +95,7 @@ TEST(GoldenRun, UnknownSceneRefusesWithExitTwoOnStandardError) {
             "browser | browser-row | hub | studio | flat-path | modal | rail-tip | dialog | browser-win | flat-focus | "
             "studio-wire | studio-wire-menu | share | share-search | access-picker | studio-define | studio-run | studio-data | "
             "event-inspector | event-inspector-changes | editor-view | asset-editor | asset-commit | "
-            "event-inspector-data)");
+            "event-inspector-data | event-inspector-summary)");
   auto blank = GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", " \t"}}));
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().message.substr(0, 30), "[golden] DASH_GOLDEN=\" \\t\" is ");

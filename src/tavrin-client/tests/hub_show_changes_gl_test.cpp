@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,19 +114,6 @@ Events click_add_channel(ui_shell::App& app) {
   return {};
 }
 
-// A named key pressed and released.
-Events named_key(std::uint32_t key) {
-  Events out;
-  for (const bool pressed : {true, false}) {
-    ShellInputEvent e;
-    e.kind = K::Key;
-    e.key.named = key;
-    e.key.pressed = pressed;
-    out.push_back(std::move(e));
-  }
-  return out;
-}
-
 // 5. The channel's name typed into the dialog, then Enter.
 Events type_channel(ui_shell::App&) {
   Events out;
@@ -217,6 +205,28 @@ Events say_inspector(ui_shell::App& app) {
   return {};
 }
 
+// 10. The inspector's "Raw" tab, clicked in the inspector's window.
+Events click_raw_tab(ui_shell::App& app) {
+  const ui_paint::Rect r = inspector(app)->window().inspect().tab_rect(hub::inspect::kRaw);
+  return click({r.x + r.width / 2, r.y + r.height / 2});
+}
+
+bool inspector_shows_changes(ui_shell::App& app) {
+  return inspector_open(app) && !inspector(app)->window().in_flight() && inspector(app)->window().body().text &&
+         inspector(app)->window().body().text->starts_with("Changes");
+}
+
+// 11. The summary's lines that name the two publications.
+Events say_summary(ui_shell::App& app) {
+  const inspector_window::InspectorWindow& w = inspector(app)->window();
+  std::fprintf(stderr, "[test] the inspector's tab: %s\n", w.inspect().tab() == hub::inspect::kRaw ? "Raw" : "other");
+  std::istringstream lines(*w.body().text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("Previous: ") || line.starts_with("Current: "))
+      std::fprintf(stderr, "[test] %s\n", line.c_str());
+  return {};
+}
+
 // The steps to the channel's open menu: the Hub, two publications, the
 // channel made, its row right-clicked.
 std::vector<Step> to_the_channels_menu() {
@@ -224,8 +234,10 @@ std::vector<Step> to_the_channels_menu() {
       {click_hub, true},
       {publish_twice, true, on_hub, 30},
       {click_more, true, {}, 30},
-      {click_add_channel, true, [](ui_shell::App& app) { return hub_window(app)->slot().pane().rail_popups().more_menu_open(); }, 20},
-      {type_channel, true, [](ui_shell::App& app) { return hub_window(app)->slot().pane().rail_popups().name_dialog_open(); }, 20},
+      {click_add_channel, true,
+       [](ui_shell::App& app) { return hub_window(app)->slot().pane().rail_popups().more_menu_open(); }, 20},
+      {type_channel, true,
+       [](ui_shell::App& app) { return hub_window(app)->slot().pane().rail_popups().name_dialog_open(); }, 20},
       {answer_who_can_see, true, modal_active, 20},
       {right_click_channel, true,
        [](ui_shell::App& app) { return !modal_active(app) && channel_row(app).has_value(); }, 30},
@@ -253,11 +265,16 @@ Events say_menu_labels(ui_shell::App& app) {
   return {};
 }
 
-TEST_F(HubShowChanges, ARightClickOnAChannelReachesShowChangesAndTheInspector) {
+// Steps 1 to 9: the channel's menu, then Show changes and the inspector.
+std::vector<Step> to_the_inspector() {
   std::vector<Step> steps = to_the_channels_menu();
   steps.push_back({choose_show_changes, true, menu_open, 20});
   steps.push_back({say_inspector, true, inspector_open, 30});
-  EXPECT_EXIT(run_client(dir_, "ring", steps), ::testing::ExitedWithCode(0),
+  return steps;
+}
+
+TEST_F(HubShowChanges, ARightClickOnAChannelReachesShowChangesAndTheInspector) {
+  EXPECT_EXIT(run_client(dir_, "ring", to_the_inspector()), ::testing::ExitedWithCode(0),
               "published ([a-z]+) twice.*menu entry \"Show changes \u00b7 positions\"\n.*"
               "the inspector shows \"Event #[0-9]+ \u2014 Changes\"");
 }
@@ -273,6 +290,21 @@ TEST_F(HubShowChanges, TheChannelsMenuHoldsItsLongDisabledItemsInsideItsEdge) {
               "every label ends inside the menu: yes(.|\n)*ring@1\\.00\\.png written");
   if (owner_)
     program_run::expect_capture((dir_ / "ring@1.00.png").string(), ui_paint_testing::docs_picture("hub-channel-menu.png"));
+}
+
+// The comparison's summary, on the inspector's "Raw" tab, names each
+// publication with its date and time of day, not its milliseconds since 1970.
+TEST_F(HubShowChanges, TheInspectorsSummaryGivesEachPublicationsDateAndTime) {
+  std::vector<Step> steps = to_the_inspector();
+  Step raw{click_raw_tab, true, inspector_shows_changes, 20};
+  raw.target = [](ui_shell::App& app) { return app.inspector->window_id; };
+  steps.push_back(std::move(raw));
+  steps.push_back({say_summary, true,
+                   [](ui_shell::App& app) { return inspector(app)->window().inspect().tab() == hub::inspect::kRaw; }, 20});
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] the inspector's tab: Raw\n"
+              "\\[test\\] Previous: [^\n]+ at [0-9]{1,2} [A-Z][a-z][a-z] [0-9]{4} [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\n"
+              "\\[test\\] Current: [^\n]+ at [0-9]{1,2} [A-Z][a-z][a-z] [0-9]{4} [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\n");
 }
 
 }  // namespace show_changes

@@ -100,8 +100,15 @@ TEST_F(MockBoot, MainWindowShowsTheMockCorpusAsCards) {
   const ProgramRun r = run({{"DASH_GOLDEN", "ring"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("[app] init complete"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("[app] inspector window ready (hidden until an event id is pressed)\n"), std::string::npos)
+  EXPECT_NE(r.err.find("[app] inspector window ready (hidden until a Hub channel's \"Show changes\" opens it)\n"),
+            std::string::npos)
       << r.err;
+  // The start-up lines name what this platform does, not another's calls.
+  EXPECT_NE(r.err.find("[shell] timer period of 1 ms asked for: this system's timers already resolve below a "
+                       "millisecond, so nothing is changed"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("timeBeginPeriod"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("[golden] ring: dumping at tick"), std::string::npos) << r.err;
   const std::string path = (dir_ / "ring@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
@@ -313,6 +320,11 @@ constexpr SceneCase kScenes[] = {
     // positions snapshot, a system-data event whose payload is a line of
     // text) pressed: the window at its opening size.
     {"event-inspector-data", "docs/event-inspector.png", nullptr, 560, 460, {{0, 0, 560, 34}}},
+    // The same Show changes on its "Raw" tab: the summary names each fire by
+    // its date and time of day, which follow the wall clock (painted over
+    // with the header's time of day and the title strip).
+    {"event-inspector-summary", "docs/event-inspector-changes-summary.png", nullptr, 900, 620,
+     {{0, 0, 900, 34}, {240, 44, 90, 26}, {140, 178, 260, 42}}},
     // The editor's window over the orchestrator role opened in Define:
     // View (read-only, v3) and Edit (based on v3, commits as v4; its caret
     // at the text's start painted over).

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,30 @@ inline ShellInputEvent key(const char* c, bool pressed) {
   if (pressed) e.key.text = c;
   e.key.pressed = pressed;
   return e;
+}
+
+// A named key (Enter, Escape, an arrow) pressed and released.
+inline std::vector<ShellInputEvent> named_key(std::uint32_t named) {
+  std::vector<ShellInputEvent> out;
+  for (const bool pressed : {true, false}) {
+    ShellInputEvent e;
+    e.kind = ShellInputEvent::Kind::Key;
+    e.key.named = named;
+    e.key.pressed = pressed;
+    out.push_back(e);
+  }
+  return out;
+}
+
+// Ends the child with a line when its script has not finished within
+// `seconds` (a run whose frames stopped is caught too).
+inline void give_up_after(int seconds) {
+  std::thread([seconds] {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::fprintf(stderr, "[test] gave up: the script did not finish in %d s\n", seconds);
+    std::fflush(stderr);
+    std::_Exit(3);
+  }).detach();
 }
 
 // Drives the script ahead of the scripted run (when there is one): the

@@ -70,23 +70,10 @@ inline std::vector<ui_shell::ShellInputEvent> type_text(std::string_view text) {
   return out;
 }
 
-// The named key (window_loop::key) pressed and released.
-inline std::vector<ui_shell::ShellInputEvent> press_named(std::uint32_t named) {
-  std::vector<ui_shell::ShellInputEvent> out;
-  for (const bool pressed : {true, false}) {
-    ui_shell::ShellInputEvent e;
-    e.kind = ui_shell::ShellInputEvent::Kind::Key;
-    e.key.named = named;
-    e.key.pressed = pressed;
-    out.push_back(e);
-  }
-  return out;
-}
-
 // Each character pressed and released, then Enter.
 inline std::vector<ui_shell::ShellInputEvent> type_and_enter(std::string_view text) {
   std::vector<ui_shell::ShellInputEvent> out = type_text(text);
-  for (ui_shell::ShellInputEvent& e : press_named(window_loop::key::kEnter)) out.push_back(e);
+  for (ui_shell::ShellInputEvent& e : scripted_client::named_key(window_loop::key::kEnter)) out.push_back(e);
   return out;
 }
 
@@ -214,12 +201,7 @@ class ServedRun : public scripted_client::RunFolder {
     ::setenv("HOME", dir_.c_str(), 1);
     ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
     static LogSetup log = setup_logging();
-    std::thread([] {
-      std::this_thread::sleep_for(std::chrono::seconds(120));
-      std::fprintf(stderr, "[test] gave up: the script did not finish in 120 s\n");
-      std::fflush(stderr);
-      std::_Exit(3);
-    }).detach();
+    scripted_client::give_up_after(120);
     scripted_client::run_client(dir_, "ring", std::move(steps), {},
                                 {{"TAVRIN_LIVE", "1"}, {"REST_URL", rest}, {"CHAT_URL", chat}}, corpus);
   }

@@ -33,7 +33,7 @@ inline scripted_client::Step choose(std::size_t row, std::size_t i) {
 
 // Escape: the dialog closes.
 inline scripted_client::Step close_settings() {
-  return {[](ui_shell::App&) { return served_run::press_named(window_loop::key::kEscape); }, true, settings_open, 20};
+  return {[](ui_shell::App&) { return scripted_client::named_key(window_loop::key::kEscape); }, true, settings_open, 20};
 }
 
 }  // namespace tavrin_client::settings_steps

@@ -212,6 +212,27 @@ TEST(CaptureWriter, MissingGoneAndFailingWriters) {
   std::filesystem::remove_all(root);
 }
 
+// The dashboards' writer reports each snapshot to the capture's health: a
+// folder that cannot be written makes it failing, one that can resumed.
+TEST(CaptureWriter, EachSnapshotsOutcomeReachesTheCapturesHealth) {
+  const auto root = temp_dir("dash-writer-health");
+  std::ofstream(root / "file") << "x";
+  dashboard_persist::Capture snapshot;
+  snapshot.note_user("me@x", "Me");
+  auto health = std::make_shared<tavrin_dataview::CaptureHealth>();
+  auto writer = CaptureWriter::start(health);
+  ::testing::internal::CaptureStderr();
+  writer->submit(StoreWriteJob{(root / "file" / "sub").string(), snapshot});
+  for (int i = 0; i < 500 && !health->state().failing; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(health->state(), (tavrin_dataview::CaptureHealth::State{true, true}));
+  writer->submit(StoreWriteJob{(root / "cap").string(), snapshot});
+  writer->stop_receiver();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(health->state(), (tavrin_dataview::CaptureHealth::State{true, false}));
+  EXPECT_TRUE(std::filesystem::exists(root / "cap" / "mock-store.json"));
+  std::filesystem::remove_all(root);
+}
+
 TEST(ShellEndToEnd, ListLoadAndSaveAgainstTheLoopbackBackEnd) {
   fake_backend::FakeBackend fake;
   const std::string a5 = asset(5, "Five", 7, 2);

@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "log_capture.hpp"
 #include "machine_support.hpp"
 #include "temp_dir.hpp"
@@ -123,6 +127,49 @@ TEST(CaptureStore, AWriteFailureSkipsOnlyThatSample) {
   EXPECT_NE(err.find("[capture] write failed ("), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(tmp.path / "data" / (capture_hash("bad") + ".capture.json")));
   EXPECT_EQ(slurp(tmp.path / "data" / (capture_hash("good") + ".json")), "y");
+}
+
+// The store's health follows its writes: a sample that cannot be written
+// makes it failing (and wakes the notifier once), the next sample that lands
+// makes it resumed; the window's line says each.
+TEST(CaptureStore, ItsHealthSaysWhenRecordingStopsAndResumes) {
+  TempDir tmp;
+  auto store = *CaptureStore::open(tmp.path);
+  int wakes = 0;
+  store->health()->set_notifier([&wakes] { ++wakes; });
+  EXPECT_EQ(store->health()->state(), (CaptureHealth::State{false, false}));
+  EXPECT_EQ(recording_line(store->health()->state()), "");
+  // The data folder made a plain file, as a folder that stops being
+  // writable: every sample fails.
+  fs::remove_all(tmp.path / "data");
+  std::ofstream(tmp.path / "data") << "not a folder";
+  ::testing::internal::CaptureStderr();
+  store->capture_data("a", "x");
+  store->capture_data("b", "y");
+  for (int i = 0; i < 500 && !store->health()->state().failing; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(store->health()->state(), (CaptureHealth::State{true, true}));
+  // The folder back: the next sample lands.
+  fs::remove(tmp.path / "data");
+  store->capture_data("c", "z");
+  store->close();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(store->health()->state(), (CaptureHealth::State{true, false}));
+  EXPECT_EQ(wakes, 2) << "one wake when recording stopped, one when it resumed";
+  EXPECT_EQ(slurp(tmp.path / "data" / (capture_hash("c") + ".json")), "z");
+}
+
+TEST(CaptureStore, TheRecordingLineByState) {
+  const struct {
+    CaptureHealth::State state;
+    const char* want;
+  } cases[] = {
+      {{false, false}, ""},
+      {{true, true}, "Recording stopped \u2014 the capture folder cannot be written"},
+      {{true, false},
+       "Recording resumed \u2014 some answers were not recorded while the capture folder could not be written"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(recording_line(c.state), c.want);
 }
 
 TEST(CaptureStore, TheMachineCapturesWhatItDecodes) {

@@ -109,6 +109,29 @@ TEST(ShellSettings, TimerPeriodOffOnlyForExactlyOne) {
   EXPECT_FALSE(shell::timer_period_off());
 }
 
+// The start-up line says what the request does on this platform, and names
+// no other platform's call or grain.
+TEST(ShellSettings, TheTimerPeriodLineSaysWhatTheRequestDoesHere) {
+  struct Case {
+    std::expected<void, int> outcome;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{},
+       "[shell] timer period of 1 ms asked for: this system's timers already resolve below a millisecond, so nothing "
+       "is changed (the render thread's phase wait follows the system's timers; timer.slop max is the witness)\n"},
+      {std::unexpected(5),
+       "[shell] timer period of 1 ms refused (rc 5): the render thread's phase wait keeps the system's default grain "
+       "-- timer.slop max will say so\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = shell::timer_period_line(1, c.outcome);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(got.find("timeBeginPeriod"), std::string::npos) << got;
+    EXPECT_EQ(got.find("15.6"), std::string::npos) << got;
+  }
+}
+
 TEST(ShellTranslation, UserEventsBecomeWakesOrSchedules) {
   App app = app_with_windows();
   auto data = shell::map_user_event(app, user_event::kData, 0);
