@@ -80,7 +80,7 @@ TEST_F(WindowsInput, OrbitDragGridAndACardClickReachTheViewer) {
   // the capture's PNG written, in that order: a run that exits 0 without
   // its picture does not pass.
   EXPECT_EXIT(run_client(dir_, "ring", {{orbit_drag, true}, {grid_key, true}, {click_card}}), ::testing::ExitedWithCode(0),
-              "\\[viewer\\] arrangement: 2D grid.*DashboardSelected \\{ dashboard: Some.*"
+              "\\[viewer\\] arrangement: 2D grid.*\\[control\\] event: \"[^\"]+\" is selected.*"
               "ring@1\\.00\\.png written: 1600x900");
   const std::string path = (dir_ / "ring@1.00.png").string();
   program_run::expect_capture(path, ui_paint_testing::docs_picture("mock-tab-data.png"));
