@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!previous || !current) return 0;
   inspector_window::ChangesAsk ask;
   ask.fires = tavrin_wire::inspect::FirePair{tavrin_wire::inspect::FirePair::Events{previous, current}};
-  (void)inspector_window::compute_changes(2, std::move(ask), true);
+  (void)inspector_window::compute_changes(2, std::move(ask), true, nullptr);  // UTC
   return 0;
 }
