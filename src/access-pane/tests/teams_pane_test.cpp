@@ -4,6 +4,7 @@
 
 #include <variant>
 
+#include "access-pane/option_rows.hpp"
 #include "teams_fixture.hpp"
 
 namespace access_pane {

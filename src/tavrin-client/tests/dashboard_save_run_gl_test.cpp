@@ -43,6 +43,7 @@
 
 #include "dashboard/viewer.hpp"
 #include "document-host/persist_host.hpp"
+#include "modal-host/modal_host.hpp"
 #include "fake_backend.hpp"
 #include "fault_proxy.hpp"
 #include "program_run.hpp"
@@ -51,6 +52,7 @@
 #include "served_run.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/drain.hpp"
 #include "ui-paint/testing/golden.hpp"
 
 namespace tavrin_client::dashboard_save_run_test {
