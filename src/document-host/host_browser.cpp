@@ -131,15 +131,8 @@ std::optional<std::uint64_t> PersistHost::browser_action(const dashboard::Browse
   const dp::DashboardSummary* row = listing_row(action.id);
   const std::string row_name = row ? row->name : std::string();
   switch (action.kind) {
-    case K::Open: {
-      for (const auto& [key, entry] : docs_) {
-        if (entry.doc_id == action.id) return key;
-      }
-      opening_.insert(action.id);
-      const RequestId rid = send_load(action.id, false, 0);
-      add_pending(rid, PendingRequest::Open{action.id, dp::VersionRef::latest(), Place::Main, {}, false});
-      return std::nullopt;
-    }
+    case K::Open:
+      return open_asked(action.id, dp::VersionRef::latest());
     case K::LoadData:
       if (selection_ && selection_->id == action.id) preview_target_ = selection_;
       return std::nullopt;
@@ -162,6 +155,35 @@ std::optional<std::uint64_t> PersistHost::browser_action(const dashboard::Browse
       queue_back(Ask{Ask::DeleteDashboard{action.id, row_name}});
       return std::nullopt;
   }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> PersistHost::open_asked(const std::string& id, const dp::VersionRef& pin) {
+  // A dashboard the host already holds, or stands behind, comes forward:
+  // a second load would put a second copy of it on the cylinder.
+  for (const auto& [key, entry] : docs_) {
+    if (entry.doc_id == id) return key;
+  }
+  if (const auto it = retrying_opens_.find(id);
+      it != retrying_opens_.end() && placeholders_.contains(it->second.tile)) {
+    // Its tile stands in while it is asked for again: the tile comes
+    // forward and, as the user wants it now, its next try goes now rather
+    // than at the end of the backoff. The load landing fills that tile.
+    const std::uint64_t tile = it->second.tile;
+    ask_again_now(id);
+    return tile;
+  }
+  opening_.insert(id);
+  // Its load is on its way already (the workspace's, or an earlier Open):
+  // it comes forward when it lands. A try for a tile since closed opens
+  // nothing when it lands, so it does not count.
+  const bool on_its_way = std::any_of(pending_.begin(), pending_.end(), [&](const PendingRequest& p) {
+    const auto* open = std::get_if<PendingRequest::Open>(&p.kind);
+    return open != nullptr && open->id == id && !open->tile;
+  });
+  if (on_its_way) return std::nullopt;
+  const RequestId rid = send_load(id, pin.pinned.has_value(), pin.pinned.value_or(0));
+  add_pending(rid, PendingRequest::Open{id, pin, Place::Main, {}, false});
   return std::nullopt;
 }
 

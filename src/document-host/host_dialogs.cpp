@@ -228,10 +228,9 @@ void PersistHost::carry_out(const AskChoice& choice, Ask& ask, std::optional<std
         return;
       }
       const auto& open = std::get<Ask::RequestFailed::OpenRetry>(failed->retry);
-      opening_.insert(open.id);
-      const RequestId rid = send_load(open.id, open.pinned, open.version);
       const dp::VersionRef pin = open.pinned ? dp::VersionRef::pin(open.version) : dp::VersionRef::latest();
-      add_pending(rid, PendingRequest::Open{open.id, pin, Place::Main, {}, false});
+      // Opened meanwhile (or on its way): Retry makes no second copy.
+      open_asked(open.id, pin);
       return;
     }
     case K::SaveVersion: {

@@ -260,7 +260,10 @@ void PersistHost::on_open(PendingRequest::Open& req, dp::PersistResult<dp::Loade
       if (is_layout_error(err)) mark_unreadable(req.id, err.kind == PersistError::Kind::FormatError);
       dashboard::DashboardEntry tile = unavailable_tile(req.id, err);
       placeholders_.insert_or_assign(tile.id, req.id);
-      arrivals_.push_back(Arrival{std::move(tile), Place::Main, std::nullopt, false});
+      // Opened by the user while this load was on its way: its tile comes
+      // forward in its place.
+      const bool bring = opening_.erase(req.id) > 0;
+      arrivals_.push_back(Arrival{std::move(tile), Place::Main, std::nullopt, bring});
       return;
     }
     opening_.erase(req.id);
@@ -343,7 +346,10 @@ void PersistHost::retry_recorded_open(const PendingRequest::Open& req, const Per
   placeholders_.insert_or_assign(tile.id, req.id);
   retrying_opens_.insert_or_assign(req.id, RetryingOpen{tile.id, req.pin, req.place, req.rect, name});
   // The restore entry stays, so the record keeps the reference meanwhile.
-  arrivals_.push_back(Arrival{std::move(tile), Place::Main, std::nullopt, false, std::nullopt});
+  // Opened by the user while its first load was on its way, the tile comes
+  // forward in its place.
+  const bool bring = opening_.erase(req.id) > 0;
+  arrivals_.push_back(Arrival{std::move(tile), Place::Main, std::nullopt, bring, std::nullopt});
 }
 
 void PersistHost::reopen_due() {
@@ -354,11 +360,32 @@ void PersistHost::reopen_due() {
       forget_retrying_open(id);
       continue;
     }
-    const RetryingOpen& r = it->second;
-    eprint(fmt::format("[persist] asking for '{}' again", base::log_safe(r.name)));
-    const RequestId rid = send_load(id, r.pin.pinned.has_value(), r.pin.pinned.value_or(0));
-    add_pending(rid, PendingRequest::Open{id, r.pin, r.place, r.rect, true, r.tile});
+    eprint(fmt::format("[persist] asking for '{}' again", base::log_safe(it->second.name)));
+    send_retry(id, it->second);
   }
+}
+
+void PersistHost::ask_again_now(const std::string& id) {
+  const auto it = retrying_opens_.find(id);
+  if (it == retrying_opens_.end()) return;
+  // Between a taken try and its answer nothing waits: one load at a time.
+  if (!open_retries_.waiting(id)) {
+    eprint(fmt::format("[persist] '{}' opened while it is retried -- its tile comes forward, its load is on its way",
+                       base::log_safe(it->second.name)));
+    return;
+  }
+  eprint(fmt::format(
+      "[persist] '{}' opened while it is retried -- its tile comes forward and it is asked for again now",
+      base::log_safe(it->second.name)));
+  // The backoff's count stays: a service that fails this try too is not
+  // asked sooner the next time.
+  open_retries_.cancel(id);
+  send_retry(id, it->second);
+}
+
+void PersistHost::send_retry(const std::string& id, const RetryingOpen& r) {
+  const RequestId rid = send_load(id, r.pin.pinned.has_value(), r.pin.pinned.value_or(0));
+  add_pending(rid, PendingRequest::Open{id, r.pin, r.place, r.rect, true, r.tile});
 }
 
 void PersistHost::forget_retrying_open(const std::string& id) {

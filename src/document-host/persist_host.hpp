@@ -14,7 +14,9 @@
 // writer waits of the close flow.
 //
 // Must stay true: one save in flight per dashboard (later edits go out with
-// the new base once the answer lands); a stale answer (an entry closed or
+// the new base once the answer lands); opening a stored dashboard the host
+// holds, stands behind with a tile or is loading brings that one forward
+// and never loads a second copy; a stale answer (an entry closed or
 // reopened meanwhile, or overtaken by a newer answer) changes nothing; the
 // principal id enters a path only as one safe segment.
 //
@@ -543,6 +545,9 @@ class PersistHost {
     std::string name;
   };
   const std::map<std::string, RetryingOpen, std::less<>>& retrying_opens() const { return retrying_opens_; }
+  // When a recorded dashboard's next try is due on the pump's clock
+  // (`clock_ms`); none while its load is on its way or it is not retried.
+  std::optional<std::int64_t> open_retry_due(const std::string& id) const { return open_retries_.deadline(id); }
   std::vector<std::uint64_t> take_reload_keys() { return std::exchange(reload_keys_, {}); }
   std::vector<std::uint64_t>& reload_keys() { return reload_keys_; }
   bool take_close_prompt() { return std::exchange(close_prompt_, false); }
@@ -588,8 +593,18 @@ class PersistHost {
   // The recorded opens whose retry is due, asked for again while their tile
   // is on screen.
   void reopen_due();
+  // The user opened a recorded dashboard whose tile stands in while it is
+  // asked for again: its next try goes now, unless one is on its way.
+  void ask_again_now(const std::string& id);
+  // The next try of a recorded open whose tile stands in.
+  void send_retry(const std::string& id, const RetryingOpen& r);
   // A recorded dashboard no longer asked for (it landed, or its tile closed).
   void forget_retrying_open(const std::string& id);
+  // Opens the stored dashboard `id` for the user (the browser's Open, a
+  // failed open's Retry): the key of the dashboard or tile already standing
+  // for it (to bring forward), else none and its load is asked for, unless
+  // one is on its way already (it then comes forward when it lands).
+  std::optional<std::uint64_t> open_asked(const std::string& id, const dp::VersionRef& pin);
   // The name to show for a dashboard the host holds no document of.
   std::string shown_name_of(const std::string& id) const;
   void on_loaded(PendingRequest::Kind& kind, dp::PersistResult<dp::LoadedDashboard> result);

@@ -101,6 +101,11 @@ class RetryMap {
   }
   void clear(const Key& key) { retries_.erase(key); }
   void clear_all() { retries_.clear(); }
+  // A try of `key` started for another reason (the user asked for it): its
+  // wait ends, its count is kept until it is cleared.
+  void cancel(const Key& key) {
+    if (const auto it = retries_.find(key); it != retries_.end()) it->second.cancel();
+  }
   // A reconnect: every waiting try is due at `now_ms`.
   void due_now(std::int64_t now_ms) {
     for (auto& [key, r] : retries_) r.due_now(now_ms);
@@ -121,6 +126,11 @@ class RetryMap {
     std::optional<std::int64_t> d;
     for (const auto& [key, r] : retries_) d = earliest(d, r.deadline());
     return d;
+  }
+  // When the next try of `key` is due; none while none of it waits.
+  std::optional<std::int64_t> deadline(const Key& key) const {
+    const auto it = retries_.find(key);
+    return it == retries_.end() ? std::nullopt : it->second.deadline();
   }
   std::vector<Key> missing_keys() const {
     std::vector<Key> out;

@@ -322,9 +322,18 @@ bool RootDashboards::replace_entry(std::uint64_t key, dashboard::DashboardEntry&
   if (it == v.dashboards.end()) return false;
   const auto index = static_cast<std::size_t>(it - v.dashboards.begin());
   const bool shown = v.flat_focus() && v.selected == index;
+  // Still zooming in on the tile (opened by the user, the load landing a
+  // moment later): the zoom goes on to the dashboard from where it is.
+  const bool opening = !shown && v.selected == index && v.open_requested;
+  const auto tween = v.open_tween;
   v.remove_dashboard(index);  // the tile's content dropped
   v.reorder(v.add_dashboard(std::move(entry)), index);
-  if (shown) v.select_now(index);
+  if (shown) {
+    v.select_now(index);
+  } else if (opening) {
+    v.open_tween = tween;
+    v.select(index);
+  }
   return true;
 }
 

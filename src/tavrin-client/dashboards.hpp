@@ -136,8 +136,9 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
 
   // Adds a landed dashboard; opens it flat when asked and nothing is open.
   std::size_t add_entry(dashboard::DashboardEntry entry, bool open_flat);
-  // A landed dashboard in the place of the tile `key` stood in (open flat
-  // when the tile was); false, `entry` untouched, when no tile has that key.
+  // A landed dashboard in the place of the tile `key` stood in (open flat,
+  // or opening, when the tile was); false, `entry` untouched, when no tile
+  // has that key.
   bool replace_entry(std::uint64_t key, dashboard::DashboardEntry& entry);
   // Preview cuts handed to the pool since the boot.
   std::uint64_t cuts_submitted() const { return cuts_submitted_; }

@@ -388,6 +388,94 @@ TEST_F(Outcomes, ARecordedDashboardThatFailedForAPassingCauseIsAskedForAgainInIt
   EXPECT_THAT(err, HasSubstr("[persist] 'Name d-7' loaded on a later try -- it opens in its tile's place\n"));
 }
 
+// The user opens (the browser's Open or Enter) a recorded dashboard whose
+// tile stands in while it is asked for again: the tile is the one brought
+// forward, its next try goes at once (one at a time), and the load landing
+// fills that tile; nothing makes a second copy.
+TEST_F(Outcomes, OpeningADashboardWhoseTileRetriesBringsTheTileForwardAndAsksForItAtOnce) {
+  using dashboard::BrowserAction;
+  browse({row("d-7", "Seven")});
+  host_->record().open = {{"d-7", dp::VersionRef::latest()}};
+  host_->reopen_workspace();
+  const PersistError unavailable = PersistError::of(PersistError::Kind::Unavailable);
+  ::testing::internal::CaptureStderr();
+  auto arrivals = pump(failed_load(svc_->last_id(), unavailable));
+  ASSERT_EQ(arrivals.size(), 1u);
+  const std::uint64_t tile = arrivals[0].content.id;
+  ASSERT_TRUE(host_->open_retry_due("d-7"));
+  const std::int64_t first_wait = *host_->open_retry_due("d-7") - std::int64_t(host_->clock_ms());
+  svc_->requests.clear();
+
+  const BrowserAction open{BrowserAction::Kind::Open, "d-7", 0};
+  EXPECT_EQ(host_->browser_action(open), std::optional<std::uint64_t>(tile)) << "the tile comes forward";
+  EXPECT_EQ(svc_->requests, std::vector<std::string>{"load d-7 latest"}) << "asked at once";
+  EXPECT_FALSE(host_->open_retry_due("d-7")) << "its backoff's try is not asked as well";
+  EXPECT_EQ(host_->browser_action(open), std::optional<std::uint64_t>(tile));
+  EXPECT_EQ(svc_->requests.size(), 1u) << "one load at a time";
+  // This try fails too: the next one waits longer than the first did.
+  EXPECT_TRUE(pump(failed_load(svc_->last_id(), unavailable)).empty()) << "no second tile";
+  ASSERT_TRUE(host_->open_retry_due("d-7"));
+  EXPECT_GT(*host_->open_retry_due("d-7") - std::int64_t(host_->clock_ms()), first_wait);
+
+  svc_->requests.clear();
+  EXPECT_EQ(host_->browser_action(open), std::optional<std::uint64_t>(tile));
+  ASSERT_EQ(svc_->requests, std::vector<std::string>{"load d-7 latest"});
+  arrivals = pump(loaded(svc_->last_id(), "d-7", 3, doc_with({"A"})));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(arrivals.size(), 1u);
+  EXPECT_EQ(arrivals[0].replaces, std::optional<std::uint64_t>(tile)) << "in the tile's place";
+  EXPECT_EQ(host_->docs().size(), 1u);
+  EXPECT_FALSE(host_->open_retry_due("d-7"));
+  EXPECT_FALSE(host_->next_wake(steady_, {})) << "no try is left to wake for";
+  svc_->requests.clear();
+  EXPECT_EQ(host_->browser_action(open), std::optional<std::uint64_t>(arrivals[0].content.id));
+  EXPECT_TRUE(svc_->requests.empty());
+  EXPECT_THAT(err, HasSubstr("[persist] 'Seven' opened while it is retried -- its tile comes forward and it is asked "
+                             "for again now\n"));
+  EXPECT_THAT(err, HasSubstr("[persist] 'Seven' opened while it is retried -- its tile comes forward, its load is on "
+                             "its way\n"));
+}
+
+// Opened while its load is on its way (the workspace's, or an earlier
+// Open), a dashboard is not asked for a second time: what lands (the
+// dashboard, or the tile that stands in for it) comes forward. A failed
+// open's Retry asks for nothing once the dashboard is open.
+TEST_F(Outcomes, OpeningADashboardWhoseLoadIsOnItsWayAsksNothingMoreAndBringsForwardWhatLands) {
+  using dashboard::BrowserAction;
+  browse({row("d-1", "One"), row("d-2", "Two"), row("d-3", "Three")});
+  host_->record().open = {{"d-1", dp::VersionRef::latest()}, {"d-2", dp::VersionRef::latest()}};
+  host_->reopen_workspace();
+  const std::uint64_t one = svc_->last_id() - 1, two = svc_->last_id();
+  svc_->requests.clear();
+  for (const char* id : {"d-1", "d-2", "d-2"})
+    EXPECT_FALSE(host_->browser_action(BrowserAction{BrowserAction::Kind::Open, id, 0})) << id;
+  EXPECT_TRUE(svc_->requests.empty());
+  auto arrivals = pump(loaded(one, "d-1", 3, doc_with({"A"})));
+  ASSERT_EQ(arrivals.size(), 1u);
+  EXPECT_TRUE(arrivals[0].front) << "the landed dashboard comes forward";
+  ::testing::internal::CaptureStderr();
+  arrivals = pump(failed_load(two, PersistError::of(PersistError::Kind::Unavailable)));
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(arrivals.size(), 1u);
+  EXPECT_EQ(arrivals[0].content.name, "Two");
+  EXPECT_TRUE(arrivals[0].front) << "its tile comes forward";
+  EXPECT_FALSE(host_->opening().contains("d-2"));
+
+  // d-3 opened twice before its answer: one load, one dashboard.
+  host_->browser_action(BrowserAction{BrowserAction::Kind::Open, "d-3", 0});
+  host_->browser_action(BrowserAction{BrowserAction::Kind::Open, "d-3", 0});
+  EXPECT_EQ(svc_->requests, std::vector<std::string>{"load d-3 latest"});
+  EXPECT_EQ(pump(loaded(svc_->last_id(), "d-3", 3, doc_with({"A"}))).size(), 1u);
+  // A Retry for d-3 (a question from before it opened) asks for nothing.
+  svc_->requests.clear();
+  host_->queue_front(
+      Ask{Ask::RequestFailed{"Could not open 'Three'", "b", Ask::RequestFailed::OpenRetry{"d-3", false, 0}}});
+  ASSERT_TRUE(host_->next_dialog());
+  host_->answer(0, std::nullopt);
+  EXPECT_TRUE(svc_->requests.empty());
+  EXPECT_EQ(host_->docs().size(), 2u);
+}
+
 TEST_F(Outcomes, TileWordingForLayoutErrors) {
   host_->unavailable_tile("d-1", PersistError::of(PersistError::Kind::UnsupportedLayout));
   EXPECT_THAT(builder_.bodies.back(),

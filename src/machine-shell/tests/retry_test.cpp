@@ -93,7 +93,11 @@ TEST(Retry, AMapKeepsOneRetryPerKey) {
   m.failed(5, d5);  // 5 failed twice: it waits longer
   EXPECT_EQ(m.waiting_keys(), (std::vector<std::int64_t>{3, 5}));
   EXPECT_EQ(m.deadline(), d3);
+  EXPECT_EQ(m.deadline(3), d3);
+  EXPECT_GT(m.deadline(5), d5);
+  EXPECT_FALSE(m.deadline(4));
   EXPECT_EQ(m.take_due(d3), (std::vector<std::int64_t>{3}));
+  EXPECT_FALSE(m.deadline(3));
   EXPECT_FALSE(m.waiting(3));
   EXPECT_TRUE(m.waiting(5));
   // Taken, 3 stays missing until it is cleared, and keeps its count.
@@ -101,6 +105,12 @@ TEST(Retry, AMapKeepsOneRetryPerKey) {
   EXPECT_EQ(m.missing_keys(), (std::vector<std::int64_t>{3, 5}));
   const std::int64_t again = m.failed(3, d3);
   EXPECT_GE(again - d3, 1500);
+  // A try of 3 started otherwise ends its wait alone; its next failure
+  // waits longer still.
+  m.cancel(3);
+  EXPECT_FALSE(m.waiting(3));
+  EXPECT_TRUE(m.waiting(5));
+  EXPECT_GE(m.failed(3, d3) - d3, 3000);
   m.due_now(d3 + 1);
   EXPECT_EQ(m.take_due(d3 + 1), (std::vector<std::int64_t>{3, 5}));
   EXPECT_FALSE(m.deadline());

@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "browser_steps.hpp"
 #include "dashboard/viewer.hpp"
 #include "document-host/persist_host.hpp"
 #include "modal-host/modal_host.hpp"
@@ -231,21 +232,9 @@ TEST_F(NewDashboardRun, ADashboardMadeOnTheRailIsSavedAndOpensAgainAtTheNextStar
 // the service's new name (docs/dashboard-renamed.png, the main window).
 TEST_F(NewDashboardRun, ADashboardRenamedInTheBrowserShowsItsNewNameInItsHeaderAndTitle) {
   constexpr const char* kRenamed = "Risk desk";
-  const auto into_browser = [](ui_shell::App& app) { return app.browser->window_id; };
-  const auto browser_lists = [](ui_shell::App& app) {
-    return app.browser && app.browser->visible && app.browser->presented && host(app).listing().size() >= 4;
-  };
-  // Rename… of the selected row, where the browser window's footer has it.
+  const auto browser_lists = [](ui_shell::App& app) { return browser_steps::lists(app, 4); };
   const auto click_rename = [](ui_shell::App& app) {
-    const dashboard::Browser& b = viewer(app)->browser;
-    const auto [w, h] = app.browser->window->inner_size();
-    for (const auto& [i, r] : b.footer_buttons(b.layout({0, 0, float(w), float(h)}))) {
-      if (i != 1) continue;
-      std::fprintf(stderr, "[test] Rename\u2026 at %.0f,%.0f\n", r.x + r.width / 2, r.y + r.height / 2);
-      return served_run::click({r.x + r.width / 2, r.y + r.height / 2});
-    }
-    std::fprintf(stderr, "[test] no Rename\u2026 in the browser's footer\n");
-    return std::vector<ShellInputEvent>{};
+    return browser_steps::click_footer(app, browser_steps::kRename, "Rename\u2026");
   };
   const auto risk_selected = [](ui_shell::App& app) {
     const auto& sel = host(app).selection();
@@ -262,35 +251,13 @@ TEST_F(NewDashboardRun, ADashboardRenamedInTheBrowserShowsItsNewNameInItsHeaderA
                      dashboard::Viewer* v = viewer(app);
                      return v != nullptr && v->flat_focus() && v->selected && v->dashboards[*v->selected].name == "Risk";
                    }), 30});
-  // Risk's row where the list draws it: its group's row above the rows of
-  // each group, "Yours" first.
-  const auto click_risk = [](ui_shell::App& app) {
-    const dashboard::Browser& b = viewer(app)->browser;
-    std::vector<std::string> shown;
-    for (const bool mine : {true, false}) {
-      bool group = false;
-      for (const auto& [row_mine, id] : b.order()) {
-        if (row_mine != mine) continue;
-        if (!group) shown.emplace_back();
-        group = true;
-        shown.push_back(id);
-      }
-    }
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      const dashboard::BrowserRow* r = shown[i].empty() ? nullptr : b.row_by_id(shown[i]);
-      if (r == nullptr || r->name != "Risk") continue;
-      const float y = b.list.body_top() + (float(i) + 0.5f) * b.list.row_height - b.list.scroll_y.offset;
-      return served_run::click({b.list.rect.x + 45, y});
-    }
-    std::fprintf(stderr, "[test] no Risk row in the browser's list\n");
-    return std::vector<ShellInputEvent>{};
-  };
+  const auto click_risk = [](ui_shell::App& app) { return browser_steps::click_row(app, "Risk"); };
   Step row{click_risk, true,
            announced("the Dashboards window listing the dashboards", browser_lists), 60};
-  row.target = into_browser;
+  row.target = browser_steps::window;
   steps.push_back(std::move(row));
   Step rename{click_rename, true, announced("Risk selected in the Dashboards window", risk_selected), 30};
-  rename.target = into_browser;
+  rename.target = browser_steps::window;
   steps.push_back(std::move(rename));
   // The prompt opens over the main window with the name selected: the typed
   // name replaces it.

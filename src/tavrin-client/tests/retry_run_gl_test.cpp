@@ -39,6 +39,11 @@
 //    each stands on the cylinder as a tile named by its dashboard that says
 //    it is retrying (golden docs/dashboard-payload-retrying.png), and once
 //    the service answers each fills in its tile's place.
+//  - The same tiles, and Risk Overview opened from the Dashboards window
+//    (B, its row, then Open or Enter there), while the service still drops
+//    every payload or once it answers again with the tile waiting for its
+//    next try: its one tile comes forward open flat and is asked for at
+//    once, and it fills that tile; no second copy of it opens.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -60,6 +65,7 @@
 
 #include "access_world.hpp"
 #include "auth/credential.hpp"
+#include "browser_steps.hpp"
 #include "deck_slides.hpp"
 #include "document-host/persist_host.hpp"
 #include "fake_backend.hpp"
@@ -166,12 +172,17 @@ class RetryRun : public seen_mark::ProxiedRun {
   RetryRun() : ProxiedRun("TAVRIN_RETRY_RUN_DIR", "retry-run", "TAVRIN_RETRY_RUN_REST", "TAVRIN_RETRY_RUN_CHAT") {}
   // The answers the proxy spoils until the window has said so.
   virtual test_support::FaultRule rule() const = 0;
+  // Whether the parent tells the child once the service answers well again
+  // (seen_mark::healed).
+  virtual bool tells_when_healed() const { return false; }
   void SetUp() override {
     RunFolder::SetUp();
     if (IsSkipped() || !owner_) return;
     // The parent serves the worlds and the proxy for the child.
     serve("tok-retry-run");
-    proxy_and_hand_over();
+    std::function<void()> heal;
+    if (tells_when_healed()) heal = [dir = dir_] { seen_mark::mark_healed(dir); };
+    proxy_and_hand_over(std::move(heal));
     proxy_->add_rule(rule());
   }
 };
@@ -805,6 +816,159 @@ TEST_F(PayloadRetryRun, TheTilesSayWhichDashboardTheyStandForAndThatItIsRetried)
   if (owner_) {
     program_run::expect_capture((dir_ / "ring@1.00.png").string(),
                                 ui_paint_testing::docs_picture("dashboard-payload-retrying.png"));
+  }
+}
+
+// The same start, and the user opens a dashboard whose tile retries from
+// the Dashboards window (B, its row, Open or Enter there): the one tile
+// standing for it comes forward, open flat, and is asked for at once; its
+// payload fills that tile in its place. Nothing makes a second copy of it,
+// nor a question about it.
+class PayloadOpenRun : public PayloadRetryRun {
+ protected:
+  bool tells_when_healed() const override { return true; }
+};
+
+// Risk Overview's id while a tile stands in for it ("" otherwise).
+std::string risk_id(ui_shell::App& app) {
+  for (const auto& [id, open] : client(app, "test").host->retrying_opens())
+    if (open.name == "Risk Overview") return id;
+  return {};
+}
+
+// The dashboard open flat in the main window as dashboards_shown names it
+// ("nothing" for none).
+std::string open_flat(ui_shell::App& app) {
+  const dashboard::Viewer& v = main_dashboards(app)->viewer();
+  const std::vector<std::string> shown = dashboards_shown(app);
+  if (!v.flat_focus() || !v.selected || *v.selected >= shown.size()) return "nothing";
+  return shown[*v.selected];
+}
+
+// The question on the main window ("none" for none).
+std::string question(ui_shell::App& app) {
+  ClientRoot* root = client_root(app.roots[0]);
+  if (root == nullptr || !root->prompt.open || !root->prompt.spec) return "none";
+  return root->prompt.spec->title;
+}
+
+// The last step: once no tile stands in for a dashboard, the main
+// window's dashboards in name order, what is open flat and the question
+// asked, on standard error.
+Step every_dashboard_filled() {
+  return {nullptr, true, announced("every dashboard in its tile's place", [](ui_shell::App& app) {
+            const std::vector<std::string> shown = dashboards_shown(app);
+            if (shown.empty() || std::any_of(shown.begin(), shown.end(), [](const std::string& s) {
+                  return s.find(" (") != std::string::npos;
+                }))
+              return false;
+            std::vector<std::string> sorted = shown;
+            std::sort(sorted.begin(), sorted.end());
+            std::fprintf(stderr, "[test] then: %s; open flat: %s; question: %s\n", joined(sorted).c_str(),
+                         open_flat(app).c_str(), question(app).c_str());
+            return true;
+          }),
+          1};
+}
+
+// What the runs' log says when Risk Overview's tile came forward and was
+// asked for at once, and when it then filled its tile, each dashboard
+// once.
+const std::string kAskedAtOnce =
+    "\\[persist\\] 'Risk Overview' opened while it is retried -- its tile comes forward and it is asked for again "
+    "now\n";
+const std::string kFilledOnce =
+    "\\[test\\] then: FX Desk, Flow Monitor, Risk Overview; open flat: Risk Overview; question: none\n";
+
+// B with the tiles on the cylinder, then Risk Overview's row in the
+// Dashboards window; the last step waits for the row selected, and `ready`
+// before the B.
+std::vector<Step> to_risk_row(std::function<bool(ui_shell::App&)> ready) {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return std::vector<ShellInputEvent>{key("b", true), key("b", false)}; }, true,
+                   std::move(ready), 1});
+  Step row{[](ui_shell::App& app) { return browser_steps::click_row(app, "Risk Overview"); }, true,
+           announced("the Dashboards window listing the dashboards",
+                     [](ui_shell::App& app) { return browser_steps::lists(app, 3); }),
+           30};
+  row.target = browser_steps::window;
+  steps.push_back(std::move(row));
+  steps.push_back({nullptr, true, announced("Risk Overview selected in the Dashboards window", [](ui_shell::App& app) {
+                     return browser_steps::selected_name(app) == "Risk Overview";
+                   }),
+                   10});
+  return steps;
+}
+
+// The service answers again while Risk Overview's tile waits for its next
+// try (far enough away that the user's Open comes first): Open in the
+// Dashboards window brings that tile forward and its payload fills it,
+// where a second copy of it used to open beside the tile.
+TEST_F(PayloadOpenRun, OpenOnADashboardWhoseTileWaitsForItsNextTryFillsThatTileAndMakesNoSecond) {
+  const fs::path dir = dir_;
+  std::vector<Step> steps;
+  const auto tile_waits = [dir](ui_shell::App& app) {
+    if (!all_retrying(dashboards_shown(app))) return false;
+    document_host::PersistHost& host = *client(app, "test").host;
+    const std::optional<std::int64_t> due = host.open_retry_due(risk_id(app));
+    if (!due || *due - std::int64_t(host.clock_ms()) < 8000) return false;
+    seen_mark::mark_seen(dir);
+    return true;
+  };
+  steps.push_back({nullptr, true, announced("Risk Overview's tile, its next try some seconds away", tile_waits), 1});
+  for (Step& step : to_risk_row(announced("the service answering again",
+                                          [dir](ui_shell::App&) { return seen_mark::healed(dir); })))
+    steps.push_back(std::move(step));
+  Step open{[](ui_shell::App& app) {
+              document_host::PersistHost& host = *client(app, "test").host;
+              std::fprintf(stderr, "[test] Open on Risk Overview, its tile waiting for its next try: %s\n",
+                           host.open_retry_due(risk_id(app)) ? "yes" : "no");
+              return browser_steps::click_footer(app, browser_steps::kOpen, "Open");
+            },
+            true, {}, 1};
+  open.target = browser_steps::window;
+  steps.push_back(std::move(open));
+  steps.push_back(every_dashboard_filled());
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] Open on Risk Overview, its tile waiting for its next try: yes\n(.|\n)*" + kAskedAtOnce +
+                  "(.|\n)*" + kFilledOnce);
+}
+
+// Enter in the Dashboards window while the service still drops every
+// payload: Risk Overview's tile comes forward open flat (the question
+// "Could not open" used to come instead, and a second copy once the
+// service answered), and once the service answers it fills that tile.
+TEST_F(PayloadOpenRun, EnterOnADashboardWhoseTileRetriesShowsThatTileOpenFlatUntilItFills) {
+  const fs::path dir = dir_;
+  std::vector<Step> steps = to_risk_row(announced("a tile for each dashboard", [](ui_shell::App& app) {
+    return all_retrying(dashboards_shown(app));
+  }));
+  Step enter{[](ui_shell::App&) { return served_run::press_named(window_loop::key::kEnter); }, true, {}, 1};
+  enter.target = browser_steps::window;
+  steps.push_back(std::move(enter));
+  // What Enter did: a dashboard open flat, or a question.
+  steps.push_back({nullptr, true, announced("what Enter did", [dir](ui_shell::App& app) {
+                     const std::string flat = open_flat(app), asked = question(app);
+                     if (flat == "nothing" && asked == "none") return false;
+                     const dashboard::Viewer& v = main_dashboards(app)->viewer();
+                     const auto copies = std::count_if(v.dashboards.begin(), v.dashboards.end(),
+                                                       [](const dashboard::DashboardEntry& e) {
+                                                         return e.name == "Risk Overview";
+                                                       });
+                     std::fprintf(stderr, "[test] after Enter: %s open flat; question: %s; Risk Overview shown %d "
+                                  "time(s)\n", flat.c_str(), asked.c_str(), int(copies));
+                     seen_mark::mark_seen(dir);
+                     return true;
+                   }),
+                   1});
+  steps.push_back(every_dashboard_filled());
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              kAskedAtOnce +
+                  "(.|\n)*\\[test\\] after Enter: Risk Overview \\(retrying\\) open flat; question: none; Risk "
+                  "Overview shown 1 time\\(s\\)\n(.|\n)*" +
+                  kFilledOnce);
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Dropped), 4u);
   }
 }
 

@@ -26,6 +26,12 @@ inline constexpr const char* kMark = "line-seen";
 // The child: what it waited for is on the screen.
 inline void mark_seen(const std::filesystem::path& dir) { std::ofstream(dir / kMark) << "seen\n"; }
 
+// The parent, from a healing step: the service answers well again. The
+// child, a script that must act only then: whether it does.
+inline constexpr const char* kHealedMark = "service-answers";
+inline void mark_healed(const std::filesystem::path& dir) { std::ofstream(dir / kHealedMark) << "healed\n"; }
+inline bool healed(const std::filesystem::path& dir) { return std::filesystem::exists(dir / kHealedMark); }
+
 // A served run whose child reaches the service through the fault proxy;
 // the proxy's rules are cleared (and `heal` runs) once the child has seen
 // its mark.

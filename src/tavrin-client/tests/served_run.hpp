@@ -107,16 +107,17 @@ inline std::jthread heal_when_seen(std::filesystem::path dir, std::string mark, 
 }
 
 // The fault proxy in front of the back-end at `upstream`, spoiling answers
-// by its rules until a file named `mark` appears in `folder`: then `heal`
-// runs (when given) and the service answers well.
+// by its rules until a file named `mark` appears in `folder`: then its
+// rules are cleared and `heal` runs (when given), so what `heal` tells the
+// child (a file of its own) means the proxy answers well already.
 class HealingProxy {
  public:
   HealingProxy(const std::string& upstream, std::filesystem::path folder, std::string mark,
                std::function<void()> heal = {})
       : proxy_(upstream) {
     healer_ = heal_when_seen(std::move(folder), std::move(mark), [this, heal = std::move(heal)] {
-      if (heal) heal();
       proxy_.clear_rules();
+      if (heal) heal();
     });
   }
   HealingProxy(const std::string& upstream, test_support::FaultRule rule, std::filesystem::path folder,
