@@ -943,7 +943,7 @@ TEST_F(PayloadOpenRun, EnterOnADashboardWhoseTileRetriesShowsThatTileOpenFlatUnt
   std::vector<Step> steps = to_risk_row(announced("a tile for each dashboard", [](ui_shell::App& app) {
     return all_retrying(dashboards_shown(app));
   }));
-  Step enter{[](ui_shell::App&) { return served_run::press_named(window_loop::key::kEnter); }, true, {}, 1};
+  Step enter{[](ui_shell::App&) { return scripted_client::named_key(window_loop::key::kEnter); }, true, {}, 1};
   enter.target = browser_steps::window;
   steps.push_back(std::move(enter));
   // What Enter did: a dashboard open flat, or a question.
