@@ -50,16 +50,7 @@ using K = ShellInputEvent::Kind;
 constexpr const char* kName = "Desk notes";
 
 using served_run::announced;
-
-// Ends the child with a line when its script has not finished in time.
-void watchdog(int seconds) {
-  std::thread([seconds] {
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    std::fprintf(stderr, "[test] gave up: the script did not finish in %d s\n", seconds);
-    std::fflush(stderr);
-    std::_Exit(3);
-  }).detach();
-}
+using served_run::click_prompt_button;
 
 dashboard::Viewer* viewer(ui_shell::App& app) {
   RootDashboards* d = main_dashboards(app);
@@ -180,7 +171,7 @@ class NewDashboardRun : public RunFolder {
  protected:
   NewDashboardRun() : RunFolder("TAVRIN_NEW_DASHBOARD_RUN_DIR", "new-dashboard-run") {}
   [[noreturn]] void run(std::vector<Step> steps, std::size_t corpus) {
-    watchdog(120);
+    give_up_after(120);
     run_client(dir_, "ring", std::move(steps), {}, {}, corpus);
   }
 };
@@ -314,25 +305,6 @@ TEST_F(NewDashboardLiveRun, AnOpenDashboardChangedAndSavedWithCtrlSIsTheServices
     EXPECT_EQ(held, 3u);
     EXPECT_EQ(second, 1u) << "one dashboard saved once";
   }
-}
-
-// A click on the root prompt's button labelled `label`, where the prompt
-// now draws it over the main window.
-std::vector<ShellInputEvent> click_prompt_button(ui_shell::App& app, std::string_view label) {
-  ClientRoot* root = main_root(app);
-  dashboard::Viewer* v = viewer(app);
-  if (root == nullptr || v == nullptr || !root->prompt.spec) return {};
-  const ui_core::PromptLayout layout =
-      root->prompt.layout({v->viewport.x, v->viewport.y, v->viewport.w, v->viewport.h});
-  const std::vector<ui_core::PromptButton>& buttons = root->prompt.spec->buttons;
-  for (std::size_t i = 0; i < buttons.size() && i < layout.buttons.size(); ++i) {
-    if (buttons[i].label != label) continue;
-    const ui_paint::Rect r = layout.buttons[i];
-    std::fprintf(stderr, "[test] pressing \"%s\"\n", buttons[i].label.c_str());
-    return served_run::click({r.x + r.width / 2, r.y + r.height / 2});
-  }
-  std::fprintf(stderr, "[test] no button \"%.*s\" on the prompt\n", int(label.size()), label.data());
-  return {};
 }
 
 // The front dashboard changed, then the main window's close button: the

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,31 @@ inline ShellInputEvent key(const char* c, bool pressed) {
   if (pressed) e.key.text = c;
   e.key.pressed = pressed;
   return e;
+}
+
+// The child: ends itself with a line when its script has not finished in
+// `seconds` (a step waiting for what never shows would hold the test until
+// ctest's own time-out).
+inline void give_up_after(int seconds) {
+  std::thread([seconds] {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::fprintf(stderr, "[test] gave up: the script did not finish in %d s\n", seconds);
+    std::fflush(stderr);
+    std::_Exit(3);
+  }).detach();
+}
+
+// A named key (one of window_loop::key) pressed and released.
+inline std::vector<ShellInputEvent> press_named(std::uint32_t named) {
+  std::vector<ShellInputEvent> out;
+  for (const bool pressed : {true, false}) {
+    ShellInputEvent e;
+    e.kind = ShellInputEvent::Kind::Key;
+    e.key.named = named;
+    e.key.pressed = pressed;
+    out.push_back(e);
+  }
+  return out;
 }
 
 // Drives the script ahead of the scripted run (when there is one): the
@@ -163,6 +190,13 @@ class InputScript final : public ui_shell::GoldenRun {
   ui_shell::shell::run(std::move(args));
   std::fflush(stderr);
   std::_Exit(golden_exit_code());
+}
+
+// `run_client` that ends itself with a line after `seconds`.
+[[noreturn]] inline void run_client_within(int seconds, const fs::path& dir, const char* scene,
+                                           std::vector<Step> steps) {
+  give_up_after(seconds);
+  run_client(dir, scene, std::move(steps));
 }
 
 // The run's folder, made by the parent and inherited by the death test's

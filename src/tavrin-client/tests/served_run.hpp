@@ -58,6 +58,25 @@ inline std::vector<ui_shell::ShellInputEvent> click_close_button(ui_shell::App& 
   return click({r.x + r.width / 2, r.y + r.height / 2});
 }
 
+// A click on the root prompt's button labelled `label`, where the prompt
+// now draws it over the main window, said on standard error.
+inline std::vector<ui_shell::ShellInputEvent> click_prompt_button(ui_shell::App& app, std::string_view label) {
+  ClientRoot* root = app.roots.empty() ? nullptr : client_root(app.roots[0]);
+  RootDashboards* main = main_dashboards(app);
+  if (root == nullptr || main == nullptr || !root->prompt.spec) return {};
+  const dashboard::Viewer& v = main->viewer();
+  const ui_core::PromptLayout layout = root->prompt.layout({v.viewport.x, v.viewport.y, v.viewport.w, v.viewport.h});
+  const std::vector<ui_core::PromptButton>& buttons = root->prompt.spec->buttons;
+  for (std::size_t i = 0; i < buttons.size() && i < layout.buttons.size(); ++i) {
+    if (buttons[i].label != label) continue;
+    const ui_paint::Rect r = layout.buttons[i];
+    std::fprintf(stderr, "[test] pressing \"%s\"\n", buttons[i].label.c_str());
+    return click({r.x + r.width / 2, r.y + r.height / 2});
+  }
+  std::fprintf(stderr, "[test] no button \"%.*s\" on the prompt\n", int(label.size()), label.data());
+  return {};
+}
+
 // Each character pressed and released.
 inline std::vector<ui_shell::ShellInputEvent> type_text(std::string_view text) {
   std::vector<ui_shell::ShellInputEvent> out;
@@ -72,13 +91,7 @@ inline std::vector<ui_shell::ShellInputEvent> type_text(std::string_view text) {
 // Each character pressed and released, then Enter.
 inline std::vector<ui_shell::ShellInputEvent> type_and_enter(std::string_view text) {
   std::vector<ui_shell::ShellInputEvent> out = type_text(text);
-  for (const bool pressed : {true, false}) {
-    ui_shell::ShellInputEvent e;
-    e.kind = ui_shell::ShellInputEvent::Kind::Key;
-    e.key.named = window_loop::key::kEnter;
-    e.key.pressed = pressed;
-    out.push_back(e);
-  }
+  for (ui_shell::ShellInputEvent& e : scripted_client::press_named(window_loop::key::kEnter)) out.push_back(e);
   return out;
 }
 
@@ -186,12 +199,7 @@ class ServedRun : public scripted_client::RunFolder {
     ::setenv("HOME", dir_.c_str(), 1);
     ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
     static LogSetup log = setup_logging();
-    std::thread([] {
-      std::this_thread::sleep_for(std::chrono::seconds(120));
-      std::fprintf(stderr, "[test] gave up: the script did not finish in 120 s\n");
-      std::fflush(stderr);
-      std::_Exit(3);
-    }).detach();
+    scripted_client::give_up_after(120);
     scripted_client::run_client(dir_, "ring", std::move(steps), {},
                                 {{"TAVRIN_LIVE", "1"}, {"REST_URL", rest}, {"CHAT_URL", chat}}, corpus);
   }
