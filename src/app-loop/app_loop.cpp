@@ -12,6 +12,7 @@
 
 #include "base/panic.hpp"
 #include "dashboard-gfx/stage.hpp"
+#include "render-core/mesh.hpp"
 #include "perf/perf.hpp"
 #include "text-engine/embedded_fonts.hpp"
 #include "app-loop/frame_steps.hpp"
@@ -145,8 +146,7 @@ void FrameHooks::paint_hud(RootFrameState& st, std::size_t extra_roots, float lo
                            RootViewer* viewer, const RootDeck* deck) {
   HudState& hud = st.hud;
   // The frame rate is sampled only for a window with a deck (it reads 0
-  // elsewhere); no bottom bar shows, so the box sits on the window's
-  // bottom edge.
+  // elsewhere).
   HudModeInputs mode;
   mode.popped_out = extra_roots;
   if (viewer) {
@@ -155,21 +155,45 @@ void FrameHooks::paint_hud(RootFrameState& st, std::size_t extra_roots, float lo
   }
   if (deck) deck->hud_mode(mode);
   std::string text = hud_text(hud.fps, hud.ms, hud_mode_line(mode), vsync, executor_->status_text());
-  const float box[4] = {0, logical_h - kHudBoxHeight, logical_w, kHudBoxHeight};
-  if (hud.record && text == hud.text && std::equal(box, box + 4, hud.box)) return;
+  // The box: where the window's viewer gives the line its place (beside its
+  // rail, above its footer's toggles), else along the window's bottom edge.
+  const std::optional<HelpPlace> place = viewer ? viewer->help_place() : std::nullopt;
+  const float box[4] = {place ? place->left : 0.0f, (place ? place->bottom : logical_h) - kHudBoxHeight,
+                        place ? place->width : logical_w, kHudBoxHeight};
+  const std::uint32_t colour = place ? place->text : kHudColour;
+  const std::array<float, 4> backing = place ? place->backing : std::array<float, 4>{};
+  if (hud.record && text == hud.text && std::equal(box, box + 4, hud.box) && colour == hud.colour &&
+      backing == hud.backing_colour)
+    return;
   hud.text = std::move(text);
   std::copy(box, box + 4, hud.box);
+  hud.colour = colour;
+  hud.backing_colour = backing;
   auto record = std::make_shared<gfx::HudRecord>();
   record->revision = hud.record ? hud.record->revision + 1 : 1;
+  hud.backing.reset();
   if (fonts) {
-    // Two lines centred in the box, inset from the left edge.
+    // Two lines centred in the box, inset from its left edge.
     const float y = box[1] + (kHudBoxHeight - 2 * kHudLineHeight) / 2;
+    const ui_paint::Rect clip{box[0], box[1], box[2], box[3]};
     hud.painter.begin_frame();
-    hud.painter.text_regular(hud.text, kHudFontSize, kHudLineHeight, 0, 8, y, kHudColour,
-                             ui_paint::Rect{box[0], box[1], box[2], box[3]});
+    hud.painter.text_regular(hud.text, kHudFontSize, kHudLineHeight, 0, box[0] + kHudInset, y, colour, clip);
     ui_paint::GlyphBatch batch;
     hud.painter.draw(*fonts, batch);
     record->glyphs = std::move(batch.glyphs);
+    if (place) {
+      // The backing: the lines' own extent with the inset around them, so
+      // the line reads whatever the stage shows under it.
+      float wide = 0;
+      for (const ui_paint::TextEntry& e : hud.painter.entries)
+        if (e.layout)
+          for (const text_engine::LayoutRun& run : e.layout->layout_runs()) wide = std::max(wide, run.line_w);
+      const float w = std::min(wide + 2 * kHudInset, box[2]);
+      const float h = 2 * kHudLineHeight + kHudInset;
+      render_core::Mesh mesh;
+      mesh.push_quad({box[0], y - kHudInset / 2, w, h}, {6, 6, 6, 6}, backing);
+      hud.backing = std::make_shared<gfx::Vertices>(std::move(mesh.vertices));
+    }
   }
   hud.record = std::move(record);
 }
@@ -384,7 +408,10 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
       gfx::build_stage_shapes(mesh, logical_w, logical_h);
       frame.scene.shapes = std::make_shared<gfx::Vertices>(std::move(mesh.vertices));
     }
-    if (hud_shown) frame.hud = st.hud.record;
+    if (hud_shown) {
+      frame.hud = st.hud.record;
+      frame.overlay = st.hud.backing;
+    }
     frame.deck = std::move(deck_packet);
     out.packet = std::make_shared<ui::FramePacket>(ui::FramePacket{std::move(frame)});
   }

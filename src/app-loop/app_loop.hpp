@@ -21,6 +21,7 @@
 // none. Frame thread only; nothing here waits for the
 // GPU (glyphs the render side does not hold yet only keep the window
 // drawing).
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -124,7 +125,12 @@ struct HudState {
   ui_paint::TextPainter painter;
   std::string text;
   float box[4] = {0, 0, 0, 0};
+  std::uint32_t colour = 0;
+  std::array<float, 4> backing_colour{};
   std::shared_ptr<const dashboard_gfx::HudRecord> record;
+  // The opaque backing under the lines (drawn in the same final pass, just
+  // before them); none when the window gives the line no place.
+  std::shared_ptr<dashboard_gfx::Vertices> backing;
 };
 
 // The HUD's mode line (its inputs: root_ports.hpp).
@@ -138,6 +144,8 @@ inline constexpr float kHudBoxHeight = 64;
 inline constexpr float kHudFontSize = 12;
 inline constexpr float kHudLineHeight = 16;
 inline constexpr std::uint32_t kHudColour = 0xFFE6E9EF;
+// The lines' inset from the box's left edge and around them on the backing.
+inline constexpr float kHudInset = 8;
 
 struct RootFrameState {
   std::optional<Instant> last_update;

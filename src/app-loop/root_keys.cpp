@@ -158,6 +158,8 @@ void named_hotkey(App& app, std::size_t index, RootInput& v, const window_loop::
         v.cycle_selection(step);
       } else if (ui_shell::ctrl_only(m) && v.paged_mode()) {
         v.step_page(step);
+      } else {
+        v.step_cards(step);
       }
       break;
     }
@@ -181,6 +183,9 @@ void request_for_selection(App& app, RootInput& v, HostRequest::Kind kind, bool 
     app.roots[0].push_reason("input");
   } else if (report) {
     app.print("[persist] nothing selected to save\n");
+    // Said over the stage as well when it is so (not when the request only
+    // waits behind another).
+    if (!selected) v.show_notice("Nothing selected to save");
   }
 }
 

@@ -5,9 +5,11 @@
 // headers name them through this file alone; the frame loop itself
 // (app_loop.hpp) and the render side it drives stay in the files that run
 // frames. Frame thread only.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +38,17 @@ struct HudModeInputs {
   bool dashboard_open = false;
   std::size_t dashboards = 0;
   std::size_t popped_out = 0;  // root windows beyond the main one
+};
+
+// Where a root window's help line stands and in which colours: the box's
+// left and bottom edges (logical px) and its width, where it covers none of
+// the window's chrome (right of the rail, above the footer's toggles while
+// they show), and a text colour that reads on the opaque backing (linear
+// RGBA) drawn under the lines.
+struct HelpPlace {
+  float left = 0, bottom = 0, width = 0;
+  std::uint32_t text = 0;            // 0xAARRGGBB
+  std::array<float, 4> backing{};    // linear RGBA
 };
 
 // A root window's dashboard viewer as the frame loop drives it; the
@@ -67,6 +80,9 @@ class RootViewer {
   // (empty otherwise), and the step that takes one of them.
   virtual void phase_items(std::vector<std::uint64_t>& out) { out.clear(); }
   virtual void phase_step(std::uint64_t item) {}
+  // The help line's place and colours in this window (none: along the
+  // window's bottom edge in the head-up display's own colour).
+  virtual std::optional<HelpPlace> help_place() const { return std::nullopt; }
 };
 
 // The slide deck of a root window as the frame loop drives it; the

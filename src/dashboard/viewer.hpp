@@ -20,7 +20,9 @@
 // picking), viewer_tick.cpp (tick, liveness, freeze), viewer_input.cpp
 // (modes, selection, spotlight, input for the open dashboard),
 // viewer_chrome.cpp (rail, top bar, avatar, footer band, their hit zones),
-// viewer_layers.cpp (curtain, hover tip, browser and the other layers).
+// viewer_layers.cpp (curtain, hover tip, browser and the other layers),
+// viewer_cards.cpp (the cards' selection by the arrow keys, the stage's
+// brief notice).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -732,6 +734,34 @@ class Viewer final : public PeopleSink {
   // Routes the wheel to the open dashboard; true when consumed.
   bool on_wheel(float x, float y, float delta);
 
+  // ---- The cards' selection by keys and the brief notice (viewer_cards.cpp)
+  // The card the arrow keys chose while no dashboard is open: none until a
+  // key chose one, and none once its dashboard left or its card closes.
+  std::optional<std::size_t> picked_index() const;
+  // The shown card the keys start from while none is chosen: on the
+  // cylinder the one nearest the camera (the ring's front card), in the
+  // grid the first. None without a shown card.
+  std::optional<std::size_t> front_card() const;
+  // Left (-1) or Right (+1) over the cards: the choice moves to the next
+  // shown card from the chosen one, or from the front card while none is
+  // chosen (a lone card is chosen itself); on the cylinder the ring turns
+  // until it faces the camera. Nothing while a dashboard is open flat or
+  // the viewer is frozen; true when the choice moved.
+  bool step_picked(std::int32_t step);
+  // Turns the ring, by the shorter way, until card `index` faces the
+  // camera; nothing in the grid.
+  void face_card(std::size_t index);
+  // A line said over the stage for `kNoticeMs` and then gone (what a key
+  // could not do, "Nothing selected to save"); a new one replaces it.
+  void show_notice(std::string text);
+  // The notice's text while it shows (empty otherwise), and how opaque it
+  // is now: it fades in and out at its ends.
+  std::string_view notice_text() const;
+  float notice_opacity() const;
+  // The notice's pill as the last frame laid it out (none while none shows).
+  const std::optional<ui_paint::Rect>& notice_rect() const { return notice_rect_; }
+  static constexpr double kNoticeMs = 2600, kNoticeFadeMs = 200;
+
   // ---- State -------------------------------------------------------------------
   text_engine::FontSystem& fonts;
   std::vector<DashboardEntry> dashboards;
@@ -755,6 +785,8 @@ class Viewer final : public PeopleSink {
   SwitchTween switch_tween;
   dashboard_scene::Tween curtain = dashboard_scene::Tween::absent();
   std::optional<std::uint64_t> last_closed;
+  // The card the arrow keys chose, by dashboard id (`picked_index`).
+  std::optional<std::uint64_t> picked;
   std::optional<std::size_t> hovered;
   bool new_card_hovered = false;
   dashboard_scene::Tween new_card_fade = dashboard_scene::Tween::absent();
@@ -971,6 +1003,11 @@ class Viewer final : public PeopleSink {
   bool stage_covered_ = false;
   std::optional<ui_paint::Rect> missing_rect_;
   void paint_missing(ui_paint::UiPainter& painter, const ui_paint::Rect& vp, const std::string& text);
+  // The notice and the clock time it was said at.
+  std::string notice_;
+  double notice_at_ms_ = 0;
+  std::optional<ui_paint::Rect> notice_rect_;
+  void paint_notice(ui_paint::UiPainter& painter, const ui_paint::Rect& vp);
   FittedTitle fitted_title_;
   std::vector<dashboard_scene::budget::WorkCandidate> candidates_;
   dashboard_scene::budget::WorkSelection selection_;

@@ -224,7 +224,9 @@ void Viewer::rebase_transition_orbit() {
 
 void Viewer::auto_rotate_step(double t) {
   const bool orbiting = pressed && drag == PressKind::Background;
-  const float target = auto_rotate && !layout->is_flat() && !selected && !hovered && !new_card_hovered && !orbiting
+  // A card the pointer or the arrow keys are on holds the ring still.
+  const float target = auto_rotate && !layout->is_flat() && !selected && !hovered && !new_card_hovered && !orbiting &&
+                               !picked_index()
                            ? 0.25f
                            : 0.0f;
   if (target == spin.steady_rate) return;

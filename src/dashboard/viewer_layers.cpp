@@ -209,6 +209,33 @@ void Viewer::paint_missing(ui_paint::UiPainter& p, const Rect& vp, const std::st
          ui_paint::Rgba{std::uint8_t(ink >> 16), std::uint8_t(ink >> 8), std::uint8_t(ink), 1.0f});
 }
 
+void Viewer::paint_notice(ui_paint::UiPainter& p, const Rect& vp) {
+  // A pill centred over the stage, above the footer's toggles and above the
+  // stage's own line when that shows: the notice covers neither.
+  notice_rect_.reset();
+  const std::string_view text = notice_text();
+  if (text.empty()) return;
+  constexpr float kPadX = 14, kPadY = 8, kSize = 13, kLine = 18, kGap = 12;
+  const float tw = std::ceil(chrome_text_width(text, kSize, kLine, false, 400));
+  const float left = vp.x + metrics.rail_width(), wide = std::max(vp.width - metrics.rail_width(), 1.0f);
+  const float bw = std::min(tw + 2 * kPadX, wide), bh = kLine + 2 * kPadY;
+  const float above = missing_rect_ ? missing_rect_->y : footer_rect().y;
+  const Rect box{std::round(left + (wide - bw) / 2), std::round(above - kGap - bh), bw, bh};
+  notice_rect_ = box;
+  const float r = std::min(chrome_colours.corner_radius + 2, bh / 2), ri = std::max(r - 1, 0.0f);
+  const float a = notice_opacity();
+  const auto faded = [a](Linear c) {
+    c[3] *= a;
+    return c;
+  };
+  chrome_canvas_.mesh.push_quad(rc(box), {r, r, r, r}, faded(theme.border_strong));
+  chrome_canvas_.mesh.push_quad({box.x + 1, box.y + 1, box.width - 2, box.height - 2}, {ri, ri, ri, ri},
+                                faded(theme.panel));
+  const std::uint32_t ink = theme.text_strong;
+  p.text(chrome_text(text, kSize, kLine, false, 400), box.x + kPadX, box.y + kPadY, box,
+         ui_paint::Rgba{std::uint8_t(ink >> 16), std::uint8_t(ink >> 8), std::uint8_t(ink), a});
+}
+
 std::uint32_t Viewer::paint_layers(const RecordPainter& painter, float scale, std::array<float, 2> logical_size) {
   const float s = scale > 0 ? scale : 1.0f;
   const Rect window{viewport.x, viewport.y, std::max(logical_size[0], 1.0f), std::max(logical_size[1], 1.0f)};
@@ -265,6 +292,7 @@ std::uint32_t Viewer::paint_layers(const RecordPainter& painter, float scale, st
                                     : !unreachable_text_.empty() ? unreachable_text_
                                                                  : run_notice_;
     if (!stage_line.empty() && !flat_now && !stage_covered_) paint_missing(p, vp, stage_line);
+    paint_notice(p, vp);
     const float shown = base::smoothstep(std::clamp(overlay.amount, 0.0f, 1.0f));
     if (!frozen && selected && *selected < dashboards.size() && (ids_overlay || shown > 0)) {
       p.set_opacity(shown);

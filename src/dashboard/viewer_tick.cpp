@@ -143,9 +143,11 @@ bool Viewer::tick(float dt, float scale) {
   const float arrangement = arrangement_blend();
   const float max_w = metrics[6];
   const float margins = 2 * metrics[2];
+  // The hovered card and the one the arrow keys chose are outlined alike.
+  const std::optional<std::size_t> chosen = picked_index();
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const bool hidden_card = i < cards.size() && cards[i].hidden;
-    const bool hot = !ff && !open_requested && hovered && *hovered == i && !hidden_card;
+    const bool hot = !ff && !open_requested && ((hovered && *hovered == i) || chosen == i) && !hidden_card;
     labels.set_fades(i, !ff && name_labels, hot, t);
     if (i >= label_boxes.size() || !label_boxes[i].present) continue;
     const LabelBox& b = label_boxes[i];
@@ -232,6 +234,15 @@ bool Viewer::tick(float dt, float scale) {
 
   // 15. Tips.
   if (footer.tick(dt)) count_reason(LiveReason::Tip);
+  // The stage's notice draws until it has faded out, and is dropped then.
+  if (!notice_.empty()) {
+    if (notice_text().empty()) {
+      notice_.clear();
+      chrome_dirty = true;
+    } else {
+      count_reason(LiveReason::Tip);
+    }
+  }
   if (chrome_tip.pending && !chrome_tip.shown) {
     chrome_tip.elapsed += dt;
     if (chrome_tip.elapsed >= 0.5f)

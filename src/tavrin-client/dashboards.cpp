@@ -391,6 +391,23 @@ bool RootDashboards::update(float dt, float scale, float logical_width, float lo
 
 bool RootDashboards::land_cuts() { return viewer_->land_cuts() > 0; }
 
+std::optional<app_loop::HelpPlace> RootDashboards::help_place() const {
+  const dashboard::Viewer& v = *viewer_;
+  // Right of the rail, so the avatar chip stays clear; above the footer's
+  // view toggles while they show (the cards' stage, with nothing selected),
+  // else on the window's bottom edge. The theme's panel under the theme's
+  // strongest text: they read in every theme.
+  const float rail = v.metrics.rail_width();
+  app_loop::HelpPlace place;
+  place.left = v.viewport.x + rail;
+  place.width = std::max(v.viewport.w - rail, 1.0f);
+  const bool footer = !v.frozen && !v.selected && !v.footer.items.empty();
+  place.bottom = footer ? v.footer_rect().y : v.viewport.y + std::max(v.viewport.h, 1.0f);
+  place.text = v.theme.text_strong;
+  place.backing = {v.theme.panel[0], v.theme.panel[1], v.theme.panel[2], 1.0f};
+  return place;
+}
+
 void RootDashboards::submit_cuts() {
   std::vector<dashboard::CutRequest> requests = viewer_->take_cut_requests();
   for (dashboard::CutRequest& r : requests) {

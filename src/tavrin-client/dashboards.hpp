@@ -127,6 +127,7 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   bool content_owed() override;
   bool dashboard_open() const override;
   std::size_t dashboards() const override;
+  std::optional<app_loop::HelpPlace> help_place() const override;
   // Direct drawing in effect: asked for (DASH_DIRECT_DRAW) and the
   // executor's targets can take it.
   bool direct_draw() const override;

@@ -305,7 +305,16 @@ class PersistDrainHost final : public DrainHost {
     fill(s, false);
     host_.switch_by_command(s.main, s.satellites);
   }
-  void save(std::uint64_t key, std::string_view name) override { host_.save_command(key, name); }
+  void save(std::uint64_t key, std::string_view name) override {
+    // A save that finds nothing to save (a placeholder, a dashboard without
+    // changes) says so over the stage as well as in the log.
+    const auto& docs = host_.docs();
+    const auto doc = docs.find(key);
+    const bool nothing = host_.placeholders().contains(key) || (doc != docs.end() && !doc->second.changed());
+    if (RootDashboards* main = nothing ? main_dashboards(app_) : nullptr)
+      main->viewer().show_notice(fmt::format("{} has no changes to save", name));
+    host_.save_command(key, name);
+  }
   void adopt_dividers(std::uint64_t key, std::string_view name) override { host_.adopt_dividers(key, name); }
   bool begin_quit() override {
     // Departed dashboards already have their question queued.

@@ -1,7 +1,8 @@
 // A root window's input port: what each question of the routing means for
 // the window's viewer, its settings window and the shared root prompt.
 //
-// Sections: pointer | keys and toggles | the root prompt | the modal host
+// Sections: pointer | keys and toggles | the root prompt | the gallery's
+// keys and the browser drawer | the modal host
 #include "tavrin-client/root_input.hpp"
 
 #include <string>
@@ -163,8 +164,19 @@ void ViewerInput::focus_pane(int step) {
   if (RootDashboards* d = dashboards()) d->viewer().focus_pane(step);
 }
 
+namespace {
+
+// Auto-rotation turned on lets go of the card the arrow keys chose: the
+// choice holds the ring still, as the pointer over a card does.
+void switch_auto_rotate(dashboard::Viewer& v) {
+  v.auto_rotate = !v.auto_rotate;
+  if (v.auto_rotate) v.picked.reset();
+}
+
+}  // namespace
+
 void ViewerInput::toggle_auto_rotate() {
-  if (RootDashboards* d = dashboards()) d->viewer().auto_rotate = !d->viewer().auto_rotate;
+  if (RootDashboards* d = dashboards()) switch_auto_rotate(d->viewer());
 }
 
 void ViewerInput::sync_view_toggles(bool grid) {
@@ -185,6 +197,14 @@ int ViewerInput::focus_state() const {
 
 void ViewerInput::cycle_selection(int step) {
   if (RootDashboards* d = dashboards()) d->viewer().cycle_selection(step, d->ctx());
+}
+
+void ViewerInput::step_cards(int step) {
+  if (RootDashboards* d = dashboards()) d->viewer().step_picked(step);
+}
+
+void ViewerInput::show_notice(std::string_view text) {
+  if (RootDashboards* d = dashboards()) d->viewer().show_notice(std::string(text));
 }
 
 void ViewerInput::fit() {
@@ -232,8 +252,16 @@ std::optional<ui_shell::SelectedDashboard> ViewerInput::settled_selection() cons
   const RootDashboards* d = dashboards();
   if (d == nullptr) return std::nullopt;
   const dashboard::Viewer& v = d->viewer();
-  if (!v.flat_focus() || !v.selected || *v.selected >= v.dashboards.size()) return std::nullopt;
-  const dashboard::DashboardEntry& e = v.dashboards[*v.selected];
+  // The dashboard open flat (none while one opens or closes), else, on the
+  // cards, the one the arrow keys chose.
+  std::optional<std::size_t> at;
+  if (v.selected) {
+    if (v.flat_focus() && *v.selected < v.dashboards.size()) at = v.selected;
+  } else {
+    at = v.picked_index();
+  }
+  if (!at) return std::nullopt;
+  const dashboard::DashboardEntry& e = v.dashboards[*at];
   return ui_shell::SelectedDashboard{std::to_string(e.id), e.name};
 }
 
@@ -424,7 +452,7 @@ bool view_toggle(ui_shell::RootWindow& window, dashboard::Viewer& v, std::size_t
         v.switch_layout(true);
       }
       return true;
-    case 2: v.auto_rotate = !v.auto_rotate; return true;
+    case 2: switch_auto_rotate(v); return true;
     case 3: v.toggle_curve(); return true;
     case 4: v.name_labels = !v.name_labels; return true;
     default: return false;
@@ -457,10 +485,51 @@ void ViewerInput::prompt_escape() {
 }
 
 void ViewerInput::prompt_edit_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) {
+  // The sample dialog's field is a sample too: the gallery's keys are not
+  // typed into it.
+  if (root_.prompt.owner == kGalleryPromptOwner && gallery_key(key, ctrl_only)) return;
   const std::optional<ui_core::FieldKey> edit = ui_core::field_key(key, shift, ctrl_only);
   if (!edit || !root_.prompt.input) return;
   root_.prompt.edit(*edit, *client_.fonts);
   ++root_.chrome_revision;
+}
+
+// ---------------------------------------------------------------------------
+// The gallery's keys and the browser drawer
+
+bool ViewerInput::gallery_key(const window_loop::KeyEvent& key, bool ctrl_only) {
+  if (!client_.gallery || ctrl_only || !ui_shell::no_ctrl_or_super(app_.modifiers)) return false;
+  const bool escape = key.named == window_loop::key::kEscape;
+  const bool letter = key.named == window_loop::key::kNone && key.character.size() == 1;
+  const char c = letter ? static_cast<char>(key.character[0] | 0x20) : '\0';
+  if (escape || c == 'y') {
+    end_gallery(app_);
+  } else if (c == 't') {
+    ui_shell::AppHooks& h = app_.hook();
+    h.toggle_theme(app_, (h.main_theme_index(app_) + 1) % 3, "input");
+  } else {
+    return false;
+  }
+  ++root_.chrome_revision;
+  return true;
+}
+
+bool ViewerInput::browser_drawer_open() const {
+  const RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().browser.is_open() && !d->viewer().browser.own_window();
+}
+
+bool ViewerInput::browser_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) {
+  if (gallery_key(key, ctrl_only)) return false;
+  RootDashboards* d = dashboards();
+  if (d == nullptr || client_.fonts == nullptr) return false;
+  const bool closes = d->viewer().browser.on_key(key, shift, ctrl_only, *client_.fonts);
+  d->viewer().chrome_dirty = true;
+  return closes;
+}
+
+void ViewerInput::browser_set_open(bool open) {
+  if (RootDashboards* d = dashboards()) d->viewer().browser.set_open(open);
 }
 
 // ---------------------------------------------------------------------------

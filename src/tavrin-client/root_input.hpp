@@ -66,6 +66,8 @@ class ViewerInput final : public ui_shell::RootInput {
   void sync_view_toggles(bool grid) override;
   int focus_state() const override;
   void cycle_selection(int step) override;
+  void step_cards(int step) override;
+  void show_notice(std::string_view text) override;
   void fit() override;
   bool focused_dashboard() const override;
   void clear_focus() override;
@@ -135,7 +137,15 @@ class ViewerInput final : public ui_shell::RootInput {
   void config_select_all() override;
   void modal_apply_outcome() override;
 
+  // -- the browser drawer while it shows in this window (the gallery's)
+  bool browser_drawer_open() const override;
+  bool browser_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) override;
+  void browser_set_open(bool open) override;
+
  private:
+  // The gallery's own keys, which leave it from every layer (Y, Escape)
+  // or recolour it (T); true when the key was one of them.
+  bool gallery_key(const window_loop::KeyEvent& key, bool ctrl_only);
   RootDashboards* dashboards() const;
   // The configure-view dialog while it is open; none otherwise.
   dataview_tab::ConfigDialog* open_dialog() const;

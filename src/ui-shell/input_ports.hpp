@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "window-loop/window_loop.hpp"
 
@@ -85,6 +86,12 @@ class RootInput {
   virtual bool paged_mode() const { return false; }
   // Moves the page index by `step`, never below 0.
   virtual void step_page(int step) {}
+  // Left (-1) or Right (+1) while no dashboard is open: the chosen card
+  // moves to the next one.
+  virtual void step_cards(int step) {}
+  // A line the window says over its stage for a moment (what a key found
+  // nothing to act on).
+  virtual void show_notice(std::string_view text) {}
   virtual void fit() {}
   // The Escape ladder.
   virtual bool focused_dashboard() const { return false; }

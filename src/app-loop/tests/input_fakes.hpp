@@ -71,6 +71,8 @@ struct FakeRoot : RootInput {
   void cycle_selection(int step) override { log.add(fmt::format("cycle {}", step)); }
   bool paged_mode() const override { return paged; }
   void step_page(int step) override { log.add(fmt::format("page {}", step)); }
+  void step_cards(int step) override { log.add(fmt::format("cards {}", step)); }
+  void show_notice(std::string_view text) override { log.add(fmt::format("notice {}", text)); }
   void fit() override { log.add("fit"); }
   bool focused_dashboard() const override { return focused; }
   void clear_focus() override { log.add("clear focus"); }

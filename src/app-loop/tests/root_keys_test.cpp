@@ -38,7 +38,8 @@ TEST(RootKeys, EveryHotkeyByTable) {
       {"Space", named_key(key::kSpace), 0, 100, {"auto rotate", "sync false"}, {}, ""},
       {"ArrowDown", named_key(key::kArrowDown), 0, 100, {"vertical -1"}, {}, ""},
       {"ArrowUp", named_key(key::kArrowUp), kShift, 100, {"vertical 1"}, {}, ""},
-      {"Ctrl+ArrowLeft unpaged", named_key(key::kArrowLeft), kCtrl, 100, {}, {}, ""},
+      {"Ctrl+ArrowLeft unpaged", named_key(key::kArrowLeft), kCtrl, 100, {"cards -1"}, {}, ""},
+      {"ArrowRight on the cards", named_key(key::kArrowRight), 0, 100, {"cards 1"}, {}, ""},
       {"Home", named_key(key::kHome), 0, 100, {"fit"}, {}, ""},
       {"Escape", named_key(key::kEscape), 0, 100, {"to selected"}, {}, ""},
       {"F12 in the extra root", named_key(key::kF12), 0, 200, {"help"}, {}, ""},
@@ -62,7 +63,8 @@ TEST(RootKeys, EveryHotkeyByTable) {
       {"Ctrl+`", char_key("`"), kCtrl, 100, {"ids true"}, {}, ""},
       {"` alone", char_key("`"), 0, 100, {}, {}, ""},
       {"unknown character", char_key("q"), 0, 100, {}, {}, ""},
-      {"Ctrl+S, nothing selected", char_key("s"), kCtrl, 100, {}, {}, "[persist] nothing selected to save\n"},
+      {"Ctrl+S, nothing selected", char_key("s"), kCtrl, 100, {"notice Nothing selected to save"}, {},
+       "[persist] nothing selected to save\n"},
   };
   for (const Case& c : cases) {
     World w;
@@ -320,7 +322,7 @@ TEST(RootKeys, EscapeLadderAndArrows) {
   press(w, 100, named_key(key::kArrowRight), kCtrl);
   press(w, 100, named_key(key::kArrowRight));
   std::erase(w.main.log.calls, "deck key");
-  EXPECT_EQ(w.main.log.calls, (std::vector<std::string>{"cycle -1", "page 1"}));
+  EXPECT_EQ(w.main.log.calls, (std::vector<std::string>{"cycle -1", "page 1", "cards 1"}));
   // Arrows up and down step the root a cross-window drag is over.
   w.clear();
   w.app.panel_drag = PanelDrag{100, WindowId{200}};

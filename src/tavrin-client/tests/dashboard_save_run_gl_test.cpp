@@ -67,6 +67,7 @@ using K = ShellInputEvent::Kind;
 constexpr const char* kName = "Desk notes";
 
 using served_run::announced;
+using served_run::click_prompt_button;
 
 dashboard::Viewer* viewer(ui_shell::App& app) {
   RootDashboards* d = main_dashboards(app);
@@ -402,25 +403,6 @@ TEST_F(NewDashboardLiveRun, AnOpenDashboardChangedAndSavedWithCtrlSIsTheServices
     EXPECT_EQ(held, 3u);
     EXPECT_EQ(second, 1u) << "one dashboard saved once";
   }
-}
-
-// A click on the root prompt's button labelled `label`, where the prompt
-// now draws it over the main window.
-std::vector<ShellInputEvent> click_prompt_button(ui_shell::App& app, std::string_view label) {
-  ClientRoot* root = main_root(app);
-  dashboard::Viewer* v = viewer(app);
-  if (root == nullptr || v == nullptr || !root->prompt.spec) return {};
-  const ui_core::PromptLayout layout =
-      root->prompt.layout({v->viewport.x, v->viewport.y, v->viewport.w, v->viewport.h});
-  const std::vector<ui_core::PromptButton>& buttons = root->prompt.spec->buttons;
-  for (std::size_t i = 0; i < buttons.size() && i < layout.buttons.size(); ++i) {
-    if (buttons[i].label != label) continue;
-    const ui_paint::Rect r = layout.buttons[i];
-    std::fprintf(stderr, "[test] pressing \"%s\"\n", buttons[i].label.c_str());
-    return served_run::click({r.x + r.width / 2, r.y + r.height / 2});
-  }
-  std::fprintf(stderr, "[test] no button \"%.*s\" on the prompt\n", int(label.size()), label.data());
-  return {};
 }
 
 // The front dashboard changed, then the main window's close button: the

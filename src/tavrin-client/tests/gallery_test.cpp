@@ -215,32 +215,31 @@ TEST_F(GalleryToggle, TheYKeyOfTheMainWindowTurnsItOn) {
   EXPECT_FALSE(state->gallery);
 }
 
-// In the gallery the sample dialog's field has the focus: [Y] types into
-// it (the dialog takes typed text), and Escape leaves the gallery, as its
-// start line says ("[Y]/Esc exits"), dialog and drawer together.
-TEST_F(GalleryToggle, YTypesIntoTheSampleFieldAndEscapeLeavesTheGallery) {
-  ::testing::internal::CaptureStderr();
-  toggle_gallery(app, 0);
-  ASSERT_TRUE(state->gallery);
-  ASSERT_TRUE(main().prompt.input);
-  const std::string before = main().prompt.input->text();
+// In the gallery the sample dialog's field has the focus, yet [Y] and
+// Escape are the gallery's own keys, as its start line says ("[Y]/Esc
+// exits"): either leaves it, dialog and drawer together, and neither is
+// typed into the sample field.
+TEST_F(GalleryToggle, YAndEscapeLeaveTheGalleryFromItsSampleDialog) {
   window_loop::KeyEvent y;
   y.character = "y";
   y.text = "y";
   y.pressed = true;
-  app_loop::handle_root_key(app, 0, y);
-  EXPECT_TRUE(state->gallery);
-  // The field's text, selected as the dialog opens, is typed over.
-  EXPECT_NE(main().prompt.input->text(), before);
-  EXPECT_NE(main().prompt.input->text().find('y'), std::string::npos);
   window_loop::KeyEvent esc;
   esc.named = window_loop::key::kEscape;
   esc.pressed = true;
-  app_loop::handle_root_key(app, 0, esc);
-  ::testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(state->gallery);
-  EXPECT_FALSE(main().prompt.open);
-  EXPECT_FALSE(viewer->browser.is_open());
+  for (const window_loop::KeyEvent& key : {y, esc}) {
+    ::testing::internal::CaptureStderr();
+    toggle_gallery(app, 0);
+    ASSERT_TRUE(state->gallery);
+    ASSERT_TRUE(main().prompt.input);
+    const std::string before = main().prompt.input->text();
+    app_loop::handle_root_key(app, 0, key);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(state->gallery) << key.character;
+    EXPECT_FALSE(main().prompt.open) << key.character;
+    EXPECT_FALSE(viewer->browser.is_open()) << key.character;
+    if (main().prompt.input) EXPECT_EQ(main().prompt.input->text(), before) << key.character;
+  }
 }
 
 // The root keys reach the viewer again after each thing that held them a

@@ -14,6 +14,7 @@
 #include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/tests/headless_window.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-paint/colour.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -169,6 +170,26 @@ TEST_F(Port, CtrlSNamesTheOpenDashboardForTheHost) {
   EXPECT_EQ(app.pending_host_request->kind, ui_shell::HostRequest::Kind::Save);
   EXPECT_EQ(app.pending_host_request->dashboard_id, std::to_string(v().dashboards[2].id));
   EXPECT_EQ(app.pending_host_request->name, "Credit");
+}
+
+// The help line (F12) in each theme: right of the rail, clear of the avatar
+// chip; above the footer's view toggles while the cards show them, on the
+// window's bottom edge with a dashboard open flat; its text reads on its
+// backing (the contrast text needs).
+TEST_F(Port, TheHelpLineStandsBesideTheRailAboveTheTogglesAndReadsInEveryTheme) {
+  RootDashboards& d = dynamic_cast<RootDashboards&>(*root->viewer);
+  for (std::uint32_t theme = 0; theme < 3; ++theme) {
+    d.set_theme(theme);
+    const std::optional<app_loop::HelpPlace> place = d.help_place();
+    ASSERT_TRUE(place.has_value());
+    EXPECT_GE(place->left, v().metrics.rail_width()) << theme;
+    EXPECT_EQ(place->left + place->width, 1600.0f) << theme;
+    EXPECT_EQ(place->bottom, v().footer_rect().y) << theme;
+    const std::uint32_t backing = ui_paint::Rgba::from_linear(place->backing).argb();
+    EXPECT_GE(ui_paint::contrast_ratio(place->text, backing), ui_paint::kMinContrast) << theme;
+  }
+  v().select_now(1);
+  EXPECT_EQ(d.help_place()->bottom, 900.0f);
 }
 
 TEST_F(Port, FooterTogglesByTable) {

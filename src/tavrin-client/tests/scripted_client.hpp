@@ -191,6 +191,13 @@ class InputScript final : public ui_shell::GoldenRun {
   std::_Exit(golden_exit_code());
 }
 
+// `run_client` that ends itself with a line after `seconds`.
+[[noreturn]] inline void run_client_within(int seconds, const fs::path& dir, const char* scene,
+                                           std::vector<Step> steps) {
+  give_up_after(seconds);
+  run_client(dir, scene, std::move(steps));
+}
+
 // The run's folder, made by the parent and inherited by the death test's
 // child through `variable` (one name per test suite).
 class RunFolder : public ::testing::Test {

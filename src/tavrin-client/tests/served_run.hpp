@@ -59,6 +59,25 @@ inline std::vector<ui_shell::ShellInputEvent> click_close_button(ui_shell::App& 
   return click({r.x + r.width / 2, r.y + r.height / 2});
 }
 
+// A click on the root prompt's button labelled `label`, where the prompt
+// now draws it over the main window, said on standard error.
+inline std::vector<ui_shell::ShellInputEvent> click_prompt_button(ui_shell::App& app, std::string_view label) {
+  ClientRoot* root = app.roots.empty() ? nullptr : client_root(app.roots[0]);
+  RootDashboards* main = main_dashboards(app);
+  if (root == nullptr || main == nullptr || !root->prompt.spec) return {};
+  const dashboard::Viewer& v = main->viewer();
+  const ui_core::PromptLayout layout = root->prompt.layout({v.viewport.x, v.viewport.y, v.viewport.w, v.viewport.h});
+  const std::vector<ui_core::PromptButton>& buttons = root->prompt.spec->buttons;
+  for (std::size_t i = 0; i < buttons.size() && i < layout.buttons.size(); ++i) {
+    if (buttons[i].label != label) continue;
+    const ui_paint::Rect r = layout.buttons[i];
+    std::fprintf(stderr, "[test] pressing \"%s\"\n", buttons[i].label.c_str());
+    return click({r.x + r.width / 2, r.y + r.height / 2});
+  }
+  std::fprintf(stderr, "[test] no button \"%.*s\" on the prompt\n", int(label.size()), label.data());
+  return {};
+}
+
 // Each character pressed and released.
 inline std::vector<ui_shell::ShellInputEvent> type_text(std::string_view text) {
   std::vector<ui_shell::ShellInputEvent> out;

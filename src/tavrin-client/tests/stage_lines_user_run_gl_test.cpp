@@ -1,0 +1,136 @@
+// The lines the main window says over its stage, as a new user meets them
+// in the whole client in mock mode (tests/user_run.hpp: its own X server,
+// keys by xdotool, pictures by xwd):
+//
+//  - F12, the help line: it stands right of the rail and above the view
+//    toggles, so the avatar chip and the toggles show as before, on a
+//    backing it reads on (golden docs/help-line.png; its first line, with
+//    the frame rate and the GPU's name, painted over).
+//  - Ctrl+S with nothing chosen on the cards: "Nothing selected to save"
+//    over the stage, above the toggles, for a moment (golden
+//    docs/stage-notice.png).
+//
+// Skipped without Xvfb, xdotool or xwd.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "program_run.hpp"
+#include "ui-paint/testing/golden.hpp"
+#include "user_run.hpp"
+#include "user_run_fixture.hpp"
+
+namespace stage_lines_user_run_test {
+
+using namespace std::chrono_literals;
+using namespace tavrin_client::user_run;
+using tavrin_client::program_run::UnsteadyArea;
+
+// A part of the main window (its pixels) cut out of a picture of it.
+Shot cut(const Shot& window, int x, int y, int width, int height) {
+  Shot out;
+  out.width = std::uint32_t(width);
+  out.height = std::uint32_t(height);
+  for (int dy = 0; dy < height; ++dy)
+    for (int dx = 0; dx < width; ++dx) {
+      const Shot::Px p = window.at(x + dx, y + dy);
+      out.rgba.insert(out.rgba.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b), 255});
+    }
+  return out;
+}
+
+// The pixels of a rectangle that differ between two pictures at all.
+std::size_t differing(const Shot& a, const Shot& b, int x, int y, int width, int height) {
+  std::size_t n = 0;
+  for (int dy = 0; dy < height; ++dy)
+    for (int dx = 0; dx < width; ++dx) {
+      const Shot::Px p = a.at(x + dx, y + dy), q = b.at(x + dx, y + dy);
+      if (p.r != q.r || p.g != q.g || p.b != q.b) ++n;
+    }
+  return n;
+}
+
+// Whether every pixel of a rectangle is the light theme's panel colour
+// (247, 248, 250): a backing or a pill drawn there, wholly opaque.
+bool panel_white(const Shot& s, int x, int y, int width, int height) {
+  for (int dy = 0; dy < height; ++dy)
+    for (int dx = 0; dx < width; ++dx) {
+      const Shot::Px p = s.at(x + dx, y + dy);
+      if (std::abs(p.r - 247) > 2 || std::abs(p.g - 248) > 2 || std::abs(p.b - 250) > 2) return false;
+    }
+  return true;
+}
+
+// The main window at 1600 x 900: the rail's avatar chip, the footer's view
+// toggles, and the band above them where the stage's lines stand.
+constexpr int kAvatarX = 16, kAvatarY = 844, kAvatarSize = 52;
+constexpr int kTogglesX = 752, kTogglesY = 858, kTogglesWidth = 170, kTogglesHeight = 34;
+constexpr int kBandY = 776, kBandHeight = 124;
+
+class StageLinesUserRun : public UserRunTest {
+ protected:
+  StageLinesUserRun() : UserRunTest("stage-lines-user-run") {}
+  // The band of `window` against docs/<name>, `unsteady` painted over.
+  void expect_band(const Shot& window, const std::string& name, std::vector<UnsteadyArea> unsteady) {
+    const Shot band = cut(window, 0, kBandY, int(window.width), kBandHeight);
+    tavrin_client::program_run::expect_steady_capture(keep(band, name), ui_paint_testing::docs_picture(name),
+                                                      band.width, band.height, unsteady);
+  }
+};
+
+TEST_F(StageLinesUserRun, TheHelpLineStandsClearOfTheRailAndTheTogglesAndReads) {
+  ProgramOnDisplay run(dir_, false);
+  const std::optional<Geometry> g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.move(g->x + 1500, g->y + 300);  // the pointer off the cards and the chrome
+  const auto before = capture_area_when(run, *g, [](const Shot&) { return true; });
+  ASSERT_TRUE(before.has_value());
+  run.key("F12");
+  // The backing under the lines, right of the rail, above the toggles: its
+  // top inset, over the first line.
+  const auto backed = [](const Shot& s) { return panel_white(s, 100, 801, 800, 2); };
+  const auto shown = capture_area_when(run, *g, backed);
+  ASSERT_TRUE(shown.has_value());
+  if (!backed(*shown)) keep(*shown, "no-help-line.png");
+  ASSERT_TRUE(backed(*shown)) << "no help line on its backing above the toggles";
+  EXPECT_EQ(differing(*before, *shown, kAvatarX, kAvatarY, kAvatarSize, kAvatarSize), 0u)
+      << "the help line covers the avatar chip";
+  EXPECT_EQ(differing(*before, *shown, kTogglesX, kTogglesY, kTogglesWidth, kTogglesHeight), 0u)
+      << "the help line covers the view toggles";
+  // The first line's frame rate, timings and GPU name change from run to
+  // run, and with them where the backing ends.
+  expect_band(*shown, "help-line.png", {{88, 27, 1512, 18}, {996, 22, 604, 46}});
+}
+
+TEST_F(StageLinesUserRun, CtrlSWithNothingChosenSaysSoOverTheStage) {
+  ProgramOnDisplay run(dir_, false);
+  const std::optional<Geometry> g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.move(g->x + 1500, g->y + 300);
+  const auto before = capture_area_when(run, *g, [](const Shot&) { return true; });
+  ASSERT_TRUE(before.has_value());
+  // The pill centred over the stage above the toggles, once wholly opaque:
+  // its inset above the text.
+  const auto pill = [](const Shot& s) { return panel_white(s, 770, 808, 140, 4); };
+  std::optional<Shot> shown;
+  // It shows for a few seconds: a loaded machine may read the screen after
+  // it faded, and then the key is pressed again.
+  for (int attempt = 0; attempt < 4 && !(shown && pill(*shown)); ++attempt) {
+    run.key("ctrl+s");
+    shown = capture_area_when(run, *g, pill, 2s);
+  }
+  ASSERT_TRUE(shown.has_value());
+  if (!pill(*shown)) keep(*shown, "no-notice.png");
+  ASSERT_TRUE(pill(*shown)) << "no notice over the stage";
+  EXPECT_TRUE(run.wait_log("[persist] nothing selected to save", 5s)) << run.log();
+  EXPECT_EQ(differing(*before, *shown, kTogglesX, kTogglesY, kTogglesWidth, kTogglesHeight), 0u)
+      << "the notice covers the view toggles";
+  expect_band(*shown, "stage-notice.png", {});
+}
+
+}  // namespace stage_lines_user_run_test
