@@ -238,7 +238,9 @@ TEST_F(GalleryToggle, YAndEscapeLeaveTheGalleryFromItsSampleDialog) {
     EXPECT_FALSE(state->gallery) << key.character;
     EXPECT_FALSE(main().prompt.open) << key.character;
     EXPECT_FALSE(viewer->browser.is_open()) << key.character;
-    if (main().prompt.input) EXPECT_EQ(main().prompt.input->text(), before) << key.character;
+    if (main().prompt.input) {
+      EXPECT_EQ(main().prompt.input->text(), before) << key.character;
+    }
   }
 }
 

@@ -36,26 +36,13 @@ namespace {
 using namespace scripted_client;
 using served_run::At;
 using served_run::click;
+using served_run::settings_open;
+using served_run::choose_setting;
 using ui_shell::ShellInputEvent;
 
 constexpr At kRailSettings{42, 799};
 
 std::vector<ShellInputEvent> press_key(const char* c) { return {key(c, true), key(c, false)}; }
-
-bool settings_open(ui_shell::App& app) {
-  ClientRoot* root = client_root(app.roots[0]);
-  return root != nullptr && root->modal.settings.open && root->modal.settings.rows[kThemeRow].strip.rect.width > 0;
-}
-
-// A click on choice `i` of the Settings dialog's row `row`, where the
-// dialog now draws it.
-Step choose(std::size_t row, std::size_t i) {
-  return {[row, i](ui_shell::App& app) {
-            const ui_paint::Rect r = client_root(app.roots[0])->modal.settings.rows[row].strip.segment_rect(i);
-            return click({r.x + r.width / 2, r.y + r.height / 2});
-          },
-          true, settings_open, 20};
-}
 
 // A click on the main window's close button (the last of the caption
 // buttons at the right of its top bar): the close flow runs and the
@@ -102,10 +89,10 @@ struct Change {
 std::vector<Step> by_settings() {
   std::vector<Step> steps;
   steps.push_back({[](ui_shell::App&) { return click(kRailSettings); }, true});
-  steps.push_back(choose(kThemeRow, 1));   // Dark
-  steps.push_back(choose(kSizeRow, 2));    // L
-  steps.push_back(choose(kFontRow, 1));    // Geist
-  steps.push_back(choose(kMotionRow, 1));  // Reduced
+  steps.push_back(choose_setting(kThemeRow, 1));   // Dark
+  steps.push_back(choose_setting(kSizeRow, 2));    // L
+  steps.push_back(choose_setting(kFontRow, 1));    // Geist
+  steps.push_back(choose_setting(kMotionRow, 1));  // Reduced
   steps.push_back(close_settings());
   steps.push_back(close_main_window());
   return steps;
@@ -164,7 +151,7 @@ TEST_F(LiveLookKept, TheThemeSizeAndGridChangedBeforeAQuitAreTheNextStarts) {
     steps.push_back({[](ui_shell::App&) { return press_key("t"); }, true});  // Light to Dark
     steps.push_back({[](ui_shell::App&) { return press_key("g"); }, true});  // the grid
     steps.push_back({[](ui_shell::App&) { return click(kRailSettings); }, true});
-    steps.push_back(choose(kSizeRow, 0));  // S
+    steps.push_back(choose_setting(kSizeRow, 0));  // S
     steps.push_back(close_settings());
     steps.push_back(close_main_window());
     return steps;
@@ -268,7 +255,7 @@ TEST_F(EarlyLookKept, ASizeChosenBeforeTheSignInLeavesTheRecordsFontAsItIs) {
   std::vector<Step> steps;
   steps.push_back({[](ui_shell::App&) { return click(kRailSettings); }, true,
                    served_run::announced("the main window, not signed in yet", not_signed_in_yet), 1});
-  steps.push_back(choose(kSizeRow, 0));  // S
+  steps.push_back(choose_setting(kSizeRow, 0));  // S
   steps.push_back(close_settings());
   steps.push_back({nullptr, true, served_run::announced("S before the sign-in", [dir](ui_shell::App& app) {
                      ClientApp& c = client(app, "test");
