@@ -534,6 +534,16 @@ class Viewer final : public PeopleSink {
   // ---- Pointer gestures and commands (viewer_pointer.cpp)
   // Pointer motion; true when the frame must be redrawn.
   bool pointer_move(float x, float y, const docking::PanelCtx& ctx);
+  // The pointer's hover of a card (its label's button and the New card's
+  // included) let go where the cards move under a resting pointer by
+  // something else: an arrow key's turn, another arrangement, a fit, a
+  // dashboard added. The render side moves the cards without the frame
+  // thread seeing each step, so a hover kept would stay lit on the card
+  // that moved away, its name drawn over whatever card it passes. The next
+  // pointer move takes the hover up again where the pointer is.
+  void drop_pointer_hover();
+  // The New card's hover fading out from where its fade is now.
+  void end_new_card_hover(double t);
   void on_press(float x, float y, float scale, std::uint32_t mods, const docking::PanelCtx& ctx);
   void on_press_plain(float x, float y, float scale, const docking::PanelCtx& ctx) { on_press(x, y, scale, 0, ctx); }
   void on_release(const docking::PanelCtx& ctx, float scale);
@@ -792,6 +802,9 @@ class Viewer final : public PeopleSink {
   dashboard_scene::Tween new_card_fade = dashboard_scene::Tween::absent();
   bool label_button_hovered = false;
   float pointer_x = 0, pointer_y = 0, press_x = 0, press_y = 0;
+  // The pointer is over the window: it moved there and has not left since
+  // (the last position is kept after it leaves, and hovers nothing).
+  bool pointer_inside = false;
   bool pressed = false;
   PressKind drag = PressKind::Idle;
   std::size_t drag_index = 0;

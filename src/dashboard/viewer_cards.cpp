@@ -106,6 +106,8 @@ void Viewer::face_card(std::size_t index) {
   spin.velocity = kFaceDecay * turn + std::copysign(epsilon, turn);
   spin.steady_rate = 0;
   if (transition) rebase_transition_orbit();
+  // The ring turns under the pointer: the card it hovered moves away.
+  drop_pointer_hover();
 }
 
 // ---- The notice ------------------------------------------------------------------------------

@@ -402,6 +402,7 @@ void Viewer::reset_transient(const docking::PanelCtx& ctx) {
 }
 
 void Viewer::pointer_leave(const docking::PanelCtx& ctx) {
+  pointer_inside = false;
   reset_transient(ctx);
   browser_captured = false;
   pressed = false;

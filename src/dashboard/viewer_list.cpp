@@ -100,6 +100,7 @@ std::size_t Viewer::add_dashboard(DashboardEntry entry) {
   cards.back().presence = dashboard_scene::Tween{now(), 250.0, 0, 1, dashboard_scene::kSmoothstep};
   keep_zoom(stock.old_fit);
   begin_layout_blend(std::move(stock));
+  drop_pointer_hover();  // the cards make room: each moves from under the pointer
   chrome_dirty = true;
   return index;
 }
@@ -191,6 +192,7 @@ void Viewer::set_layout(std::unique_ptr<CardLayout> next) {
   }
   keep_zoom(stock.old_fit);
   begin_layout_blend(std::move(stock));
+  drop_pointer_hover();  // every card moves to its place in the other arrangement
 }
 
 void Viewer::set_grid(bool on) {

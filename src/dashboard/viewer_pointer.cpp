@@ -39,10 +39,24 @@ ui_paint::Rect Viewer::footer_rect() const {
 
 // ---- Motion --------------------------------------------------------------------------------------
 
+void Viewer::end_new_card_hover(double t) {
+  new_card_hovered = false;
+  const float v = new_card_fade.present() ? new_card_fade.eased_at(t) : 0.0f;
+  new_card_fade = v < 0.000001f ? dashboard_scene::Tween::absent()
+                                : dashboard_scene::Tween{t, 260.0 * v, v, 0, dashboard_scene::kSmoothstep};
+}
+
+void Viewer::drop_pointer_hover() {
+  hovered.reset();
+  label_button_hovered = false;
+  if (new_card_hovered) end_new_card_hover(now());
+}
+
 bool Viewer::pointer_move(float x, float y, const docking::PanelCtx& ctx) {
   const float dx = x - pointer_x, dy = y - pointer_y;
   pointer_x = x;
   pointer_y = y;
+  pointer_inside = true;
   bool redraw = false;
   // 2. Modal capture: the chrome's hovers end; the prompt, else the hook,
   // takes the move.
@@ -462,6 +476,7 @@ void Viewer::fit() {
   distance = layout->fit_distance(slot_count(), layout_params());
   if (!layout->is_flat()) tilt = -0.12f;
   begin_layout_blend(std::move(stock));
+  if (transition) drop_pointer_hover();  // the camera moves: the cards move under the pointer
 }
 
 void Viewer::set_deep_zoom(bool on) {

@@ -82,18 +82,19 @@ bool Viewer::tick(float dt, float scale) {
   const bool stage_changed = fit_step() && fitted && transition.has_value();
 
   // 3. No New card hover while pressed or open flat.
-  if (new_card_hovered && (pressed || flat_focus())) {
-    new_card_hovered = false;
-    const float v = new_card_fade.present() ? new_card_fade.eased_at(t) : 0.0f;
-    new_card_fade = v < 0.000001f ? Tween::absent() : Tween{t, 260.0 * v, v, 0, dashboard_scene::kSmoothstep};
-  }
+  if (new_card_hovered && (pressed || flat_focus())) end_new_card_hover(t);
 
-  // 5. A close that has run back to 0 drops the selection.
+  // 5. A close that has run back to 0 drops the selection. The card under
+  // the pointer takes the hover only where the pointer is (not where it
+  // left the window) and only once the cards stand still: under a layout
+  // blend still running (the dashboards that came in while one was open)
+  // the card there now is not the one there when the blend ends.
   if (open_tween.present() && open_tween.to == 0 && open_tween.finished(t) && !open_requested) {
     const bool had = selected.has_value();
     open_tween.kind = 255;
     selected.reset();
-    if (had && !pressed) {
+    const bool cards_move = transition && transition->tween.runs(t);
+    if (had && !pressed && pointer_inside && !cards_move) {
       hovered = hover_card(pointer_x, pointer_y);
       const bool on_new = pick_new_card(pointer_x, pointer_y);
       if (on_new != new_card_hovered) {

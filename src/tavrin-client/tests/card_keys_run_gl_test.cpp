@@ -125,13 +125,9 @@ TEST_P(CardKeysRun, RightChoosesTheCardAfterTheFrontOneAndLeftGoesBack) {
 INSTANTIATE_TEST_SUITE_P(Starts, CardKeysRun, ::testing::ValuesIn(kStarts),
                          [](const ::testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
 
-// Ctrl+S, with Ctrl held as the window library reports it.
+// Ctrl+S.
 Step ctrl_s(std::function<bool(ui_shell::App&)> ready = {}) {
-  return {[](ui_shell::App& app) {
-            app.modifiers = window_loop::kModCtrl;
-            return std::vector<ShellInputEvent>{scripted_client::key("s", true), scripted_client::key("s", false)};
-          },
-          true, std::move(ready), 30};
+  return {[](ui_shell::App& app) { return served_run::ctrl_key(app, "s"); }, true, std::move(ready), 30};
 }
 
 // The stage's notice, once it shows, said with the line the log has.

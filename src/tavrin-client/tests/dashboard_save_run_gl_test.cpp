@@ -68,6 +68,8 @@ constexpr const char* kName = "Desk notes";
 
 using served_run::announced;
 using served_run::click_prompt_button;
+using served_run::click_rail;
+using served_run::ctrl_key;
 
 dashboard::Viewer* viewer(ui_shell::App& app) {
   RootDashboards* d = main_dashboards(app);
@@ -80,28 +82,6 @@ const dashboard::DashboardEntry* named(ui_shell::App& app, std::string_view name
   for (const dashboard::DashboardEntry& e : v->dashboards)
     if (e.name == name) return &e;
   return nullptr;
-}
-
-// A click where the rail draws its entry labelled `label`.
-std::vector<ShellInputEvent> click_rail(ui_shell::App& app, std::string_view label) {
-  dashboard::Viewer* v = viewer(app);
-  if (v == nullptr) return {};
-  const dashboard::RailLayout layout = v->rail_layout();
-  for (std::size_t i = 0; i < v->rail_items.size() && i < layout.rects.size(); ++i) {
-    if (v->rail_items[i].label != label) continue;
-    const ui_paint::Rect r = layout.rects[i];
-    std::fprintf(stderr, "[test] rail entry \"%.*s\" at %.0f,%.0f (%s)\n", int(label.size()), label.data(),
-                 r.x + r.width / 2, r.y + r.height / 2, v->rail_item_enabled(v->rail_items[i].kind, i) ? "on" : "off");
-    return served_run::click({r.x + r.width / 2, r.y + r.height / 2});
-  }
-  std::fprintf(stderr, "[test] no rail entry \"%.*s\"\n", int(label.size()), label.data());
-  return {};
-}
-
-// Ctrl held (as the window library reports the modifiers) with `key`.
-std::vector<ShellInputEvent> ctrl_key(ui_shell::App& app, const char* key) {
-  app.modifiers = window_loop::kModCtrl;
-  return {scripted_client::key(key, true), scripted_client::key(key, false)};
 }
 
 ClientRoot* main_root(ui_shell::App& app) { return app.roots.empty() ? nullptr : client_root(app.roots[0]); }

@@ -30,6 +30,7 @@
 #include "program_worlds.hpp"
 #include "scripted_client.hpp"
 #include "tavrin-client/logging.hpp"
+#include "tavrin-client/modal_hook.hpp"
 
 namespace tavrin_client::served_run {
 
@@ -76,6 +77,46 @@ inline std::vector<ui_shell::ShellInputEvent> click_prompt_button(ui_shell::App&
   }
   std::fprintf(stderr, "[test] no button \"%.*s\" on the prompt\n", int(label.size()), label.data());
   return {};
+}
+
+// A click where the rail draws its entry labelled `label`, said on
+// standard error (with whether the entry is enabled).
+inline std::vector<ui_shell::ShellInputEvent> click_rail(ui_shell::App& app, std::string_view label) {
+  RootDashboards* main = main_dashboards(app);
+  if (main == nullptr) return {};
+  const dashboard::Viewer& v = main->viewer();
+  const dashboard::RailLayout layout = v.rail_layout();
+  for (std::size_t i = 0; i < v.rail_items.size() && i < layout.rects.size(); ++i) {
+    if (v.rail_items[i].label != label) continue;
+    const ui_paint::Rect r = layout.rects[i];
+    std::fprintf(stderr, "[test] rail entry \"%.*s\" at %.0f,%.0f (%s)\n", int(label.size()), label.data(),
+                 r.x + r.width / 2, r.y + r.height / 2, v.rail_item_enabled(v.rail_items[i].kind, i) ? "on" : "off");
+    return click({r.x + r.width / 2, r.y + r.height / 2});
+  }
+  std::fprintf(stderr, "[test] no rail entry \"%.*s\"\n", int(label.size()), label.data());
+  return {};
+}
+
+// Ctrl held (as the window library reports the modifiers) with `key`.
+inline std::vector<ui_shell::ShellInputEvent> ctrl_key(ui_shell::App& app, const char* key) {
+  app.modifiers = window_loop::kModCtrl;
+  return {scripted_client::key(key, true), scripted_client::key(key, false)};
+}
+
+// The Settings window shown in the main window, its rows laid out.
+inline bool settings_open(ui_shell::App& app) {
+  ClientRoot* root = app.roots.empty() ? nullptr : client_root(app.roots[0]);
+  return root != nullptr && root->modal.settings.open && root->modal.settings.rows[kThemeRow].strip.rect.width > 0;
+}
+
+// A click on choice `i` of the Settings window's row `row`, where the
+// window now draws it, once it shows.
+inline scripted_client::Step choose_setting(std::size_t row, std::size_t i) {
+  return {[row, i](ui_shell::App& app) {
+            const ui_paint::Rect r = client_root(app.roots[0])->modal.settings.rows[row].strip.segment_rect(i);
+            return click({r.x + r.width / 2, r.y + r.height / 2});
+          },
+          true, settings_open, 20};
 }
 
 // Each character pressed and released.
