@@ -350,6 +350,48 @@ TEST(ThreadedSlots, WindowsDrawnInOneIterationShareOneSceneTime) {
   EXPECT_EQ(scene_ms.at({1, 2}), scene_ms.at({2, 1}));
 }
 
+// A window whose every present takes 40 ms, as a software rasteriser's does
+// on a loaded machine.
+class SlowPresentWindow final : public ui_shell_gfx::SurfaceWindow {
+ public:
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {64, 32}; }
+  gpu::SurfaceSource surface_source() const override { return {const_cast<SlowPresentWindow*>(this)}; }
+  void pre_present_notify() override { std::this_thread::sleep_for(40ms); }
+};
+
+// The render thread poses each frame at the instant its picture is expected
+// on the screen: once it has seen presents take 40 ms, a frame published
+// now is posed 40 ms or more ahead of the clock (posed at the start of its
+// drawing, every animation showed that far behind where it stood when its
+// picture was seen, and one that starts with an input showed no change).
+TEST(ThreadedSlots, AFrameIsPosedWhereItsPresentIsExpected) {
+  NoopHost n{1};
+  n.windows[0].second = std::make_shared<SlowPresentWindow>();
+  ThreadedExecutor exec(n.boot(), n.windows, nullptr, false);
+  auto presented = [&](std::uint64_t generation) -> std::optional<notice::Presented> {
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < end) {
+      for (auto& [id, list] : exec.take_notices())
+        for (auto& notice : list)
+          if (const auto* p = std::get_if<notice::Presented>(&notice); p && p->generation == generation) return *p;
+      std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+  };
+  for (std::uint64_t g = 1; g <= 4; ++g) {
+    exec.publish(1, viewer_frame(g));
+    ASSERT_TRUE(presented(g)) << "frame " << g;
+  }
+  const double published = dashboard_scene::process_clock_ms();
+  exec.publish(1, viewer_frame(5));
+  const std::optional<notice::Presented> p = presented(5);
+  exec.shutdown();
+  ASSERT_TRUE(p);
+  // The notice's first time is the frame's scene time (its pose).
+  EXPECT_GE(p->before_ms, published + 40.0) << "posed at the start of its drawing";
+  EXPECT_LE(p->before_ms, published + 40.0 + 6 * 16.667 + 1) << "posed beyond the bound";
+}
+
 // Takes the executor's notices until one says a frame was presented (2 s at
 // most); answers whether one did.
 bool await_present(ThreadedExecutor& exec) {
