@@ -495,7 +495,12 @@ void RenderLoop::apply_command(HostCommand& command) {
     std::erase_if(reported_labels_, [&](const auto& e) { return e.first == l->key; });
   if (const auto* l = std::get_if<command::RemoveLabel>(&command))
     std::erase_if(reported_labels_, [&](const auto& e) { return e.first == l->key; });
-  ++label_generation_;
+  // A capture of the surface lands nothing to show: it is taken by the next
+  // frame the window draws, and the frame thread sends it just before the
+  // packet of the frame it asks for. Taken as landed, it redrew the last
+  // packet (the picture before the click that asked for it) for the capture,
+  // and that click's own frame waited behind the whole raster.
+  if (!std::holds_alternative<command::DeckSnapshot>(command)) ++label_generation_;
   host_.apply_command(command);
 }
 
