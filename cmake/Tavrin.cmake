@@ -93,6 +93,7 @@ set(TAVRIN_UNITY_APART
   ui-shell_tests:tests/frame_tick_test.cpp  # Hooks, Content (shell_window_test.cpp, windows_test.cpp)
   ui-shell_tests:tests/windows_test.cpp     # Hooks, Content (shell_window_test.cpp)
   dashboard:direct.cpp                      # Clock (dashboard::Clock in viewer.hpp)
+  tavrin-client-lib_tests:tests/first_frame_run_gl_test.cpp  # Xlib's macros (None, Status, Bool, Success)
 )
 
 # The components whose units compile in the heavy job pool

@@ -67,12 +67,27 @@ bool merge_description(std::optional<FrameDescription>& last, const FrameDescrip
   return differs || force_active || force_backlog || force_readback;
 }
 
-bool draws_like(FrameDescription last, const FrameDescription& next) {
+bool draws_like(FrameDescription last, const FrameDescription& next, std::optional<double> now_ms) {
   last.repaint = next.repaint;
   last.owed = next.owed;
   if (last.scene && next.scene) {
     last.scene->cards.recording = next.scene->cards.recording;
     last.scene->cards.flags.more_frames = next.scene->cards.flags.more_frames;
+    // Two springs at rest by `now_ms` on one target show that target at
+    // every later time: a frame's pose is never behind the instant it was
+    // built at. Retargeting a spring whose settle time has passed collapses
+    // it onto its target, which a press often does to the cards' labels.
+    std::vector<dashboard_scene::CardValues>& a = last.scene->card_values;
+    const std::vector<dashboard_scene::CardValues>& b = next.scene->card_values;
+    if (now_ms && a.size() == b.size()) {
+      const auto at_rest_alike = [&](const dashboard_scene::Approach& x, const dashboard_scene::Approach& y) {
+        return x.to == y.to && x.settle_at() <= *now_ms && y.settle_at() <= *now_ms;
+      };
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (at_rest_alike(a[i].pill_a, b[i].pill_a)) a[i].pill_a = b[i].pill_a;
+        if (at_rest_alike(a[i].pill_b, b[i].pill_b)) a[i].pill_b = b[i].pill_b;
+      }
+    }
   }
   return same_description(last, next);
 }
@@ -367,9 +382,30 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   // 20: a render backlog forces the frame (the records left over are
   // drawn by the next ones); drawing directly is the window's ordinary
   // path, and forcing for it would build a packet on every redraw.
+  //
+  // A frame that would draw the picture the window's last packet drew
+  // builds none when only the window's own marks ask for it: the viewer
+  // stepped without a drawn change (a press that arms a click), or only the
+  // recording counters, the more-frames marks and springs at rest moved. On the software
+  // rasteriser such a packet costs a whole frame's raster, and the packet
+  // of the input that follows (the click's release, milliseconds later)
+  // waited behind it: the click was answered a frame late. The render
+  // thread animates what its last packet holds by itself, and a window
+  // still owed steps again a display period later. Kept: a deck covering or
+  // moving (its part is not in the description), inline drawing (the frame
+  // thread draws only what it publishes), the phase loop, content the render
+  // side owes, a read-back, a capture, a backlog in a window no longer owed
+  // (its packet is what brings the next frame round), and every frame on
+  // the fixed clock, whose render side draws each step from that step's
+  // packet.
   const RenderFlags flags = render_flags(viewer);
-  const bool changed = merge_description(st.last_description, desc, root.owed || deck_covers, flags.backlog,
-                                         readback || snapshot);
+  const bool same_picture = threaded(app) && !dashboard_scene::clock_is_fixed() && !deck_covers &&
+                            !deck_animating && !inline_work && !phase && !st.content_owed &&
+                            (root.owed || !flags.backlog) && !readback && !snapshot && st.last_description &&
+                            draws_like(*st.last_description, desc, scene_ms);
+  const bool changed = !same_picture && merge_description(st.last_description, desc, root.owed || deck_covers,
+                                                          flags.backlog, readback || snapshot);
+  if (same_picture) st.last_description = desc;
   // 21
   FrameReport report;
   report.carried_owe = carried;

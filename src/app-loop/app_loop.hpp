@@ -90,9 +90,11 @@ bool merge_description(std::optional<FrameDescription>& last, const FrameDescrip
 // True when a frame of `next` would draw the picture one of `last` drew:
 // they differ at most in what only says that more frames follow (the
 // repaint and owed marks, the scene's more-frames flag) and in the scene's
-// recording counters, none of which the render side draws. `last` is a
-// copy the caller gives up.
-bool draws_like(FrameDescription last, const FrameDescription& next);
+// recording counters, none of which the render side draws; with `now_ms`
+// (the process-clock instant `next` was built at), also in a card's label
+// springs that have both come to rest by then on the same target. `last`
+// is a copy the caller gives up.
+bool draws_like(FrameDescription last, const FrameDescription& next, std::optional<double> now_ms = std::nullopt);
 
 // A root window's frame report, from its frame to the next frame tail.
 struct FrameReport {

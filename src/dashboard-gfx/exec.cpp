@@ -283,7 +283,9 @@ void InlineExecutor::publish(TargetId id, FramePacket packet) {
   auto last = last_packets_.find(id);
   const bool fresh = last == last_packets_.end() || packet_generation(last->second) != generation;
   // 5-6
-  const double t_before = scene::now();
+  const double t_read = scene::now();
+  const double t_before = phase::pose_at(pose_lead_, t_read, dashboard_scene::clock_is_fixed(),
+                                         std::chrono::duration<double, std::milli>(h.frame_period).count());
   FrameReport report = h.render_frame(id, packet, t_before);
   // 7-8
   const WakeState after = t->wake;
@@ -301,6 +303,8 @@ void InlineExecutor::publish(TargetId id, FramePacket packet) {
   if (delivered && readback_now) pixels = std::exchange(t->readback, std::nullopt);
   // 10
   const double t_after = scene::now();
+  const bool primary = !h.targets().empty() && h.targets().front()->window_id == id;
+  if (delivered && primary) phase::learn_pose_lead(pose_lead_, t_read, t_after);
   // 11
   std::optional<FramePacket> replaced;
   if (last != last_packets_.end()) {

@@ -24,6 +24,7 @@
 #include "dashboard-gfx/frame.hpp"
 #include "dashboard-gfx/host.hpp"
 #include "dashboard-gfx/notices.hpp"
+#include "dashboard-gfx/phase.hpp"
 
 namespace dashboard_gfx {
 
@@ -166,6 +167,8 @@ class InlineExecutor final : public RenderExecutor {
   std::unordered_map<TargetId, FramePacket> last_packets_;
   std::shared_ptr<RecyclePool> recycle_pool_ = std::make_shared<RecyclePool>();
   std::unordered_map<TargetId, ui_shell_gfx::WindowHandle> windows_;
+  // Each frame is posed at its expected present, as the render thread's.
+  phase::PoseLead pose_lead_;
 };
 
 }  // namespace dashboard_gfx

@@ -66,6 +66,25 @@ std::optional<float> median_interval(const Ring& ring) {
   return sorted[(sorted.size() - 1) / 2];
 }
 
+// ---- Pose lead --------------------------------------------------------------
+
+double pose_at(PoseLead& lead, double now_ms, bool clock_fixed, double interval_ms) {
+  if (clock_fixed) return now_ms;
+  double ahead = 0;
+  if (const std::optional<float> m = median_interval(lead.leads))
+    ahead = std::clamp(double(*m), 0.0, std::max(interval_ms, 0.0) * kPoseLeadIntervals);
+  double pose = now_ms + ahead;
+  if (lead.last_pose_ms && pose < *lead.last_pose_ms) pose = *lead.last_pose_ms;
+  lead.last_pose_ms = pose;
+  return pose;
+}
+
+void learn_pose_lead(PoseLead& lead, double read_ms, double presented_ms) {
+  const double d = presented_ms - read_ms;
+  if (!std::isfinite(d)) return;
+  lead.leads.push(static_cast<float>(std::max(d, 0.0)));
+}
+
 void PacingEntry::reset() {
   last_vblank.reset();
   interval.reset();

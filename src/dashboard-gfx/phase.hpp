@@ -165,6 +165,29 @@ struct LearnInputs {
 Judgement learn_from_acquire(PacingEntry& entry, PacingStats& stats, const LearnInputs& in,
                              std::optional<Instant>& iteration_vblank);
 
+// The scene time a frame is posed at: the instant its picture is expected
+// on the screen, not the instant its drawing starts. A frame drawn by the
+// software rasteriser reaches the screen a whole draw later (tens of
+// milliseconds idle, over a hundred on a loaded machine); posed at the
+// start, every animation is shown that far behind where it stands when it
+// is seen, and an animation that starts with the input (a layout change, a
+// card opening, the deck's push) shows its first frame unmoved. The lead is
+// the lower median of the primary window's last presents, each measured
+// from its iteration's clock reading to the present's end; it is bounded
+// (a stall or two cannot pose frames far ahead), and a pose never goes back
+// behind the one before (the lead may shrink between frames). On the fixed
+// clock of a scripted run the pose is the clock itself.
+struct PoseLead {
+  Ring leads{8, {}};
+  std::optional<double> last_pose_ms;
+};
+inline constexpr double kPoseLeadIntervals = 6;  // the bound, in display intervals
+// The pose for an iteration whose clock reads `now_ms`.
+double pose_at(PoseLead& lead, double now_ms, bool clock_fixed, double interval_ms);
+// A presented frame of the primary window: its iteration read the clock at
+// `read_ms`, its present ended at `presented_ms`.
+void learn_pose_lead(PoseLead& lead, double read_ms, double presented_ms);
+
 // The gap classification of a draw against the previous draw.
 struct GapClass {
   float gap_ms = 0;

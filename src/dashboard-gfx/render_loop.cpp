@@ -162,7 +162,10 @@ class RenderLoop {
   std::vector<RenderNotice> pending_notices_;  // (window, notice) in order
   std::vector<TargetId> notice_windows_;
   std::vector<TargetId> presented_;
-  std::optional<double> scene_ms_;
+  // The iteration's clock reading and the scene time its frames are posed
+  // at (phase::pose_at), and what the poses learn from the presents.
+  std::optional<double> read_ms_, scene_ms_;
+  phase::PoseLead pose_lead_;
   std::optional<Instant> previous_draw_;
   bool previous_continuity_ = false;
   SinceReport since_;
@@ -492,7 +495,12 @@ void RenderLoop::apply_command(HostCommand& command) {
     std::erase_if(reported_labels_, [&](const auto& e) { return e.first == l->key; });
   if (const auto* l = std::get_if<command::RemoveLabel>(&command))
     std::erase_if(reported_labels_, [&](const auto& e) { return e.first == l->key; });
-  ++label_generation_;
+  // A capture of the surface lands nothing to show: it is taken by the next
+  // frame the window draws, and the frame thread sends it just before the
+  // packet of the frame it asks for. Taken as landed, it redrew the last
+  // packet (the picture before the click that asked for it) for the capture,
+  // and that click's own frame waited behind the whole raster.
+  if (!std::holds_alternative<command::DeckSnapshot>(command)) ++label_generation_;
   host_.apply_command(command);
 }
 
@@ -545,6 +553,7 @@ void RenderLoop::run() {
       fresh.emplace(id, std::move(packet));
       entry(id).stored_arrival_ms = arrival_ms;
     }
+    read_ms_.reset();
     scene_ms_.reset();
     presented_.clear();
     choose_and_draw(fresh, woke_by_timer, landed, wake_at);
@@ -670,7 +679,10 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
   }
   const FramePacket& frame = last->second;
   // 8
-  if (!scene_ms_) scene_ms_ = dashboard_scene::process_clock_ms();
+  if (!scene_ms_) {
+    read_ms_ = dashboard_scene::process_clock_ms();
+    scene_ms_ = phase::pose_at(pose_lead_, *read_ms_, fixed_clock_, dur_ms(frame_interval_));
+  }
   // 9
   std::optional<Instant> aim;
   if (on_due_list && e.last_vblank) {
@@ -745,6 +757,7 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
   }
   // 16
   if (drawn && report.presented) {
+    if (id == primary()) phase::learn_pose_lead(pose_lead_, *read_ms_, clock_after);
     e.presented_clock_ms = clock_after;
     e.presented_scene_ms = *scene_ms_;
     e.presented_generation = packet_generation(frame);

@@ -71,7 +71,14 @@ ViewerInputs viewer_inputs(const ds::CardsScene& sc, double t) {
   in.ghost_h = sc.ghost.height;
   in.ghost_label_w = sc.ghost.title_width;
   in.label_flag = sc.label_buttons != 0;
-  in.flat_mode = static_cast<bool>(sc.flat_body);
+  // Flat: the open dashboard is shown flat, its recording the overlay's
+  // kind-2 item. A flat recording without that item is one sent ahead (a
+  // card on its way to flat, whose records are built and whose glyphs are
+  // rastered meanwhile) or one kept after the dashboard closed: the cards
+  // are drawn as ever.
+  const bool shown_flat = std::any_of(sc.tagged.begin(), sc.tagged.end(),
+                                      [](const ds::TaggedBody& tb) { return tb.tag == 2 && tb.body; });
+  in.flat_mode = sc.flat_body && shown_flat;
   in.legacy_fill = sc.flags.fill_legacy;
   in.picture = sc.picture == 1;
   if (sc.label_metrics[2] > 0) {

@@ -937,6 +937,9 @@ class Viewer final : public PeopleSink {
   std::uint64_t direct_records = 0, direct_seen = 0;
   Body flat_body;
   bool flat_valid = false;
+  // The frames recorded so far while the selected card opens (0 when none
+  // opens): the flat recording starts with the opening's second.
+  std::uint32_t opening_frames = 0;
   // The open dashboard's overlay quads (the spotlight shades, then each
   // pane's floating quads) as the flat recording left them, in window
   // logical px: the scene's extra rectangles while it is shown flat.

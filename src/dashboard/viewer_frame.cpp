@@ -256,8 +256,18 @@ void Viewer::collect_flat_quads(docking::DashboardContent& content) {
 
 void Viewer::flat_record(const RecordPainter& painter, float scale, bool dirty) {
   const ModeState m = mode();
-  if (m.mode != ViewerMode::Flat || m.switching || !selected || *selected >= dashboards.size() || !texture_flag)
-    return;
+  const bool usable = !m.switching && selected && *selected < dashboards.size() && texture_flag;
+  // A card on its way to flat is recorded flat already during its opening,
+  // from the opening's second frame on (the first goes out without the
+  // recording's cost: it shows the opening's start). The render side then
+  // builds the flat records and asks for their glyphs while the card still
+  // flies, so the first frame shown flat has its text; recorded only once
+  // the opening has ended, that frame showed the dashboard without its
+  // text and the text came a frame or two later.
+  const bool opening = usable && m.mode == ViewerMode::Selected && open_requested && open_tween.present() &&
+                       open_tween.to == 1.0f;
+  opening_frames = opening ? opening_frames + 1 : 0;
+  if (!usable || (m.mode != ViewerMode::Flat && !(opening && opening_frames > 1))) return;
   DashboardEntry& e = dashboards[*selected];
   if (flat_valid && flat_for == e.id && !dirty && !e.dirty) return;
   std::vector<DrawList> none;

@@ -526,6 +526,47 @@ TEST(MergeDescription, DrawsLikeIgnoresOnlyWhatIsNotDrawn) {
   }
 }
 
+// A card's label spring at rest draws its target at every later time: two
+// springs both at rest by the frame's instant on one target draw alike (a
+// press collapses a settled spring onto its target); one still moving then,
+// or at rest on another target, does not, and without the instant nothing
+// is taken as at rest.
+TEST(MergeDescription, SpringsAtRestOnOneTargetDrawAlike) {
+  using dashboard_scene::Approach;
+  constexpr double kNow = 10'000;
+  // From 0 towards 1 at 5 per second, from 1'000 ms: at rest long before now.
+  const Approach rested{1'000, 0, 1, 5, 0.003f};
+  FrameDescription a{1, 10, 10, 1.0f};
+  a.scene.emplace();
+  a.scene->kind = 2;
+  a.scene->card_values.resize(2);
+  a.scene->card_values[1].pill_b = rested;
+  struct Case {
+    const char* name;
+    void (*change)(FrameDescription&);
+    std::optional<double> now;
+    bool same;
+  };
+  const Case cases[] = {
+      {"collapsed onto its target", [](FrameDescription& d) { d.scene->card_values[1].pill_b.from = 1; }, kNow, true},
+      {"the same, with no instant to judge rest by",
+       [](FrameDescription& d) { d.scene->card_values[1].pill_b.from = 1; }, std::nullopt, false},
+      {"retargeted now", [](FrameDescription& d) { d.scene->card_values[1].pill_b = Approach{kNow, 1, 0, 5, 0.003f}; },
+       kNow, false},
+      {"still moving",
+       [](FrameDescription& d) { d.scene->card_values[1].pill_a = Approach{kNow - 10, 0, 1, 5, 0.003f}; }, kNow,
+       false},
+      {"at rest on another target",
+       [](FrameDescription& d) { d.scene->card_values[1].pill_b = Approach{1'000, 0, 0.5f, 5, 0.003f}; }, kNow, false},
+      {"another card", [](FrameDescription& d) { d.scene->card_values.emplace_back(); }, kNow, false},
+  };
+  for (const Case& c : cases) {
+    FrameDescription b = a;
+    c.change(b);
+    EXPECT_EQ(draws_like(a, b, c.now), c.same) << c.name;
+  }
+}
+
 // ---- The input instant a frame answers ----------------------------------------
 
 ui::ShellInputEvent stamp_input_of(ui::ShellInputEvent::Kind kind) {

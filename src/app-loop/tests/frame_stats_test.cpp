@@ -82,7 +82,7 @@ gfx::TimingBlock block_of(std::uint32_t frames, std::uint32_t recycled, float re
 
 struct CaptureDeck final : RootDeck {
   bool step(float, float, float, float) override { return false; }
-  bool covers() const override { return false; }
+  bool covers() const override { return covering; }
   std::shared_ptr<const gfx::DeckPacket> frame(std::uint32_t&) override { return nullptr; }
   bool take_capture_send() override { return false; }
   void capture_landed(std::uint32_t w, std::uint32_t h) override { landed.emplace_back(w, h); }
@@ -90,6 +90,7 @@ struct CaptureDeck final : RootDeck {
   void hud_mode(HudModeInputs&) const override {}
   bool help() const override { return false; }
   std::vector<std::pair<std::uint32_t, std::uint32_t>> landed;
+  bool covering = false;
 };
 
 TEST(FrameStats, AWindowsNoticesFoldIntoOneRecordAndItsTotals) {
@@ -139,10 +140,11 @@ TEST(FrameStats, AWindowsNoticesFoldIntoOneRecordAndItsTotals) {
 // ---- the viewer's flags and the phase loop ----------------------------------------
 
 // A viewer whose flags and phase items the test sets; it never changes by
-// itself, so a window over it settles.
+// itself (unless it is told to move without a drawn change), so a window
+// over it settles.
 class FlagViewer final : public RootViewer {
  public:
-  bool update(float, float, float, float) override { return false; }
+  bool update(float, float, float, float) override { return moves; }
   bool land_cuts() override { return false; }
   std::shared_ptr<const dashboard_scene::Scene> record(WindowId, std::uint32_t, std::uint32_t, float) override {
     return nullptr;
@@ -155,7 +157,7 @@ class FlagViewer final : public RootViewer {
   void phase_items(std::vector<std::uint64_t>& out) override { out = items; }
   void phase_step(std::uint64_t item) override { steps.push_back(item); }
 
-  bool direct = false, records = false, preview = false;
+  bool direct = false, records = false, preview = false, moves = false;
   std::vector<std::uint64_t> items;
   std::vector<std::uint64_t> steps;
 };
@@ -372,6 +374,60 @@ TEST_F(FlagLoop, QueuedCommandsReachTheWindowsNextFrameOnly) {
   EXPECT_FALSE(hooks->take_input(kWin));
   EXPECT_TRUE(settles()) << "taken once";
   EXPECT_EQ(readbacks, 1);
+}
+
+// A threaded window whose viewer moved without a drawn change (a press
+// that arms a click) builds no packet: it would draw the picture already
+// drawn, a whole raster, and the release's packet would wait behind it.
+// It stays owed, so it steps again. What draws from the packet or needs
+// it to come round keeps it.
+TEST_F(FlagLoop, AThreadedFrameThatDrawsThePictureAlreadyDrawnBuildsNone) {
+  struct Case {
+    const char* what;
+    bool threaded, readback, owed_content, backlog, moves, deck_covers;
+    bool packet;
+  };
+  const Case cases[] = {
+      {"the viewer moved, nothing drawn changed", true, false, false, false, true, false, false},
+      {"the same on the inline executor, which draws only what it is handed", false, false, false, false, true, false,
+       true},
+      {"a read-back asked for", true, true, false, false, true, false, true},
+      {"content the render side still owes", true, false, true, false, true, false, true},
+      {"a backlog in a window still owed", true, false, false, true, true, false, false},
+      {"a backlog in a window no longer owed", true, false, false, true, false, false, true},
+      {"a deck over the viewer (its part is not described)", true, false, false, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    app.init->executor_threaded = false;
+    hooks->viewer = FlagViewer{};
+    hooks->with_deck = false;
+    hooks->deck.covering = false;
+    hooks->root_state(kWin).last_description.reset();
+    ASSERT_TRUE(settles()) << c.what;
+    app.init->executor_threaded = c.threaded;
+    if (c.threaded) {
+      // The render side's last report: glyphs pending or not.
+      gfx::TimingBlock block;
+      block.frames = 1;
+      block.pending = c.owed_content ? 1 : 0;
+      app.hook().handle_render_event(
+          app, kWin, std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Timing{block, kWin}}));
+    }
+    hooks->viewer.moves = c.moves;
+    hooks->viewer.records = c.backlog;
+    hooks->with_deck = c.deck_covers;
+    hooks->deck.covering = c.deck_covers;
+    if (c.readback) hooks->request_readback(kWin);
+    const ui::WindowFrame f = app.hook().window_frame(app, {kWin, {200, 100}, 1.0f, 0.016f});
+    EXPECT_EQ(f.packet != nullptr, c.packet) << c.what;
+    EXPECT_EQ(f.wants_anim, c.moves || c.owed_content || c.deck_covers) << c.what << ": still owed";
+    if (f.packet) {
+      adapter->publish(kWin, f.packet);
+      for (auto& [w, n] : adapter->take_notices()) app.hook().handle_render_event(app, w, n);
+    }
+    app.hook().frame_tail(app, kWin, c.threaded ? 4 : 2);
+  }
+  app.init->executor_threaded = false;
 }
 
 // The stall setting: every 30th frame of the deck's window sleeps the

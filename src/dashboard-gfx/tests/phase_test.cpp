@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "dashboard-gfx/phase.hpp"
 #include "dashboard-gfx/threaded.hpp"
@@ -203,6 +205,44 @@ TEST(AcquireSlop, FirstFreeAcquireIsAnnouncedOnce) {
   EXPECT_EQ(*line, "[render] acquire slop measured: 0.125 ms (the acquire-first call's own cost, a free acquire; c3)\n");
   EXPECT_FALSE(note_acquire_cost(stats, 0.1f));
   EXPECT_NEAR(predict_phase(stats, kFrameMs).phase_ms, kFrameMs / 2, 1e-4);
+}
+
+// A frame is posed where its picture will be seen: the clock reading plus
+// the lower median of the last presents' leads, at most six display
+// intervals, never behind the pose before it; on the fixed clock of a
+// scripted run, at the clock itself.
+TEST(PoseLead, FramesArePosedAtTheirExpectedPresent) {
+  const double iv = kFrameMs;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> presents;  // (clock read, present end)
+    double now;
+    bool fixed;
+    double pose;
+  } cases[] = {
+      {"no present yet: the reading", {}, 1000, false, 1000},
+      {"one present 40 ms after its reading", {{100, 140}}, 1000, false, 1040},
+      {"the lower median of the leads", {{0, 30}, {100, 190}, {200, 240}, {300, 350}}, 1000, false, 1040},
+      {"a stall or two do not move it", {{0, 40}, {100, 900}, {1000, 1040}, {1100, 2100}, {2200, 2240}}, 3000, false,
+       3040},
+      {"bounded to six intervals", {{0, 500}, {600, 1100}}, 2000, false, 2000 + 6 * iv},
+      {"a present before its reading counts as none", {{100, 90}, {200, 190}, {300, 290}}, 1000, false, 1000},
+      {"a lead that is not a number is dropped", {{0, std::nan("")}, {100, 120}}, 1000, false, 1020},
+      {"the fixed clock: the clock itself", {{100, 140}}, 1000, true, 1000},
+  };
+  for (const Case& c : cases) {
+    PoseLead lead;
+    for (const auto& [read, presented] : c.presents) learn_pose_lead(lead, read, presented);
+    EXPECT_NEAR(pose_at(lead, c.now, c.fixed, iv), c.pose, 1e-3) << c.what;
+  }
+  // The lead shrinks (the machine got faster): the next pose waits for the
+  // clock instead of going back behind the one shown last.
+  PoseLead lead;
+  learn_pose_lead(lead, 0, 90);
+  EXPECT_NEAR(pose_at(lead, 1000, false, iv), 1090, 1e-3);
+  for (int i = 0; i < 8; ++i) learn_pose_lead(lead, 0, 10);
+  EXPECT_NEAR(pose_at(lead, 1020, false, iv), 1090, 1e-3);
+  EXPECT_NEAR(pose_at(lead, 1100, false, iv), 1110, 1e-3);
 }
 
 TEST(StartUp, PhaseModeAndTheEnvText) {

@@ -350,6 +350,95 @@ TEST(ThreadedSlots, WindowsDrawnInOneIterationShareOneSceneTime) {
   EXPECT_EQ(scene_ms.at({1, 2}), scene_ms.at({2, 1}));
 }
 
+// A window whose every present takes 40 ms, as a software rasteriser's does
+// on a loaded machine.
+class SlowPresentWindow final : public ui_shell_gfx::SurfaceWindow {
+ public:
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {64, 32}; }
+  gpu::SurfaceSource surface_source() const override { return {const_cast<SlowPresentWindow*>(this)}; }
+  void pre_present_notify() override { std::this_thread::sleep_for(40ms); }
+};
+
+// The render thread poses each frame at the instant its picture is expected
+// on the screen: once it has seen presents take 40 ms, a frame published
+// now is posed 40 ms or more ahead of the clock (posed at the start of its
+// drawing, every animation showed that far behind where it stood when its
+// picture was seen, and one that starts with an input showed no change).
+TEST(ThreadedSlots, AFrameIsPosedWhereItsPresentIsExpected) {
+  NoopHost n{1};
+  n.windows[0].second = std::make_shared<SlowPresentWindow>();
+  ThreadedExecutor exec(n.boot(), n.windows, nullptr, false);
+  auto presented = [&](std::uint64_t generation) -> std::optional<notice::Presented> {
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < end) {
+      for (auto& [id, list] : exec.take_notices())
+        for (auto& notice : list)
+          if (const auto* p = std::get_if<notice::Presented>(&notice); p && p->generation == generation) return *p;
+      std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+  };
+  for (std::uint64_t g = 1; g <= 4; ++g) {
+    exec.publish(1, viewer_frame(g));
+    ASSERT_TRUE(presented(g)) << "frame " << g;
+  }
+  const double published = dashboard_scene::process_clock_ms();
+  exec.publish(1, viewer_frame(5));
+  const std::optional<notice::Presented> p = presented(5);
+  exec.shutdown();
+  ASSERT_TRUE(p);
+  // The notice's first time is the frame's scene time (its pose).
+  EXPECT_GE(p->before_ms, published + 40.0) << "posed at the start of its drawing";
+  EXPECT_LE(p->before_ms, published + 40.0 + 6 * 16.667 + 1) << "posed beyond the bound";
+}
+
+// A capture of the surface asked for just before the packet of the frame
+// that wants it (a click on the rail's Studio entry) is taken by that
+// frame: the render thread that takes the command alone draws nothing for
+// it. Taken as something landed, it redrew the last packet (the picture
+// before the click) for the capture, and the click's own frame waited in
+// its slot behind that whole frame.
+TEST(ThreadedSlots, ADeckCaptureWaitsForTheFrameThatAsksForIt) {
+  NoopHost n{1};
+  auto gate = std::make_shared<GateWindow>();
+  n.windows[0].second = gate;
+  ThreadedExecutor exec(n.boot(), n.windows, nullptr, false);
+  exec.publish(1, viewer_frame(1));
+  gate->wait_entered(1);
+  gate->set_open(false);
+  exec.send(command::DeckSnapshot{});
+  // The render thread took the command on its own.
+  RenderShared& shared = exec.shared_for_tests();
+  for (const auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end;) {
+    {
+      std::lock_guard lock(shared.mu);
+      if (shared.commands.empty()) break;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  exec.publish(1, viewer_frame(2));
+  // The next present: the click's frame, taken from its slot.
+  gate->wait_entered(2);
+  bool waiting = false;
+  {
+    std::lock_guard lock(shared.mu);
+    const std::shared_ptr<FrameSlot> slot = shared.slots.at(1);
+    std::lock_guard slot_lock(slot->mu);
+    waiting = slot->packet.has_value();
+  }
+  gate->set_open(true);
+  std::optional<notice::DeckSnapshotDone> captured;
+  for (const auto end = std::chrono::steady_clock::now() + 2s; !captured && std::chrono::steady_clock::now() < end;) {
+    for (auto& [id, list] : exec.take_notices())
+      for (auto& notice : list)
+        if (const auto* d = std::get_if<notice::DeckSnapshotDone>(&notice)) captured = *d;
+    std::this_thread::sleep_for(1ms);
+  }
+  exec.shutdown();
+  EXPECT_FALSE(waiting) << "the last packet was drawn again for the capture while the new one waited";
+  EXPECT_TRUE(captured) << "no capture was taken";
+}
+
 // Takes the executor's notices until one says a frame was presented (2 s at
 // most); answers whether one did.
 bool await_present(ThreadedExecutor& exec) {

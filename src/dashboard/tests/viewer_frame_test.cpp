@@ -293,6 +293,41 @@ TEST(UpdateFrame, FlatRecordWrittenInPlaceUntilTheRenderSideHoldsIt) {
   EXPECT_EQ(std::get<dashboard_scene::CardsScene>(s3.content).recording.direct, 0u);
 }
 
+// A card opening towards flat is recorded flat from the opening's second
+// frame on, so the render side builds the flat records (and rasters their
+// glyphs) while the card flies; the recording is not drawn before the card
+// lands (no kind-2 item), and the landing frame shows the dashboard flat.
+// The opening's first frame carries no such recording: it goes out at once.
+TEST(UpdateFrame, AnOpeningCardIsRecordedFlatBeforeItLands) {
+  Frame f(2);
+  f.v->set_texture_limit({8192, true});
+  // The cards have their cuts, as they do long before a click.
+  for (int i = 0; i < 4; ++i) {
+    f.v->tick(0.016f, 1);
+    f.frame();
+  }
+  f.v->select(1);
+  ASSERT_EQ(f.v->mode().mode, ViewerMode::Selected);
+  auto first = f.frame();
+  EXPECT_FALSE(std::get<dashboard_scene::CardsScene>(first.content).flat_body) << "the opening's first frame";
+  f.v->tick(0.016f, 2);
+  auto second = f.frame();
+  const auto& c = std::get<dashboard_scene::CardsScene>(second.content);
+  ASSERT_EQ(f.v->mode().mode, ViewerMode::Selected) << "the card still flies";
+  ASSERT_TRUE(c.flat_body) << "recorded during the opening";
+  EXPECT_EQ(c.recording.direct, 1u);
+  EXPECT_FALSE(c.tagged[2].body) << "drawn before the card landed";
+  // The opening ends: the landing frame shows the dashboard flat (recorded
+  // again when the content, shown now, moved).
+  f.v->open_tween.start_ms -= f.v->open_tween.duration_ms + 1;
+  f.v->tick(0.016f, 3);
+  auto landed = f.frame();
+  const auto& l = std::get<dashboard_scene::CardsScene>(landed.content);
+  ASSERT_EQ(f.v->mode().mode, ViewerMode::Flat);
+  ASSERT_TRUE(l.tagged[2].body);
+  EXPECT_EQ(l.tagged[2].body.identity(), l.flat_body.identity());
+}
+
 // The render side draws the flat dashboard only under an overlay item of
 // kind 2: while the dashboard is shown flat the recording is that item, and
 // once the viewer leaves it the item goes while the recording may be kept.
