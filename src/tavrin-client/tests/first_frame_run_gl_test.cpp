@@ -30,9 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "screen_frames.hpp"
 #include "user_run.hpp"
 #include "user_run_fixture.hpp"
+// Last: Xlib's macros (Always, None, ...) would rename the names above.
+#include "screen_frames.hpp"
 
 namespace first_frame_run_test {
 

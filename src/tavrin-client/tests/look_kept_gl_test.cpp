@@ -41,8 +41,6 @@ namespace {
 using namespace scripted_client;
 using served_run::At;
 using served_run::click;
-using served_run::settings_open;
-using served_run::choose_setting;
 using ui_shell::ShellInputEvent;
 using namespace std::chrono_literals;
 
@@ -82,10 +80,10 @@ struct Change {
 std::vector<Step> by_settings() {
   std::vector<Step> steps;
   steps.push_back({[](ui_shell::App&) { return click(kRailSettings); }, true});
-  steps.push_back(choose_setting(kThemeRow, 1));   // Dark
-  steps.push_back(choose_setting(kSizeRow, 2));    // L
-  steps.push_back(choose_setting(kFontRow, 1));    // Geist
-  steps.push_back(choose_setting(kMotionRow, 1));  // Reduced
+  steps.push_back(choose(kThemeRow, 1));   // Dark
+  steps.push_back(choose(kSizeRow, 2));    // L
+  steps.push_back(choose(kFontRow, 1));    // Geist
+  steps.push_back(choose(kMotionRow, 1));  // Reduced
   steps.push_back(close_settings());
   steps.push_back(close_main_window());
   return steps;
@@ -250,7 +248,7 @@ TEST_F(LiveLookKept, TheThemeSizeAndGridChangedBeforeAQuitAreTheNextStarts) {
     steps.push_back({[](ui_shell::App&) { return press_key("t"); }, true});  // Light to Dark
     steps.push_back({[](ui_shell::App&) { return press_key("g"); }, true});  // the grid
     steps.push_back({[](ui_shell::App&) { return click(kRailSettings); }, true});
-    steps.push_back(choose_setting(kSizeRow, 0));  // S
+    steps.push_back(choose(kSizeRow, 0));  // S
     steps.push_back(close_settings());
     steps.push_back(close_main_window());
     return steps;
@@ -354,7 +352,7 @@ TEST_F(EarlyLookKept, ASizeChosenBeforeTheSignInLeavesTheRecordsFontAsItIs) {
   std::vector<Step> steps;
   steps.push_back({[](ui_shell::App&) { return click(kRailSettings); }, true,
                    served_run::announced("the main window, not signed in yet", not_signed_in_yet), 1});
-  steps.push_back(choose_setting(kSizeRow, 0));  // S
+  steps.push_back(choose(kSizeRow, 0));  // S
   steps.push_back(close_settings());
   steps.push_back({nullptr, true, served_run::announced("S before the sign-in", [dir](ui_shell::App& app) {
                      ClientApp& c = client(app, "test");

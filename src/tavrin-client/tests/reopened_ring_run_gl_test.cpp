@@ -23,6 +23,7 @@
 #include "document-host/persist_host.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
+#include "settings_steps.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/look.hpp"
@@ -60,11 +61,11 @@ std::vector<Step> leave_an_empty_dashboard_open() {
   std::vector<Step> steps;
   steps.push_back({[](ui_shell::App& app) { return served_run::click_rail(app, "Settings"); }, true,
                    announced("the dashboards on the ring", {})});
-  steps.push_back(served_run::choose_setting(modal_host::kMotionRow, 1));  // Reduced
-  steps.push_back({[](ui_shell::App&) { return press_named(key::kEscape); }, true, served_run::settings_open, 20});
+  steps.push_back(settings_steps::choose(modal_host::kMotionRow, 1));  // Reduced
+  steps.push_back({[](ui_shell::App&) { return scripted_client::named_key(key::kEscape); }, true, settings_steps::settings_open, 20});
   steps.push_back({[](ui_shell::App& app) { return served_run::click_rail(app, "New dashboard"); }, true,
                    announced("the Settings window closed",
-                             [](ui_shell::App& app) { return !served_run::settings_open(app); }),
+                             [](ui_shell::App& app) { return !settings_steps::settings_open(app); }),
                    30});
   steps.push_back({[](ui_shell::App& app) { return served_run::ctrl_key(app, "s"); }, true,
                    announced("the new dashboard open flat",
@@ -82,7 +83,7 @@ std::vector<Step> leave_an_empty_dashboard_open() {
                    }),
                    30});
   // Created, the service asks who may see it: Escape keeps "Just me".
-  steps.push_back({[](ui_shell::App&) { return press_named(key::kEscape); }, true,
+  steps.push_back({[](ui_shell::App&) { return scripted_client::named_key(key::kEscape); }, true,
                    announced("the new dashboard stored and \"Who can see this?\"", [](ui_shell::App& app) {
                      for (const auto& [k, doc] : client(app, "test").host->docs())
                        if (doc.name == kName && doc.doc_id) return picker_shown(app);
@@ -139,7 +140,7 @@ Step say_cards(const char* after) {
 }
 
 Step press(std::uint32_t named) {
-  return {[named](ui_shell::App&) { return press_named(named); }, true, announced("the cards at rest", cards_at_rest),
+  return {[named](ui_shell::App&) { return scripted_client::named_key(named); }, true, announced("the cards at rest", cards_at_rest),
           30};
 }
 
@@ -158,7 +159,7 @@ std::vector<Step> back_to_the_ring_and_two_cards_on() {
                    true, announced("the saved dashboard reopened flat",
                                    [](ui_shell::App& app) { return open_flat_named(app, kName); }),
                    30});
-  steps.push_back({[](ui_shell::App&) { return press_named(key::kEscape); }, true, {}, 30});
+  steps.push_back({[](ui_shell::App&) { return scripted_client::named_key(key::kEscape); }, true, {}, 30});
   steps.push_back(say_cards("Escape"));
   steps.push_back(press(key::kArrowRight));
   steps.push_back(say_cards("Right"));

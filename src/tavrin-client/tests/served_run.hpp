@@ -103,22 +103,6 @@ inline std::vector<ui_shell::ShellInputEvent> ctrl_key(ui_shell::App& app, const
   return {scripted_client::key(key, true), scripted_client::key(key, false)};
 }
 
-// The Settings window shown in the main window, its rows laid out.
-inline bool settings_open(ui_shell::App& app) {
-  ClientRoot* root = app.roots.empty() ? nullptr : client_root(app.roots[0]);
-  return root != nullptr && root->modal.settings.open && root->modal.settings.rows[kThemeRow].strip.rect.width > 0;
-}
-
-// A click on choice `i` of the Settings window's row `row`, where the
-// window now draws it, once it shows.
-inline scripted_client::Step choose_setting(std::size_t row, std::size_t i) {
-  return {[row, i](ui_shell::App& app) {
-            const ui_paint::Rect r = client_root(app.roots[0])->modal.settings.rows[row].strip.segment_rect(i);
-            return click({r.x + r.width / 2, r.y + r.height / 2});
-          },
-          true, settings_open, 20};
-}
-
 // Each character pressed and released.
 inline std::vector<ui_shell::ShellInputEvent> type_text(std::string_view text) {
   std::vector<ui_shell::ShellInputEvent> out;
