@@ -55,10 +55,39 @@ struct RailSlot {
   bool current = false;
 };
 
+// How the rail's entries fit its height: as designed; compact (the labels
+// of tiles left off, a smaller step); or compact with an overflow entry that
+// holds the entries that still do not fit, in their order.
+enum class RailFit : std::uint8_t { Full = 0, Compact = 1, Overflow = 2 };
+
+// The overflow entry's label (its hover tip) and icon. In the hover, press
+// and click state it is the entry one past the last (its index is the
+// number of entries).
+inline constexpr std::string_view kRailMoreLabel = "More";
+inline constexpr std::string_view kRailMoreIcon = "dots-three";
+
 struct RailLayout {
   std::vector<ui_paint::Rect> rects;  // one per entry, in entry order
   float middle_top = 0;               // top of the region the Middle group is centred in
   float middle_start = 0;             // where the Middle group begins
+  RailFit fit = RailFit::Full;
+  // The overflow entry, last of the Middle group (Overflow only, and only
+  // when the rail has room for it).
+  std::optional<ui_paint::Rect> more;
+  // The entries the rail does not draw, in entry order: the overflow entry
+  // holds them. Their rects are empty, at the overflow entry.
+  std::vector<std::size_t> hidden;
+  // Whether the wordmark stands above the Middle group: only where it fits
+  // whole, 16 below the region's top and 8 above the group.
+  bool wordmark = false;
+  // Whether the avatar stands at the rail's foot: not where it would reach
+  // up into the mark's header.
+  bool avatar = true;
+
+  bool shown(std::size_t index) const;
+  // Whether an entry's label is drawn (tiles, and actions with an icon, lose
+  // theirs in the compact fits).
+  bool labelled(RailKind kind, bool has_icon) const;
 };
 
 // ---- Clocks and the hover tip ---------------------------------------------------

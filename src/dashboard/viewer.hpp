@@ -683,7 +683,11 @@ class Viewer final : public PeopleSink {
   ui_paint::Rect avatar_rect(float scale) const;
   ui_paint::Rect top_bar_rect() const;
   bool rail_item_enabled(RailKind kind, std::size_t index) const;
+  // The enabled entry drawn at (x, y); the overflow entry is the one past
+  // the last.
   std::optional<std::size_t> rail_hit(float x, float y) const;
+  // An entry's kind; the overflow entry is a tile.
+  RailKind rail_entry_kind(std::size_t index) const;
   // True when the chrome's hover state changed; updates the tip target.
   bool chrome_hover(float x, float y);
   void clear_chrome_hover();
@@ -867,6 +871,9 @@ class Viewer final : public PeopleSink {
   std::optional<ConnectionStatus> connection;
   std::uint64_t preview_counter = 0;
   float clocks_width = 0;  // the clocks' layout width; 0 without clocks
+  // The top bar's right part as last painted, from its right edge to the
+  // leftmost of the clocks, the connection dot and the window buttons.
+  float bar_keep = 0;
   float identity_initials_width = -1, connection_word_width = -1;
   std::unordered_map<std::string, float> rail_label_widths;  // tile labels by text
   std::array<std::vector<float>, 3> clock_widths;           // long, short, time; empty: not measured
@@ -988,9 +995,19 @@ class Viewer final : public PeopleSink {
   mutable std::vector<RailKind> rail_kinds_;
   mutable std::vector<float> rail_heights_;
   mutable std::array<std::vector<std::size_t>, 3> rail_groups_;
+  // The overflow's scratch: the groups as given, the order entries are left
+  // off in, and which are (a frame at a small size allocates nothing).
+  mutable std::array<std::vector<std::size_t>, 3> rail_all_groups_;
+  mutable std::vector<std::size_t> rail_off_order_;
+  mutable std::vector<bool> rail_off_;
   RailLayout rail_scratch_;
   ClockLayout clock_scratch_;
   bool on_avatar(float x, float y) const;
+  // Whether the avatar stands at the rail's foot (`RailLayout::avatar`).
+  bool avatar_stands() const;
+  // Where the tip of rail entry `index` points, for the entries that have
+  // one: squares, entries whose label is left off and the overflow entry.
+  std::optional<ui_paint::Rect> rail_tip_at(std::size_t index) const;
   const text_engine::Buffer& chrome_text(std::string_view text, float size, float line, bool mono,
                                          std::uint16_t weight);
   float chrome_text_width(std::string_view text, float size, float line, bool mono, std::uint16_t weight);

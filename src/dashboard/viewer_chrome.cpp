@@ -441,20 +441,79 @@ float Viewer::stack_rail_group(const std::vector<RailKind>& kinds, const std::ve
   return y - start;
 }
 
+bool RailLayout::shown(std::size_t index) const {
+  return index < rects.size() && !std::binary_search(hidden.begin(), hidden.end(), index);
+}
+
+bool RailLayout::labelled(RailKind kind, bool has_icon) const {
+  if (fit == RailFit::Full) return true;
+  return !(kind == RailKind::Tile || (kind == RailKind::Action && has_icon));
+}
+
 RailLayout Viewer::rail_layout() const {
   RailLayout out;
   rail_layout_into(out);
   return out;
 }
 
+namespace {
+
+// The wordmark's length along the rail for its thickness: the artwork's
+// own proportions (every built icon set draws the same documents); 0 when
+// the artwork has no height.
+float wordmark_length(float thickness) {
+  static const float ratio = [] {
+    const ui_icons::IconMesh& word = ui_icons::IconSet::shared().lookup("platform-wordmark");
+    return word.size.x > 0 ? word.size.y / word.size.x : 0.0f;
+  }();
+  return ratio > 0 ? thickness / ratio : 0.0f;
+}
+
+// The three groups stacked once: the Middle region and whether every
+// group fits between the top start and the bottom limit.
+struct Stacked {
+  float middle_top = 0, middle_start = 0, region_end = 0, middle_height = 0;
+  bool fits = false;
+};
+
+// `gap` is the step between the entries of a group; the groups keep
+// `pad` between them and above the bottom limit.
+Stacked stack_groups(const std::vector<RailKind>& kinds, const std::vector<float>& heights,
+                     const std::array<std::vector<std::size_t>, 3>& groups, Rect column, float top_start,
+                     float bottom_limit, float pad, float gap, float square, std::vector<Rect>& rects) {
+  Stacked s;
+  const float k_h = Viewer::stack_rail_group(kinds, heights, groups[0], column, top_start, gap, square, rects);
+  const float n_h = Viewer::stack_rail_group(kinds, heights, groups[2], column, 0, gap, square, rects);
+  Viewer::stack_rail_group(kinds, heights, groups[2], column,
+                           groups[2].empty() ? bottom_limit : bottom_limit - pad - n_h, gap, square, rects);
+  s.middle_height = Viewer::stack_rail_group(kinds, heights, groups[1], column, 0, gap, square, rects);
+  s.middle_top = groups[0].empty() ? top_start : top_start + k_h + pad;
+  s.region_end = groups[2].empty() ? bottom_limit : (bottom_limit - pad - n_h) - pad;
+  s.middle_start =
+      std::round(std::max(s.middle_top, s.middle_top + (s.region_end - s.middle_top - s.middle_height) / 2));
+  Viewer::stack_rail_group(kinds, heights, groups[1], column, s.middle_start, gap, square, rects);
+  s.fits = s.middle_top + s.middle_height <= s.region_end;
+  return s;
+}
+
+}  // namespace
+
+bool Viewer::avatar_stands() const {
+  // 12 above the window's foot, never up into the mark's header.
+  const ChromeSizes z = sizes_of(metrics);
+  const float header = viewport.y + kBar + (z.rail_w - z.mark_inset < z.mark_box + 8 ? z.mark_box : 0.0f);
+  return viewport.y + viewport.h - 12 - z.avatar >= header;
+}
+
 void Viewer::rail_layout_into(RailLayout& out) const {
   const ChromeSizes z = sizes_of(metrics);
   const std::size_t n = rail_items.size();
+  // One slot past the entries: the overflow entry, a tile without a label.
   std::vector<RailKind>& kinds = rail_kinds_;
   std::vector<float>& heights = rail_heights_;
   std::array<std::vector<std::size_t>, 3>& groups = rail_groups_;
-  kinds.resize(n);
-  heights.resize(n);
+  kinds.resize(n + 1);
+  heights.resize(n + 1);
   for (auto& g : groups) g.clear();
   for (std::size_t i = 0; i < n; ++i) {
     kinds[i] = rail_items[i].kind;
@@ -462,20 +521,99 @@ void Viewer::rail_layout_into(RailLayout& out) const {
         rail_entry_height(kinds[i], !rail_items[i].icon.empty(), z.row, z.box_h, z.tile_line, z.square);
     groups[std::min<std::size_t>(std::size_t(rail_items[i].group), 2)].push_back(i);
   }
+  kinds[n] = RailKind::Tile;
+  heights[n] = z.box_h;
+  out.fit = RailFit::Full;
+  out.more.reset();
+  out.hidden.clear();
+  out.wordmark = false;
   const Rect column{viewport.x + z.pad, 0, z.rail_w - 2 * z.pad, 0};
-  const float bottom_limit =
-      viewport.y + viewport.h - 12 - (z.rail_w > 0 && identity ? z.avatar : 0.0f);
   const float top_start = viewport.y + kBar + z.pad + (z.rail_w - z.mark_inset < z.mark_box + 8 ? z.mark_box : 0.0f);
-  out.rects.assign(n, Rect{column.x, top_start, column.width, 0});
-  const float k_h = stack_rail_group(kinds, heights, groups[0], column, top_start, z.pad, z.square, out.rects);
-  const float n_h = stack_rail_group(kinds, heights, groups[2], column, 0, z.pad, z.square, out.rects);
-  stack_rail_group(kinds, heights, groups[2], column, groups[2].empty() ? bottom_limit : bottom_limit - z.pad - n_h,
-                   z.pad, z.square, out.rects);
-  const float s_h = stack_rail_group(kinds, heights, groups[1], column, 0, z.pad, z.square, out.rects);
-  out.middle_top = groups[0].empty() ? top_start : top_start + k_h + z.pad;
-  const float region_end = groups[2].empty() ? bottom_limit : (bottom_limit - z.pad - n_h) - z.pad;
-  out.middle_start = std::round(std::max(out.middle_top, out.middle_top + (region_end - out.middle_top - s_h) / 2));
-  stack_rail_group(kinds, heights, groups[1], column, out.middle_start, z.pad, z.square, out.rects);
+  out.avatar = avatar_stands();
+  const float bottom_limit =
+      viewport.y + viewport.h - 12 - (z.rail_w > 0 && identity && out.avatar ? z.avatar : 0.0f);
+  out.rects.assign(n + 1, Rect{column.x, top_start, column.width, 0});
+  const auto stack = [&](float gap) {
+    return stack_groups(kinds, heights, groups, column, top_start, bottom_limit, z.pad, gap, z.square, out.rects);
+  };
+  const float word_room = wordmark_length(z.tile_font + 1) + 16 + 8;
+  const auto finish = [&](const Stacked& s) {
+    out.middle_top = s.middle_top;
+    out.middle_start = s.middle_start;
+    out.wordmark = word_room > 24 && out.middle_start - out.middle_top >= word_room;
+    out.rects.resize(n);
+  };
+
+  // As designed, where everything fits. The Middle group stands lower than
+  // its centre when that leaves the wordmark room above it.
+  Stacked s = stack(z.pad);
+  if (s.fits) {
+    const float lowered = std::ceil(s.middle_top + word_room);
+    if (word_room > 24 && s.middle_start < lowered && lowered + s.middle_height <= s.region_end) {
+      s.middle_start = lowered;
+      stack_rail_group(kinds, heights, groups[1], column, s.middle_start, z.pad, z.square, out.rects);
+    }
+    finish(s);
+    return;
+  }
+
+  // Compact: tiles without their labels, half the step within a group.
+  const float step = std::max(std::round(z.pad / 2), 4.0f);
+  for (std::size_t i = 0; i < n; ++i)
+    if (kinds[i] == RailKind::Tile || (kinds[i] == RailKind::Action && !rail_items[i].icon.empty()))
+      heights[i] = z.box_h;
+  s = stack(step);
+  if (s.fits) {
+    out.fit = RailFit::Compact;
+    finish(s);
+    return;
+  }
+
+  // Overflow: the entries are left off from the end of the Top and Middle
+  // groups, then from the start of the Bottom group, until what stays and
+  // the overflow entry after the Middle group fit; a separator left last
+  // before the overflow entry goes with the entries after it.
+  out.fit = RailFit::Overflow;
+  std::vector<std::size_t>& order = rail_off_order_;
+  order.clear();
+  for (std::size_t g = 2; g-- > 0;)
+    for (std::size_t k = groups[g].size(); k-- > 0;) order.push_back(groups[g][k]);
+  for (std::size_t i : groups[2]) order.push_back(i);
+  std::array<std::vector<std::size_t>, 3>& all = rail_all_groups_;
+  for (std::size_t g = 0; g < 3; ++g) all[g].assign(groups[g].begin(), groups[g].end());
+  std::vector<bool>& off = rail_off_;
+  off.assign(n, false);
+  for (std::size_t left_off = 1; left_off <= order.size(); ++left_off) {
+    std::fill(off.begin(), off.end(), false);
+    for (std::size_t k = 0; k < left_off; ++k) off[order[k]] = true;
+    for (std::size_t k = left_off; k < order.size(); ++k) {
+      const std::size_t i = order[k];
+      if (rail_items[i].group == RailGroup::Bottom || kinds[i] != RailKind::Separator) break;
+      off[i] = true;
+    }
+    for (std::size_t g = 0; g < 3; ++g) {
+      groups[g].clear();
+      for (std::size_t i : all[g])
+        if (!off[i]) groups[g].push_back(i);
+    }
+    groups[1].push_back(n);
+    s = stack(step);
+    if (s.fits) break;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (off[i]) out.hidden.push_back(i);
+  // Not even the overflow entry fits: the rail draws no entries.
+  if (!s.fits) {
+    out.hidden.resize(n);
+    for (std::size_t i = 0; i < n; ++i) out.hidden[i] = i;
+    out.rects.assign(n + 1, Rect{column.x, top_start, 0, 0});
+    s.middle_top = s.middle_start = top_start;
+  } else {
+    out.more = out.rects[n];
+  }
+  const Rect at{out.rects[n].x, out.rects[n].y, 0, 0};
+  for (std::size_t i : out.hidden) out.rects[i] = at;
+  finish(s);
 }
 
 float Viewer::title_x() const {
@@ -604,6 +742,7 @@ void Viewer::chrome_caches(float scale) {
     switch (*tip_target.kind) {
       case TipKind::Rail:
         if (tip_target.index < rail_items.size()) text = rail_items[tip_target.index].label;
+        if (tip_target.index == rail_items.size()) text = kRailMoreLabel;
         break;
       case TipKind::Connection:
         if (connection) text = connection->tip;
@@ -705,6 +844,7 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
   const RailLayout& rl = rail_scratch_;
   const ClockLayout& cl = clock_scratch_;
   clocks_width = cl.labels == 2 ? 0.0f : cl.right_limit - cl.left;
+  bar_keep = std::max(viewport.x + viewport.w - cl.left, 0.0f);
 
   const Rect window{viewport.x, viewport.y, std::max(logical_size[0], 1.0f), std::max(logical_size[1], 1.0f)};
   const float rail_right = viewport.x + z.rail_w;
@@ -734,7 +874,7 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
       const float ratio = word.size.x > 0 ? word.size.y / word.size.x : 0.0f;
       if (ratio > 0) {
         const float thick = z.tile_font + 1, length = thick / ratio;
-        if (rl.middle_start - rl.middle_top >= length + 16 + 8) {
+        if (rl.wordmark) {
           const float wx = snap_px(viewport.x + (z.rail_w - thick) / 2, s);
           const float wy = snap_px(rl.middle_top + 16, s);
           const Linear text_lin{srgb_to_linear_exact(float((c.text >> 16) & 0xFF) / 255.0f),
@@ -748,6 +888,7 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
       }
       // 4. Entries.
       for (std::size_t i = 0; i < rail_items.size(); ++i) {
+        if (!rl.shown(i)) continue;
         const RailItem& item = rail_items[i];
         RailSlot e;
         e.label = item.label;
@@ -806,9 +947,11 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
                       {box.x + (box.width - z.tile_icon) / 2, box.y + (box.height - z.tile_icon) / 2, z.tile_icon,
                        z.tile_icon},
                       rail, ink);
-            const float lx = std::max(r.x, r.x + (r.width - e.label_width) / 2);
-            p.text(chrome_text(e.label, z.tile_font, z.tile_line, false, 400), lx, r.y + z.box_h + 4, rail,
-                   rgba_of(c.text, !e.enabled && !current ? 0.4f : 1.0f));
+            if (rl.labelled(e.kind, !e.icon.empty())) {
+              const float lx = std::max(r.x, r.x + (r.width - e.label_width) / 2);
+              p.text(chrome_text(e.label, z.tile_font, z.tile_line, false, 400), lx, r.y + z.box_h + 4, rail,
+                     rgba_of(c.text, !e.enabled && !current ? 0.4f : 1.0f));
+            }
             break;
           }
           case RailKind::Square: {
@@ -821,8 +964,21 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
           }
         }
       }
+      // The overflow entry: a tile's box without a label, never current.
+      if (rl.more) {
+        const std::size_t more = rail_items.size();
+        const std::uint8_t state = rail_hover == more && rail_pressed == more ? 2 : (rail_hover == more ? 1 : 0);
+        const StateColours sc = rail_state_colours(dark_rail, state, c.text);
+        const Rect box{rl.more->x + (rl.more->width - z.box_w) / 2, rl.more->y, z.box_w, z.box_h};
+        if (sc.fill[3] > 0)
+          mesh.push_quad(rc(box), {c.corner_radius, c.corner_radius, c.corner_radius, c.corner_radius}, sc.fill);
+        chrome_icons_.draw(mesh, painter.icons, kRailMoreIcon,
+                           {box.x + (box.width - z.tile_icon) / 2, box.y + (box.height - z.tile_icon) / 2,
+                            z.tile_icon, z.tile_icon},
+                           rail, sc.ink);
+      }
       // 5. Identity.
-      if (identity) {
+      if (identity && rl.avatar) {
         const Rect sq = avatar_rect(s);
         const std::uint64_t hash = identity_core::AvatarKey::hash(identity_core::Principal::Kind::User, identity->id);
         const Linear fill = c.avatar_colours[hash % 6].linear();
@@ -950,12 +1106,28 @@ std::optional<std::size_t> Viewer::rail_hit(float x, float y) const {
   if (metrics.rail_width() <= 0) return std::nullopt;
   const RailLayout l = rail_layout();
   for (std::size_t i = 0; i < rail_items.size(); ++i)
-    if (rail_item_enabled(rail_items[i].kind, i) && l.rects[i].contains(x, y)) return i;
+    if (l.shown(i) && rail_item_enabled(rail_items[i].kind, i) && l.rects[i].contains(x, y)) return i;
+  if (l.more && l.more->contains(x, y)) return rail_items.size();
+  return std::nullopt;
+}
+
+RailKind Viewer::rail_entry_kind(std::size_t index) const {
+  return index < rail_items.size() ? rail_items[index].kind : RailKind::Tile;
+}
+
+std::optional<Rect> Viewer::rail_tip_at(std::size_t index) const {
+  // Squares, and the entries whose labels the rail left off, say their
+  // label in a tip.
+  const RailLayout l = rail_layout();
+  if (index == rail_items.size()) return l.more;
+  if (!l.shown(index)) return std::nullopt;
+  const RailItem& it = rail_items[index];
+  if (it.kind == RailKind::Square || !l.labelled(it.kind, !it.icon.empty())) return l.rects[index];
   return std::nullopt;
 }
 
 bool Viewer::on_avatar(float x, float y) const {
-  return identity && metrics.rail_width() > 0 && avatar_rect(0).contains(x, y);
+  return identity && metrics.rail_width() > 0 && avatar_stands() && avatar_rect(0).contains(x, y);
 }
 
 bool Viewer::chrome_hover(float x, float y) {
@@ -1001,8 +1173,8 @@ bool Viewer::chrome_hover(float x, float y) {
   if (!pressed) {
     if (avatar) {
       next = {TipKind::Identity, 0, avatar_rect(0)};
-    } else if (rail && rail_items[*rail].kind == RailKind::Square) {
-      next = {TipKind::Rail, *rail, rail_layout().rects[*rail]};
+    } else if (const std::optional<Rect> tipped = rail ? rail_tip_at(*rail) : std::nullopt) {
+      next = {TipKind::Rail, *rail, *tipped};
     } else if (word) {
       next = {TipKind::Connection, 0, word_rect};
     } else if (clock) {

@@ -203,7 +203,7 @@ void Viewer::on_press(float x, float y, float scale, std::uint32_t mods, const d
     return;
   }
   const auto rail = rail_hit(x, y);
-  const bool rail_button = rail && rail_items[*rail].kind != RailKind::Row;
+  const bool rail_button = rail && rail_entry_kind(*rail) != RailKind::Row;
   if (frozen) {
     if (rail_button) rail_pressed = rail;
     drag = PressKind::Idle;

@@ -51,6 +51,10 @@ std::optional<MenuId> parse_menu_id(std::string_view id) {
     if (const auto n = menu_number(id.substr(4))) return MenuId{K::Tab, {}, *n};
     return std::nullopt;
   }
+  if (id.starts_with("rail:")) {
+    if (const auto n = menu_number(id.substr(5))) return MenuId{K::Rail, {}, *n};
+    return std::nullopt;
+  }
   return std::nullopt;
 }
 

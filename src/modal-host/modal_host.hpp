@@ -89,7 +89,10 @@ struct MenuContext {
     std::string channel;
     std::string topic;
   };
-  std::variant<TabMenu, TabList, DashboardPick> v;
+  // The rail's overflow entry: the launcher entries the rail had no room
+  // for.
+  struct RailEntries {};
+  std::variant<TabMenu, TabList, DashboardPick, RailEntries> v;
 };
 
 // The answer of a dashboard pick: an open dashboard's id, or none for a new
@@ -111,10 +114,10 @@ struct PublishRequest {
 // decimals with an optional leading "+"; a lone sign, any other character,
 // an empty number or a value past 64 bits is no id at all.
 struct MenuId {
-  enum class Kind : std::uint8_t { Follow, Configure, Component, New, Dashboard, Tab };
+  enum class Kind : std::uint8_t { Follow, Configure, Component, New, Dashboard, Tab, Rail };
   Kind kind = Kind::Follow;
   std::string component;  // Component: the text after "component:" (may be empty)
-  std::uint64_t number = 0;  // Dashboard, Tab
+  std::uint64_t number = 0;  // Dashboard, Tab, Rail (the rail entry's index)
   friend bool operator==(const MenuId&, const MenuId&) = default;
 };
 std::optional<MenuId> parse_menu_id(std::string_view id);
@@ -155,6 +158,9 @@ class ModalHost final : public team_slot::SlotHost {
   // it against `menu_context`.
   std::optional<std::string> menu_choice;
   std::optional<DashboardPickAnswer> pick_answer;
+  // The rail entry chosen from the rail's overflow menu, until the launcher
+  // acts on it as on a click on the entry.
+  std::optional<std::uint64_t> rail_choice;
   SettingsWindow settings;  // layer 3
   // The configure dialog's "publish as feed" and "Open in Studio › Wire", in
   // the order asked, until the wire pump takes them.

@@ -155,7 +155,10 @@ void Studio::sync_look() {
 void Studio::layout_tabs(Fonts& fonts) {
   ++layouts_;
   header_.layout(width_, metrics_, 0, palette(), fonts);
-  place_tabs(tabs_, width_, metrics_.height, metrics_.right_gap, header_.label_x() + header_.title_width());
+  const TabFit fit = place_tabs(tabs_, width_, metrics_.height, metrics_.right_gap,
+                                header_.label_x() + header_.title_width(), header_.label_x(), metrics_.keep_clear);
+  // The tabs took the title's room: the header leaves its title off.
+  header_.set_title_shown(fit != TabFit::NoTitle);
 }
 
 // ---------------------------------------------------------------------------
@@ -203,10 +206,7 @@ void Studio::leave_section() {
 void Studio::pointer_down(double x, double y, Fonts& fonts) {
   if (y < strip()) {
     tab_press_ = true;
-    for (StudioTab& t : tabs_) {
-      const Rect& r = t.rect;
-      t.pressed = t.enabled && x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
-    }
+    for (StudioTab& t : tabs_) t.pressed = t.enabled && t.contains(x, y);
     dirty_ = true;
     return;
   }
@@ -226,8 +226,7 @@ void Studio::pointer_up(double x, double y, Fonts& fonts) {
     std::optional<std::size_t> chosen;
     for (std::size_t i = 0; i < kSectionCount && !chosen; ++i) {
       const StudioTab& t = tabs_[i];
-      const Rect& r = t.rect;
-      if (t.pressed && t.enabled && x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height) chosen = i;
+      if (t.pressed && t.enabled && t.contains(x, y)) chosen = i;
     }
     for (StudioTab& t : tabs_) t.pressed = false;
     tab_press_ = false;
@@ -260,8 +259,7 @@ bool Studio::pointer_move(double x, double y, Fonts& fonts) {
   bool hover_changed = false;
   bool any_pressed = false;
   for (StudioTab& t : tabs_) {
-    const Rect& r = t.rect;
-    const bool over = t.enabled && x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+    const bool over = t.enabled && t.contains(x, y);
     hover_changed = hover_changed || over != t.hovered;
     t.hovered = over;
     any_pressed = any_pressed || t.pressed;

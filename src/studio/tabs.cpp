@@ -68,25 +68,50 @@ void remeasure_tabs(StudioTabs& tabs, text_engine::FontSystem& fonts) {
   }
 }
 
-void place_tabs(std::span<StudioTab> tabs, float width, float strip, float right_gap, float title_end) {
-  float total = 0;
-  for (std::size_t i = 0; i < tabs.size(); ++i) {
-    total += std::round(tabs[i].label_width + kTabPad);
-    if (i > 0) total += kTabGap;
-  }
+bool StudioTab::contains(double x, double y) const { return shown && contains_closed(rect, x, y); }
+
+TabFit place_tabs(std::span<StudioTab> tabs, float width, float strip, float right_gap, float title_end,
+                  float title_x, float keep_clear) {
+  const std::size_t n = tabs.size();
   const float y = std::round((strip - kTabHeight) * 0.5f);
-  const float centred = std::round((std::max(width - right_gap, 0.0f) - total) * 0.5f);
-  float x = std::max(centred, std::round(title_end + kTitleClearance));
-  for (StudioTab& t : tabs) {
-    const float w = std::round(t.label_width + kTabPad);
-    t.rect = {x, y, w, kTabHeight};
-    x += w + kTabGap;
+  const float gaps = n > 0 ? float(n - 1) : 0.0f;
+  float labelled = 0;
+  for (const StudioTab& t : tabs) labelled += std::round(t.label_width + kTabPad);
+  const float after_title = std::round(title_end + kTitleClearance);
+  // Where the tabs must end: 16 short of what the bar keeps at the right.
+  const float limit = std::round(width - keep_clear - kTitleClearance);
+  const auto fits = [&](float x, float total) { return keep_clear <= 0 || x + total <= limit; };
+  const auto place = [&](float x, float gap, bool with_labels, float icon_width) {
+    for (StudioTab& t : tabs) {
+      const float w = with_labels ? std::round(t.label_width + kTabPad) : icon_width;
+      t.rect = {x, y, w, kTabHeight};
+      t.labelled = with_labels;
+      t.shown = keep_clear <= 0 || x + w <= limit;
+      x += w + gap;
+    }
+  };
+  const float centred = std::round((std::max(width - right_gap, 0.0f) - (labelled + gaps * kTabGap)) * 0.5f);
+  if (const float x = std::max(centred, after_title); fits(x, labelled + gaps * kTabGap)) {
+    place(x, kTabGap, true, 0);
+    return TabFit::Spaced;
   }
+  if (fits(after_title, labelled + gaps * kTightTabGap)) {
+    place(after_title, kTightTabGap, true, 0);
+    return TabFit::Tight;
+  }
+  if (fits(after_title, float(n) * kIconTabWidth + gaps * kTightTabGap)) {
+    place(after_title, kTightTabGap, false, kIconTabWidth);
+    return TabFit::Icons;
+  }
+  const float start = std::round(title_x);
+  const float room = n > 0 ? std::floor((limit - start - gaps * kTightTabGap) / float(n)) : 0.0f;
+  place(start, kTightTabGap, false, std::clamp(room, kNarrowestIconTab, kIconTabWidth));
+  return TabFit::NoTitle;
 }
 
 std::optional<std::size_t> tab_at(std::span<const StudioTab> tabs, double x, double y) {
   for (std::size_t i = 0; i < tabs.size(); ++i)
-    if (contains_closed(tabs[i].rect, x, y)) return i;
+    if (tabs[i].contains(x, y)) return i;
   return std::nullopt;
 }
 
@@ -96,12 +121,15 @@ void paint_tabs(ui_paint::Paint& painter, const ui_paint::Palette& palette, cons
   const bool dark = ui_paint::is_dark(palette.canvas);
   const float r = palette.radius;
   for (const StudioTab& t : tabs) {
+    if (!t.shown) continue;
     const TabInk ink = ink_of(t, palette, dark);
     if (ink.fill && ink.fill->a > 0) painter.fill_rounded_rect(t.rect, {r, r, r, r}, *ink.fill);
-    const Rect icon{t.rect.x + 12, t.rect.y + (t.rect.height - 16) / 2, 16, 16};
+    const float icon_x = t.labelled ? t.rect.x + 12 : std::round(t.rect.x + (t.rect.width - 16) / 2);
+    const Rect icon{icon_x, t.rect.y + (t.rect.height - 16) / 2, 16, 16};
     painter.icon(t.icon, icon, t.rect, ink.foreground);
-    painter.text(t.label.buffer, t.rect.x + 36, t.rect.y + (t.rect.height - kTabLabelLine) / 2, t.rect,
-                 ink.foreground);
+    if (t.labelled)
+      painter.text(t.label.buffer, t.rect.x + 36, t.rect.y + (t.rect.height - kTabLabelLine) / 2, t.rect,
+                   ink.foreground);
   }
 }
 

@@ -46,11 +46,11 @@ dashboard_scene::Rect4 rect4(ui_paint::Rect r) { return {r.x, r.y, r.width, r.he
 // ---------------------------------------------------------------------------
 // The deck's frame
 
-std::array<float, 5> deck_chrome(const dashboard::Viewer& viewer) {
+std::array<float, 6> deck_chrome(const dashboard::Viewer& viewer) {
   const dashboard::TitleStrip strip = viewer.title_strip();
   const float left = viewer.viewport.x + viewer.metrics.rail_width();
   return {strip.height, std::max(viewer.title_x() - left, 0.0f), strip.text_size, strip.line_height,
-          viewer.caption.width() + viewer.clocks_width};
+          viewer.caption.width() + viewer.clocks_width, viewer.bar_keep};
 }
 
 ui_paint::Rect deck_area(float rail_width, float logical_width, float logical_height) {
@@ -150,19 +150,55 @@ std::string launcher_label(std::uint64_t slide, bool with_assistant) {
   return items[*at].label.empty() ? std::string("surface") : items[*at].label;
 }
 
+bool open_rail_menu(ModalHost& host, const dashboard::Viewer& viewer) {
+  if (host.any_open()) return false;
+  const dashboard::RailLayout layout = viewer.rail_layout();
+  if (!layout.more || layout.hidden.empty()) return false;
+  // The entries in their order; a separator between them parts the menu.
+  std::vector<std::vector<ui_core::MenuItem>> sections(1);
+  for (const std::size_t i : layout.hidden) {
+    const dashboard::RailItem& entry = viewer.rail_items[i];
+    if (entry.kind == dashboard::RailKind::Separator) {
+      if (!sections.back().empty()) sections.emplace_back();
+      continue;
+    }
+    // The menu keeps icon names the process holds for good: the set's own.
+    const std::string_view icon =
+        entry.icon.empty() ? std::string_view{} : ui_icons::kIconNames[ui_icons::IconSet::index_of(entry.icon)];
+    sections.back().push_back(
+        ui_core::MenuItem{fmt::format("rail:{}", i), entry.label, icon, viewer.rail_item_enabled(entry.kind, i)});
+  }
+  // Beside the rail, level with the overflow entry.
+  host.menu = ui_core::Menu::make(viewer.viewport.x + viewer.metrics.rail_width() + 4, layout.more->y,
+                                  std::move(sections));
+  host.menu_context = MenuContext{MenuContext::RailEntries{}};
+  host.menu_choice.reset();
+  return true;
+}
+
 bool launcher_step(ui_shell::App& app, std::size_t index) {
   ClientRoot* root = client_root(app.roots[index]);
   auto* d = root ? dynamic_cast<RootDashboards*>(root->viewer.get()) : nullptr;
   if (d == nullptr) return false;
   dashboard::Viewer& v = d->viewer();
-  const std::optional<std::size_t> choice = std::exchange(v.rail_clicked, std::nullopt);
+  std::optional<std::size_t> choice = std::exchange(v.rail_clicked, std::nullopt);
+  // An entry chosen from the overflow menu acts as a click on it.
+  if (const std::optional<std::uint64_t> chosen = std::exchange(root->modal.rail_choice, std::nullopt);
+      chosen && !choice && *chosen < v.rail_items.size())
+    choice = std::size_t(*chosen);
   if (!choice) return false;
+  ui_shell::RootWindow& window = app.roots[index];
+  if (*choice == v.rail_items.size()) {
+    // The overflow entry: the menu of the entries the rail has no room for.
+    if (open_rail_menu(root->modal, v)) v.reset_transient(d->ctx());
+    window.push_reason("input");
+    return true;
+  }
   // The "AI" entry is the first window's, and only while its deck has it.
   const bool with_assistant = index == 0 && root->deck && root->deck->ai_entry();
   const auto items = document_host::persist_host::launcher_items(with_assistant);
   if (*choice >= items.size()) return true;
   const document_host::LauncherItem& item = items[*choice];
-  ui_shell::RootWindow& window = app.roots[index];
   switch (item.action) {
     case 1:  // a new dashboard, made the current one
       add_dashboard(app, index, true);

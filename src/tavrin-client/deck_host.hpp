@@ -24,6 +24,9 @@
 namespace dashboard {
 class Viewer;
 }
+namespace modal_host {
+class ModalHost;
+}
 namespace document_host {
 class PlaceholderBody;
 }
@@ -78,11 +81,12 @@ class DeckHost final : public app_loop::RootDeck {
   bool ai_entry_ = false;
 };
 
-// The viewer's five chrome values a slide is laid out with: the title
+// The viewer's six chrome values a slide is laid out with: the title
 // strip's height, the title's left edge from the deck's left edge, its text
-// size and line height, and the width kept free at the right for the clocks
-// and the window buttons.
-std::array<float, 5> deck_chrome(const dashboard::Viewer& viewer);
+// size and line height, the width kept free at the right for the clocks
+// and the window buttons, and the width its header content leaves clear at
+// the right (the window buttons, the connection dot and the clocks).
+std::array<float, 6> deck_chrome(const dashboard::Viewer& viewer);
 
 // The deck's area in a window of this logical size: right of the rail,
 // over the whole height, each side at least 1.
@@ -117,7 +121,15 @@ BuiltDeck build_deck(RootDashboards& viewer, text_engine::FontSystem& fonts, boo
 void switch_deck(ui_shell::App& app, std::size_t window, std::uint64_t slide, ui_shell::Reason reason);
 
 // The launcher's pending choice of root window `index` (a rail entry
-// clicked): taken and carried out by its action. True when one was taken.
+// clicked, or chosen from the rail's overflow menu): taken and carried out
+// by its action; the overflow entry opens that menu. True when one was
+// taken.
 bool launcher_step(ui_shell::App& app, std::size_t index);
+
+// Opens the host's menu beside the rail's overflow entry with the entries
+// the rail left off, in their order (disabled as the rail has them); each
+// chosen one comes back as `ModalHost::rail_choice`. False, with nothing
+// changed, while another layer is open or when the rail holds no overflow.
+bool open_rail_menu(modal_host::ModalHost& host, const dashboard::Viewer& viewer);
 
 }  // namespace tavrin_client

@@ -225,6 +225,11 @@ bool take_menu_choice(ModalHost& host, dataview_tab::dvhost::HostState& dv) {
     dv.front = dataview_tab::dvhost::FrontTab{t->dashboard, t->component, id->number};
     return true;
   }
+  if (std::holds_alternative<MenuContext::RailEntries>(context->v)) {
+    if (id->kind != K::Rail) return false;
+    host.rail_choice = id->number;
+    return true;
+  }
   const auto& pick = std::get<MenuContext::DashboardPick>(context->v);
   if (id->kind == K::New) {
     host.pick_answer = DashboardPickAnswer{std::nullopt, pick.channel, pick.topic};

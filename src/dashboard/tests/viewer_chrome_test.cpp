@@ -104,6 +104,168 @@ TEST(RailLayout, ANarrowRailMovesTheMarkAndTheTopGroupDown) {
   EXPECT_EQ(c.v->rail_layout().rects[0].y, 48 + 12 + 28.0f);
 }
 
+// The main window's launcher as the rail takes it, the "AI" entry first.
+std::vector<RailItem> launcher() {
+  return {item(RailKind::Action, RailGroup::Middle, "AI", "sparkle"),
+          item(RailKind::Separator, RailGroup::Middle, "", ""),
+          item(RailKind::Tile, RailGroup::Middle, "Dashboard", "monitor"),
+          item(RailKind::Square, RailGroup::Middle, "New dashboard", "plus"),
+          item(RailKind::Square, RailGroup::Middle, "Browse dashboards", "folder"),
+          item(RailKind::Tile, RailGroup::Middle, "Hub", "graph"),
+          item(RailKind::Tile, RailGroup::Middle, "Studio", "development"),
+          item(RailKind::Separator, RailGroup::Middle, "", ""),
+          item(RailKind::Action, RailGroup::Bottom, "Settings", "gear")};
+}
+
+bool meet(ui_paint::Rect a, ui_paint::Rect b) {
+  return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+TEST(RailFit, NoTwoEntriesMeetAtAnyHeightAndTheRestWaitBehindMore) {
+  struct Size {
+    const char* name;
+    ViewerMetrics metrics;
+  };
+  const Size sizes[] = {{"S", ViewerMetrics::small()}, {"M", ViewerMetrics::medium()}, {"L", ViewerMetrics::large()}};
+  for (const Size& size : sizes) {
+    for (const float h : {900.0f, 700.0f, 450.0f, 380.0f, 300.0f, 240.0f, 200.0f, 160.0f, 120.0f, 90.0f, 40.0f}) {
+      Chrome c;
+      c.v->set_metrics(size.metrics);
+      c.v->viewport = {0, 0, 700, h};
+      c.v->rail_items = launcher();
+      c.v->set_identity("u-1", "Ada Lovelace");
+      const RailLayout l = c.v->rail_layout();
+      const std::string at = std::string(size.name) + " " + std::to_string(int(h));
+      std::vector<ui_paint::Rect> boxes;
+      for (std::size_t i = 0; i < l.rects.size(); ++i)
+        if (l.shown(i)) boxes.push_back(l.rects[i]);
+      if (l.more) boxes.push_back(*l.more);
+      if (l.avatar) boxes.push_back(c.v->avatar_rect(1));
+      for (std::size_t a = 0; a < boxes.size(); ++a) {
+        EXPECT_GE(boxes[a].y, 48) << at << " box " << a;
+        EXPECT_LE(boxes[a].bottom(), h) << at << " box " << a;
+        for (std::size_t b = a + 1; b < boxes.size(); ++b)
+          EXPECT_FALSE(meet(boxes[a], boxes[b])) << at << " " << a << "/" << b;
+      }
+      // Every entry is drawn or held by the overflow entry, which shows
+      // whenever it holds any; what it holds follows what is drawn.
+      EXPECT_EQ(l.fit == RailFit::Overflow, !l.hidden.empty()) << at;
+      if (l.more) {
+        EXPECT_FALSE(l.hidden.empty()) << at;
+        std::size_t first_held = l.hidden.front();
+        for (std::size_t i = first_held; i < 8; ++i) EXPECT_FALSE(l.shown(i)) << at << " entry " << i;
+      }
+      // The tiles keep their labels only as designed.
+      EXPECT_EQ(l.labelled(RailKind::Tile, true), l.fit == RailFit::Full) << at;
+      // The window's foot is the avatar's while it clears the header.
+      EXPECT_EQ(l.avatar, h - 12 - c.v->metrics[36] >= 48) << at;
+    }
+  }
+  // At the standard size: as designed in a tall window, compact at 450,
+  // and at 300 the Middle group ends in "More" with the Settings gear kept.
+  const auto fit_at = [](float h) {
+    Chrome c;
+    c.v->viewport = {0, 0, 700, h};
+    c.v->rail_items = launcher();
+    c.v->set_identity("u-1", "Ada Lovelace");
+    return c.v->rail_layout();
+  };
+  EXPECT_EQ(fit_at(900).fit, RailFit::Full);
+  EXPECT_EQ(fit_at(450).fit, RailFit::Compact);
+  const RailLayout small = fit_at(300);
+  ASSERT_EQ(small.fit, RailFit::Overflow);
+  ASSERT_TRUE(small.more);
+  EXPECT_TRUE(small.shown(0)) << "AI";
+  EXPECT_TRUE(small.shown(8)) << "Settings";
+  EXPECT_EQ(small.hidden, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7})) << "the separator before More goes with it";
+  EXPECT_LT(small.rects[0].bottom(), small.more->y);
+  EXPECT_LT(small.more->bottom(), small.rects[8].y);
+}
+
+TEST(RailFit, WhereEverythingFitsTheLayoutIsAsDesignedAndTheWordmarkGetsItsRoom) {
+  struct Case {
+    const char* name;
+    ViewerMetrics metrics;
+    bool centred;  // the Middle group centred, as designed (else lowered for the wordmark)
+  };
+  const Case cases[] = {{"S", ViewerMetrics::small(), true},
+                        {"M", ViewerMetrics::medium(), true},
+                        {"L", ViewerMetrics::large(), false}};
+  for (const Case& k : cases) {
+    Chrome c;
+    c.v->set_metrics(k.metrics);
+    c.v->rail_items = launcher();
+    c.v->set_identity("u-1", "Ada Lovelace");
+    const RailLayout l = c.v->rail_layout();
+    ASSERT_EQ(l.fit, RailFit::Full) << k.name;
+    EXPECT_TRUE(l.wordmark) << k.name;
+    const ViewerMetrics& m = k.metrics;
+    const float pad = m[21], bottom_limit = 900 - 12 - m[36];
+    const float settings_h = m[29] + 4 + m[26];
+    const float region_end = bottom_limit - pad - settings_h - pad;
+    const float middle_h = l.rects[7].bottom() - l.rects[0].y;
+    const float centred = std::round(l.middle_top + (region_end - l.middle_top - middle_h) / 2);
+    if (k.centred) {
+      EXPECT_EQ(l.middle_start, centred) << k.name;
+    } else {
+      // Lowered just enough for the wordmark's 16 above, its length and 8 below.
+      EXPECT_GT(l.middle_start, centred) << k.name;
+      const ui_icons::IconMesh& word = test_icons().lookup("platform-wordmark");
+      const float length = (m[25] + 1) * word.size.x / word.size.y;
+      EXPECT_EQ(l.middle_start, std::ceil(l.middle_top + length + 24)) << k.name;
+      EXPECT_LE(l.rects[7].bottom(), region_end) << k.name;
+    }
+    EXPECT_EQ(l.rects[0].y, l.middle_start) << k.name;
+  }
+  // Where the entries fit but the wordmark does not, it is left off and
+  // the group stays centred.
+  Chrome c;
+  c.v->set_metrics(ViewerMetrics::large());
+  c.v->viewport = {0, 0, 1600, 650};
+  c.v->rail_items = launcher();
+  c.v->set_identity("u-1", "Ada Lovelace");
+  const RailLayout l = c.v->rail_layout();
+  ASSERT_EQ(l.fit, RailFit::Full);
+  EXPECT_FALSE(l.wordmark);
+  const float region_end = 650 - 12 - 46 - 14 - (42 + 4 + 16) - 14;
+  const float middle_h = l.rects[7].bottom() - l.rects[0].y;
+  EXPECT_EQ(l.middle_start, std::round(l.middle_top + (region_end - l.middle_top - middle_h) / 2));
+}
+
+TEST(RailFit, MoreIsHitPressedAndTippedAndTheHeldEntriesAreNot) {
+  Chrome c;
+  c.v->viewport = {0, 0, 420, 300};
+  c.v->rail_items = launcher();
+  c.v->set_identity("u-1", "Ada Lovelace");
+  c.v->tick(0.016f, 1);
+  const RailLayout l = c.v->rail_layout();
+  ASSERT_TRUE(l.more);
+  const std::size_t more = c.v->rail_items.size();
+  const float mx = l.more->x + l.more->width / 2, my = l.more->y + l.more->height / 2;
+  EXPECT_EQ(c.v->rail_hit(mx, my), std::optional<std::size_t>(more));
+  // A held entry's empty box, at More's corner, is never hit in its stead.
+  EXPECT_EQ(c.v->rail_hit(l.rects[5].x, l.rects[5].y), std::optional<std::size_t>(more));
+  c.v->on_press(mx, my, 1, 0, c.ctx);
+  c.v->on_release(c.ctx, 1);
+  EXPECT_EQ(c.v->rail_clicked, std::optional<std::size_t>(more));
+  c.v->rail_clicked.reset();
+  c.v->chrome_hover(mx, my);
+  EXPECT_EQ(c.v->tip_target.kind, std::optional<TipKind>(TipKind::Rail));
+  EXPECT_EQ(c.v->tip_target.index, more);
+  for (int i = 0; i < 40; ++i) c.v->tick(1.0f / 60, 1);
+  c.paint();
+  EXPECT_EQ(c.v->tip_cache.text, "More");
+  // A compact tile, drawn without its label, says it in a tip.
+  c.v->viewport = {0, 0, 700, 450};
+  c.v->rail_current = 2;  // the Dashboard entry: the other tiles are enabled
+  const RailLayout compact = c.v->rail_layout();
+  ASSERT_EQ(compact.fit, RailFit::Compact);
+  const ui_paint::Rect hub = compact.rects[5];
+  c.v->chrome_hover(hub.x + hub.width / 2, hub.y + 4);
+  EXPECT_EQ(c.v->tip_target.kind, std::optional<TipKind>(TipKind::Rail));
+  EXPECT_EQ(c.v->tip_target.index, 5u);
+}
+
 // ---- Clock layout and title -----------------------------------------------------------------------
 
 TEST(ClockLayout, LongLabelsThenShortThenNone) {

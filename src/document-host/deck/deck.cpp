@@ -185,7 +185,7 @@ void Deck::set_rect(ui_paint::Rect rect, float scale, DeckCtx& ctx) {
   layout(ctx);
 }
 
-void Deck::set_chrome(const std::array<float, 5>& chrome, DeckCtx& ctx) {
+void Deck::set_chrome(const std::array<float, 6>& chrome, DeckCtx& ctx) {
   if (chrome == chrome_) return;
   chrome_ = chrome;
   layout(ctx);
@@ -195,7 +195,7 @@ void Deck::set_chrome(const std::array<float, 5>& chrome, DeckCtx& ctx) {
 void Deck::layout(DeckCtx& ctx) {
   cancel_press(ctx);
   const auto [w, h] = content_size();
-  const HeaderMetrics header{chrome_[0], chrome_[1], chrome_[2], chrome_[3], chrome_[4]};
+  const HeaderMetrics header{chrome_[0], chrome_[1], chrome_[2], chrome_[3], chrome_[4], chrome_[5]};
   for (std::size_t i = 0; i < slides_.size(); ++i) {
     if (!visible(i + 1)) continue;
     const SlideRecord::LayoutKey key{w, h, chrome_, scale_};

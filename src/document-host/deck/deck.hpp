@@ -81,7 +81,7 @@ struct SlideRecord {
   PaintKey paint_key;
   struct LayoutKey {
     float width = 0, height = 0;
-    std::array<float, 5> chrome{};
+    std::array<float, 6> chrome{};
     float scale = 0;
     friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
   };
@@ -113,8 +113,9 @@ class Deck {
   void advance(std::uint64_t target);
 
   void set_rect(ui_paint::Rect rect, float scale, DeckCtx& ctx);
-  // The viewer's five chrome values; a change lays the slides out again.
-  void set_chrome(const std::array<float, 5>& chrome, DeckCtx& ctx);
+  // The viewer's six chrome values (`HeaderMetrics` in order); a change lays the
+  // slides out again.
+  void set_chrome(const std::array<float, 6>& chrome, DeckCtx& ctx);
   void layout(DeckCtx& ctx);
   bool tick(float dt);
   std::optional<DeckFrame> frame(DeckCtx& ctx);
@@ -171,7 +172,7 @@ class Deck {
   }
   std::uint32_t take_fresh_pictures() { return std::exchange(fresh_pictures_, 0); }
   const ui_paint::Rect& rect() const { return rect_; }
-  const std::array<float, 5>& chrome() const { return chrome_; }
+  const std::array<float, 6>& chrome() const { return chrome_; }
   const std::array<float, 3>& background() const { return background_; }
   const std::vector<SlideRecord>& records() const { return records_; }
   std::shared_ptr<dashboard_scene::DrawListPool> shared_recycler() const { return shared_recycler_; }
@@ -217,7 +218,7 @@ class Deck {
   double last_local_x_ = 0, last_local_y_ = 0;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> capture_;
   float scale_ = 1;
-  std::array<float, 5> chrome_{0, 0, 16, 22, 0};
+  std::array<float, 6> chrome_{0, 0, 16, 22, 0, 0};
   std::uint32_t fresh_pictures_ = 0;
   bool fade_ = false;
   bool pressed_ = false;

@@ -23,14 +23,18 @@ namespace document_host {
 using Fonts = text_engine::FontSystem;
 
 // The header band the viewer hands every slide: its height (bodies place
-// their content below it), the title's left edge, size and line height, and
-// the width kept free for the window buttons.
+// their content below it), the title's left edge, size and line height, the
+// width kept free for the window buttons (and the clocks), and the width at
+// the right that the band's own content must leave clear however narrow the
+// window: the window buttons, the connection indicator and the clocks (0:
+// nothing to keep clear).
 struct HeaderMetrics {
   float height = 0;
   float title_x = 0;
   float font_size = 16;
   float line_height = 22;
   float right_gap = 0;
+  float keep_clear = 0;
   friend bool operator==(const HeaderMetrics&, const HeaderMetrics&) = default;
 };
 

@@ -86,7 +86,7 @@ void WindowHeader::paint(ui_paint::Paint& painter, const ui_paint::Palette& pale
     painter.hairline(ui_paint::Rect{title_area_, height_ - 1, strip, 1}, band_colour(line, line[3]));
   }
   const float available = available_width();
-  if (available - metrics_.title_x - kTitleEndGap > 0) {
+  if (title_shown_ && available - metrics_.title_x - kTitleEndGap > 0) {
     const ui_paint::Rect clip{0, 0, std::max(std::min(available, width_), 0.0f), std::max(height_, 0.0f)};
     painter.text(label_.buffer, label_x_, label_y_, clip, packed_text(palette.text));
   }

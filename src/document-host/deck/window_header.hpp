@@ -27,6 +27,10 @@ class WindowHeader {
   void layout(float width, const HeaderMetrics& metrics, float title_area, const ui_paint::Palette& palette,
               Fonts& fonts);
   void paint(ui_paint::Paint& painter, const ui_paint::Palette& palette) const;
+  // Whether the title is painted (a body whose header content needs the
+  // title's room leaves it off; the band is painted either way).
+  void set_title_shown(bool shown) { title_shown_ = shown; }
+  bool title_shown() const { return title_shown_; }
 
   float width() const { return width_; }
   float height() const { return height_; }
@@ -59,6 +63,7 @@ class WindowHeader {
   float title_width_ = 0;
   float title_area_ = 0;
   float label_x_ = 0, label_y_ = 0;
+  bool title_shown_ = true;
   HeaderMetrics metrics_{48, 28, 16, 22, 0};
 };
 

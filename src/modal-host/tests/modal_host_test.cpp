@@ -276,6 +276,9 @@ TEST(MenuIds, ByTable) {
       {"tab:7", MenuId{K::Tab, {}, 7}},
       {"tab:+0", MenuId{K::Tab, {}, 0}},
       {"tab:x", std::nullopt},
+      {"rail:3", MenuId{K::Rail, {}, 3}},
+      {"rail:", std::nullopt},
+      {"rail:-1", std::nullopt},
       {"Follow", std::nullopt},
       {"", std::nullopt},
   };

@@ -104,6 +104,59 @@ TEST(StudioTabs, GeometryCentresTheStripButNeverOverTheTitle) {
   EXPECT_FLOAT_EQ(tabs[0].rect.x, std::round((1000 - (4 * 79 + 60)) * 0.5f));
 }
 
+TEST(StudioTabs, ANarrowWindowFitsThemShortOfTheBarsRightPartAndAllStayReachable) {
+  World w;
+  // The bar keeps 154 at the right (window buttons, 16, the connection
+  // dot); the tabs end 16 before that, whatever the width.
+  constexpr float kKeep = 154;
+  struct Case {
+    float width;
+    TabFit fit;
+  };
+  const Case cases[] = {{1516, TabFit::Spaced}, {616, TabFit::Tight}, {450, TabFit::Icons}, {336, TabFit::NoTitle},
+                        {324, TabFit::NoTitle}};
+  for (const Case& k : cases) {
+    HeaderMetrics header = kHeader;
+    header.keep_clear = kKeep;
+    w.studio->set_bounds(k.width, 600, header, fonts());
+    const StudioTabs& t = w.studio->tabs();
+    const float title_end = w.studio->header().label_x() + w.studio->header().title_width();
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+      EXPECT_TRUE(t[i].shown) << k.width << " tab " << i;
+      EXPECT_LE(t[i].rect.right(), k.width - kKeep - 16) << k.width << " tab " << i;
+      if (i > 0) {
+        EXPECT_EQ(t[i].rect.x - t[i - 1].rect.right(), k.fit == TabFit::Spaced ? kTabGap : kTightTabGap)
+            << k.width << " tab " << i;
+      }
+      EXPECT_EQ(t[i].labelled, k.fit == TabFit::Spaced || k.fit == TabFit::Tight) << k.width;
+    }
+    // The title keeps its room, unless the tabs needed it.
+    EXPECT_EQ(w.studio->header().title_shown(), k.fit != TabFit::NoTitle) << k.width;
+    if (k.fit == TabFit::NoTitle) {
+      EXPECT_EQ(t[0].rect.x, w.studio->header().label_x()) << k.width;
+    } else {
+      EXPECT_GE(t[0].rect.x, std::round(title_end + 16)) << k.width;
+    }
+    // Each tab is pressed where it is drawn.
+    for (std::size_t i = 0; i < kSectionCount; ++i)
+      EXPECT_EQ(tab_at(t, t[i].rect.x + t[i].rect.width / 2, t[i].rect.y + 4), std::optional<std::size_t>(i));
+  }
+  // As designed where they fit: the same places as with nothing kept.
+  StudioTabs kept, free;
+  for (StudioTabs* tabs : {&kept, &free})
+    for (auto& tab : *tabs) tab.label_width = 30;
+  EXPECT_EQ(place_tabs(kept, 1516, 48, 130, 80, 28, kKeep), TabFit::Spaced);
+  EXPECT_EQ(place_tabs(free, 1516, 48, 130, 80), TabFit::Spaced);
+  for (std::size_t i = 0; i < kSectionCount; ++i) EXPECT_EQ(kept[i].rect, free[i].rect) << i;
+  // Past the narrowest icons, the tabs that do not fit are left off, not
+  // drawn over what the bar keeps.
+  EXPECT_EQ(place_tabs(kept, 250, 48, 130, 80, 28, kKeep), TabFit::NoTitle);
+  EXPECT_EQ(kept[0].rect.width, kNarrowestIconTab);
+  for (const StudioTab& tab : kept) EXPECT_TRUE(!tab.shown || tab.rect.right() <= 250 - kKeep - 16);
+  EXPECT_FALSE(kept[3].shown);
+  EXPECT_EQ(tab_at(kept, kept[3].rect.x + 2, kept[3].rect.y + 2), std::nullopt);
+}
+
 TEST(StudioTabs, PressAndReleaseSelectOnlyOnTheSameTab) {
   World w;
   const auto centre = [&](StudioSection s) {

@@ -10,6 +10,7 @@
 #include "app-loop/input.hpp"
 #include "assistant-window/assistant_window.hpp"
 #include "dashboard/viewer.hpp"
+#include "dataview-tab/dvhost.hpp"
 #include "hub-slot/shell.hpp"
 #include "hub/counterpart.hpp"
 #include "hub/mock.hpp"
@@ -18,6 +19,7 @@
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/root_input.hpp"
+#include "tavrin-client/tab_verbs.hpp"
 #include "tavrin-client/tests/headless_window.hpp"
 #include "tavrin-client/tests/mock_client_run.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -203,6 +205,47 @@ TEST_F(MainDeck, ACoveringDeckFreezesTheViewerAndTakesThePointerInItsArea) {
   EXPECT_EQ(deck().current(), 0u) << "the capture is of another size: the deck snaps back";
   EXPECT_FALSE(v().frozen);
   EXPECT_FALSE(port->deck_contains(800, 450));
+}
+
+TEST_F(MainDeck, ARailTooShortForItsEntriesHoldsTheRestInMoresMenu) {
+  // A window 300 high: the rail draws "Dashboard" and the two squares,
+  // then "More", then the gear; More's menu holds the rest, in their order,
+  // the separator after them left out.
+  v().viewport = {0, 0, 1600, 300};
+  const dashboard::RailLayout l = v().rail_layout();
+  ASSERT_TRUE(l.more);
+  const float mx = l.more->x + l.more->width / 2, my = l.more->y + l.more->height / 2;
+  pointer(K::PointerMoved, mx, my);
+  pointer(K::PointerDown, mx, my);
+  pointer(K::PointerUp, mx, my);
+  EXPECT_EQ(v().rail_clicked, std::optional<std::size_t>(v().rail_items.size()));
+  EXPECT_TRUE(launcher_step(app, 0));
+  ModalHost& host = root->modal;
+  ASSERT_TRUE(host.menu.open);
+  ASSERT_TRUE(host.menu_context && std::holds_alternative<MenuContext::RailEntries>(host.menu_context->v));
+  std::vector<std::string> labels, ids;
+  for (const ui_core::MenuItem& item : host.menu.items) {
+    labels.push_back(item.label);
+    ids.push_back(item.id);
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"Hub", "Studio"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"rail:4", "rail:5"}));
+  EXPECT_EQ(host.menu.items[0].icon, "graph");
+  EXPECT_GE(host.menu.anchor.first, v().metrics.rail_width()) << "beside the rail";
+  // Choosing the Studio there acts as a click on its entry.
+  host.menu.open = false;
+  host.menu_choice = "rail:5";
+  dataview_tab::dvhost::HostState dv;
+  ASSERT_TRUE(take_menu_choice(host, dv));
+  EXPECT_EQ(host.rail_choice, std::optional<std::uint64_t>(5));
+  EXPECT_TRUE(launcher_step(app, 0));
+  EXPECT_FALSE(host.rail_choice) << "the choice is taken";
+  EXPECT_EQ(deck().pending(), std::optional<std::uint64_t>(2));
+  EXPECT_EQ(v().rail_current, std::optional<std::size_t>(5));
+  // While another layer is open, More opens nothing.
+  ASSERT_TRUE(settings_window::open(host, 0, 1, 0, false));
+  EXPECT_FALSE(open_rail_menu(host, v()));
+  EXPECT_FALSE(host.menu.open);
 }
 
 TEST_F(MainDeck, TheRailsSlideEntriesSwitchAndTheMKeyFlipsTheMotion) {

@@ -50,11 +50,16 @@ inline bool composer_focused(ui_shell::App& app) {
   return deck_rests_on_hub(app) && hub != nullptr && hub->focused_text().has_value();
 }
 
-// The Studio's Data section when it is the Studio's current section.
-inline studio::DataSection* data_section(ui_shell::App& app) {
+// The Studio slide of the main window's deck.
+inline studio::Studio* studio_body(ui_shell::App& app) {
   ClientRoot* root = client_root(app.roots[0]);
   if (root == nullptr || !root->deck) return nullptr;
-  auto* body = dynamic_cast<studio::Studio*>(root->deck->deck().slide(root->deck->studio()));
+  return dynamic_cast<studio::Studio*>(root->deck->deck().slide(root->deck->studio()));
+}
+
+// The Studio's Data section when it is the Studio's current section.
+inline studio::DataSection* data_section(ui_shell::App& app) {
+  studio::Studio* body = studio_body(app);
   if (body == nullptr || body->section() != studio::StudioSection::Data) return nullptr;
   return body->data();
 }

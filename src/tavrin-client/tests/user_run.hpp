@@ -150,6 +150,36 @@ struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The first mapped window of `display` whose title matches `pattern` (a
+// regular expression, as xdotool reads it); empty when none.
+inline std::string find_window(const std::string& display, const std::string& pattern) {
+  const ToolRun r = run_tool(display, {"xdotool", "search", "--onlyvisible", "--name", pattern});
+  std::istringstream in(r.out);
+  std::string id;
+  in >> id;
+  return id;
+}
+
+// Where window `id` of `display` lies on the screen.
+inline std::optional<Geometry> window_geometry(const std::string& display, const std::string& id) {
+  if (id.empty()) return std::nullopt;
+  const ToolRun r = run_tool(display, {"xdotool", "getwindowgeometry", "--shell", id});
+  Geometry g;
+  std::istringstream in(r.out);
+  bool any = false;
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string k = line.substr(0, eq);
+    const int v = std::atoi(line.c_str() + eq + 1);
+    if (k == "X") g.x = v, any = true;
+    if (k == "Y") g.y = v;
+    if (k == "WIDTH") g.width = v;
+    if (k == "HEIGHT") g.height = v;
+  }
+  return any ? std::optional<Geometry>(g) : std::nullopt;
+}
+
 // What the screen shows of a window's rectangle (read from the root: a
 // window read by its own id can come back black on a server without a
 // compositor).
@@ -241,13 +271,7 @@ class ProgramOnDisplay {
   }
   // The first mapped window whose title matches `pattern` (a regular
   // expression, as xdotool reads it).
-  std::string window(const std::string& pattern) const {
-    const ToolRun r = run_tool(display(), {"xdotool", "search", "--onlyvisible", "--name", pattern});
-    std::istringstream in(r.out);
-    std::string id;
-    in >> id;
-    return id;
-  }
+  std::string window(const std::string& pattern) const { return find_window(display(), pattern); }
   // Waits for such a window; empty when none came within `limit`.
   std::string wait_window(const std::string& pattern, std::chrono::milliseconds limit) const {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -267,24 +291,7 @@ class ProgramOnDisplay {
     while (in >> id) last = id;
     return last;
   }
-  std::optional<Geometry> geometry(const std::string& id) const {
-    if (id.empty()) return std::nullopt;
-    const ToolRun r = run_tool(display(), {"xdotool", "getwindowgeometry", "--shell", id});
-    Geometry g;
-    std::istringstream in(r.out);
-    bool any = false;
-    for (std::string line; std::getline(in, line);) {
-      const auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string k = line.substr(0, eq);
-      const int v = std::atoi(line.c_str() + eq + 1);
-      if (k == "X") g.x = v, any = true;
-      if (k == "Y") g.y = v;
-      if (k == "WIDTH") g.width = v;
-      if (k == "HEIGHT") g.height = v;
-    }
-    return any ? std::optional<Geometry>(g) : std::nullopt;
-  }
+  std::optional<Geometry> geometry(const std::string& id) const { return window_geometry(display(), id); }
   // A click at (x, y) of window `id`'s content, after the pointer rested
   // there (the program sees the move before the press).
   void click(const Geometry& g, int x, int y) const {
