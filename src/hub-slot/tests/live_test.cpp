@@ -195,9 +195,11 @@ TEST_F(LiveStepTest, OnePageAtATimePerKeyGrantsAtIdZeroAndAReconnectAsksAgain) {
   world.push_world();
   ASSERT_TRUE(run_until([&] {
     const auto& m = arm().hub.model;
-    // Both followed channels' pages landed (the desk's may come last).
-    return m && has_body(*m, "from the history page") && m->grants_known && arm().pending_history.empty();
-  }));
+    // Both followed channels' pages landed (the desk's may come last: each
+    // page is asked once its channel's follow is answered).
+    return m && has_body(*m, "from the history page") && m->grants_known && arm().pending_history.empty() &&
+           requests_to("/api/channel/ch-desk/event") >= 1;
+  }, 4000));
   EXPECT_EQ(requests_to("/api/auth/user/id/0/grant"), 1u);
   EXPECT_EQ(requests_to("/api/channel/ch-general/event?limit=50"), 1u);
   EXPECT_EQ(requests_to("/api/channel/ch-desk/event"), 1u);
@@ -214,7 +216,7 @@ TEST_F(LiveStepTest, OnePageAtATimePerKeyGrantsAtIdZeroAndAReconnectAsksAgain) {
   ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-general/event") == 3; }, 4000));
   ASSERT_TRUE(run_until([&] { return requests_to("/api/auth/user/id/0/grant") == 2; }));
   // The pages go out one per followed channel, the desk's may come last.
-  ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-desk/event") >= 2; }));
+  ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-desk/event") >= 2; }, 4000));
   EXPECT_EQ(requests_to("/api/channel/ch-desk/event"), 2u);
   EXPECT_EQ(requests_to("/api/channel/ch-general/event"), 3u);
 }
