@@ -67,6 +67,7 @@ using K = ShellInputEvent::Kind;
 constexpr const char* kName = "Desk notes";
 
 using served_run::announced;
+using served_run::prompt_titled;
 using served_run::click_prompt_button;
 using served_run::click_rail;
 using served_run::ctrl_key;
@@ -85,11 +86,6 @@ const dashboard::DashboardEntry* named(ui_shell::App& app, std::string_view name
 }
 
 ClientRoot* main_root(ui_shell::App& app) { return app.roots.empty() ? nullptr : client_root(app.roots[0]); }
-
-bool prompt_titled(ui_shell::App& app, std::string_view title) {
-  ClientRoot* root = main_root(app);
-  return root != nullptr && root->prompt.open && root->prompt.spec && root->prompt.spec->title == title;
-}
 
 document_host::PersistHost& host(ui_shell::App& app) { return *client(app, "test").host; }
 

@@ -44,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace scripted_client;
 using served_run::announced;
+using served_run::prompt_titled;
 using ui_shell::ShellInputEvent;
 
 constexpr const char* kNewName = "Desk renamed";
@@ -68,11 +69,6 @@ bool listed(ui_shell::App& app, std::string_view name) {
   for (const dashboard::BrowserRow& row : v->browser.rows())
     if (row.name == name) return true;
   return false;
-}
-
-bool prompt_titled(ui_shell::App& app, std::string_view title) {
-  ClientRoot* root = app.roots.empty() ? nullptr : client_root(app.roots[0]);
-  return root != nullptr && root->prompt.open && root->prompt.spec && root->prompt.spec->title == title;
 }
 
 std::string text_of(const fs::path& path) {

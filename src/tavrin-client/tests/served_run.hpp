@@ -60,6 +60,12 @@ inline std::vector<ui_shell::ShellInputEvent> click_close_button(ui_shell::App& 
   return click({r.x + r.width / 2, r.y + r.height / 2});
 }
 
+// The root prompt is open over the main window with the title `title`.
+inline bool prompt_titled(ui_shell::App& app, std::string_view title) {
+  ClientRoot* root = app.roots.empty() ? nullptr : client_root(app.roots[0]);
+  return root != nullptr && root->prompt.open && root->prompt.spec && root->prompt.spec->title == title;
+}
+
 // A click on the root prompt's button labelled `label`, where the prompt
 // now draws it over the main window, said on standard error.
 inline std::vector<ui_shell::ShellInputEvent> click_prompt_button(ui_shell::App& app, std::string_view label) {
