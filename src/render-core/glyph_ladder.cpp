@@ -266,6 +266,11 @@ GlyphPlacement GlyphLadder::lookup(const GlyphRef& glyph, int rung) {
     up.size_bits = bits(rung_size(j));
     if (auto it = resident_.find(up); it != resident_.end()) return answer(it->second, rung_size(j));
   }
+  for (int j = k - 1; j >= 0; --j) {
+    GlyphKey down = key;
+    down.size_bits = bits(rung_size(j));
+    if (auto it = resident_.find(down); it != resident_.end()) return answer(it->second, rung_size(j));
+  }
   return GlyphPlacement{.atlas = GlyphPlacement::kMissing, .rung_size = s};
 }
 

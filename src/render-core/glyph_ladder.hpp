@@ -7,8 +7,9 @@
 // once per frame into two atlases (a mask atlas and a colour atlas, three mip
 // levels each, built on the CPU), grows an atlas up to a limit and evicts
 // glyphs unused in the last frames when one is full. A lookup never waits: a
-// glyph not resident yet is requested and reported missing, and a larger
-// resident rung stands in meanwhile.
+// glyph not resident yet is requested and reported missing, and a resident
+// rung stands in meanwhile: the nearest larger one, else the nearest smaller
+// one (soft for the frames its own raster takes, where nothing would show).
 //
 // The ladder belongs to the thread that records frames (it owns the atlas
 // textures); only the worker runs beside it, through two channels and the

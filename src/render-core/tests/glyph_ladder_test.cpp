@@ -148,6 +148,30 @@ TEST_F(Ladder, LookupsPrefetchTheNextRungAndFallBackToLargerResidentOnes) {
   EXPECT_EQ(ladder->take_stats().requests, 4u);
 }
 
+// With no larger rung resident, the nearest smaller one stands in (a frame
+// of soft text, not none) while the rung asked for rasters; a larger one,
+// once resident, is preferred again.
+TEST_F(Ladder, WithNoLargerRungResidentTheNearestSmallerOneStandsIn) {
+  next_frame();
+  reply(key_at(5, 0), mask(4, 6));
+  reply(key_at(5, 1), mask(6, 8));
+  next_frame();
+  auto p = ladder->lookup(ref(5), 3);
+  EXPECT_EQ(p.atlas, GlyphPlacement::kMask);
+  EXPECT_EQ(p.rung_size, GlyphLadder::rung_size(1));
+  bool asked = false;
+  for (const auto& r : sent()) asked = asked || (r.key == key_at(5, 3) && r.priority == RasterPriority::Urgent);
+  EXPECT_TRUE(asked);
+
+  reply(key_at(5, 6), mask(30, 40));
+  next_frame();
+  p = ladder->lookup(ref(5), 3);
+  EXPECT_EQ(p.rung_size, GlyphLadder::rung_size(6));
+
+  // Nothing resident at any rung: missing.
+  EXPECT_EQ(ladder->lookup(ref(6), 3).atlas, GlyphPlacement::kMissing);
+}
+
 TEST_F(Ladder, ABlankGlyphIsEmptyForGood) {
   next_frame();
   EXPECT_EQ(ladder->lookup(ref(3), 2).atlas, GlyphPlacement::kMissing);

@@ -117,9 +117,13 @@ TEST_P(CardKeysRun, RightChoosesTheCardAfterTheFrontOneAndLeftGoesBack) {
   std::string expected = "\\[test\\] after Right: chosen FX Desk" + facing;
   if (!golden) expected += "\n(.|\n)*\\[test\\] after two Lefts: chosen Flow Monitor" + facing;
   EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0), expected);
+  // The cards' text is sampled from glyph atlases minified; where each
+  // glyph lands in its atlas follows the order its raster came back in,
+  // which a busy machine changes, and the filter's weights move a level or
+  // four on an edge with it.
   if (owner_ && golden)
     program_run::expect_capture((dir_ / "ring@1.00.png").string(),
-                                ui_paint_testing::docs_picture("cylinder-chosen-card.png"));
+                                ui_paint_testing::docs_picture("cylinder-chosen-card.png"), 1600, 900, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, CardKeysRun, ::testing::ValuesIn(kStarts),

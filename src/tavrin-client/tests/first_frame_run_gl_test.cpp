@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,6 +66,30 @@ Picture part(const Picture& p, const Rect& r) {
   for (int y = r.y; y < r.y + r.h; ++y)
     for (int x = r.x; x < r.x + r.w; ++x) out.px.push_back(p.px[std::size_t(y) * std::size_t(p.w) + std::size_t(x)]);
   return out;
+}
+
+// 8 x 8 blocks whose mean differs by more than 24 in a channel: text
+// missing from one picture (hundreds of blocks over a dashboard), not the
+// same text drawn from another raster size for a frame (a few dozen).
+std::size_t blocks_differing(const Picture& a, const Picture& b) {
+  constexpr int kSide = 8;
+  if (a.w != b.w || a.h != b.h) return std::size_t(std::max(a.w * a.h, b.w * b.h));
+  std::size_t n = 0;
+  for (int by = 0; by + kSide <= a.h; by += kSide)
+    for (int bx = 0; bx + kSide <= a.w; bx += kSide)
+      for (int s = 0; s < 24; s += 8) {
+        int sum = 0;
+        for (int y = by; y < by + kSide; ++y)
+          for (int x = bx; x < bx + kSide; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(a.w) + std::size_t(x);
+            sum += int((a.px[i] >> s) & 0xff) - int((b.px[i] >> s) & 0xff);
+          }
+        if (std::abs(sum) > 24 * kSide * kSide) {
+          ++n;
+          break;
+        }
+      }
+  return n;
 }
 
 class FirstFrameRun : public UserRunTest {
@@ -195,16 +220,18 @@ TEST_F(FirstFrameRun, TheFirstFrameShownFlatHasItsText) {
   // A frame whose bars stand where they come to rest shows the dashboard
   // flat (the card's picture on its way, or at its landing place before the
   // flat drawing takes over, puts them elsewhere); such a frame differs
-  // from the last only in a few glyphs' rasters, not in missing text.
+  // from the last only in its glyphs' rasters (a busy machine's first flat
+  // frame may draw them from the card's raster size while the flat ones
+  // are made), not in missing text.
   for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
     if (red_moved(frames[i], flat) >= 8000) continue;
-    const std::size_t missing = differing(frames[i], flat);
-    if (missing >= 5000) {
+    const std::size_t missing = blocks_differing(frames[i], flat);
+    if (missing >= 200) {
       keep_ppm(frames[i], "flat-frame-" + std::to_string(i + 1) + ".ppm");
       keep_ppm(flat, "flat-last.ppm");
     }
-    EXPECT_LT(missing, 5000u) << "frame " << i + 1 << " of " << frames.size()
-                              << " shows the dashboard flat without its text";
+    EXPECT_LT(missing, 200u) << "frame " << i + 1 << " of " << frames.size()
+                             << " shows the dashboard flat without its text";
   }
 }
 
