@@ -62,7 +62,10 @@ float FrameClock::advance(Instant now, bool animating, bool snap, float period) 
   if (!animating || !start) {
     restart(now);
     fixed = false;
-    return 0;
+    const float first = period > 0 ? std::min(period, kStallCap) : kRestStep;
+    start = now - std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(first));
+    advanced = first;
+    return first;
   }
   double lag = seconds_between(*start, now) - advanced - forgiven;
   double dt = 0;

@@ -27,6 +27,9 @@ namespace ui_shell {
 
 inline constexpr std::chrono::milliseconds kShowGuardTimeout{500};
 inline constexpr float kStallCap = 0.1f;  // seconds
+// The first step of a frame drawn from rest when the display's period is not
+// known (see `FrameClock::advance`).
+inline constexpr float kRestStep = 1.0f / 60;  // seconds
 
 struct FrameClock {
   std::optional<Instant> start;
@@ -40,7 +43,12 @@ struct FrameClock {
   bool running = false;
   bool fixed = false;
 
-  // Mode 0: wall time with stalls over 0.1 s forgiven.
+  // Mode 0: wall time with stalls over 0.1 s forgiven. A frame drawn from
+  // rest (no frame wanted before it) steps one display period (`kRestStep`
+  // without one, at most the stall cap): it is shown about that long after
+  // it is drawn, and what it starts (a fade a click began) shows its first
+  // step in it rather than in the frame after; the timeline runs on from
+  // there.
   float advance(Instant now, bool animating, bool snap, float period);
   // Mode 2: a fixed step per frame.
   float advance_fixed(Instant now, bool animating, float step);

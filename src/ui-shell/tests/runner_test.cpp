@@ -217,10 +217,31 @@ TEST_F(RunnerFixture, InputsForUnknownWindowsDoNothing) {
   EXPECT_EQ(r.vanished, (std::vector<WindowId>{99}));
 }
 
+// A frame drawn from rest steps one period: a fade a click starts shows its
+// first step in the click's own frame. The next frame measures from the
+// click's frame, and a frame at rest again takes one period once more.
+TEST(FrameClock, AFrameFromRestStepsOnePeriodAndTheTimelineRunsOnFromIt) {
+  FrameClock c;
+  Instant t0 = std::chrono::steady_clock::now();
+  EXPECT_FLOAT_EQ(c.advance(t0, false, false, 0.02f), 0.02f);
+  EXPECT_NEAR(c.advance(t0 + 16ms, true, false, 0.02f), 0.016f, 1e-4);
+  EXPECT_NEAR(c.advance(t0 + 32ms, true, false, 0.02f), 0.016f, 1e-4);
+  EXPECT_FLOAT_EQ(c.advance(t0 + 5s, false, false, 0.02f), 0.02f);
+  // No known period: a 60 Hz one; a long period is held to the stall cap.
+  FrameClock unknown;
+  EXPECT_FLOAT_EQ(unknown.advance(t0, false, false, 0), kRestStep);
+  FrameClock slow;
+  EXPECT_FLOAT_EQ(slow.advance(t0, false, true, 0.5f), kStallCap);
+  // With snapping, the frame after rest still takes its whole period.
+  FrameClock snapped;
+  snapped.advance(t0, false, true, 0.01f);
+  EXPECT_NEAR(snapped.advance(t0 + 10ms, true, true, 0.01f), 0.01f, 1e-6);
+}
+
 TEST(FrameClock, StallOverTheCapIsForgiven) {
   FrameClock c;
   Instant t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(c.advance(t0, true, false, 1.0f / 60), 0.0f);
+  EXPECT_FLOAT_EQ(c.advance(t0, true, false, 1.0f / 60), 1.0f / 60);
   float dt = c.advance(t0 + 500ms, true, false, 1.0f / 60);
   EXPECT_FLOAT_EQ(dt, 0.1f);
   EXPECT_NEAR(c.forgiven, 0.4f, 1e-5);
