@@ -99,6 +99,14 @@ void DataPane::draw(ui_paint::Paint& painter, const ui_paint::Palette& p) const 
   }
   // 5.
   catalogue_grid.draw(painter);
+  {
+    const Rect& list = catalogue_grid.rect;
+    float y = list.y + m.gap();
+    for (const ui_core::Label& line : catalogue_note_lines) {
+      painter.text(line.buffer, list.x + m.pad(), y, list, secondary);
+      y += m.small_line;
+    }
+  }
   // 6. Rail information.
   if (rail_info.height > 0.5f) {
     hline(painter, rail_info.x, rail_info.y, rail_info.width, separator(p, p.panel));

@@ -241,6 +241,9 @@ class DataPane {
       dock_title_label, history_title_label, edit_row_label, restore_label, delete_row_label, enlarge_hint_label,
       dock_empty_label, notice_label;
   std::vector<ui_core::Label> info_lines, history_lines;
+  // The rail list's line while the catalogue is asked for again and lists
+  // nothing yet, wrapped to the rail.
+  std::vector<ui_core::Label> catalogue_note_lines;
   // The status line's lines after its first: a status wider than the
   // footer (a failed statement's message) wraps onto them, the footer
   // growing to hold them, instead of being cut at the edge.
@@ -329,6 +332,8 @@ class DataPane {
   struct Caches {
     std::vector<std::string> info_texts;
     float info_width = -1;
+    bool catalogue_note = false;
+    float catalogue_note_width = -1;
     std::string status_text;
     float status_width = -1;
     // The status as the layout wrapped it: its lines at `wrap_width`, and

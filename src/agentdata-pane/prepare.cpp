@@ -279,6 +279,20 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
       cache.info_width = w;
     }
   }
+  // 11b. The rail's list says why it is empty while the catalogue is asked
+  // for again (the status line says it too, under the editor).
+  {
+    const bool note = catalogue_retrying && !(catalogue && !catalogue->schemas.empty());
+    const float w = std::max(40.0f, catalogue_grid.rect.width - 2 * m.pad());
+    if (note != cache.catalogue_note || (note && (w != cache.catalogue_note_width || renew))) {
+      catalogue_note_lines.clear();
+      if (note)
+        for (const std::string& line : ui_core::text::wrap_lines(kCatalogueRetrying, m.small_size, m.small_line, w, fonts))
+          catalogue_note_lines.push_back(make_line(line, m.small_size, m.small_line, w, fonts, laid));
+      cache.catalogue_note = note;
+      cache.catalogue_note_width = w;
+    }
+  }
   // 12. Band labels.
   if (const std::array<std::uint64_t, 4> key{tabs_generation, results_generation, std::uint64_t(renew), 0};
       keys.band != key) {

@@ -150,13 +150,17 @@ TEST_F(DataRetryRun, TheSectionSaysTheCatalogueIsRetriedForAsLongAsTheStoreFails
     if (!drawn(data) || !wait || *wait < 2500) return false;
     std::fprintf(stderr, "[test] after 3 failed tries the section says: %s; relations listed: %zu\n",
                  status_of(data).c_str(), data->pane.rail_entries.size());
+    std::string list;
+    for (const ui_core::Label& line : data->pane.catalogue_note_lines) list += (list.empty() ? "" : " ") + line.text;
+    std::fprintf(stderr, "[test] the empty relation list says: %s\n", list.c_str());
     return true;
   };
   std::vector<Step> steps = open_data();
   steps.push_back({nullptr, true, announced("the third failed try", retrying), 30});
   EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] after 3 failed tries the section says: The data store's catalogue could not be loaded "
-              "\u2014 retrying\u2026; relations listed: 0\n");
+              "\u2014 retrying\u2026; relations listed: 0\n\\[test\\] the empty relation list says: The data store's "
+              "catalogue could not be loaded \u2014 retrying\u2026\n");
   if (owner_) {
     EXPECT_GE(cut_answers_.load(), 3u);
     program_run::expect_capture((dir_ / "ring@1.00.png").string(),

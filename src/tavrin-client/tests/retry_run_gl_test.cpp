@@ -123,28 +123,62 @@ const std::string kMainWindowPattern = "dashboard .*";
 
 // The X server's picture of the window whose title is `title` (a pattern),
 // cut from the screen.
-bool shoot_window(const std::string& title, const fs::path& path) {
+struct WindowCut {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t width = 0, height = 0;
+};
+
+std::optional<WindowCut> read_window(const std::string& title) {
   const char* display = std::getenv("DISPLAY");
-  if (display == nullptr) return false;
+  if (display == nullptr) return std::nullopt;
   const user_run::ToolRun found = user_run::run_tool(display, {"xdotool", "search", "--name", "^" + title + "$"});
   std::istringstream ids(found.out);
   std::string id;
-  if (!(ids >> id)) return false;
+  if (!(ids >> id)) return std::nullopt;
   const user_run::ToolRun geometry = user_run::run_tool(display, {"xdotool", "getwindowgeometry", "--shell", id});
   std::map<std::string, int> g;
   std::istringstream lines(geometry.out);
   for (std::string line; std::getline(lines, line);)
     if (const auto eq = line.find('='); eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
   const std::optional<user_run::Shot> screen = user_run::capture(display);
-  if (!screen || g["WIDTH"] <= 0 || g["HEIGHT"] <= 0) return false;
+  if (!screen || g["WIDTH"] <= 0 || g["HEIGHT"] <= 0) return std::nullopt;
   const std::uint32_t w = std::uint32_t(g["WIDTH"]), h = std::uint32_t(g["HEIGHT"]);
-  if (g["X"] < 0 || g["Y"] < 0 || g["X"] + w > screen->width || g["Y"] + h > screen->height) return false;
-  std::vector<std::uint8_t> cut(std::size_t(w) * h * 4);
+  if (g["X"] < 0 || g["Y"] < 0 || g["X"] + w > screen->width || g["Y"] + h > screen->height) return std::nullopt;
+  WindowCut cut{std::vector<std::uint8_t>(std::size_t(w) * h * 4), w, h};
   for (std::uint32_t y = 0; y < h; ++y)
     std::copy_n(&screen->rgba[(std::size_t(g["Y"] + y) * screen->width + std::size_t(g["X"])) * 4], std::size_t(w) * 4,
-                &cut[std::size_t(y) * w * 4]);
-  return gpu_testing::write_png(path.string(), cut, w, h);
+                &cut.rgba[std::size_t(y) * w * 4]);
+  return cut;
 }
+
+bool shoot_window(const std::string& title, const fs::path& path) {
+  const std::optional<WindowCut> cut = read_window(title);
+  return cut && gpu_testing::write_png(path.string(), cut->rgba, cut->width, cut->height);
+}
+
+// The window's picture once the screen shows it at rest: on a busy machine
+// the screen trails what the program has drawn by a frame or more (a slide
+// still on its way, a text whose raster is still being made), so each call
+// reads the window again a while after the last and answers true, with the
+// picture at `path`, once two reads in a row are alike.
+class SteadyShot {
+ public:
+  bool take(const std::string& title, const fs::path& path) {
+    const auto now = std::chrono::steady_clock::now();
+    if (last_ && now - *last_ < std::chrono::milliseconds(300)) return false;
+    last_ = now;
+    std::optional<WindowCut> cut = read_window(title);
+    if (!cut) return false;
+    const bool alike = previous_ && previous_->width == cut->width && previous_->height == cut->height &&
+                       previous_->rgba == cut->rgba;
+    previous_ = std::move(cut);
+    return alike && gpu_testing::write_png(path.string(), previous_->rgba, previous_->width, previous_->height);
+  }
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> last_;
+  std::optional<WindowCut> previous_;
+};
 
 // The Teams & people window once shown (`presented`: once its last picture
 // is on the screen).
@@ -582,13 +616,13 @@ TEST_F(WireRetryRun, TheWireSaysOnceThatTheSchedulesAreMissingAndListsThemOnceTh
     studio::WireSection* wire = wire_section(app);
     return wire != nullptr && listing_failures(*wire) >= 3;
   };
-  // After a further while of frames drawn, the window as the screen shows it.
-  const auto retrying = [dir, missing_picture](ui_shell::App& app) {
+  // After a further while of frames drawn, the window as the screen shows
+  // it at rest.
+  auto shot = std::make_shared<SteadyShot>();
+  const auto retrying = [dir, missing_picture, shot](ui_shell::App& app) {
     studio::WireSection* wire = wire_section(app);
-    if (wire == nullptr) return false;
+    if (wire == nullptr || !shot->take(kMainWindowPattern, missing_picture)) return false;
     std::fprintf(stderr, "[test] after %u failed listings: %s\n", listing_failures(*wire), wire_says(*wire).c_str());
-    if (!shoot_window(kMainWindowPattern, missing_picture))
-      std::fprintf(stderr, "[test] the window was not read\n");
     seen_mark::mark_seen(dir);
     return true;
   };
