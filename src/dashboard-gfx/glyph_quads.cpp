@@ -110,7 +110,10 @@ GlyphFit rung_glyph_quad(render_core::GlyphLadder& ladder, const ui_paint::Glyph
   using render_core::GlyphPlacement;
   const int rung = render_core::GlyphLadder::rung_for(px);
   const GlyphPlacement p = ladder.lookup(render_core::GlyphRef{g.font_id(), g.key0, g.glyph_id(), g.weight()}, rung);
-  if (p.atlas == GlyphPlacement::kMissing) return GlyphFit::Owed;
+  // A smaller rung standing in would draw the text soft with nothing to
+  // draw it again once its own rung lands: these layers hold it back instead.
+  if (p.atlas == GlyphPlacement::kMissing || p.rung_size < render_core::GlyphLadder::rung_size(rung))
+    return GlyphFit::Owed;
   if (p.atlas == GlyphPlacement::kEmpty || p.w == 0 || p.h == 0) return GlyphFit::Nothing;
   ladder.touch_rung(p.rung_size);
   const float k = px / p.rung_size;
