@@ -343,7 +343,11 @@ std::optional<std::vector<dashboard::BrowserRow>> PersistHost::browser_model() {
     row.latest = s.latest;
     row.visibility = s.visibility == dp::Visibility::Organisation ? 1 : 0;
     row.mine = s.owner == user;
-    row.open = std::any_of(docs_.begin(), docs_.end(), [&](const auto& kv) { return kv.second.doc_id == s.id; });
+    // Open: shown as a document, or as the tile that stands for it while its
+    // load is retried.
+    const auto retrying = retrying_opens_.find(s.id);
+    row.open = std::any_of(docs_.begin(), docs_.end(), [&](const auto& kv) { return kv.second.doc_id == s.id; }) ||
+               (retrying != retrying_opens_.end() && placeholders_.contains(retrying->second.tile));
     // Only a fetched photo that was applied counts; a directory without the
     // owner, or a photo not fetched yet or failed, leaves the initials.
     if (people_ != nullptr) {

@@ -345,6 +345,7 @@ void PersistHost::retry_recorded_open(const PendingRequest::Open& req, const Per
                      debug(err), base::log_safe(name), due - now));
   placeholders_.insert_or_assign(tile.id, req.id);
   retrying_opens_.insert_or_assign(req.id, RetryingOpen{tile.id, req.pin, req.place, req.rect, name});
+  browser_changed_ = true;  // the list marks it open
   // The restore entry stays, so the record keeps the reference meanwhile.
   // Opened by the user while its first load was on its way, the tile comes
   // forward in its place.
@@ -390,7 +391,7 @@ void PersistHost::send_retry(const std::string& id, const RetryingOpen& r) {
 
 void PersistHost::forget_retrying_open(const std::string& id) {
   open_retries_.clear(id);
-  retrying_opens_.erase(id);
+  if (retrying_opens_.erase(id) > 0) browser_changed_ = true;
 }
 
 std::string PersistHost::shown_name_of(const std::string& id) const {

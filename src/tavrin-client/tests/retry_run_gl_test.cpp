@@ -989,8 +989,13 @@ TEST_F(PayloadOpenRun, EnterOnADashboardWhoseTileRetriesShowsThatTileOpenFlatUnt
                                                        [](const dashboard::DashboardEntry& e) {
                                                          return e.name == "Risk Overview";
                                                        });
+                     const dashboard::Browser& b = browser_steps::browser(app);
+                     const auto row = std::find_if(b.rows().begin(), b.rows().end(), [](const dashboard::BrowserRow& r) {
+                       return r.name == "Risk Overview";
+                     });
                      std::fprintf(stderr, "[test] after Enter: %s open flat; question: %s; Risk Overview shown %d "
-                                  "time(s)\n", flat.c_str(), asked.c_str(), int(copies));
+                                  "time(s); marked open in the list: %s\n", flat.c_str(), asked.c_str(), int(copies),
+                                  row != b.rows().end() && row->open ? "yes" : "no");
                      seen_mark::mark_seen(dir);
                      return true;
                    }),
@@ -999,7 +1004,7 @@ TEST_F(PayloadOpenRun, EnterOnADashboardWhoseTileRetriesShowsThatTileOpenFlatUnt
   EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
               kAskedAtOnce +
                   "(.|\n)*\\[test\\] after Enter: Risk Overview \\(retrying\\) open flat; question: none; Risk "
-                  "Overview shown 1 time\\(s\\)\n(.|\n)*" +
+                  "Overview shown 1 time\\(s\\); marked open in the list: yes\n(.|\n)*" +
                   kFilledOnce);
   if (owner_) {
     EXPECT_GE(proxy_->spoilt(test_support::Fault::Dropped), 4u);
