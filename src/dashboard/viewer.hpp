@@ -1035,6 +1035,12 @@ class Viewer final : public PeopleSink {
   std::string run_notice_;
   bool stage_covered_ = false;
   std::optional<ui_paint::Rect> missing_rect_;
+  // A one-line pill over the stage, right of the rail: centred in the stage
+  // without `above`, else standing 12 px above that edge; edge, fill and ink
+  // at `alpha`. Its rectangle.
+  ui_paint::Rect paint_stage_pill(ui_paint::UiPainter& painter, const ui_paint::Rect& vp, std::string_view text,
+                                  std::optional<float> above, ui_paint::Linear edge, ui_paint::Linear fill,
+                                  std::uint32_t ink, float alpha);
   void paint_missing(ui_paint::UiPainter& painter, const ui_paint::Rect& vp, const std::string& text);
   // The notice and the clock time it was said at.
   std::string notice_;

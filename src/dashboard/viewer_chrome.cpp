@@ -445,9 +445,18 @@ bool RailLayout::shown(std::size_t index) const {
   return index < rects.size() && !std::binary_search(hidden.begin(), hidden.end(), index);
 }
 
+namespace {
+
+// The entries that lose their label in the compact fits: tiles, and actions
+// with an icon.
+bool label_left_off_when_compact(RailKind kind, bool has_icon) {
+  return kind == RailKind::Tile || (kind == RailKind::Action && has_icon);
+}
+
+}  // namespace
+
 bool RailLayout::labelled(RailKind kind, bool has_icon) const {
-  if (fit == RailFit::Full) return true;
-  return !(kind == RailKind::Tile || (kind == RailKind::Action && has_icon));
+  return fit == RailFit::Full || !label_left_off_when_compact(kind, has_icon);
 }
 
 RailLayout Viewer::rail_layout() const {
@@ -560,8 +569,7 @@ void Viewer::rail_layout_into(RailLayout& out) const {
   // Compact: tiles without their labels, half the step within a group.
   const float step = std::max(std::round(z.pad / 2), 4.0f);
   for (std::size_t i = 0; i < n; ++i)
-    if (kinds[i] == RailKind::Tile || (kinds[i] == RailKind::Action && !rail_items[i].icon.empty()))
-      heights[i] = z.box_h;
+    if (label_left_off_when_compact(kinds[i], !rail_items[i].icon.empty())) heights[i] = z.box_h;
   s = stack(step);
   if (s.fits) {
     out.fit = RailFit::Compact;
@@ -870,21 +878,18 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
                            snap_px(mark.y + (mark.height - z.mark_icon) / 2, s), z.mark_icon, z.mark_icon};
       chrome_icons_.draw(mesh, painter.icons, "ostrane-mark", mark_icon, rail, c.mark);
       // 3. The wordmark, reading top to bottom.
-      const ui_icons::IconMesh& word = painter.icons.lookup("platform-wordmark");
-      const float ratio = word.size.x > 0 ? word.size.y / word.size.x : 0.0f;
-      if (ratio > 0) {
-        const float thick = z.tile_font + 1, length = thick / ratio;
-        if (rl.wordmark) {
-          const float wx = snap_px(viewport.x + (z.rail_w - thick) / 2, s);
-          const float wy = snap_px(rl.middle_top + 16, s);
-          const Linear text_lin{srgb_to_linear_exact(float((c.text >> 16) & 0xFF) / 255.0f),
-                                srgb_to_linear_exact(float((c.text >> 8) & 0xFF) / 255.0f),
-                                srgb_to_linear_exact(float(c.text & 0xFF) / 255.0f), 1};
-          Linear colour = mix(c.rail_bg, text_lin, c.wordmark_mix);
-          colour[3] = c.rail_bg[3];
-          // place_rotated spans the icon's normalised units: s = length.
-          chrome_icons_.draw_rotated(mesh, painter.icons, "platform-wordmark", wx, wy, length, colour);
-        }
+      // The layout stood it only where the artwork has a length and fits.
+      if (rl.wordmark) {
+        const float thick = z.tile_font + 1, length = wordmark_length(thick);
+        const float wx = snap_px(viewport.x + (z.rail_w - thick) / 2, s);
+        const float wy = snap_px(rl.middle_top + 16, s);
+        const Linear text_lin{srgb_to_linear_exact(float((c.text >> 16) & 0xFF) / 255.0f),
+                              srgb_to_linear_exact(float((c.text >> 8) & 0xFF) / 255.0f),
+                              srgb_to_linear_exact(float(c.text & 0xFF) / 255.0f), 1};
+        Linear colour = mix(c.rail_bg, text_lin, c.wordmark_mix);
+        colour[3] = c.rail_bg[3];
+        // place_rotated spans the icon's normalised units: s = length.
+        chrome_icons_.draw_rotated(mesh, painter.icons, "platform-wordmark", wx, wy, length, colour);
       }
       // 4. Entries.
       for (std::size_t i = 0; i < rail_items.size(); ++i) {

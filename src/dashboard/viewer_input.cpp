@@ -367,12 +367,7 @@ bool Viewer::on_wheel(float x, float y, float delta) {
 
 void Viewer::reset_transient(const docking::PanelCtx& ctx) {
   const double t = now();
-  if (new_card_hovered || new_card_fade.present()) {
-    const float v = new_card_fade.present() ? new_card_fade.eased_at(t) : 0.0f;
-    new_card_fade = v < 0.000001f ? dashboard_scene::Tween::absent()
-                                  : dashboard_scene::Tween{t, 260.0 * v, v, 0, dashboard_scene::kSmoothstep};
-  }
-  new_card_hovered = false;
+  if (new_card_hovered || new_card_fade.present()) end_new_card_hover(t);
   clear_chrome_hover();
   tip_target = TipTarget{};
   chrome_tip = HoverTip{};

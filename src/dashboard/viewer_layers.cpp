@@ -189,51 +189,40 @@ Rect tip_box(TipKind kind, Rect target, float text_width, Rect vp) {
   return box;
 }
 
-void Viewer::paint_missing(ui_paint::UiPainter& p, const Rect& vp, const std::string& text) {
-  // A pill in the stage: at its middle while it is empty (the dashboards
-  // never came), above the footer while the dashboards of an earlier fetch
-  // stand.
-  constexpr float kPadX = 14, kPadY = 8, kSize = 13, kLine = 18;
-  const float tw = std::ceil(chrome_text_width(text, kSize, kLine, false, 400));
-  const float left = vp.x + metrics.rail_width(), wide = std::max(vp.width - metrics.rail_width(), 1.0f);
-  const float bw = std::min(tw + 2 * kPadX, wide), bh = kLine + 2 * kPadY;
-  const float y = dashboards.empty() ? vp.y + (vp.height - bh) / 2 : footer_rect().y - 12 - bh;
-  const Rect box{std::round(left + (wide - bw) / 2), std::round(y), bw, bh};
-  missing_rect_ = box;
-  const float r = std::min(chrome_colours.corner_radius + 2, bh / 2), ri = std::max(r - 1, 0.0f);
-  chrome_canvas_.mesh.push_quad(rc(box), {r, r, r, r}, theme.warning_edge);
-  chrome_canvas_.mesh.push_quad({box.x + 1, box.y + 1, box.width - 2, box.height - 2}, {ri, ri, ri, ri},
-                                theme.warning_soft);
-  const std::uint32_t ink = theme.text;
-  p.text(chrome_text(text, kSize, kLine, false, 400), box.x + kPadX, box.y + kPadY, box,
-         ui_paint::Rgba{std::uint8_t(ink >> 16), std::uint8_t(ink >> 8), std::uint8_t(ink), 1.0f});
-}
-
-void Viewer::paint_notice(ui_paint::UiPainter& p, const Rect& vp) {
-  // A pill centred over the stage, above the footer's toggles and above the
-  // stage's own line when that shows: the notice covers neither.
-  notice_rect_.reset();
-  const std::string_view text = notice_text();
-  if (text.empty()) return;
+Rect Viewer::paint_stage_pill(ui_paint::UiPainter& p, const Rect& vp, std::string_view text,
+                              std::optional<float> above, Linear edge, Linear fill, std::uint32_t ink, float alpha) {
   constexpr float kPadX = 14, kPadY = 8, kSize = 13, kLine = 18, kGap = 12;
   const float tw = std::ceil(chrome_text_width(text, kSize, kLine, false, 400));
   const float left = vp.x + metrics.rail_width(), wide = std::max(vp.width - metrics.rail_width(), 1.0f);
   const float bw = std::min(tw + 2 * kPadX, wide), bh = kLine + 2 * kPadY;
-  const float above = missing_rect_ ? missing_rect_->y : footer_rect().y;
-  const Rect box{std::round(left + (wide - bw) / 2), std::round(above - kGap - bh), bw, bh};
-  notice_rect_ = box;
+  const float y = above ? *above - kGap - bh : vp.y + (vp.height - bh) / 2;
+  const Rect box{std::round(left + (wide - bw) / 2), std::round(y), bw, bh};
   const float r = std::min(chrome_colours.corner_radius + 2, bh / 2), ri = std::max(r - 1, 0.0f);
-  const float a = notice_opacity();
-  const auto faded = [a](Linear c) {
-    c[3] *= a;
-    return c;
-  };
-  chrome_canvas_.mesh.push_quad(rc(box), {r, r, r, r}, faded(theme.border_strong));
-  chrome_canvas_.mesh.push_quad({box.x + 1, box.y + 1, box.width - 2, box.height - 2}, {ri, ri, ri, ri},
-                                faded(theme.panel));
-  const std::uint32_t ink = theme.text_strong;
+  edge[3] *= alpha;
+  fill[3] *= alpha;
+  chrome_canvas_.mesh.push_quad(rc(box), {r, r, r, r}, edge);
+  chrome_canvas_.mesh.push_quad({box.x + 1, box.y + 1, box.width - 2, box.height - 2}, {ri, ri, ri, ri}, fill);
   p.text(chrome_text(text, kSize, kLine, false, 400), box.x + kPadX, box.y + kPadY, box,
-         ui_paint::Rgba{std::uint8_t(ink >> 16), std::uint8_t(ink >> 8), std::uint8_t(ink), a});
+         ui_paint::Rgba{std::uint8_t(ink >> 16), std::uint8_t(ink >> 8), std::uint8_t(ink), alpha});
+  return box;
+}
+
+void Viewer::paint_missing(ui_paint::UiPainter& p, const Rect& vp, const std::string& text) {
+  // At the stage's middle while it is empty (the dashboards never came),
+  // above the footer while the dashboards of an earlier fetch stand.
+  const std::optional<float> above = dashboards.empty() ? std::nullopt : std::optional<float>(footer_rect().y);
+  missing_rect_ = paint_stage_pill(p, vp, text, above, theme.warning_edge, theme.warning_soft, theme.text, 1.0f);
+}
+
+void Viewer::paint_notice(ui_paint::UiPainter& p, const Rect& vp) {
+  // Above the footer's toggles and above the stage's own line when that
+  // shows: the notice covers neither.
+  notice_rect_.reset();
+  const std::string_view text = notice_text();
+  if (text.empty()) return;
+  const float above = missing_rect_ ? missing_rect_->y : footer_rect().y;
+  notice_rect_ = paint_stage_pill(p, vp, text, above, theme.border_strong, theme.panel, theme.text_strong,
+                                  notice_opacity());
 }
 
 std::uint32_t Viewer::paint_layers(const RecordPainter& painter, float scale, std::array<float, 2> logical_size) {

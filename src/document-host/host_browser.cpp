@@ -158,20 +158,25 @@ std::optional<std::uint64_t> PersistHost::browser_action(const dashboard::Browse
   return std::nullopt;
 }
 
+std::optional<PersistHost::Standing> PersistHost::standing_for(std::string_view id) const {
+  for (const auto& [key, entry] : docs_) {
+    if (entry.doc_id == id) return Standing{key, false};
+  }
+  if (const auto it = retrying_opens_.find(id);
+      it != retrying_opens_.end() && placeholders_.contains(it->second.tile))
+    return Standing{it->second.tile, true};
+  return std::nullopt;
+}
+
 std::optional<std::uint64_t> PersistHost::open_asked(const std::string& id, const dp::VersionRef& pin) {
   // A dashboard the host already holds, or stands behind, comes forward:
   // a second load would put a second copy of it on the cylinder.
-  for (const auto& [key, entry] : docs_) {
-    if (entry.doc_id == id) return key;
-  }
-  if (const auto it = retrying_opens_.find(id);
-      it != retrying_opens_.end() && placeholders_.contains(it->second.tile)) {
-    // Its tile stands in while it is asked for again: the tile comes
-    // forward and, as the user wants it now, its next try goes now rather
-    // than at the end of the backoff. The load landing fills that tile.
-    const std::uint64_t tile = it->second.tile;
-    ask_again_now(id);
-    return tile;
+  if (const std::optional<Standing> standing = standing_for(id)) {
+    // A tile that stands in while it is asked for again: as the user wants
+    // it now, its next try goes now rather than at the end of the backoff.
+    // The load landing fills that tile.
+    if (standing->retrying_tile) ask_again_now(id);
+    return standing->key;
   }
   opening_.insert(id);
   // Its load is on its way already (the workspace's, or an earlier Open):
@@ -345,9 +350,7 @@ std::optional<std::vector<dashboard::BrowserRow>> PersistHost::browser_model() {
     row.mine = s.owner == user;
     // Open: shown as a document, or as the tile that stands for it while its
     // load is retried.
-    const auto retrying = retrying_opens_.find(s.id);
-    row.open = std::any_of(docs_.begin(), docs_.end(), [&](const auto& kv) { return kv.second.doc_id == s.id; }) ||
-               (retrying != retrying_opens_.end() && placeholders_.contains(retrying->second.tile));
+    row.open = standing_for(s.id).has_value();
     // Only a fetched photo that was applied counts; a directory without the
     // owner, or a photo not fetched yet or failed, leaves the initials.
     if (people_ != nullptr) {

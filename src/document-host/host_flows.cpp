@@ -157,29 +157,30 @@ bool PersistHost::quit_ready() {
 
 // ---- 3. Save command and next user --------------------------------------------------------
 
-void PersistHost::save_command(std::uint64_t key, std::string_view name) {
+bool PersistHost::save_command(std::uint64_t key, std::string_view name) {
   if (placeholders_.contains(key)) {
     eprint(fmt::format("[persist] '{}' is a placeholder -- nothing to save", base::log_safe(name)));
-    return;
+    return false;
   }
   if (auto it = docs_.find(key); it != docs_.end()) {
     DocEntry& entry = it->second;
     if (!entry.changed()) {
       eprint(fmt::format("[persist] '{}' is clean -- nothing to save (the dirty gate)", base::log_safe(name)));
-      return;
+      return false;
     }
     if (!entry.doc_id) {
       eprint(fmt::format("[persist] '{}' has a create in flight -- wait for it to land", base::log_safe(name)));
-      return;
+      return true;
     }
     if (entry.owner == user_display()) {
       save(key, *entry.doc_id);
-      return;
+      return true;
     }
     queue_back(Ask{Ask::NameDashboard{fmt::format("{} ({})", entry.name, user_display()), key, NamePurpose::Fork}});
-    return;
+    return true;
   }
   queue_back(Ask{Ask::NameDashboard{std::string(name), key, NamePurpose::ScratchCreate}});
+  return true;
 }
 
 std::string PersistHost::next_user() const {

@@ -477,7 +477,10 @@ class PersistHost {
   bool finish_switch();
   bool flush_for_switch();
   bool quit_ready();
-  void save_command(std::uint64_t key, std::string_view name);
+  // Ctrl+S on the dashboard or tile `key`: saved, asked for a name, or said
+  // why not. False when there is nothing to save (a placeholder, a
+  // dashboard without changes).
+  bool save_command(std::uint64_t key, std::string_view name);
   std::string next_user() const;
   // The docked browser tile (a new viewer entry, dirty), or an empty entry
   // without a content builder.
@@ -600,6 +603,13 @@ class PersistHost {
   void send_retry(const std::string& id, const RetryingOpen& r);
   // A recorded dashboard no longer asked for (it landed, or its tile closed).
   void forget_retrying_open(const std::string& id);
+  // What stands for the stored dashboard `id` on the stage: its document's
+  // key, or the key of the tile that stands in while its load is retried.
+  struct Standing {
+    std::uint64_t key = 0;
+    bool retrying_tile = false;
+  };
+  std::optional<Standing> standing_for(std::string_view id) const;
   // Opens the stored dashboard `id` for the user (the browser's Open, a
   // failed open's Retry): the key of the dashboard or tile already standing
   // for it (to bring forward), else none and its load is asked for, unless

@@ -306,14 +306,11 @@ class PersistDrainHost final : public DrainHost {
     host_.switch_by_command(s.main, s.satellites);
   }
   void save(std::uint64_t key, std::string_view name) override {
-    // A save that finds nothing to save (a placeholder, a dashboard without
-    // changes) says so over the stage as well as in the log.
-    const auto& docs = host_.docs();
-    const auto doc = docs.find(key);
-    const bool nothing = host_.placeholders().contains(key) || (doc != docs.end() && !doc->second.changed());
-    if (RootDashboards* main = nothing ? main_dashboards(app_) : nullptr)
+    // A save that finds nothing to save says so over the stage as well as
+    // in the log.
+    if (host_.save_command(key, name)) return;
+    if (RootDashboards* main = main_dashboards(app_))
       main->viewer().show_notice(fmt::format("{} has no changes to save", name));
-    host_.save_command(key, name);
   }
   void adopt_dividers(std::uint64_t key, std::string_view name) override { host_.adopt_dividers(key, name); }
   bool begin_quit() override {

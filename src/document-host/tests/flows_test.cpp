@@ -176,14 +176,17 @@ TEST_F(Flows, SaveCommandByOwner) {
   struct Case {
     std::uint64_t key;
     std::string line;
+    bool something_to_save;
   };
-  for (const Case& c : std::vector<Case>{{1, "[persist] 'N' is clean -- nothing to save (the dirty gate)"},
-                                         {2, "[persist] 'N' has a create in flight -- wait for it to land"},
-                                         {5, "[persist] 'N' is a placeholder -- nothing to save"}}) {
-    EXPECT_THAT(stderr_of([&] { host_->save_command(c.key, "N"); }), HasSubstr(c.line));
+  for (const Case& c : std::vector<Case>{{1, "[persist] 'N' is clean -- nothing to save (the dirty gate)", false},
+                                         {2, "[persist] 'N' has a create in flight -- wait for it to land", true},
+                                         {5, "[persist] 'N' is a placeholder -- nothing to save", false}}) {
+    bool answered = !c.something_to_save;
+    EXPECT_THAT(stderr_of([&] { answered = host_->save_command(c.key, "N"); }), HasSubstr(c.line));
+    EXPECT_EQ(answered, c.something_to_save) << c.key;
   }
   EXPECT_TRUE(svc_->requests.empty());
-  host_->save_command(4, "N");
+  EXPECT_TRUE(host_->save_command(4, "N"));
   EXPECT_EQ(svc_->requests, std::vector<std::string>{"save d-4 base 3"});
   host_->save_command(3, "N");
   host_->save_command(9, "Scratch");

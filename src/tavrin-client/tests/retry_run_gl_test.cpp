@@ -123,36 +123,17 @@ const std::string kMainWindowPattern = "dashboard .*";
 
 // The X server's picture of the window whose title is `title` (a pattern),
 // cut from the screen.
-struct WindowCut {
-  std::vector<std::uint8_t> rgba;
-  std::uint32_t width = 0, height = 0;
-};
-
-std::optional<WindowCut> read_window(const std::string& title) {
+std::optional<user_run::Shot> read_window(const std::string& title) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr) return std::nullopt;
-  const user_run::ToolRun found = user_run::run_tool(display, {"xdotool", "search", "--name", "^" + title + "$"});
-  std::istringstream ids(found.out);
-  std::string id;
-  if (!(ids >> id)) return std::nullopt;
-  const user_run::ToolRun geometry = user_run::run_tool(display, {"xdotool", "getwindowgeometry", "--shell", id});
-  std::map<std::string, int> g;
-  std::istringstream lines(geometry.out);
-  for (std::string line; std::getline(lines, line);)
-    if (const auto eq = line.find('='); eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-  const std::optional<user_run::Shot> screen = user_run::capture(display);
-  if (!screen || g["WIDTH"] <= 0 || g["HEIGHT"] <= 0) return std::nullopt;
-  const std::uint32_t w = std::uint32_t(g["WIDTH"]), h = std::uint32_t(g["HEIGHT"]);
-  if (g["X"] < 0 || g["Y"] < 0 || g["X"] + w > screen->width || g["Y"] + h > screen->height) return std::nullopt;
-  WindowCut cut{std::vector<std::uint8_t>(std::size_t(w) * h * 4), w, h};
-  for (std::uint32_t y = 0; y < h; ++y)
-    std::copy_n(&screen->rgba[(std::size_t(g["Y"] + y) * screen->width + std::size_t(g["X"])) * 4], std::size_t(w) * 4,
-                &cut.rgba[std::size_t(y) * w * 4]);
-  return cut;
+  const std::optional<user_run::Geometry> g =
+      user_run::window_geometry(display, user_run::find_window(display, "^" + title + "$"));
+  if (!g || g->x < 0 || g->y < 0) return std::nullopt;
+  return user_run::capture_area(display, *g);
 }
 
 bool shoot_window(const std::string& title, const fs::path& path) {
-  const std::optional<WindowCut> cut = read_window(title);
+  const std::optional<user_run::Shot> cut = read_window(title);
   return cut && gpu_testing::write_png(path.string(), cut->rgba, cut->width, cut->height);
 }
 
@@ -167,7 +148,7 @@ class SteadyShot {
     const auto now = std::chrono::steady_clock::now();
     if (last_ && now - *last_ < std::chrono::milliseconds(300)) return false;
     last_ = now;
-    std::optional<WindowCut> cut = read_window(title);
+    std::optional<user_run::Shot> cut = read_window(title);
     if (!cut) return false;
     const bool alike = previous_ && previous_->width == cut->width && previous_->height == cut->height &&
                        previous_->rgba == cut->rgba;
@@ -177,7 +158,7 @@ class SteadyShot {
 
  private:
   std::optional<std::chrono::steady_clock::time_point> last_;
-  std::optional<WindowCut> previous_;
+  std::optional<user_run::Shot> previous_;
 };
 
 // The Teams & people window once shown (`presented`: once its last picture
