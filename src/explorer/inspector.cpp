@@ -379,7 +379,12 @@ void AssetInspector::layout(ui_core::FontSystem& fonts, const ExplorerMetrics& m
   };
   fit(*no_connections, Wt);
   fit(*preview_title, W);
-  if (chip_label) fit(*chip_label, chip_width - m.small_size() - 6 - 12);
+  // The chip as placed: a narrow pane gives it less than its width, and its
+  // label ends with "…" short of the caret rather than running under it.
+  if (chip_label) {
+    const std::optional<ui_paint::Rect> chip = chip_rect(m);
+    fit(*chip_label, (chip ? chip->width : chip_width) - m.small_size() - 6 - 12);
+  }
   for (auto& s : sections) {
     fit(s.heading, Wt);
     for (auto& r : s.rows) {

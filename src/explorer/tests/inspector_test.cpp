@@ -84,6 +84,18 @@ TEST(AssetInspector, VersionChipChoiceAndWidths) {
   f.layout();
   EXPECT_EQ(f.in.chip_width, 220);
   EXPECT_LT(f.in.chip_label->shown_width_px(test_fonts()), 220 - f.m.small_size() - 6 - 12 + 0.01f);
+  // A pane too narrow for the chip's width: the label ends short of the
+  // caret of the chip as placed.
+  f.in.set_versions({{"v1 \u00b7 2026-12-28 14:05", 1}}, false, 0);
+  f.in.set_rect({0, 0, 200, 800});
+  f.layout();
+  const std::optional<ui_paint::Rect> narrow = f.in.chip_rect(f.m);
+  ASSERT_TRUE(narrow);
+  ASSERT_LT(narrow->width, f.in.chip_width);
+  EXPECT_LT(f.in.chip_label->shown_width_px(test_fonts()), narrow->width - f.m.small_size() - 6 - 12 + 0.01f);
+  f.in.set_rect({0, 0, 400, 800});
+  f.in.set_versions({{std::string(200, 'x'), 1}}, false, 0);
+  f.layout();
   // The chip label is rebuilt only when the chosen text changes.
   const auto builds = f.in.builds.chip;
   f.layout();
