@@ -246,7 +246,11 @@ TEST(WindowLoopX, EventsThatARenderThreadsPresentReadAreAnsweredAtOnce) {
   XSync(display, False);
   device->release_from_thread();
   Moves m;
-  std::array<Clock::time_point, kMoves> moved{};
+  // When each move's presents ended and the loop's thread had its
+  // priority back: on a busy processor the presents alone can take seconds
+  // (the driver's raster threads share the pinned processor), and the
+  // answer is due from then on.
+  std::array<Clock::time_point, kMoves> presented{};
   auto proxy = window_loop::test_loop().proxy();
   std::thread render([&] {
     order.join_processor();
@@ -257,13 +261,13 @@ TEST(WindowLoopX, EventsThatARenderThreadsPresentReadAreAnsweredAtOnce) {
     for (int i = 0; i < kMoves; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       order.lower();
-      moved[i] = Clock::now();
       // The request goes out with the present's own; the server's notice of
       // the move comes back with the swap's replies.
       XMoveWindow(display, window, 100 + 10 * i, 100);
       for (int k = 0; k < 3; ++k)
         if (surface->acquire().frame) surface->present();
       order.restore();
+      presented[i] = Clock::now();
       for (int k = 0; k < 300 && m.answered <= i; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (m.answered > i) continue;
       // Unanswered for three seconds: the loop is ended by a post.
@@ -278,7 +282,7 @@ TEST(WindowLoopX, EventsThatARenderThreadsPresentReadAreAnsweredAtOnce) {
   ASSERT_TRUE(device->make_current_on_thread());
   for (int i = 0; i < kMoves; ++i) {
     ASSERT_NE(m.heard[i], Clock::time_point{}) << "move " << i << " was never answered";
-    EXPECT_LT(m.heard[i] - moved[i], std::chrono::milliseconds(500)) << "the loop slept on past move " << i;
+    EXPECT_LT(m.heard[i] - presented[i], std::chrono::milliseconds(500)) << "the loop slept on past move " << i;
   }
 }
 
