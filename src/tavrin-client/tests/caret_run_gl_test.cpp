@@ -21,6 +21,8 @@
 
 #include "user_run.hpp"
 #include "user_run_fixture.hpp"
+// Xlib's macros last.
+#include "screen_frames.hpp"
 
 namespace tavrin_client::user_run {
 namespace {
@@ -61,27 +63,38 @@ class CaretRun : public UserRunTest {
   // A click into the field at `field` of the window `g`, then at least three
   // seconds of the six its caret blinks for: the caret's square read until
   // it showed both states (or five seconds passed), and the frame thread's
-  // CPU over that time. A read of the screen takes longer under load; the
-  // pauses between reads alternate, so the reads cannot fall into step
-  // with the blink (0.53 s on, 0.53 s off) and see one state only.
+  // CPU over that time. Only the square is read, straight from the server
+  // (a whole screen through xwd took a second and more on a busy machine,
+  // and reads that far apart can fall into step with the blink, 0.53 s on
+  // and 0.53 s off); the pauses between reads alternate for the same reason.
   void expect_blink_while_idle(ProgramOnDisplay& run, const Geometry& g, Point field, Point caret_corner,
                                const std::string& name) {
+    screen_frames::ServerScreen screen;
+    const std::string opened = screen.open(run.display());
+    ASSERT_TRUE(opened.empty()) << opened;
     run.click(g, field.x, field.y);
     std::this_thread::sleep_for(300ms);
-    const Geometry caret{g.x + caret_corner.x, g.y + caret_corner.y, kCaretSide, kCaretSide};
+    const screen_frames::Rect caret{g.x + caret_corner.x, g.y + caret_corner.y, kCaretSide, kCaretSide};
     const std::optional<double> cpu0 = thread_cpu_s(run.pid(), run.pid());
     const auto wall0 = std::chrono::steady_clock::now();
-    std::set<std::vector<std::uint8_t>> looks;
+    std::set<std::vector<std::uint32_t>> looks;
     std::vector<Shot> shots;
     for (int i = 0;; ++i) {
       const auto elapsed = std::chrono::steady_clock::now() - wall0;
       if (elapsed >= 5s || (elapsed >= 3s && looks.size() >= 2)) break;
-      if (std::optional<Shot> s = capture_area(run.display(), caret)) {
-        looks.insert(s->rgba);
-        shots.push_back(std::move(*s));
+      const screen_frames::Picture p = screen.grab(caret);
+      if (!p.px.empty()) {
+        looks.insert(p.px);
+        Shot s;
+        s.width = std::uint32_t(p.w);
+        s.height = std::uint32_t(p.h);
+        for (const std::uint32_t v : p.px)
+          s.rgba.insert(s.rgba.end(), {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v), 255});
+        shots.push_back(std::move(s));
       }
       std::this_thread::sleep_for(i % 2 == 0 ? 90ms : 310ms);
     }
+    screen.close();
     const std::optional<double> cpu1 = thread_cpu_s(run.pid(), run.pid());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     ASSERT_TRUE(cpu0 && cpu1);
