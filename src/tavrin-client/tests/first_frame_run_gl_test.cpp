@@ -92,6 +92,24 @@ std::size_t blocks_differing(const Picture& a, const Picture& b) {
   return n;
 }
 
+// Whether every pixel that differs at all between `a` and `b` lies within
+// `reach` of (x, y), and some pixel does.
+bool changed_only_around(const Picture& a, const Picture& b, int x, int y, int reach) {
+  if (a.w != b.w || a.h != b.h) return false;
+  bool any = false;
+  for (int py = 0; py < a.h; ++py)
+    for (int px = 0; px < a.w; ++px) {
+      const std::size_t i = std::size_t(py) * std::size_t(a.w) + std::size_t(px);
+      if (a.px[i] == b.px[i]) continue;
+      if (std::abs(px - x) > reach || std::abs(py - y) > reach) return false;
+      any = true;
+    }
+  return any;
+}
+
+// How far a rail entry's pressed look reaches from the point pressed.
+constexpr int kPressReach = 48;
+
 class FirstFrameRun : public UserRunTest {
  protected:
   FirstFrameRun() : UserRunTest("first-frame-run") {}
@@ -124,10 +142,10 @@ class FirstFrameRun : public UserRunTest {
   // down for a tenth of a second as a hand holds it (`held`) or pressed and
   // released at once as xdotool's click does (the program then mostly takes
   // both in one frame); the frames after it, read back each as it is shown,
-  // until none came for `after` (12 s at most) or, with `first_only`, the
-  // first one.
+  // until none came for `after` (12 s at most) or, with `most`, the first
+  // `most` of them.
   std::vector<Picture> click_frames(ProgramOnDisplay& run, const Rect& main, int x, int y, bool held, Picture& before,
-                                    bool first_only, std::chrono::milliseconds after = 1500ms) {
+                                    std::size_t most, std::chrono::milliseconds after = 1500ms) {
     run.move(main.x + x, main.y + y);
     EXPECT_TRUE(quiet(1s)) << "the screen never came to rest before the click";
     screen_.drop_frames();
@@ -141,7 +159,7 @@ class FirstFrameRun : public UserRunTest {
       if (!screen_.next_frame(wait)) break;
       screen_.drop_frames();
       frames.push_back(screen_.grab(main));
-      if (first_only) break;
+      if (most != 0 && frames.size() >= most) break;
     }
     return frames;
   }
@@ -193,9 +211,16 @@ TEST_F(FirstFrameRun, AClickIsAnsweredInTheNextFrame) {
   };
   for (const Case& c : cases) {
     Picture before;
-    const std::vector<Picture> frames = click_frames(*run, *main, c.x, c.y, c.held, before, true);
+    const std::vector<Picture> frames = click_frames(*run, *main, c.x, c.y, c.held, before, 2);
     ASSERT_FALSE(frames.empty()) << c.what << ": no frame after the click\n" << run->log();
-    const std::size_t changed = differing(part(before, c.watched), part(frames.front(), c.watched));
+    std::size_t changed = differing(part(before, c.watched), part(frames.front(), c.watched));
+    // xdotool's press and release come moments apart, and a busy machine's
+    // program can take them in two reads: the press's own frame then shows
+    // the control under the pointer pressed (a few levels of tint, nothing
+    // elsewhere), and the release's frame, the next, answers the click.
+    if (changed <= c.changed && !c.held && frames.size() > 1 &&
+        changed_only_around(before, frames.front(), c.x, c.y, kPressReach))
+      changed = differing(part(before, c.watched), part(frames[1], c.watched));
     if (changed <= c.changed) {
       keep_ppm(before, std::string(c.what) + "-before.ppm");
       keep_ppm(frames.front(), std::string(c.what) + "-first.ppm");
@@ -213,7 +238,7 @@ TEST_F(FirstFrameRun, TheFirstFrameShownFlatHasItsText) {
   if (!run) GTEST_SKIP() << "no DAMAGE on this server";
   ASSERT_TRUE(main);
   Picture before;
-  const std::vector<Picture> frames = click_frames(*run, *main, kCardX, kCardY, true, before, false);
+  const std::vector<Picture> frames = click_frames(*run, *main, kCardX, kCardY, true, before, 0);
   ASSERT_GE(frames.size(), 2u) << run->log();
   const Picture& flat = frames.back();
   ASSERT_GT(differing(before, flat), 100'000u) << "the dashboard did not open flat";
