@@ -411,12 +411,19 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
   // one rasters) or records is not the picture the caller asked for: the
   // read-back waits for a complete frame, for a bounded number of frames.
   const bool owing = report.builder.more_pending || report.builder.work_pending;
-  if (t.readback_requested && owing && t.readback_waited < kReadbackPatience) {
+  if (t.readback_requested && owing && !t.readback_waiting_since) t.readback_waiting_since = Clock::now();
+  const bool patient = t.readback_waited < kReadbackPatience ||
+                       (t.readback_waiting_since && Clock::now() - *t.readback_waiting_since < kReadbackPatienceTime);
+  if (t.readback_requested && owing && patient) {
     ++t.readback_waited;
     report.readback_postponed = true;
   } else if (t.readback_requested) {
+    if (owing)
+      std::fprintf(stderr, "[dashboard-gfx] read-back: the frame still owes work after %u frames; taken as it is\n",
+                   t.readback_waited);
     t.readback_requested = false;
     t.readback_waited = 0;
+    t.readback_waiting_since.reset();
     auto tex = device.create_texture({.label = "golden resolve", .width = w, .height = h, .mip_level_count = 1,
                                       .sample_count = 1, .format = gpu_.surface_format,
                                       .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});

@@ -126,8 +126,10 @@ struct RenderTarget {
   TargetId window_id = 0;
   std::function<void()> pre_present;
   bool readback_requested = false;
-  // Frames a read-back has waited for owed work (see `kReadbackPatience`).
+  // Frames a read-back has waited for owed work, and since when (see
+  // `kReadbackPatience`).
   std::uint32_t readback_waited = 0;
+  std::optional<std::chrono::steady_clock::time_point> readback_waiting_since;
   // The window is larger than the device's texture limit (DASH_TEX_MAX or
   // the adapter's) and its surface is held at the limit; said once until
   // the window fits again.
@@ -240,11 +242,16 @@ bool after_frame(TargetId window, std::uint64_t generation, FrameReport& report,
                  std::optional<ReadbackPixels> pixels, double t_before, double t_after, bool emit_presented,
                  std::vector<RenderNotice>& notices);
 
+// How long a read-back waits for a frame that owes nothing before it takes
+// the frame as it is (a glyph the atlas refuses stays owed): this many
+// frames and this much time, whichever ends later. Frames alone ran out
+// on a busy machine, where the raster worker that pays the debt gets a
+// fraction of a processor while owed frames follow each other.
+inline constexpr std::uint32_t kReadbackPatience = 240;
+inline constexpr std::chrono::seconds kReadbackPatienceTime{15};
+
 // Bytes per read-back row of a w-pixel-wide frame (4 bytes a pixel, padded
 // to 256).
-// How many frames a read-back waits for a frame that owes nothing before it
-// takes the frame as it is (a glyph the atlas refuses stays owed).
-inline constexpr std::uint32_t kReadbackPatience = 240;
 
 inline std::uint32_t readback_row_pitch(std::uint32_t w) { return (w + 63) / 64 * 256; }
 

@@ -13,6 +13,7 @@
 // failed end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +268,9 @@ TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
     return;
   }
   tavrin_client::program_run::expect_capture(path, root + c.picture, c.width, c.height, c.tolerance);
+  // The run's own account (its settles, a read-back taken while work was
+  // still owed) beside a picture that differs.
+  if (HasFailure()) std::fprintf(stderr, "[test] the run's stderr:\n%s\n", r.err.c_str());
 }
 
 constexpr SceneCase kScenes[] = {

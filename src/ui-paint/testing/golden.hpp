@@ -249,14 +249,20 @@ inline void expect_golden(const Frame& frame, const std::string& path, int toler
   ASSERT_EQ(gh, frame.height) << path;
   std::size_t off = 0;
   int worst = 0;
+  // Where the differing pixels lie, so a failure in a log alone says which
+  // part of the picture moved.
+  std::uint32_t x0 = frame.width, y0 = frame.height, x1 = 0, y1 = 0;
   for (std::size_t i = 0; i < frame.rgba.size(); i += 4) {
     int d = 0;
     for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(frame.rgba[i + c]) - int(want[i + c])));
     worst = std::max(worst, d);
-    if (d > tolerance) ++off;
+    if (d <= tolerance) continue;
+    ++off;
+    const auto px = std::uint32_t(i / 4 % frame.width), py = std::uint32_t(i / 4 / frame.width);
+    x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
   }
-  EXPECT_EQ(off, 0u) << off << " pixels differ by more than " << tolerance << " (worst " << worst << ") from "
-                     << path;
+  EXPECT_EQ(off, 0u) << off << " pixels differ by more than " << tolerance << " (worst " << worst << ", within x "
+                     << x0 << ".." << x1 << ", y " << y0 << ".." << y1 << ") from " << path;
   if (off > 0) {
     const std::string base = path.substr(path.find_last_of('/') + 1);
     gpu_testing::write_png(::testing::TempDir() + base + ".got.png", frame.rgba, frame.width, frame.height);
