@@ -193,8 +193,8 @@ std::optional<ui_core::PromptSpec> PersistHost::next_dialog() {
 
 // ---- 3. Answers --------------------------------------------------------------------
 
-void PersistHost::answer(std::size_t button, std::optional<std::string> text) {
-  if (!dialog_) return;
+std::optional<std::uint64_t> PersistHost::answer(std::size_t button, std::optional<std::string> text) {
+  if (!dialog_) return std::nullopt;
   Ask ask = std::move(*dialog_);
   dialog_.reset();
   std::vector<AskChoice> choices = std::exchange(dialog_choices_, {});
@@ -202,9 +202,11 @@ void PersistHost::answer(std::size_t button, std::optional<std::string> text) {
     eprint(fmt::format("[persist] a dialog reported button {} beyond its {} meanings -- treated as Cancel", button,
                        choices.size()));
     cancel_flow("an out-of-range dialog answer");
-    return;
+    return std::nullopt;
   }
+  brought_forward_.reset();
   carry_out(choices[button], ask, text);
+  return std::exchange(brought_forward_, std::nullopt);
 }
 
 void PersistHost::carry_out(const AskChoice& choice, Ask& ask, std::optional<std::string>& text) {
@@ -229,8 +231,9 @@ void PersistHost::carry_out(const AskChoice& choice, Ask& ask, std::optional<std
       }
       const auto& open = std::get<Ask::RequestFailed::OpenRetry>(failed->retry);
       const dp::VersionRef pin = open.pinned ? dp::VersionRef::pin(open.version) : dp::VersionRef::latest();
-      // Opened meanwhile (or on its way): Retry makes no second copy.
-      open_asked(open.id, pin);
+      // Opened meanwhile (or on its way): Retry makes no second copy, and
+      // what stands for the dashboard comes forward, as Open brings it.
+      brought_forward_ = open_asked(open.id, pin);
       return;
     }
     case K::SaveVersion: {

@@ -464,7 +464,10 @@ class PersistHost {
   // none while one is open or none is queued.
   std::optional<ui_core::PromptSpec> next_dialog();
   // The prompt's answer: the button index and the field's trimmed text.
-  void answer(std::size_t button, std::optional<std::string> text);
+  // Returns the viewer key of a dashboard the answer brings forward (a
+  // failed open's Retry on one that is open, or stands in a retrying tile,
+  // by now).
+  std::optional<std::uint64_t> answer(std::size_t button, std::optional<std::string> text);
   const std::vector<AskChoice>& dialog_choices() const { return dialog_choices_; }
 
   // --- Flows, save command, users, quit (host_flows.cpp)
@@ -700,6 +703,8 @@ class PersistHost {
   std::set<PreviewKey> failed_previews_;
   std::optional<HistoryView> history_view_;
   std::optional<std::pair<std::string, std::string>> share_target_;
+  // What the answer being carried out brings forward (see `answer`).
+  std::optional<std::uint64_t> brought_forward_;
   // 8. Drain hand-offs
   std::uint64_t clock_ms_ = 0;
   std::vector<std::uint64_t> reload_keys_;

@@ -170,12 +170,14 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
     prompt.close_by(document_host::kPromptOwner);
     app.roots[0].push_reason("sweep");
   }
+  // The dashboards to bring forward (step 20): an answer's (a failed open's
+  // Retry on one open by now) and the browser's.
+  std::vector<std::uint64_t> to_open;
   if (auto result = prompt.take_result_for(document_host::kPromptOwner)) {
-    host.answer(result->first, std::move(result->second));
+    if (const auto key = host.answer(result->first, std::move(result->second))) to_open.push_back(*key);
     app.roots[0].push_reason("sweep");
   }
   // 10. The browser.
-  std::vector<std::uint64_t> to_open;
   std::optional<std::pair<std::string, std::string>> share;
   if (main.gallery()) {
     // The drawer holds the samples: nothing of it reaches the host, and the
@@ -320,7 +322,9 @@ class PersistDrainHost final : public DrainHost {
     return host_.begin_flow(document_host::FlowKind{document_host::FlowKind::Quit{}}, s.main, s.satellites);
   }
   bool take_close_prompt() override { return host_.take_close_prompt(); }
-  void answer(std::size_t button, std::optional<std::string> text) override { host_.answer(button, std::move(text)); }
+  std::optional<std::uint64_t> answer(std::size_t button, std::optional<std::string> text) override {
+    return host_.answer(button, std::move(text));
+  }
   std::optional<ui_core::PromptSpec> next_dialog() override { return host_.next_dialog(); }
   bool quit_complete() override { return host_.quit_ready(); }
   bool depart(dashboard::DashboardEntry& entry) override {

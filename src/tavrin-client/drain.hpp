@@ -58,7 +58,9 @@ class DrainHost {
   virtual bool begin_quit() = 0;
   // The host asked for its open dialog to be closed (taken).
   virtual bool take_close_prompt() = 0;
-  virtual void answer(std::size_t button, std::optional<std::string> text) = 0;
+  // The root prompt's answer; the viewer key of a dashboard it brings
+  // forward, if any.
+  virtual std::optional<std::uint64_t> answer(std::size_t button, std::optional<std::string> text) = 0;
   // The next question for the root prompt; none while one is open or none
   // is queued.
   virtual std::optional<ui_core::PromptSpec> next_dialog() = 0;

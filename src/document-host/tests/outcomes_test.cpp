@@ -466,14 +466,27 @@ TEST_F(Outcomes, OpeningADashboardWhoseLoadIsOnItsWayAsksNothingMoreAndBringsFor
   host_->browser_action(BrowserAction{BrowserAction::Kind::Open, "d-3", 0});
   EXPECT_EQ(svc_->requests, std::vector<std::string>{"load d-3 latest"});
   EXPECT_EQ(pump(loaded(svc_->last_id(), "d-3", 3, doc_with({"A"}))).size(), 1u);
-  // A Retry for d-3 (a question from before it opened) asks for nothing.
+  // A Retry for d-3 (a question from before it opened) asks for nothing
+  // and brings the open d-3 forward; its Dismiss brings nothing.
   svc_->requests.clear();
-  host_->queue_front(
-      Ask{Ask::RequestFailed{"Could not open 'Three'", "b", Ask::RequestFailed::OpenRetry{"d-3", false, 0}}});
+  const Ask retry{Ask::RequestFailed{"Could not open 'Three'", "b", Ask::RequestFailed::OpenRetry{"d-3", false, 0}}};
+  host_->queue_front(retry);
   ASSERT_TRUE(host_->next_dialog());
-  host_->answer(0, std::nullopt);
+  const std::optional<std::uint64_t> forward = host_->answer(0, std::nullopt);
   EXPECT_TRUE(svc_->requests.empty());
   EXPECT_EQ(host_->docs().size(), 2u);
+  ASSERT_TRUE(forward.has_value()) << "the open dashboard does not come forward";
+  EXPECT_EQ(host_->docs().at(*forward).doc_id, "d-3");
+  host_->queue_front(retry);
+  ASSERT_TRUE(host_->next_dialog());
+  EXPECT_FALSE(host_->answer(1, std::nullopt));
+  // A Retry for d-2, whose tile stands in while it is retried, brings the
+  // tile forward and asks for it at once.
+  host_->queue_front(Ask{Ask::RequestFailed{"Could not open 'Two'", "b", Ask::RequestFailed::OpenRetry{"d-2", false, 0}}});
+  ASSERT_TRUE(host_->next_dialog());
+  const std::optional<std::uint64_t> tile = host_->answer(0, std::nullopt);
+  ASSERT_TRUE(tile.has_value()) << "the retrying tile does not come forward";
+  EXPECT_EQ(tile, arrivals[0].content.id);
 }
 
 TEST_F(Outcomes, TileWordingForLayoutErrors) {

@@ -37,8 +37,10 @@ struct FakeHost final : DrainHost {
     return true;
   }
   bool take_close_prompt() override { return std::exchange(close_prompt, false); }
-  void answer(std::size_t button, std::optional<std::string> text) override {
+  std::optional<std::uint64_t> brought_forward;  // what the next answer brings forward
+  std::optional<std::uint64_t> answer(std::size_t button, std::optional<std::string> text) override {
     calls.push_back("answer " + std::to_string(button) + (text ? " " + *text : ""));
+    return std::exchange(brought_forward, std::nullopt);
   }
   std::optional<ui_core::PromptSpec> next_dialog() override {
     calls.push_back("next dialog");
@@ -284,6 +286,25 @@ TEST_F(Drain, TheBrowsersListingAndActionsReachTheirEnds) {
   window.rows.clear();
   step();
   EXPECT_TRUE(window.rows.empty());
+}
+
+// An answer that brings a dashboard forward (a failed open's Retry on one
+// open by now) has it selected, as the browser's Open does.
+TEST_F(Drain, AnAnswerThatBringsADashboardForwardSelectsIt) {
+  host.dialogs = {unsaved("FX Desk")};
+  step();
+  ASSERT_TRUE(prompt.open);
+  host.brought_forward = 42;
+  prompt.choose(0);
+  step();
+  EXPECT_EQ(window.selected, (std::vector<std::uint64_t>{42}));
+  // An answer that brings nothing selects nothing.
+  window.selected.clear();
+  host.dialogs = {unsaved("Rates")};
+  step();
+  prompt.choose(0);
+  step();
+  EXPECT_TRUE(window.selected.empty());
 }
 
 // While the drawer is open every drain asks the host for the selected
