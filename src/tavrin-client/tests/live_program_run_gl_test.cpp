@@ -356,24 +356,9 @@ std::optional<user_run::Shot> window_shot(const std::string& title) {
   const char* display = std::getenv("DISPLAY");
   const std::string id = x_window(title);
   if (display == nullptr || id.empty()) return std::nullopt;
-  const user_run::ToolRun geometry =
-      user_run::run_tool(display, {"xdotool", "getwindowgeometry", "--shell", id});
-  std::map<std::string, int> g;
-  std::istringstream lines(geometry.out);
-  for (std::string line; std::getline(lines, line);)
-    if (const auto eq = line.find('='); eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-  const std::optional<user_run::Shot> screen = user_run::capture(display);
-  if (!screen || g["WIDTH"] <= 0 || g["HEIGHT"] <= 0 || g["X"] < 0 || g["Y"] < 0) return std::nullopt;
-  const std::uint32_t w = std::uint32_t(g["WIDTH"]), h = std::uint32_t(g["HEIGHT"]);
-  if (g["X"] + w > screen->width || g["Y"] + h > screen->height) return std::nullopt;
-  user_run::Shot cut;
-  cut.width = w;
-  cut.height = h;
-  cut.rgba.resize(std::size_t(w) * h * 4);
-  for (std::uint32_t y = 0; y < h; ++y)
-    std::copy_n(&screen->rgba[(std::size_t(g["Y"] + y) * screen->width + std::size_t(g["X"])) * 4], std::size_t(w) * 4,
-                &cut.rgba[std::size_t(y) * w * 4]);
-  return cut;
+  const std::optional<user_run::Geometry> g = user_run::window_geometry(display, id);
+  if (!g || g->x < 0 || g->y < 0) return std::nullopt;
+  return user_run::capture_area(display, *g);
 }
 
 // The near-black (text) pixels of a rectangle of a shot.
