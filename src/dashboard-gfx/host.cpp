@@ -409,7 +409,8 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
   const std::uint32_t row_pitch = readback_row_pitch(w);
   // A frame that still owes glyphs (a stand-in rung drawn while the right
   // one rasters) or records is not the picture the caller asked for: the
-  // read-back waits for a complete frame, for a bounded number of frames.
+  // read-back waits for a complete frame, for a bounded while
+  // (`kReadbackPatience`).
   const bool owing = report.builder.more_pending || report.builder.work_pending;
   if (t.readback_requested && owing && !t.readback_waiting_since) t.readback_waiting_since = Clock::now();
   const bool patient = t.readback_waited < kReadbackPatience ||

@@ -252,7 +252,6 @@ inline constexpr std::chrono::seconds kReadbackPatienceTime{15};
 
 // Bytes per read-back row of a w-pixel-wide frame (4 bytes a pixel, padded
 // to 256).
-
 inline std::uint32_t readback_row_pitch(std::uint32_t w) { return (w + 63) / 64 * 256; }
 
 }  // namespace dashboard_gfx

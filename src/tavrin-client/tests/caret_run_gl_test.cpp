@@ -21,8 +21,10 @@
 
 #include "user_run.hpp"
 #include "user_run_fixture.hpp"
-// Xlib's macros last.
-#include "screen_frames.hpp"
+// Last: its macros (None, Status, ...) would reach the headers above (the
+// file is compiled on its own, so no other unit follows it).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace tavrin_client::user_run {
 namespace {
@@ -56,6 +58,32 @@ std::optional<double> thread_cpu_s(pid_t pid, pid_t tid) {
   return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
+// A square of the screen of `display`, read straight from the server
+// (0xRRGGBB a pixel); empty when it cannot be read.
+class SquareReader {
+ public:
+  explicit SquareReader(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {}
+  ~SquareReader() {
+    if (dpy_ != nullptr) XCloseDisplay(dpy_);
+  }
+  SquareReader(const SquareReader&) = delete;
+  SquareReader& operator=(const SquareReader&) = delete;
+  bool open() const { return dpy_ != nullptr; }
+  std::vector<std::uint32_t> read(int x, int y, int side) {
+    std::vector<std::uint32_t> px;
+    XImage* im = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, unsigned(side), unsigned(side), AllPlanes, ZPixmap);
+    if (im == nullptr) return px;
+    px.reserve(std::size_t(side) * std::size_t(side));
+    for (int r = 0; r < side; ++r)
+      for (int c = 0; c < side; ++c) px.push_back(std::uint32_t(XGetPixel(im, c, r)) & 0xffffff);
+    XDestroyImage(im);
+    return px;
+  }
+
+ private:
+  Display* dpy_;
+};
+
 class CaretRun : public UserRunTest {
  protected:
   CaretRun() : UserRunTest("caret-run") {}
@@ -69,12 +97,11 @@ class CaretRun : public UserRunTest {
   // and 0.53 s off); the pauses between reads alternate for the same reason.
   void expect_blink_while_idle(ProgramOnDisplay& run, const Geometry& g, Point field, Point caret_corner,
                                const std::string& name) {
-    screen_frames::ServerScreen screen;
-    const std::string opened = screen.open(run.display());
-    ASSERT_TRUE(opened.empty()) << opened;
+    SquareReader screen(run.display());
+    ASSERT_TRUE(screen.open()) << "cannot open display " << run.display();
     run.click(g, field.x, field.y);
     std::this_thread::sleep_for(300ms);
-    const screen_frames::Rect caret{g.x + caret_corner.x, g.y + caret_corner.y, kCaretSide, kCaretSide};
+    const int caret_x = g.x + caret_corner.x, caret_y = g.y + caret_corner.y;
     const std::optional<double> cpu0 = thread_cpu_s(run.pid(), run.pid());
     const auto wall0 = std::chrono::steady_clock::now();
     std::set<std::vector<std::uint32_t>> looks;
@@ -82,19 +109,17 @@ class CaretRun : public UserRunTest {
     for (int i = 0;; ++i) {
       const auto elapsed = std::chrono::steady_clock::now() - wall0;
       if (elapsed >= 5s || (elapsed >= 3s && looks.size() >= 2)) break;
-      const screen_frames::Picture p = screen.grab(caret);
-      if (!p.px.empty()) {
-        looks.insert(p.px);
+      const std::vector<std::uint32_t> px = screen.read(caret_x, caret_y, kCaretSide);
+      if (!px.empty()) {
+        looks.insert(px);
         Shot s;
-        s.width = std::uint32_t(p.w);
-        s.height = std::uint32_t(p.h);
-        for (const std::uint32_t v : p.px)
+        s.width = s.height = std::uint32_t(kCaretSide);
+        for (const std::uint32_t v : px)
           s.rgba.insert(s.rgba.end(), {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v), 255});
         shots.push_back(std::move(s));
       }
       std::this_thread::sleep_for(i % 2 == 0 ? 90ms : 310ms);
     }
-    screen.close();
     const std::optional<double> cpu1 = thread_cpu_s(run.pid(), run.pid());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     ASSERT_TRUE(cpu0 && cpu1);
