@@ -686,6 +686,8 @@ class Viewer final : public PeopleSink {
   // The enabled entry drawn at (x, y); the overflow entry is the one past
   // the last.
   std::optional<std::size_t> rail_hit(float x, float y) const;
+  // The same in a layout already made (`rail_layout`).
+  std::optional<std::size_t> rail_hit(const RailLayout& l, float x, float y) const;
   // An entry's kind; the overflow entry is a tile.
   RailKind rail_entry_kind(std::size_t index) const;
   // True when the chrome's hover state changed; updates the tip target.
@@ -1008,6 +1010,7 @@ class Viewer final : public PeopleSink {
   // Where the tip of rail entry `index` points, for the entries that have
   // one: squares, entries whose label is left off and the overflow entry.
   std::optional<ui_paint::Rect> rail_tip_at(std::size_t index) const;
+  std::optional<ui_paint::Rect> rail_tip_at(const RailLayout& l, std::size_t index) const;
   const text_engine::Buffer& chrome_text(std::string_view text, float size, float line, bool mono,
                                          std::uint16_t weight);
   float chrome_text_width(std::string_view text, float size, float line, bool mono, std::uint16_t weight);

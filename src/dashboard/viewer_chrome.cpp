@@ -1109,7 +1109,11 @@ bool Viewer::rail_item_enabled(RailKind kind, std::size_t index) const {
 
 std::optional<std::size_t> Viewer::rail_hit(float x, float y) const {
   if (metrics.rail_width() <= 0) return std::nullopt;
-  const RailLayout l = rail_layout();
+  return rail_hit(rail_layout(), x, y);
+}
+
+std::optional<std::size_t> Viewer::rail_hit(const RailLayout& l, float x, float y) const {
+  if (metrics.rail_width() <= 0) return std::nullopt;
   for (std::size_t i = 0; i < rail_items.size(); ++i)
     if (l.shown(i) && rail_item_enabled(rail_items[i].kind, i) && l.rects[i].contains(x, y)) return i;
   if (l.more && l.more->contains(x, y)) return rail_items.size();
@@ -1120,10 +1124,11 @@ RailKind Viewer::rail_entry_kind(std::size_t index) const {
   return index < rail_items.size() ? rail_items[index].kind : RailKind::Tile;
 }
 
-std::optional<Rect> Viewer::rail_tip_at(std::size_t index) const {
+std::optional<Rect> Viewer::rail_tip_at(std::size_t index) const { return rail_tip_at(rail_layout(), index); }
+
+std::optional<Rect> Viewer::rail_tip_at(const RailLayout& l, std::size_t index) const {
   // Squares, and the entries whose labels the rail left off, say their
   // label in a tip.
-  const RailLayout l = rail_layout();
   if (index == rail_items.size()) return l.more;
   if (!l.shown(index)) return std::nullopt;
   const RailItem& it = rail_items[index];
@@ -1164,8 +1169,11 @@ bool Viewer::chrome_hover(float x, float y) {
   }
   std::optional<std::size_t> rail;
   bool avatar = false;
+  // The rail laid out once for the hit and the tip.
+  std::optional<RailLayout> rail_laid;
   if (in_rail) {
-    rail = rail_hit(x, y);
+    rail_laid = rail_layout();
+    rail = rail_hit(*rail_laid, x, y);
     avatar = on_avatar(x, y);
   }
   const bool changed =
@@ -1178,7 +1186,7 @@ bool Viewer::chrome_hover(float x, float y) {
   if (!pressed) {
     if (avatar) {
       next = {TipKind::Identity, 0, avatar_rect(0)};
-    } else if (const std::optional<Rect> tipped = rail ? rail_tip_at(*rail) : std::nullopt) {
+    } else if (const std::optional<Rect> tipped = rail ? rail_tip_at(*rail_laid, *rail) : std::nullopt) {
       next = {TipKind::Rail, *rail, *tipped};
     } else if (word) {
       next = {TipKind::Connection, 0, word_rect};
