@@ -211,7 +211,15 @@ TEST_F(FieldKeysRun, TheWireFormsFieldsTakeTheEditingKeysAndTabMovesBetweenThem)
   keys(run, {"shift+Tab", "BackSpace"});
   EXPECT_TRUE(shows(run, *g, kSchedule, schedule, "shift-tab-schedule"))
       << "Shift+Tab moved the keys on to Schedule; " << (dir_ / "wire-topic-shift-tab-schedule.png").string();
-  const auto topic = capture_area(run.display(), {g->x + kTopic.x, g->y + kTopic.y, kTopic.width, kTopic.height});
+  // Topic without its "x": read until it shows (a busy machine's screen
+  // trails the keys).
+  const auto topic = capture_area_when(run, {g->x + kTopic.x, g->y + kTopic.y, kTopic.width, kTopic.height},
+                                       [&](const Shot& s) {
+                                         for (const Shot& x : topic_x)
+                                           if (s.rgba == x.rgba) return false;
+                                         return true;
+                                       },
+                                       6s);
   ASSERT_TRUE(topic.has_value());
   for (const Shot& x : topic_x)
     EXPECT_NE(topic->rgba, x.rgba) << "Shift+Tab did not move the keys back to Topic";
