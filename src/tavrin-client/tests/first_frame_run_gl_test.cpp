@@ -92,24 +92,6 @@ std::size_t blocks_differing(const Picture& a, const Picture& b) {
   return n;
 }
 
-// Whether every pixel that differs at all between `a` and `b` lies within
-// `reach` of (x, y), and some pixel does.
-bool changed_only_around(const Picture& a, const Picture& b, int x, int y, int reach) {
-  if (a.w != b.w || a.h != b.h) return false;
-  bool any = false;
-  for (int py = 0; py < a.h; ++py)
-    for (int px = 0; px < a.w; ++px) {
-      const std::size_t i = std::size_t(py) * std::size_t(a.w) + std::size_t(px);
-      if (a.px[i] == b.px[i]) continue;
-      if (std::abs(px - x) > reach || std::abs(py - y) > reach) return false;
-      any = true;
-    }
-  return any;
-}
-
-// How far a rail entry's pressed look reaches from the point pressed.
-constexpr int kPressReach = 48;
-
 class FirstFrameRun : public UserRunTest {
  protected:
   FirstFrameRun() : UserRunTest("first-frame-run") {}
@@ -139,19 +121,26 @@ class FirstFrameRun : public UserRunTest {
   }
   // The pointer rests on (x, y) of the main window until the screen is
   // quiet; the picture there is the reference; a click, its button held
-  // down for a tenth of a second as a hand holds it (`held`) or pressed and
-  // released at once as xdotool's click does (the program then mostly takes
-  // both in one frame); the frames after it, read back each as it is shown,
-  // until none came for `after` (12 s at most) or, with `most`, the first
-  // `most` of them.
+  // down for a tenth of a second as a hand holds it (`held`: the reference
+  // is the picture before the press), or pressed and, once the screen has
+  // shown what the press changed (a pressed look, a tip that goes), released
+  // (the reference is the picture with the button down: xdotool's own
+  // click sends the two 12 ms apart, which the program takes in one read or,
+  // busy, in two, and then the press's frame came first); the frames after
+  // it, read back each as it is shown, until none came for `after` (12 s at
+  // most) or, with `most`, the first `most` of them.
   std::vector<Picture> click_frames(ProgramOnDisplay& run, const Rect& main, int x, int y, bool held, Picture& before,
                                     std::size_t most, std::chrono::milliseconds after = 1500ms) {
     run.move(main.x + x, main.y + y);
     EXPECT_TRUE(quiet(1s)) << "the screen never came to rest before the click";
+    if (!held) {
+      run_tool(run.display(), {"xdotool", "mousedown", "1"});
+      EXPECT_TRUE(quiet(1s)) << "the screen never came to rest with the button down";
+    }
     screen_.drop_frames();
     before = screen_.grab(main);
     if (held) run_tool(run.display(), {"xdotool", "mousedown", "1", "sleep", "0.1", "mouseup", "1"});
-    else run_tool(run.display(), {"xdotool", "click", "1"});
+    else run_tool(run.display(), {"xdotool", "mouseup", "1"});
     std::vector<Picture> frames;
     const auto end = Clock::now() + 12s;
     while (Clock::now() < end) {
@@ -175,8 +164,9 @@ class FirstFrameRun : public UserRunTest {
 };
 
 // Each click's first frame answers it: the rail's Studio entry (three
-// times there and back, clicked at once: the capture and the click's frame
-// reach the render side apart as often as not), the layout buttons move the
+// times there and back, released once the press is shown: the capture and
+// the release's frame reach the render side apart as often as not), the
+// layout buttons move the
 // cards (the stage alone is watched: the buttons' own look changes as well)
 // as far as they have come when the frame is seen (thousands of pixels;
 // posed when its drawing started, the frame showed them a millisecond in: a
@@ -211,16 +201,9 @@ TEST_F(FirstFrameRun, AClickIsAnsweredInTheNextFrame) {
   };
   for (const Case& c : cases) {
     Picture before;
-    const std::vector<Picture> frames = click_frames(*run, *main, c.x, c.y, c.held, before, 2);
+    const std::vector<Picture> frames = click_frames(*run, *main, c.x, c.y, c.held, before, 1);
     ASSERT_FALSE(frames.empty()) << c.what << ": no frame after the click\n" << run->log();
-    std::size_t changed = differing(part(before, c.watched), part(frames.front(), c.watched));
-    // xdotool's press and release come moments apart, and a busy machine's
-    // program can take them in two reads: the press's own frame then shows
-    // the control under the pointer pressed (a few levels of tint, nothing
-    // elsewhere), and the release's frame, the next, answers the click.
-    if (changed <= c.changed && !c.held && frames.size() > 1 &&
-        changed_only_around(before, frames.front(), c.x, c.y, kPressReach))
-      changed = differing(part(before, c.watched), part(frames[1], c.watched));
+    const std::size_t changed = differing(part(before, c.watched), part(frames.front(), c.watched));
     if (changed <= c.changed) {
       keep_ppm(before, std::string(c.what) + "-before.ppm");
       keep_ppm(frames.front(), std::string(c.what) + "-first.ppm");
