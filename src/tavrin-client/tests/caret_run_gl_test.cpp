@@ -21,10 +21,9 @@
 
 #include "user_run.hpp"
 #include "user_run_fixture.hpp"
-// Last: its macros (None, Status, ...) would reach the headers above (the
-// file is compiled on its own, so no other unit follows it).
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Last: Xlib's macros (None, Status, ...) would reach the headers above
+// (the file is compiled on its own, so no other unit follows it).
+#include "screen_frames.hpp"
 
 namespace tavrin_client::user_run {
 namespace {
@@ -58,30 +57,16 @@ std::optional<double> thread_cpu_s(pid_t pid, pid_t tid) {
   return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
-// A square of the screen of `display`, read straight from the server
-// (0xRRGGBB a pixel); empty when it cannot be read.
-class SquareReader {
- public:
-  explicit SquareReader(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {}
-  ~SquareReader() {
-    if (dpy_ != nullptr) XCloseDisplay(dpy_);
+// A connection of the test's own to the run's X server (the caret's
+// square is read through it), closed before the server goes.
+struct OwnDisplay {
+  explicit OwnDisplay(const std::string& name) : dpy(XOpenDisplay(name.c_str())) {}
+  ~OwnDisplay() {
+    if (dpy != nullptr) XCloseDisplay(dpy);
   }
-  SquareReader(const SquareReader&) = delete;
-  SquareReader& operator=(const SquareReader&) = delete;
-  bool open() const { return dpy_ != nullptr; }
-  std::vector<std::uint32_t> read(int x, int y, int side) {
-    std::vector<std::uint32_t> px;
-    XImage* im = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, unsigned(side), unsigned(side), AllPlanes, ZPixmap);
-    if (im == nullptr) return px;
-    px.reserve(std::size_t(side) * std::size_t(side));
-    for (int r = 0; r < side; ++r)
-      for (int c = 0; c < side; ++c) px.push_back(std::uint32_t(XGetPixel(im, c, r)) & 0xffffff);
-    XDestroyImage(im);
-    return px;
-  }
-
- private:
-  Display* dpy_;
+  OwnDisplay(const OwnDisplay&) = delete;
+  OwnDisplay& operator=(const OwnDisplay&) = delete;
+  Display* dpy;
 };
 
 class CaretRun : public UserRunTest {
@@ -97,26 +82,22 @@ class CaretRun : public UserRunTest {
   // and 0.53 s off); the pauses between reads alternate for the same reason.
   void expect_blink_while_idle(ProgramOnDisplay& run, const Geometry& g, Point field, Point caret_corner,
                                const std::string& name) {
-    SquareReader screen(run.display());
-    ASSERT_TRUE(screen.open()) << "cannot open display " << run.display();
+    const OwnDisplay screen(run.display());
+    ASSERT_NE(screen.dpy, nullptr) << "cannot open display " << run.display();
     run.click(g, field.x, field.y);
     std::this_thread::sleep_for(300ms);
-    const int caret_x = g.x + caret_corner.x, caret_y = g.y + caret_corner.y;
+    const screen_frames::Rect caret{g.x + caret_corner.x, g.y + caret_corner.y, kCaretSide, kCaretSide};
     const std::optional<double> cpu0 = thread_cpu_s(run.pid(), run.pid());
     const auto wall0 = std::chrono::steady_clock::now();
     std::set<std::vector<std::uint32_t>> looks;
-    std::vector<Shot> shots;
+    std::vector<screen_frames::Picture> shots;
     for (int i = 0;; ++i) {
       const auto elapsed = std::chrono::steady_clock::now() - wall0;
       if (elapsed >= 5s || (elapsed >= 3s && looks.size() >= 2)) break;
-      const std::vector<std::uint32_t> px = screen.read(caret_x, caret_y, kCaretSide);
-      if (!px.empty()) {
-        looks.insert(px);
-        Shot s;
-        s.width = s.height = std::uint32_t(kCaretSide);
-        for (const std::uint32_t v : px)
-          s.rgba.insert(s.rgba.end(), {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v), 255});
-        shots.push_back(std::move(s));
+      screen_frames::Picture p = screen_frames::grab_root(screen.dpy, caret);
+      if (!p.px.empty()) {
+        looks.insert(p.px);
+        shots.push_back(std::move(p));
       }
       std::this_thread::sleep_for(i % 2 == 0 ? 90ms : 310ms);
     }
@@ -131,7 +112,8 @@ class CaretRun : public UserRunTest {
     // flips that each repaint the window take a small part of it.
     EXPECT_LT(busy, 0.3) << name << ": the frame thread ran between the caret's flips";
     if (HasFailure())
-      for (std::size_t i = 0; i < shots.size(); ++i) keep(shots[i], name + "-caret-" + std::to_string(i) + ".png");
+      for (std::size_t i = 0; i < shots.size(); ++i)
+        screen_frames::write_ppm(dir_ / (name + "-caret-" + std::to_string(i) + ".ppm"), shots[i]);
   }
 };
 

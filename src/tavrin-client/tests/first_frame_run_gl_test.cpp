@@ -128,9 +128,9 @@ class FirstFrameRun : public UserRunTest {
   // click sends the two 12 ms apart, which the program takes in one read or,
   // busy, in two, and then the press's frame came first); the frames after
   // it, read back each as it is shown, until none came for `after` (12 s at
-  // most) or, with `most`, the first `most` of them.
+  // most) or, with `first_only`, the first one.
   std::vector<Picture> click_frames(ProgramOnDisplay& run, const Rect& main, int x, int y, bool held, Picture& before,
-                                    std::size_t most, std::chrono::milliseconds after = 1500ms) {
+                                    bool first_only, std::chrono::milliseconds after = 1500ms) {
     run.move(main.x + x, main.y + y);
     EXPECT_TRUE(quiet(1s)) << "the screen never came to rest before the click";
     if (!held) {
@@ -148,7 +148,7 @@ class FirstFrameRun : public UserRunTest {
       if (!screen_.next_frame(wait)) break;
       screen_.drop_frames();
       frames.push_back(screen_.grab(main));
-      if (most != 0 && frames.size() >= most) break;
+      if (first_only) break;
     }
     return frames;
   }
@@ -201,7 +201,7 @@ TEST_F(FirstFrameRun, AClickIsAnsweredInTheNextFrame) {
   };
   for (const Case& c : cases) {
     Picture before;
-    const std::vector<Picture> frames = click_frames(*run, *main, c.x, c.y, c.held, before, 1);
+    const std::vector<Picture> frames = click_frames(*run, *main, c.x, c.y, c.held, before, true);
     ASSERT_FALSE(frames.empty()) << c.what << ": no frame after the click\n" << run->log();
     const std::size_t changed = differing(part(before, c.watched), part(frames.front(), c.watched));
     if (changed <= c.changed) {
@@ -221,7 +221,7 @@ TEST_F(FirstFrameRun, TheFirstFrameShownFlatHasItsText) {
   if (!run) GTEST_SKIP() << "no DAMAGE on this server";
   ASSERT_TRUE(main);
   Picture before;
-  const std::vector<Picture> frames = click_frames(*run, *main, kCardX, kCardY, true, before, 0);
+  const std::vector<Picture> frames = click_frames(*run, *main, kCardX, kCardY, true, before, false);
   ASSERT_GE(frames.size(), 2u) << run->log();
   const Picture& flat = frames.back();
   ASSERT_GT(differing(before, flat), 100'000u) << "the dashboard did not open flat";

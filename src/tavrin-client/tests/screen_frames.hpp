@@ -103,6 +103,21 @@ struct DamageNotify {
   XRectangle geometry;
 };
 
+// A rectangle of the root window of `dpy`, read straight from the server;
+// empty when it cannot be read.
+inline Picture grab_root(Display* dpy, const Rect& r) {
+  Picture out;
+  XImage* im = XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, unsigned(r.w), unsigned(r.h), AllPlanes, ZPixmap);
+  if (im == nullptr) return out;
+  out.w = r.w;
+  out.h = r.h;
+  out.px.resize(std::size_t(r.w) * r.h);
+  for (int y = 0; y < r.h; ++y)
+    for (int x = 0; x < r.w; ++x) out.px[std::size_t(y) * r.w + x] = std::uint32_t(XGetPixel(im, x, y)) & 0xffffff;
+  XDestroyImage(im);
+  return out;
+}
+
 // The server's screen: each present of any window as a frame with the
 // server's time, read-backs of the root window, and the server's time now.
 class ServerScreen {
@@ -187,18 +202,7 @@ class ServerScreen {
   }
   // The damaged rectangle of the frame `next_frame` answered last.
   const Rect& last_box() const { return last_box_; }
-  Picture grab(const Rect& r) {
-    Picture out;
-    XImage* im = XGetImage(dpy_, root_, r.x, r.y, unsigned(r.w), unsigned(r.h), AllPlanes, ZPixmap);
-    if (im == nullptr) return out;
-    out.w = r.w;
-    out.h = r.h;
-    out.px.resize(std::size_t(r.w) * r.h);
-    for (int y = 0; y < r.h; ++y)
-      for (int x = 0; x < r.w; ++x) out.px[std::size_t(y) * r.w + x] = std::uint32_t(XGetPixel(im, x, y)) & 0xffffff;
-    XDestroyImage(im);
-    return out;
-  }
+  Picture grab(const Rect& r) { return grab_root(dpy_, r); }
   Rect screen() const {
     return {0, 0, DisplayWidth(dpy_, DefaultScreen(dpy_)), DisplayHeight(dpy_, DefaultScreen(dpy_))};
   }
