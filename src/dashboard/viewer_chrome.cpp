@@ -1113,7 +1113,6 @@ std::optional<std::size_t> Viewer::rail_hit(float x, float y) const {
 }
 
 std::optional<std::size_t> Viewer::rail_hit(const RailLayout& l, float x, float y) const {
-  if (metrics.rail_width() <= 0) return std::nullopt;
   for (std::size_t i = 0; i < rail_items.size(); ++i)
     if (l.shown(i) && rail_item_enabled(rail_items[i].kind, i) && l.rects[i].contains(x, y)) return i;
   if (l.more && l.more->contains(x, y)) return rail_items.size();
