@@ -867,9 +867,9 @@ std::string question(ui_shell::App& app) {
   return root->prompt.spec->title;
 }
 
-// The last step: once no tile stands in for a dashboard, the main
-// window's dashboards in name order, what is open flat and the question
-// asked, on standard error.
+// The last step: once no tile stands in for a dashboard (and no zoom onto
+// one is on its way), the main window's dashboards in name order, what is
+// open flat and the question asked, on standard error.
 Step every_dashboard_filled() {
   return {nullptr, true, announced("every dashboard in its tile's place", [](ui_shell::App& app) {
             const std::vector<std::string> shown = dashboards_shown(app);
@@ -877,6 +877,11 @@ Step every_dashboard_filled() {
                   return s.find(" (") != std::string::npos;
                 }))
               return false;
+            // A zoom on its way ends first: on a slow machine the payload
+            // lands while the tile still comes forward, and the dashboard
+            // is open flat only once the zoom is over.
+            const dashboard::Viewer& v = main_dashboards(app)->viewer();
+            if (v.selected && v.open_requested && !v.flat_focus()) return false;
             std::vector<std::string> sorted = shown;
             std::sort(sorted.begin(), sorted.end());
             std::fprintf(stderr, "[test] then: %s; open flat: %s; question: %s\n", joined(sorted).c_str(),

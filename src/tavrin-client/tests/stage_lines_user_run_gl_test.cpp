@@ -72,6 +72,13 @@ constexpr int kAvatarX = 16, kAvatarY = 844, kAvatarSize = 52;
 constexpr int kTogglesX = 752, kTogglesY = 858, kTogglesWidth = 170, kTogglesHeight = 34;
 constexpr int kBandY = 776, kBandHeight = 124;
 
+// Whether two pictures agree on the avatar chip and the view toggles, the
+// parts a line over the stage must leave as they were.
+bool chrome_alike(const Shot& a, const Shot& b) {
+  return differing(a, b, kAvatarX, kAvatarY, kAvatarSize, kAvatarSize) == 0 &&
+         differing(a, b, kTogglesX, kTogglesY, kTogglesWidth, kTogglesHeight) == 0;
+}
+
 class StageLinesUserRun : public UserRunTest {
  protected:
   StageLinesUserRun() : UserRunTest("stage-lines-user-run") {}
@@ -88,7 +95,8 @@ TEST_F(StageLinesUserRun, TheHelpLineStandsClearOfTheRailAndTheTogglesAndReads) 
   const std::optional<Geometry> g = boot(run);
   ASSERT_TRUE(g.has_value());
   run.move(g->x + 1500, g->y + 300);  // the pointer off the cards and the chrome
-  const auto before = capture_area_when(run, *g, [](const Shot&) { return true; });
+  // The picture to compare with once the chrome's frames have landed.
+  const auto before = capture_area_steady(run, *g, chrome_alike);
   ASSERT_TRUE(before.has_value());
   run.key("F12");
   // The backing under the lines, right of the rail, above the toggles: its
@@ -112,7 +120,8 @@ TEST_F(StageLinesUserRun, CtrlSWithNothingChosenSaysSoOverTheStage) {
   const std::optional<Geometry> g = boot(run);
   ASSERT_TRUE(g.has_value());
   run.move(g->x + 1500, g->y + 300);
-  const auto before = capture_area_when(run, *g, [](const Shot&) { return true; });
+  // The picture to compare with once the chrome's frames have landed.
+  const auto before = capture_area_steady(run, *g, chrome_alike);
   ASSERT_TRUE(before.has_value());
   // The pill centred over the stage above the toggles, once wholly opaque:
   // its inset above the text.

@@ -337,11 +337,38 @@ inline std::optional<Shot> capture_until(const std::function<std::optional<Shot>
   return shot;
 }
 
+// Takes pictures, 300 ms apart, until two in a row are `same` (or `limit`
+// has passed), and answers the last: a reading to compare later ones with
+// must not catch a frame still on its way (a busy machine's screen trails
+// the program's frames), and no single reading tells that it did not.
+inline std::optional<Shot> capture_steady(const std::function<std::optional<Shot>()>& take,
+                                          const std::function<bool(const Shot&, const Shot&)>& same,
+                                          std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::optional<Shot> last = take();
+  for (;;) {
+    if (std::chrono::steady_clock::now() >= until) return last;
+    std::this_thread::sleep_for(300ms);
+    std::optional<Shot> next = take();
+    if (last && next && last->width == next->width && last->height == next->height && same(*last, *next))
+      return next;
+    last = std::move(next);
+  }
+}
+
 // The same for the picture of `window`.
 inline std::optional<Shot> capture_when(const ProgramOnDisplay& run, const std::string& window,
                                         const std::function<bool(const Shot&)>& ready,
                                         std::chrono::milliseconds limit = 20s) {
   return capture_until([&] { return capture(run.display(), window); }, ready, limit);
+}
+
+// What the screen shows of a window's rectangle once two readings in a row
+// are `same`.
+inline std::optional<Shot> capture_area_steady(const ProgramOnDisplay& run, const Geometry& g,
+                                               const std::function<bool(const Shot&, const Shot&)>& same,
+                                               std::chrono::milliseconds limit = 20s) {
+  return capture_steady([&] { return capture_area(run.display(), g); }, same, limit);
 }
 
 // The same for what the screen shows of a window's rectangle.
