@@ -114,7 +114,9 @@ TEST_P(WindowFocusRun, AfterTheShareDialogTheDashboardsWindowIsInFrontWithTheKey
   };
   for (const Closer& c : closers) {
     rest();
-    const auto before = capture_area(run.display(), *bg);
+    // The picture to compare with once the window's frames have landed.
+    const auto before =
+        capture_area_steady(run, *bg, [](const Shot& a, const Shot& b) { return agreeing(a, b) > 0.99; });
     ASSERT_TRUE(before.has_value());
     ASSERT_TRUE(press_share(run, browser)) << c.name << "\n" << run.log();
     std::this_thread::sleep_for(1500ms);
@@ -169,7 +171,9 @@ TEST_P(WindowFocusRun, AfterRenameDescribeAndDeleteTheDashboardsWindowIsInFrontW
   };
   for (const Question& q : questions) {
     rest();
-    const auto before = capture_area(run.display(), *bg);
+    // The picture to compare with once the window's frames have landed.
+    const auto before =
+        capture_area_steady(run, *bg, [](const Shot& a, const Shot& b) { return agreeing(a, b) > 0.99; });
     ASSERT_TRUE(before.has_value());
     run.click(*bg, q.button_x, kFooterY);
     ASSERT_TRUE(keys_on(main_)) << q.name << ": the question opened out of the keys' reach\n" << run.log();
