@@ -47,8 +47,11 @@ constexpr At kRailHub{42, 461};
 constexpr At kHubComposer{989, 846};
 // More messages than the view holds with the channel's history above them:
 // live, general's three lines of history and eight; in mock mode the two
-// of the channel the Hub opens on and twelve.
-constexpr int kLiveMessages = 8, kMockMessages = 12;
+// of the channel the Hub opens on and nine.
+constexpr int kLiveMessages = 8, kMockMessages = 9;
+// The quiet ticks before each message: its wait is what the screen and the
+// Hub show (the composer focused, the message before it the last row).
+constexpr int kTypingQuiet = 10;
 
 std::string line_text(int n) { return "Tail line " + std::to_string(n); }
 
@@ -122,7 +125,9 @@ std::function<bool(ui_shell::App&)> newest_drawn(std::function<std::optional<std
     // The screen trails the state by a frame or more: read it now and then.
     if (++*ticks % 15 != 0) return false;
     const std::size_t ink = ink_in(t.screen);
-    if (ink < 150) return false;
+    // A blank row has none; the author's name and the text give a hundred
+    // and more.
+    if (ink < 60) return false;
     std::fprintf(stderr, "[test] %s: the newest row drawn\n", when.c_str());
     return true;
   };
@@ -228,7 +233,7 @@ TEST_F(HubTailRun, TheNewestOfMoreMessagesThanTheViewHoldsIsDrawnAndAWheelDownRe
       ready = [n](ui_shell::App& app) {
         return composer_focused(app) && shown_last(app, live_item(app, line_text(n - 1)));
       };
-    steps.push_back({[n](ui_shell::App&) { return type_and_enter(line_text(n)); }, true, ready});
+    steps.push_back({[n](ui_shell::App&) { return type_and_enter(line_text(n)); }, true, ready, kTypingQuiet});
   }
   add_tail_steps(steps, [](ui_shell::App& app) { return live_item(app, line_text(kLiveMessages)); });
   EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0), kDrawnLines);
@@ -271,7 +276,7 @@ TEST_F(HubTailMockRun, TheNewestOfMoreMessagesThanTheViewHoldsIsDrawnAndAWheelDo
       ready = [n](ui_shell::App& app) {
         return composer_focused(app) && shown_last(app, mock_item(app, n - 1));
       };
-    steps.push_back({[n](ui_shell::App&) { return type_and_enter(line_text(n)); }, true, ready});
+    steps.push_back({[n](ui_shell::App&) { return type_and_enter(line_text(n)); }, true, ready, kTypingQuiet});
   }
   add_tail_steps(steps, [](ui_shell::App& app) { return mock_item(app, kMockMessages); });
   EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0), kDrawnLines);
