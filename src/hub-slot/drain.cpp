@@ -179,6 +179,7 @@ bool drain_pass(HubShell& shell, MockFixtures& f, std::vector<HubIntent> intents
                                                                v.name, section);
             line(shell, fmt::format("[hub] mock: created channel '{}' as #{}{}", hub::log_text(v.name), id,
                                     v.section ? fmt::format(" in '{}'", hub::log_text(*v.section)) : ""));
+            f.created = id;
             changed = true;
           } else if constexpr (std::is_same_v<T, in::DeleteChannel>) {
             if (hub::mock::delete_channel(f.channels, v.channel)) {

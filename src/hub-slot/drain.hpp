@@ -8,6 +8,7 @@
 // there is seen only there. Only the counterpart, in the shell, is shared by
 // every hosting. Frame thread only; the shell is held for the whole pass.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "hub-slot/shell.hpp"
@@ -34,6 +35,9 @@ struct MockFixtures {
   // the time it was sent, but never before the message sent before it (a
   // clock stepped back would reorder the transcript).
   std::int64_t next_mock_time = 0;
+  // The channel the last pass created here: the hosting selects it, as the
+  // user who named it expects to be in it.
+  std::optional<std::uint64_t> created;
 
   // The demo content, message authors read against the directory.
   static MockFixtures seed(const hub::Account& account, const identity_core::Directory& directory);

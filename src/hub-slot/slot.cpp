@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "hub-slot/live_arm.hpp"
 #include "hub/cards.hpp"
@@ -275,6 +276,10 @@ void HubSlot::drain_intents() {
       auto d = directory_->hold();
       changed = drain_pass(*shell, fixtures_, std::move(intents), now, d->directory);
     }
+    // A channel made here is shown at once (its follow and layout intents
+    // go in the next pass).
+    if (const std::optional<std::uint64_t> made = std::exchange(fixtures_.created, std::nullopt))
+      pane_.select_channel(true, *made);
     if (changed) refresh();
   }
 }

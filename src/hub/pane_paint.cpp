@@ -48,7 +48,9 @@ void HubPane::adopt_view(const HubView& view) {
     rail_.select_conversation(view.selected_id);
     for (const RailEntry& e : view.rail_entries) {
       if (e.id != view.selected_id) continue;
-      if (e.path != model::default_folder(e.kind)) selected_section_ = e.path;
+      // A new channel is filed beside the selected channel; a direct
+      // message, mailbox or agent session's folder is no place for one.
+      if (e.kind == kChannel && e.path != model::default_folder(e.kind)) selected_section_ = e.path;
       title_kind = e.kind;
       title_name = e.name;
       break;

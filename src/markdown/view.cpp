@@ -17,6 +17,9 @@ namespace {
 constexpr float kGap = 8;       // between blocks
 constexpr float kStrip = 12;    // the scroll bar strip
 constexpr float kFar = -10000;  // an event point outside every block
+// How far below the view's bottom edge an unmeasured block may start and
+// still be laid out as visible: offset + height rounds.
+constexpr float kEdgeSlack = 0.5f;
 
 float smoothstep(float p) { return p * p * (3 - 2 * p); }
 
@@ -291,15 +294,24 @@ bool MarkdownView::tick(float dt, text_engine::FontSystem& fonts) {
     const std::size_t b = visible_range().first;
     if (b < blocks_.size() && !std::isnan(blocks_[b].height)) anchor = {b, scroll.offset - tops_[b]};
   }
-  // 2. Visible blocks, then any that became visible.
+  // 2. Visible blocks, then any that became visible. A block never
+  // measured counts no height, so the newest one below a full view starts
+  // on the view's bottom edge (or a rounding below it) and is outside the
+  // visible range: it is laid out with the visible ones, else neither the
+  // tail nor a wheel-down could ever reach it.
+  const auto lay_out_range = [&](std::pair<std::size_t, std::size_t> r) {
+    for (std::size_t i = r.first; i < r.second; ++i)
+      if (!(blocks_[i].laid_out_width == cw) || blocks_[i].released) lay_out(i, cw, fonts);
+    const float edge = scroll.offset + rect_.height + kEdgeSlack;
+    for (std::size_t i = r.second; i < blocks_.size() && std::isnan(blocks_[i].height) && tops_[i] <= edge; ++i)
+      lay_out(i, cw, fonts);
+  };
   auto range = visible_range();
-  for (std::size_t i = range.first; i < range.second; ++i)
-    if (!(blocks_[i].laid_out_width == cw) || blocks_[i].released) lay_out(i, cw, fonts);
+  lay_out_range(range);
   update_tops();
   const auto now_range = visible_range();
   if (now_range != range) {
-    for (std::size_t i = now_range.first; i < now_range.second; ++i)
-      if (!(blocks_[i].laid_out_width == cw) || blocks_[i].released) lay_out(i, cw, fonts);
+    lay_out_range(now_range);
     update_tops();
   }
   // 3. Background layout within the budget.

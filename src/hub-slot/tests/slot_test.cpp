@@ -3,6 +3,7 @@
 // palette background pick, and the look presets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +237,33 @@ TEST_F(SlotTest, DrainLinesOfTheMockCore) {
   EXPECT_NE(lines[4].find(" in 'Ops'"), std::string::npos);
   ASSERT_EQ(shell->hold()->created.size(), 1u);
   EXPECT_EQ(shell->hold()->created[0].name, "Desk");
+}
+
+// A channel made with the rail's dialog while a direct message is selected
+// (the hosting's start) is a channel like the others, listed in the
+// channels' own folder, and the hosting shows it at once.
+TEST_F(SlotTest, AChannelMadeInAHostingIsFiledAsAChannelAndSelected) {
+  auto a = hosting();
+  auto b = hosting();
+  ASSERT_EQ(a->pane().selected_channel(), 202u);
+  a->pane().rail_popups().open_name_dialog(true, fonts);
+  a->pane().insert_text("Desk notes", fonts);
+  a->pane().enter(false, fonts);
+  a->drain_intents();
+  const hub::Conversation& made = a->fixtures().channels.back();
+  ASSERT_EQ(made.name, "Desk notes");
+  EXPECT_EQ(made.kind, hub::kChannel);
+  EXPECT_EQ(a->pane().selected_channel(), made.id);
+  EXPECT_EQ(a->pane().shown_transcript(), made.id);
+  EXPECT_FALSE(a->pane().selected_section()) << "a channel selected in the channels' own folder";
+  EXPECT_FALSE(a->fixtures().state.paths.contains(made.id)) << "filed in the channels' own folder";
+  const auto folders = a->pane().rail().folder_list();
+  EXPECT_NE(std::find(folders.begin(), folders.end(), std::pair<std::string, std::string>{"Channels", "Channels"}),
+            folders.end());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "[hub] mock: created channel 'Desk notes' as #" + std::to_string(made.id) + "\n");
+  b->drain_intents();
+  EXPECT_EQ(b->pane().selected_channel(), 202u) << "another hosting keeps its own selection";
 }
 
 TEST_F(SlotTest, TheLastWhoHasAccessWinsAndHostRowsReachTheShell) {

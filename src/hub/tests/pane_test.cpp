@@ -179,6 +179,39 @@ TEST_F(PaneTest, SelectingAnotherChannelFollowsItOnce) {
   EXPECT_TRUE(of<intent::FollowChannel>(p->take_intents()).empty()) << "the same channel again queues nothing";
 }
 
+// A channel named in the rail's new-channel dialog is filed beside the
+// selected channel: in its folder when that is not the channels' own, else
+// under the channels' own. A direct message, a mailbox or an agent session
+// selected gives no folder: theirs are no place for a channel.
+TEST_F(PaneTest, ANewChannelTakesTheSelectedChannelsFolderOnly) {
+  demo.state.paths.erase(102);  // a channel in the channels' own folder
+  struct Case {
+    std::uint64_t selected;
+    const char* what;
+    std::optional<std::string> section;
+  };
+  const Case cases[] = {
+      {106, "a channel in a folder of its own", std::string("Trading Ops/Equity")},
+      {102, "a channel in the channels' own folder", std::nullopt},
+      {202, "a direct message in 'Direct Messages'", std::nullopt},
+      {301, "an agent session in 'Direct Messages'", std::nullopt},
+      {104, "a mailbox in a folder of its own", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HubPaneConfig config;
+    config.selected_channel = c.selected;
+    auto p = pane(config);
+    p->rail_popups().open_name_dialog(true, fonts);
+    p->insert_text("  Desk notes ", fonts);
+    p->enter(false, fonts);
+    const auto created = of<intent::CreateChannel>(p->take_intents());
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].name, "Desk notes");
+    EXPECT_EQ(created[0].section, c.section);
+  }
+}
+
 TEST_F(PaneTest, AdoptingQueuesMarkReadWithTheLastItem) {
   auto p = pane();
   p->adopt_view(demo.view(202));

@@ -233,6 +233,43 @@ TEST(MarkdownView, FollowTailEasesNearAndJumpsFar) {
   EXPECT_TRUE(v.follow_tail);
 }
 
+// Blocks pushed one after another below a full view, as a transcript grows
+// by its owner's sends: a pushed block is queued nowhere, so only the
+// visible-range layout can measure it. Each newest block, sitting unmeasured
+// at the view's bottom edge, is laid out; the tail reaches its bottom and so
+// does a wheel-down after scrolling up. Heights that give an offset that
+// does not sum back exactly (a fraction of a pixel) are among the cases.
+TEST(MarkdownView, TheNewestPushedBlockBelowAFullViewIsLaidOutAndReached) {
+  for (const float h : {60.0f, 37.3f, 101.7f}) {
+    SCOPED_TRACE(h);
+    MarkdownView v(plain_style());
+    v.set_viewport(Rect{0, 0, 400, 100.3f});
+    v.default_factory = [h](const BlockSpec&, const StyleHandle&) {
+      auto f = std::make_unique<Fake>();
+      f->h = h;
+      return std::unique_ptr<BlockContent>(std::move(f));
+    };
+    for (std::uint64_t k = 1; k <= 9; ++k) {
+      v.push_block(spec(k));
+      for (int i = 0; i < 400 && v.tick(0.016f, test_fonts()); ++i) {
+      }
+      v.tick(0.016f, test_fonts());
+      ASSERT_FALSE(std::isnan(v.blocks().back().height)) << "block " << k << " was never laid out";
+      EXPECT_EQ(v.tops().back(), v.tops()[k - 1] + h) << k;
+      EXPECT_NEAR(v.scroll.offset, std::max(v.scroll.content - 100.3f, 0.0f), 0.01f) << k;
+      EXPECT_EQ(v.visible_range().second, k) << k;
+    }
+    // Up, then a wheel-down as far as it goes: the newest block's bottom is
+    // the view's bottom.
+    v.scroll_by(-250);
+    v.tick(0.016f, test_fonts());
+    EXPECT_FALSE(v.follow_tail);
+    v.scroll_by(1000);
+    v.tick(0.016f, test_fonts());
+    EXPECT_NEAR(v.tops().back() - v.scroll.offset, 100.3f, 0.01f);
+  }
+}
+
 TEST(MarkdownView, ToggleAnimatesOverItsDuration) {
   MarkdownView v(plain_style());
   v.set_viewport(Rect{0, 0, 400, 1000});

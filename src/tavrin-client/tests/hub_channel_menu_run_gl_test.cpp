@@ -1,0 +1,130 @@
+// The real client in mock mode, driven as a user drives it: the Hub from
+// the rail (it opens on a direct message), the three dots of its channel
+// list, "Add Channel" in their menu, a name typed into the dialog and
+// Enter, its "Who can see this?" answered. The new channel is a channel like
+// the others, filed in the channels' own folder (not beside the direct
+// message that was selected), and it is what the Hub now shows: selected in
+// the channel list, titled in the header (golden docs/hub-new-channel.png).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "deck_slides.hpp"
+#include "hub-slot/drain.hpp"
+#include "hub/model.hpp"
+#include "hub/pane.hpp"
+#include "program_run.hpp"
+#include "scripted_client.hpp"
+#include "served_run.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "ui-paint/testing/golden.hpp"
+
+namespace tavrin_client {
+// Named: the test programs are built in unity batches, where helpers of
+// other program runs share the file's anonymous namespace.
+namespace hub_channel_menu_run {
+
+using namespace scripted_client;
+using served_run::At;
+using served_run::click;
+using ui_shell::ShellInputEvent;
+
+constexpr const char* kName = "Desk notes";
+
+// A point of the Hub slide's pane where the main window shows it.
+At on_screen(ui_shell::App& app, float x, float y) {
+  const ui_paint::Rect d = main_deck(app)->rect();
+  return {d.x + x, d.y + y};
+}
+
+hub::HubPane& pane_of(ui_shell::App& app) { return hub_window(app)->slot().pane(); }
+
+// The hand over the channel list's header (which shows its three dots),
+// then a click on the dots.
+std::vector<ShellInputEvent> click_more_button(ui_shell::App& app) {
+  const ui_paint::Rect b = pane_of(app).more_button_rect();
+  const At at = on_screen(app, b.x + b.width / 2, b.y + b.height / 2);
+  std::vector<ShellInputEvent> out{pointer(ShellInputEvent::Kind::PointerMoved, at.x - 30, at.y)};
+  for (const ShellInputEvent& e : click(at)) out.push_back(e);
+  return out;
+}
+
+bool more_menu_open(ui_shell::App& app) {
+  return deck_rests_on_hub(app) && pane_of(app).rail_popups().more_menu_open();
+}
+
+// A click on the menu's row labelled `label`, where the menu draws it.
+std::vector<ShellInputEvent> click_menu_row(ui_shell::App& app, const std::string& label) {
+  hub::HubPane& pane = pane_of(app);
+  const hub::RailPopups& popups = pane.rail_popups();
+  const auto& items = popups.more_items();
+  const ui_paint::Rect m = popups.more_menu_rect(pane.more_button_rect(), pane.rect());
+  const float row = (m.height - 10) / float(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].first.text != label) continue;
+    const At at = on_screen(app, m.x + 20, m.y + 5 + (float(i) + 0.5f) * row);
+    std::vector<ShellInputEvent> out{pointer(ShellInputEvent::Kind::PointerMoved, at.x, at.y)};
+    for (const ShellInputEvent& e : click(at)) out.push_back(e);
+    return out;
+  }
+  std::fprintf(stderr, "[test] no row \"%s\" in the menu\n", label.c_str());
+  return {};
+}
+
+bool name_dialog_open(ui_shell::App& app) { return pane_of(app).rail_popups().name_dialog_open(); }
+
+// Once the hosting holds the new channel: which kind it is, the folder the
+// channel list files it in, and whether the Hub shows it (selected, shown,
+// its name in the header).
+bool say_created(ui_shell::App& app) {
+  hub_slot::HubWindow* window = hub_window(app);
+  if (window == nullptr) return false;
+  hub_slot::MockFixtures& f = window->slot().fixtures();
+  const hub::Conversation* made = nullptr;
+  for (const hub::Conversation& c : f.channels)
+    if (c.name == kName) made = &c;
+  if (made == nullptr) return false;
+  const hub::HubPane& pane = window->slot().pane();
+  const hub::RailEntry entry = hub::model::rail_entry(*made, f.people, f.user(), f.state, 0);
+  const bool selected = pane.selected_channel() == made->id && pane.shown_transcript() == made->id;
+  const std::string title = pane.header().title_text.value_or("");
+  std::fprintf(stderr, "[test] '%s' made as kind %u, filed under '%s', selected %s, the header reads '%s'\n", kName,
+               unsigned(made->kind), entry.path.c_str(), selected ? "yes" : "no", title.c_str());
+  return true;
+}
+
+bool modal_active(ui_shell::App& app) { return main_dashboards(app)->viewer().modal_active(); }
+
+// The new channel's "Who can see this?" is up (answered with Escape, "Just
+// me", as a user who keeps it to themselves does).
+bool asked_who_can_see(ui_shell::App& app) { return modal_active(app); }
+
+class HubChannelMenuRun : public RunFolder {
+ protected:
+  HubChannelMenuRun() : RunFolder("TAVRIN_HUB_CHANNEL_MENU_DIR", "hub-channel-menu") {}
+};
+
+TEST_F(HubChannelMenuRun, AddChannelFilesTheNewChannelAsAChannelAndShowsIt) {
+  const auto on_direct_message = [](ui_shell::App& app) {
+    return deck_rests_on_hub(app) && pane_of(app).selected_channel() == 202u;
+  };
+  EXPECT_EXIT(run_client_within(
+                  120, dir_, "ring",
+                  {{[](ui_shell::App& app) { return served_run::click_rail(app, "Hub"); }, true},
+                   {click_more_button, true, on_direct_message},
+                   {[](ui_shell::App& app) { return click_menu_row(app, "Add Channel"); }, true, more_menu_open, 20},
+                   {[](ui_shell::App&) { return served_run::type_and_enter(kName); }, true, name_dialog_open, 20},
+                   {[](ui_shell::App&) { return named_key(window_loop::key::kEscape); }, true, asked_who_can_see},
+                   {nullptr, true, [](ui_shell::App& app) { return !modal_active(app) && say_created(app); }}}),
+              ::testing::ExitedWithCode(0),
+              "\\[hub\\] mock: created channel 'Desk notes' as #402\n"
+              "(.|\n)*\\[test\\] 'Desk notes' made as kind 0, filed under 'Channels', selected yes, the header "
+              "reads '#  Desk notes'");
+  if (owner_)
+    program_run::expect_capture((dir_ / "ring@1.00.png").string(), ui_paint_testing::docs_picture("hub-new-channel.png"));
+}
+
+}  // namespace hub_channel_menu_run
+}  // namespace tavrin_client
