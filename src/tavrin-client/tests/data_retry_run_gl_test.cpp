@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,6 +103,19 @@ std::string status_of(studio::DataSection* data) {
   return data->pane.status_label ? data->pane.status_label->text : std::string();
 }
 
+// The tool calls as the worlds answer them, each answer then handed to
+// `spoil`, which spoils the ones its run picks.
+using Spoiler = std::function<void(const fake_backend::Recorded&, fake_backend::Route&)>;
+void spoil_tool_answers(fake_backend::FakeBackend& backend, Spoiler spoil) {
+  std::optional<fake_backend::FakeBackend::Answerer> tools = backend.take_answer("POST", "/api/mcp");
+  ASSERT_TRUE(tools.has_value());
+  backend.answer("POST", "/api/mcp", [tools = *tools, spoil = std::move(spoil)](const fake_backend::Recorded& r) {
+    fake_backend::Route route = tools(r);
+    spoil(r, route);
+    return route;
+  });
+}
+
 class DataRetryRun : public seen_mark::ProxiedRun {
  protected:
   DataRetryRun()
@@ -110,18 +124,12 @@ class DataRetryRun : public seen_mark::ProxiedRun {
     RunFolder::SetUp();
     if (IsSkipped() || !owner_) return;
     serve("tok-data-retry");
-    // The tool calls as the worlds answer them, but the data store's
-    // catalogue cut short while `cut_` holds.
-    std::optional<fake_backend::FakeBackend::Answerer> tools = backend_->take_answer("POST", "/api/mcp");
-    ASSERT_TRUE(tools.has_value());
-    tools_ = *tools;
-    backend_->answer("POST", "/api/mcp", [this](const fake_backend::Recorded& r) {
-      fake_backend::Route route = tools_(r);
+    // The data store's catalogue cut short while `cut_` holds.
+    spoil_tool_answers(*backend_, [this](const fake_backend::Recorded& r, fake_backend::Route& route) {
       if (cut_ && r.body.find("\"vaskCatalog\"") != std::string::npos) {
         ++cut_answers_;
         route.body = test_support::cut(route.body);
       }
-      return route;
     });
     const fs::path dir = dir_;
     proxy_and_hand_over([this, dir] {
@@ -138,7 +146,6 @@ class DataRetryRun : public seen_mark::ProxiedRun {
         {[](ui_shell::App&) { return click(kTabData); }, true, announced("the Studio", deck_rests_on_studio)});
     return steps;
   }
-  fake_backend::FakeBackend::Answerer tools_;
   std::atomic<bool> cut_{true};
   std::atomic<std::size_t> cut_answers_{0};
 };
@@ -257,12 +264,8 @@ class DataFirstAnswersRun : public seen_mark::ProxiedRun {
     RunFolder::SetUp();
     if (IsSkipped() || !owner_) return;
     serve("tok-data-first");
-    std::optional<fake_backend::FakeBackend::Answerer> tools = backend_->take_answer("POST", "/api/mcp");
-    ASSERT_TRUE(tools.has_value());
-    tools_ = *tools;
-    backend_->answer("POST", "/api/mcp", [this](const fake_backend::Recorded& r) {
-      fake_backend::Route route = tools_(r);
-      if (!spoil_) return route;
+    spoil_tool_answers(*backend_, [this](const fake_backend::Recorded& r, fake_backend::Route& route) {
+      if (!spoil_) return;
       if (r.body.find("\"vaskQuery\"") != std::string::npos) {
         ++spoilt_;
         route.close_abruptly = true;  // "Empty reply from server"
@@ -270,7 +273,6 @@ class DataFirstAnswersRun : public seen_mark::ProxiedRun {
         ++spoilt_;
         route.body = test_support::cut(route.body);  // an answer that does not read
       }
-      return route;
     });
     const fs::path dir = dir_;
     proxy_and_hand_over([this, dir] {
@@ -278,7 +280,6 @@ class DataFirstAnswersRun : public seen_mark::ProxiedRun {
       seen_mark::mark_healed(dir);
     });
   }
-  fake_backend::FakeBackend::Answerer tools_;
   std::atomic<bool> spoil_{true};
   std::atomic<std::size_t> spoilt_{0};
 };
