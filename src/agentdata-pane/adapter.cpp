@@ -5,13 +5,15 @@
 //   state       construction, revisions, state lookup, retirement
 //   run         run, explain, text_changed, cancel_write
 //   submit      submit
-//   notices     notice, replace_notice, dismiss_notice
-//   refreshes   refresh_catalogue, catalogue_on_open, forget_history
+//   notices     notice, replace_notice, drop_notice, dismiss_notice
+//   refreshes   refresh_catalogue, catalogue_on_open, reask_on_open, forget_history
 //   preparation schedule_projection, adopt_prep, prep_inline, requeue_prep
 //   phase       tab_phase
 #include "agentdata-pane/adapter.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -192,6 +194,7 @@ void DataAdapter::submit(TabId tab_id, DataRequest req, std::string_view text, b
   st.running = true;
   st.preparing = false;
   st.message.reset();
+  st.asked_by_section = false;
   if (!keep) {
     st.statement = std::string(text);
     st.source = source;
@@ -234,6 +237,15 @@ void DataAdapter::replace_notice(std::string_view prefix, std::string text) {
   raise(&Revisions::notices);
 }
 
+void DataAdapter::drop_notice(std::string_view text) {
+  for (auto it = notices_.rbegin(); it != notices_.rend(); ++it) {
+    if (*it != text) continue;
+    notices_.erase(std::next(it).base());
+    raise(&Revisions::notices);
+    return;
+  }
+}
+
 void DataAdapter::dismiss_notice(std::size_t index) {
   if (index >= notices_.size()) return;
   notices_.erase(notices_.begin() + static_cast<std::ptrdiff_t>(index));
@@ -259,6 +271,26 @@ bool DataAdapter::catalogue_on_open() {
   if (!catalogue_retrying_ && !catalogue_failure_) return false;
   refresh_catalogue();
   return true;
+}
+
+bool DataAdapter::reask_on_open() {
+  bool asked = false;
+  for (auto& [schema, text] : std::exchange(describe_failures_, {})) {
+    drop_notice(text);
+    // A schema the catalogue no longer lists has nothing to describe.
+    if (!catalogue_ || !catalogue_->schema(schema)) continue;
+    describe_schema(schema);
+    asked = true;
+  }
+  for (const QueryTab& t : tabs_) {
+    const TabQueryState* st = state(t.id);
+    if (!st || !st->asked_by_section || !st->message || query_outstanding(t.id)) continue;
+    const std::string text = st->statement;
+    run(t.id, text);
+    state_mut(t.id).asked_by_section = true;
+    asked = true;
+  }
+  return asked;
 }
 
 void DataAdapter::forget_history() {

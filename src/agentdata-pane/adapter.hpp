@@ -79,6 +79,12 @@ struct TabQueryState {
   std::uint64_t page_size = kPageSize;
   bool running = false;
   bool preparing = false;
+  // The tab's statement is the one the section asked for by itself (the
+  // first relation it opened when the catalogue came), not one the user
+  // ran, and it has not been answered: a failure that may pass (the service
+  // unreachable, its answer unreadable, a time-out) is asked again when the
+  // section is opened.
+  bool asked_by_section = false;
 };
 
 struct PendingConfirm {
@@ -142,6 +148,12 @@ class DataAdapter {
   // The Data section was opened: a catalogue that waits for its retry, or
   // whose request failed, is asked for at once. True when it was.
   bool catalogue_on_open();
+  // The Data section was opened: what the section asked for by itself and
+  // lost to a failure that may pass -- its first relation's query, a
+  // schema's description -- is asked for again, and the failed description's
+  // notice goes. A statement the user ran is never run again. True when
+  // something was asked.
+  bool reask_on_open();
   // The service's catalogue failed and is being asked for again (or no
   // longer is); the link's revision moves with it.
   void set_catalogue_retrying(bool retrying);
@@ -216,6 +228,8 @@ class DataAdapter {
   void retire_rows(SharedRows rows);
   void retire_projection(SharedProjection projection);
   void reset_dock();
+  // Takes the newest notice with exactly this text off the list.
+  void drop_notice(std::string_view text);
   // Keys the tab's shown rows again when they were built for other key
   // columns than the tab's (replies.cpp).
   void key_rows_again(TabId tab);
@@ -263,6 +277,9 @@ class DataAdapter {
   std::uint64_t rekey_generation_ = 0;  // below prep::kRekeyGeneration's bit
   std::uint64_t stale_results_ = 0;
   bool catalogue_refresh_wanted_ = false;
+  // Schemas whose description failed in a way that may pass, with the
+  // notice that said so.
+  std::map<std::string, std::string> describe_failures_;
   bool first_table_opened_ = false;
 };
 

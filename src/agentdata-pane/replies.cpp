@@ -22,6 +22,12 @@ TabMessage message_of(const agentdata::StoreError& e) {
   return TabMessage{e.message, static_cast<std::uint8_t>(e.kind)};
 }
 
+// A failure that may pass: the service was not reached, its answer did not
+// read, or it timed out. A refusal is the service's answer and stays.
+bool may_pass(const agentdata::StoreError& e) {
+  return e.kind == agentdata::ErrorKind::Unavailable || e.kind == agentdata::ErrorKind::Timeout;
+}
+
 }  // namespace
 
 bool DataAdapter::reply_cycle(DataService& service, std::int64_t now_ms) {
@@ -159,7 +165,11 @@ void DataAdapter::handle_reply(ServiceReply r) {
     if (failed) return catalogue_failed(failed->error);
   } else if (const auto* d = std::get_if<pending::Describe>(&p)) {
     if (auto* desc = std::get_if<reply::Described>(&r)) return adopt_description(d->schema, std::move(desc->schema));
-    if (failed) return notice(fmt::format("Describe failed: {}", failed->error.message));
+    if (failed) {
+      std::string text = fmt::format("Describe failed: {}", failed->error.message);
+      if (may_pass(failed->error)) describe_failures_.insert_or_assign(d->schema, text);
+      return notice(std::move(text));
+    }
   } else if (const auto* q = std::get_if<pending::Query>(&p)) {
     if (auto* page = std::get_if<reply::Page>(&r)) return adopt_page(id, q->tab, q->append, std::move(page->page));
     if (failed) {
@@ -167,6 +177,7 @@ void DataAdapter::handle_reply(ServiceReply r) {
       TabQueryState& st = state_mut(q->tab);
       st.running = false;
       st.message = message_of(failed->error);
+      if (!may_pass(failed->error)) st.asked_by_section = false;
       return raise(&Revisions::tab_results);
     }
   } else if (const auto* e = std::get_if<pending::Explain>(&p)) {
@@ -239,7 +250,10 @@ void DataAdapter::adopt_catalogue(agentdata::Catalogue catalogue) {
   for (const std::string& name : gone) notice(fmt::format("schema {} was dropped -- it is no longer listed", name));
   if (!selected_relation_ && !first_table_opened_) {
     first_table_opened_ = true;
-    if (first) open_relation(first->first, first->second, std::nullopt);
+    if (first) {
+      open_relation(first->first, first->second, std::nullopt);
+      if (active_tab_) state_mut(*active_tab_).asked_by_section = true;
+    }
   }
   if (catalogue_refresh_wanted_) {
     catalogue_refresh_wanted_ = false;
@@ -284,6 +298,10 @@ void DataAdapter::adopt_description(const std::string& schema, agentdata::Schema
   }
   (void)schema;
   const std::string name = description.name;
+  if (auto failure = describe_failures_.find(name); failure != describe_failures_.end()) {
+    drop_notice(failure->second);
+    describe_failures_.erase(failure);
+  }
   described_.insert_or_assign(name, std::move(description));
   raise(&Revisions::catalogue);
   if (keys_moved) raise(&Revisions::tab_results);
@@ -317,6 +335,7 @@ void DataAdapter::adopt_page(RequestId id, TabId tab_id, bool append, agentdata:
   TabQueryState& st = state_mut(tab_id);
   SharedRows base = append ? st.rows : SharedRows{};
   st.running = false;
+  st.asked_by_section = false;
   st.preparing = true;
   st.elapsed_ms = page.elapsed_ms;
   st.executed_as = page.executed_as;

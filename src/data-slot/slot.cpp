@@ -161,6 +161,11 @@ void DataSlot::section_opened() {
   if (f->adapter.catalogue_on_open()) {
     base::log::info(kLogTarget, "[data] the Data section opened without its catalogue: asking for it now");
   }
+  if (f->adapter.reask_on_open()) {
+    base::log::info(kLogTarget,
+                    "[data] the Data section opened with its first query or a description lost to a failure: "
+                    "asking again");
+  }
 }
 
 // ---- pump -----------------------------------------------------------------

@@ -155,7 +155,9 @@ class DataSlot {
   // section's and are dropped here (false).
   bool handle_ask(DataAsk ask);
   // The Data section was opened: a missing catalogue (waiting for its
-  // retry, or failed) is asked for now rather than at its retry's time.
+  // retry, or failed) is asked for now rather than at its retry's time, and
+  // the first query or a description that a passing failure lost is asked
+  // again.
   void section_opened();
   bool pump(std::int64_t now_ms);
   // Now plus the interval (0: one frame) while local work exists.

@@ -121,10 +121,14 @@ void HeaderCellPainter::paint(const table::CellContext& cell, Rect r, PaintList&
       for (std::size_t i = 0; i < h.tags.size(); ++i) {
         paint_chip(*this, h.tags[i], rects_[i], c, std::uint8_t(2 + i), list);
       }
-      if (h.note) {
-        const float k = h.tags.empty() ? r.x + r.width - 36 : rects_.front().x - chip_gap;
-        list.icon("lock", Rect{k - h.note_width - 4 - text_size, r.y + (r.height - text_size) / 2, text_size, text_size},
-                  c.note);
+      // The note with its lock, right-aligned before the tags, only where it
+      // clears the title and the count: in a narrow list the two would be
+      // drawn over each other.
+      const float texts_end = r.x + 8 + h.title_width + (h.count_text.empty() ? 0.0f : 8 + h.count_width);
+      const float k = h.tags.empty() ? r.x + r.width - 36 : rects_.front().x - chip_gap;
+      const float lock_x = k - h.note_width - 4 - text_size;
+      if (h.note && lock_x >= texts_end + 8) {
+        list.icon("lock", Rect{lock_x, r.y + (r.height - text_size) / 2, text_size, text_size}, c.note);
         push_text(list, std::uint8_t(2 + h.tags.size()), *h.note,
                   Rect{k - h.note_width, r.y, h.note_width + 4, r.height}, c.note, small, Weight::Regular);
       }

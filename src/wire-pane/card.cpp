@@ -1,12 +1,13 @@
 // The subscription detail card.
 //
-// Sections: construction and metrics; set (rows, section, picker); layout;
-// paint; pointer.
+// Sections: construction and metrics; set (rows, section, picker); layout
+// and scrolling; paint; pointer.
 #include "wire-pane/card.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "dataview-config/kit.hpp"
 #include "dataview/draft.hpp"
 #include "identity-core/directory.hpp"
 #include "table-ui/palette_style.hpp"
@@ -98,9 +99,12 @@ void DetailCard::set(const wire::WireSchedule* row, const std::optional<std::str
     title.reset();
     subtitle.reset();
     picker_shown = false;
+    scroll = {};
     return;
   }
   const auto& m = metrics;
+  // Another row starts at its top.
+  if (selected_id != row->id) scroll.offset = 0;
   selected_id = row->id;
   const float value_w = std::max(120.0f, rect.width - 2 * m.spacing.space6 - m.label_column - m.spacing.space4);
   const std::string topic = row->feed.topic.empty() ? std::string(kDash) : row->feed.topic;
@@ -172,10 +176,14 @@ void DetailCard::set(const wire::WireSchedule* row, const std::optional<std::str
 // ---------------------------------------------------------------------------
 // Layout
 
+// The Part's layout while everything fits. When it does not, the field
+// list keeps `picker_min_height` and the content (header, values, section,
+// band and list) runs past the viewport, scrolled by `scroll`; the buttons
+// and the divider stay where they are.
 void DetailCard::layout(Rect r) {
   if (!(r.x == rect.x && r.y == rect.y && r.width == rect.width && r.height == rect.height)) dirty = true;
   rect = r;
-  header = rows_block = section_block = request_band = picker_rect = Rect{};
+  header = rows_block = section_block = request_band = picker_rect = viewport = Rect{};
   publish_button.rect = cancel_button.rect = Rect{};
   divider_y = 0;
   if (!selected_id) {
@@ -186,10 +194,6 @@ void DetailCard::layout(Rect r) {
   const float p = m.spacing.space6, g = m.spacing.space4, rg = m.spacing.space2, b = m.body_line, s = m.small_line;
   const float h = m.card_header, k = m.control_height;
   const float cx = r.x + p, cw = std::max(0.0f, r.width - 2 * p);
-  header = {cx, r.y + p, cw, h};
-  rows_block = {cx, r.y + 2 * p + h, cw, float(rows.size()) * (rg + b)};
-  const float section_h = section_lines.empty() ? 0.0f : (rg + s) + b * float(section_lines.size());
-  section_block = {cx, rows_block.y + rows_block.height + g, cw, section_h};
   const float by = r.y + r.height - p - k;
   const float pad = 2 * (m.spacing.space5 + 2);
   // The label widths were measured when the labels were built.
@@ -198,14 +202,58 @@ void DetailCard::layout(Rect r) {
   publish_button.rect = {cx, by, pw, k};
   cancel_button.rect = {cx + pw + g, by, cwid, k};
   divider_y = by - g;
+  const float view_bottom = std::max(r.y, by - 2 * g);
+  viewport = {r.x, r.y, r.width, view_bottom - r.y};
+
+  // The content where it lies unscrolled.
+  header = {cx, r.y + p, cw, h};
+  rows_block = {cx, r.y + 2 * p + h, cw, float(rows.size()) * (rg + b)};
+  const float section_h = section_lines.empty() ? 0.0f : (rg + s) + b * float(section_lines.size());
+  section_block = {cx, rows_block.y + rows_block.height + g, cw, section_h};
+  float bottom = section_h > 0 ? section_block.y + section_h : rows_block.y + rows_block.height;
+  float picker_h = 0;
   if (picker_shown) {
     const float top = section_block.y + (section_h > 0 ? section_h + g : 0.0f);
     request_band = {cx, top, cw, m.bar.bar_height};
-    const float bottom = request_band.y + request_band.height;
-    const float py = scale > 0 ? std::round(bottom * scale) / scale : bottom;
-    picker_rect = {cx, py, cw, std::max(0.0f, by - 2 * g - py)};
+    const float band_bottom = request_band.y + request_band.height;
+    picker_h = std::max(view_bottom - band_bottom, picker_min_height());
+    bottom = band_bottom + picker_h;
+  }
+  scroll.viewport = viewport.height;
+  scroll.content = bottom - r.y;
+  scroll.clamp();
+
+  const float dy = -scroll.offset;
+  for (Rect* part : {&header, &rows_block, &section_block, &request_band}) part->y += dy;
+  if (picker_shown) {
+    const float band_bottom = request_band.y + request_band.height;
+    const float py = scale > 0 ? std::round(band_bottom * scale) / scale : band_bottom;
+    // Unscrolled this is the Part's height: the buttons' top less 2g.
+    picker_rect = {cx, py, cw, std::max(0.0f, band_bottom + picker_h - py)};
   }
   picker.bounds = picker_rect;
+}
+
+float DetailCard::picker_min_height() const {
+  const dataview_config::PanelMetrics& pm = picker.metrics;
+  const table::Table& list = picker.selected_grid;
+  const float heading = pm.band_height() + pm.small_gap() + pm.small_line_height() + pm.medium_gap();
+  return heading + std::max(list.header_height(), list.header_row_height) + 3 * list.row_height;
+}
+
+Rect DetailCard::picker_visible() const {
+  if (!picker_shown || picker_rect.height <= 0) return Rect{};
+  return intersect(picker_rect, viewport);
+}
+
+bool DetailCard::scroll_by(float delta) {
+  const float before = scroll.offset;
+  scroll.scroll_by(delta);
+  scroll.clamp();
+  if (scroll.offset == before) return false;
+  layout(rect);
+  dirty = true;
+  return true;
 }
 
 void DetailCard::prepare(FontSystem& fonts, const ui_paint::Palette& palette, float pixel_scale) {
@@ -237,40 +285,51 @@ void DetailCard::paint(ui_paint::Paint& painter, const ui_paint::Palette& p) con
     painter.text(empty_label.buffer, rect.x + pad, rect.y + pad, rect, argb(faint));
     return;
   }
+  // The scrolled content, cut to the viewport: nothing of it reaches the
+  // button bar.
+  dataview_config::ClipPainter content(painter, intersect(viewport, rect));
   float tx = header.x;
   if (owner) {
-    common::paint_avatar(painter, *owner, {header.x, header.y, m.card_header, m.card_header},
+    common::paint_avatar(content, *owner, {header.x, header.y, m.card_header, m.card_header},
                          initials ? &*initials : nullptr, p, 1.0f);
     tx += m.card_header + g;
   }
   const Rect head_clip = intersect({tx, header.y, std::max(header.x + header.width - tx, 0.0f), header.height}, rect);
   const float th = title ? title->line_height : 0, sh = subtitle ? subtitle->line_height : 0;
   const float ty = header.y + (header.height - (th + sh)) / 2;
-  if (title) painter.text(title->buffer, tx, ty, head_clip, argb(p.text_strong));
-  if (subtitle) painter.text(subtitle->buffer, tx, ty + th, head_clip, argb(faint));
+  if (title) content.text(title->buffer, tx, ty, head_clip, argb(p.text_strong));
+  if (subtitle) content.text(subtitle->buffer, tx, ty + th, head_clip, argb(faint));
   const Rect rows_clip = intersect(rows_block, rect);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const float y = rows_block.y + float(i) * (rg + b);
-    painter.text(rows[i].key.buffer, rows_block.x, y, rows_clip, argb(p.text_muted));
-    painter.text(rows[i].value.buffer, rows_block.x + m.label_column + g, y, rows_clip,
+    content.text(rows[i].key.buffer, rows_block.x, y, rows_clip, argb(p.text_muted));
+    content.text(rows[i].value.buffer, rows_block.x + m.label_column + g, y, rows_clip,
                  argb(tone_colour(rows[i].tone, p)));
   }
   if (!section_lines.empty() && section_heading) {
     const Rect clip = intersect(section_block, rect);
-    painter.text(section_heading->buffer, section_block.x, section_block.y, clip, argb(p.text_muted));
+    content.text(section_heading->buffer, section_block.x, section_block.y, clip, argb(p.text_muted));
     const std::uint32_t ink = section_tone == RowTone::Danger ? p.danger : p.text;
     for (std::size_t i = 0; i < section_lines.size(); ++i) {
-      painter.text(section_lines[i].buffer, section_block.x, section_block.y + rg + s + float(i) * b, clip, argb(ink));
+      content.text(section_lines[i].buffer, section_block.x, section_block.y + rg + s + float(i) * b, clip, argb(ink));
     }
   }
   const ui_paint::Linear divider = common::divider_colour(p, common::clear_of(p));
   if (picker_shown) {
-    painter.text(request_heading.buffer, request_band.x,
+    content.text(request_heading.buffer, request_band.x,
                  request_band.y + (request_band.height - request_heading.line_height) / 2, request_band,
                  argb(p.text_muted));
     const float px = 1.0f / std::max(scale, 0.01f);
-    painter.fill_rect({picker_rect.x, picker_rect.y - px, picker_rect.width, px}, common::colour(divider));
-    picker.paint(painter, p, 1.0f);
+    content.fill_rect({picker_rect.x, picker_rect.y - px, picker_rect.width, px}, common::colour(divider));
+    picker.paint(content, p, 1.0f);
+  }
+  // The scroll thumb, at the card's right edge, while the content runs
+  // past the viewport.
+  if (scroll.max_offset() > 0 && viewport.height > 8) {
+    const ui_core::Scrollbar bar;
+    const Rect track{rect.x + rect.width - 7, viewport.y + 2, 4, viewport.height - 4};
+    const Rect thumb = bar.thumb(scroll, track).rect;
+    painter.fill_rounded_rect(thumb, {2, 2, 2, 2}, common::colour(p.thumb));
   }
   painter.fill_rect({header.x, divider_y, header.width, 1}, common::colour(divider));
   common::paint_icon_caption(painter, publish_button, ui_paint::ButtonKind::Default, publish_label.buffer, b, p, 1);
@@ -293,7 +352,7 @@ bool DetailCard::pointer_down(float x, float y, FontSystem& fonts) {
       return true;
     }
   }
-  if (picker_shown && inside(picker_rect, x, y)) {
+  if (picker_shown && inside(picker_visible(), x, y)) {
     picker.pointer_down(x, y, fonts);
     return true;
   }
@@ -308,7 +367,12 @@ std::pair<bool, bool> DetailCard::pointer_move(float x, float y) {
     btn->hover = over;
   }
   bool answered = false;
-  if (picker_shown) answered = picker.pointer_move(x, y);
+  // Where the list is scrolled out of view (under the button bar), it has
+  // no hover.
+  if (picker_shown) {
+    const bool over = inside(picker_visible(), x, y);
+    answered = picker.pointer_move(over ? x : -1e4f, over ? y : -1e4f);
+  }
   if (changed || answered) dirty = true;
   return {changed, answered};
 }

@@ -8,6 +8,11 @@
 // and "Publish now" and "Cancel schedule". With nothing selected it shows
 // "Select a subscription or a signal".
 //
+// In a card too short for all of it (a small window), the buttons keep
+// their bar at the foot and what lies above it scrolls under the bar's gap:
+// the field list keeps room for its heading, its header row and three
+// fields, and nothing is drawn over the buttons or cut by them.
+//
 // A plain widget record owned by the pane on the frame thread. The card
 // never talks to the service: a completed button click becomes a
 // `DetailAction`, which the pane confirms before anything is queued.
@@ -22,6 +27,7 @@
 #include "pane-metrics/wire_pane_metrics.hpp"
 #include "text-engine/buffer.hpp"
 #include "ui-core/label.hpp"
+#include "ui-core/scroll.hpp"
 #include "ui-paint/button.hpp"
 #include "ui-paint/paint.hpp"
 #include "wire-pane/model.hpp"
@@ -69,6 +75,11 @@ class DetailCard {
   float scale = 1;
   Rect header, rows_block, section_block, request_band, picker_rect;
   float divider_y = 0;
+  // The part above the button bar that shows the scrolled content (the
+  // card's width, from its top to the bar's gap), and how far the content
+  // is scrolled in it; kept while the same row is shown.
+  Rect viewport;
+  ui_core::Scroll scroll;
   bool picker_shown = false;
   bool busy = false;
   bool dirty = true;
@@ -85,6 +96,15 @@ class DetailCard {
   bool pointer_down(float x, float y, FontSystem& fonts);
   std::pair<bool, bool> pointer_move(float x, float y);  // (changed, picker answered)
   std::optional<DetailAction> pointer_up(float x, float y);
+  // Scrolls the content by `delta` (down for a positive one) and lays the
+  // card out again; true when it moved.
+  bool scroll_by(float delta);
+
+  // The least height the field list is given: its heading, its header row
+  // and three fields.
+  float picker_min_height() const;
+  // The part of the field list inside the viewport (what takes the pointer).
+  Rect picker_visible() const;
 
   // The colour of a tone on the card's background (the window's clear).
   static std::uint32_t tone_colour(RowTone tone, const ui_paint::Palette& palette);

@@ -495,11 +495,24 @@ bool WirePane::wheel(float x, float y, float delta) {
     needs_paint = true;
     return true;
   }
-  if (card.picker_shown && hit(card.picker_rect, x, y)) {
-    card.picker.wheel(x, y, delta * -3 * grid.row_height, false);
-    card.dirty = true;
-    needs_paint = true;
-    return true;
+  // Over the card: its field list scrolls first; what the list does not
+  // take (it shows all its fields, or is at its end) scrolls the card when
+  // the card is too short for its content.
+  if (card.selected_id && hit(card.viewport, x, y)) {
+    const float step = delta * -3 * grid.row_height;
+    bool over_list = false, moved = false;
+    if (card.picker_shown && hit(card.picker_visible(), x, y)) {
+      over_list = true;
+      const float before = card.picker.selected_grid.scroll_y.offset;
+      card.picker.wheel(x, y, step, false);
+      moved = card.picker.selected_grid.scroll_y.offset != before;
+    }
+    if (!moved) moved = card.scroll_by(step);
+    if (moved || over_list) {
+      card.dirty = true;
+      needs_paint = true;
+      return true;
+    }
   }
   return false;
 }

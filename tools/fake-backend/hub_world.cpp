@@ -118,9 +118,13 @@ void HubWorld::serve() {
     // The session the caller runs is theirs: the service grants its starter
     // every right on it, and a session without a READ grant is no
     // conversation the hub may show.
-    for (const char* right : {"READ", "WRITE", "DELETE"}) {
-      if (body.size() > 1) body += ",";
-      body += fmt::format(R"({{"grantType":"{}","resourceType":"SESSION","resourceId":{}}})", right, q(session_.id));
+    std::vector<std::string> sessions{session_.id};
+    for (const HubWorldSession& s : started_) sessions.push_back(s.id);
+    for (const std::string& id : sessions) {
+      for (const char* right : {"READ", "WRITE", "DELETE"}) {
+        if (body.size() > 1) body += ",";
+        body += fmt::format(R"({{"grantType":"{}","resourceType":"SESSION","resourceId":{}}})", right, q(id));
+      }
     }
     return Route{200, body + "]"};
   });
@@ -329,25 +333,33 @@ std::vector<std::string> HubWorld::on_send(const std::string& text) {
   history_[channel].push_back(echo);
   std::vector<std::string> out{reply("SendEventResponseDTO", correlation, true, fmt::format(R"("eventId":{})", q(event_id))),
                                share(channel, event_notification(channel, echo))};
-  // A message to the session's input channel is a turn of its conversation:
+  // A message to a session's input channel is a turn of its conversation:
   // the session works on it and answers on its output channel.
-  if (channel == session_.input_channel) {
-    const std::string& outc = session_.output_channel;
+  if (const HubWorldSession* session = session_on(channel)) {
+    const std::string outc = session->output_channel;
+    const std::string sid = session->id;
     const int n = ++serial_;
     auto state = [&](std::string_view value, int k) {
       return share(outc, event_notification(outc, fmt::format(R"({{"eventTypeId":"ConversationState",{},"state":{}}})",
-                                                              routing(session_.id, outc, fmt::format("hub-state-{}-{}", n, k), at + k),
+                                                              routing(sid, outc, fmt::format("hub-state-{}-{}", n, k), at + k),
                                                               q(value))));
     };
     std::string answer = session_answer(body);
     const std::string said = fmt::format(R"({{"eventTypeId":"LLMComplete",{},"text":{},"failed":false}})",
-                                         routing(session_.id, outc, fmt::format("hub-llm-{}", n), at + 2), q(answer));
+                                         routing(sid, outc, fmt::format("hub-llm-{}", n), at + 2), q(answer));
     history_[outc].push_back(said);
     out.push_back(state("BUSY", 1));
     out.push_back(share(outc, event_notification(outc, said)));
     out.push_back(state("IDLE", 3));
   }
   return out;
+}
+
+const HubWorldSession* HubWorld::session_on(std::string_view channel) const {
+  if (channel == session_.input_channel) return &session_;
+  for (const HubWorldSession& s : started_)
+    if (channel == s.input_channel) return &s;
+  return nullptr;
 }
 
 std::string HubWorld::share(std::string_view channel, std::string frame) {
@@ -367,15 +379,29 @@ std::int64_t HubWorld::now_ms() const {
       .count();
 }
 
+// Every request starts a session of its own, as the service does: two
+// assistants, or two reviews one after the other, never share a
+// conversation (nor its greeting, which the hub keeps by session).
 std::vector<std::string> HubWorld::on_new_session(const std::string& text) {
   auto doc = json::parse(text);
   if (!doc || !doc->is_object()) return {};
   const std::string correlation = text_of(*doc, "correlationId");
-  std::vector<std::string> out = session_channel_frames(session_, "hub-sess-ch2", 1199);
+  std::lock_guard lock(mutex_);
+  const std::size_t n = started_.size() + 1;
+  HubWorldSession s{fmt::format("sess-new-{}", n), fmt::format("ch-in-new-{}", n), fmt::format("ch-out-new-{}", n),
+                    session_.user_id, "Assistant"};
+  if (const json::Value* meta = doc->get("basicMetadata"); meta != nullptr && meta->is_object()) {
+    if (std::string name = text_of(*meta, "name"); !name.empty()) s.name = std::move(name);
+  }
+  started_.push_back(s);
+  route_history(s.input_channel);
+  route_history(s.output_channel);
+  const std::int64_t at = 1200 + 10 * std::int64_t(n);
+  std::vector<std::string> out = session_channel_frames(s, fmt::format("hub-sess-new-{}-ch", n), at - 1);
   out.insert(out.begin(), reply("NewSessionResponseV2DTO", correlation, true,
                                 fmt::format(R"("sessionId":{},"sessionData":{{"inputChannelId":{},"outputChannelId":{}}})",
-                                            q(session_.id), q(session_.input_channel), q(session_.output_channel))));
-  out.push_back(event_notification(kSessionTopic, session_event(session_, "ADD", "hub-sess-ev-2", 1200)));
+                                            q(s.id), q(s.input_channel), q(s.output_channel))));
+  out.push_back(event_notification(kSessionTopic, session_event(s, "ADD", fmt::format("hub-sess-new-{}-ev", n), at)));
   return out;
 }
 

@@ -6,9 +6,12 @@
 // a new channel (accepted with a fresh id and its "Channel" ADD event, or
 // refused for a name marked taken), a channel removal (its REMOVE event), a
 // sent message (accepted with an event id and echoed on its channel as an
-// "Input" event), a new interactive session (the world's session with its
-// channel pair and its "Agent" event) and the user-choice echo: an answer is
-// recorded and the session says on its output channel what it was told.
+// "Input" event), a new interactive session (a session of its own for each
+// request, "sess-new-{n}" on "ch-in-new-{n}" and "ch-out-new-{n}", with its
+// channels' ADD events and its own "Agent" event; it answers on its output
+// channel what is sent to its input channel, as the world's session does)
+// and the user-choice echo: an answer is recorded and the session says on
+// its output channel what it was told.
 // REST: the signed-in user's grants at user id 0 (the service reads 0 as
 // the caller), each channel's history page, the assistants' asset listing
 // ("/api/asset": the two session configurations and the prompt the
@@ -130,6 +133,9 @@ class HubWorld {
   std::vector<std::string> on_new_session(const std::string& text);
   std::vector<std::string> on_answer(const std::string& text);
   void route_history(const std::string& channel);
+  // The world's session or a started one whose input channel is `channel`;
+  // none for any other channel. Under the lock.
+  const HubWorldSession* session_on(std::string_view channel) const;
   // An event of an answer: published to every other session that follows
   // `channel`, and handed back for the sender's answer.
   std::string share(std::string_view channel, std::string frame);
@@ -146,6 +152,8 @@ class HubWorld {
   std::vector<std::pair<std::string, std::string>> members_;  // (channel, e-mail), in order
   std::vector<HubWorldAnswer> answers_;
   std::vector<std::string> sent_;
+  // The sessions the hub's new-session requests started, in order.
+  std::vector<HubWorldSession> started_;
   int serial_ = 0;
 };
 

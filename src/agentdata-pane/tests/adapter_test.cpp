@@ -348,6 +348,123 @@ TEST_F(Adapter, CatalogueFailuresCollapseAndDroppedSchemasAreNoticed) {
   EXPECT_EQ(a.notices()[2], "schema b was dropped -- it is no longer listed");
 }
 
+// Opening the section asks again for what the section asked for by itself
+// and lost to a failure that may pass: its first relation's query and the
+// schema's description. A refusal stays, and a statement the user ran is
+// never run again behind the user's back.
+TEST(AdapterReask, OpeningTheSectionAsksAgainWhatAPassingFailureLost) {
+  using agentdata::ErrorKind;
+  const std::string first = "SELECT *\nFROM \"s\".\"t\"";
+  struct Case {
+    const char* what;
+    std::optional<StoreError> query_failure;     // none: the first page lands
+    std::optional<StoreError> describe_failure;  // none: the description lands
+    std::optional<std::string> user_statement;   // run by the user, then failing as `query_failure`
+    bool query_again;
+    bool describe_again;
+  } cases[] = {
+      {"first query unreachable", StoreError{ErrorKind::Unavailable, "Empty reply from server"}, std::nullopt,
+       std::nullopt, true, false},
+      {"first query timed out", StoreError{ErrorKind::Timeout, "the server gave up waiting for the tool"},
+       std::nullopt, std::nullopt, true, false},
+      {"first query refused", StoreError{ErrorKind::PermissionDenied, "no grant on s"}, std::nullopt, std::nullopt,
+       false, false},
+      {"the user's statement unreachable", StoreError{ErrorKind::Unavailable, "Empty reply from server"},
+       std::nullopt, "SELECT id FROM t", false, false},
+      {"description unreadable", std::nullopt,
+       StoreError{ErrorKind::Unavailable, "unreadable server reply: expected ',' at line 1 column 40"}, std::nullopt,
+       false, true},
+      {"description refused", std::nullopt, StoreError{ErrorKind::NotFound, "no schema s"}, std::nullopt, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    DataAdapter a;
+    testing::FakeService svc;
+    a.reply_cycle(svc, 0);
+    svc.replies.push_back(reply::Catalogue{catalogue_of(AccessLevel::Editor), svc.last("catalogue")->id});
+    a.reply_cycle(svc, 0);  // adopts; the first relation queues Describe and Query
+    a.reply_cycle(svc, 0);  // sends them
+    const TabId tab = *a.active_tab();
+    const auto describe = svc.last("describe")->id;
+    if (c.describe_failure) {
+      svc.replies.push_back(reply::Failed{*c.describe_failure, describe});
+    } else {
+      svc.replies.push_back(reply::Described{description_of("s"), describe});
+    }
+    if (c.user_statement) {
+      svc.replies.push_back(reply::Page{page_of(1, 3, false), svc.last("query")->id});
+      a.reply_cycle(svc, 0);
+      a.prep_inline();
+      a.run(tab, *c.user_statement);
+      a.reply_cycle(svc, 0);
+    }
+    if (c.query_failure) {
+      svc.replies.push_back(reply::Failed{*c.query_failure, svc.last("query")->id});
+    } else {
+      svc.replies.push_back(reply::Page{page_of(1, 3, false), svc.last("query")->id});
+    }
+    a.reply_cycle(svc, 0);
+    a.prep_inline();
+    const std::string shown = a.state(tab)->statement;
+    const std::size_t queries = svc.count("query"), describes = svc.count("describe");
+    const std::vector<std::string> notices = a.notices();
+
+    EXPECT_EQ(a.reask_on_open(), c.query_again || c.describe_again) << c.what;
+    a.reply_cycle(svc, 0);
+    EXPECT_EQ(svc.count("query"), queries + (c.query_again ? 1 : 0)) << c.what;
+    EXPECT_EQ(svc.count("describe"), describes + (c.describe_again ? 1 : 0)) << c.what;
+    if (c.query_again) {
+      EXPECT_EQ(svc.last("query")->sql, first) << c.what;
+      EXPECT_FALSE(a.state(tab)->message) << c.what;
+      EXPECT_EQ(a.tab_phase(tab), TabPhase::Running) << c.what;
+    } else if (c.query_failure) {
+      // The refusal, or the user's own failure, is what the tab still says.
+      ASSERT_TRUE(a.state(tab)->message) << c.what;
+      EXPECT_EQ(a.state(tab)->message->text, c.query_failure->message) << c.what;
+      EXPECT_EQ(a.state(tab)->statement, shown) << c.what;
+    }
+    if (c.describe_again) {
+      // The failed description's notice goes with the new request.
+      EXPECT_EQ(notices.size(), 1u) << c.what;
+      EXPECT_TRUE(a.notices().empty()) << c.what;
+      EXPECT_EQ(svc.last("describe")->schema, "s") << c.what;
+    } else {
+      EXPECT_EQ(a.notices(), notices) << c.what;
+    }
+    // Once answered, nothing is asked again on the next opening.
+    if (c.query_again) svc.replies.push_back(reply::Page{page_of(1, 3, false), svc.last("query")->id});
+    if (c.describe_again) svc.replies.push_back(reply::Described{description_of("s"), svc.last("describe")->id});
+    a.reply_cycle(svc, 0);
+    a.prep_inline();
+    if (c.query_again) {
+      EXPECT_EQ(a.tab_phase(tab), TabPhase::Fresh) << c.what;
+    }
+    EXPECT_EQ(a.reask_on_open(), false) << c.what;
+  }
+}
+
+// A description that failed and then arrived by another request (a change
+// on the schema asks for it again) takes its stale notice with it.
+TEST_F(Adapter, ADescriptionThatArrivesLaterTakesItsFailureNoticeWithIt) {
+  cycle();
+  svc.replies.push_back(reply::Catalogue{catalogue_of(AccessLevel::Editor), last_id("catalogue")});
+  cycle();
+  cycle();
+  svc.replies.push_back(
+      reply::Failed{StoreError{agentdata::ErrorKind::Unavailable, "Empty reply from server"}, last_id("describe")});
+  cycle();
+  ASSERT_EQ(a.notices(), std::vector<std::string>{"Describe failed: Empty reply from server"});
+  a.notice("another notice");
+  svc.replies.push_back(reply::DataChanged{"s", std::nullopt});
+  cycle();
+  cycle();
+  svc.replies.push_back(reply::Described{description_of("s"), last_id("describe")});
+  cycle();
+  EXPECT_EQ(a.notices(), std::vector<std::string>{"another notice"});
+  EXPECT_TRUE(a.described().contains("s"));
+  EXPECT_FALSE(a.reask_on_open());
+}
+
 TEST_F(Adapter, ChangeNotificationsDuringACatalogueRequestAskOnceMore) {
   const TabId tab = ready();
   a.refresh_catalogue();

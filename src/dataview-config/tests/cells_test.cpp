@@ -107,6 +107,21 @@ TEST(HeaderPainter, GroupRowTagsNoteAndRule) {
   EXPECT_FALSE(p.hit_test(ctx(r, r.group), kCell, tag_rects[1].x - 2.5, 110).has_value());
   EXPECT_FALSE(p.hit_test(ctx(r, r.field), kCell, tag_rects[1].x + 1, 110).has_value());
 
+  // In a cell too narrow for the note beside the title and the count, the
+  // note and its lock are left off rather than drawn over them.
+  p.headers["Columns"].tags.clear();
+  for (const float width : {240.0f, 230.0f}) {
+    PaintList narrow;
+    p.paint(ctx(r, r.group), Rect{0, 100, width, 26}, narrow);
+    bool locked = false;
+    for (const auto& o : narrow.ops) locked = locked || std::holds_alternative<op::Icon>(o);
+    const auto nt = texts(narrow);
+    // The lock starts at width - 36 - 80 - 4 - the text size; the count ends at 96.
+    const bool fits = width - 36 - 80 - 4 - p.text_size >= 8 + 60 + 8 + 20 + 8;
+    EXPECT_EQ(locked, fits) << width;
+    EXPECT_EQ(nt.size(), fits ? 3u : 2u) << width;
+  }
+
   // A group without a header: title and rule only.
   p.headers.clear();
   PaintList bare;

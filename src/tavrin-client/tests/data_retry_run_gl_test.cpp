@@ -13,13 +13,23 @@
 //    again once the store answers well: the opening asks for the catalogue
 //    at once, and the relations are listed before the retry would have
 //    asked.
+//
+// And while the store's first query and description fail (the query's
+// answer dropped, the description's cut; the catalogue answers well), before
+// the user has opened the Data section:
+//
+//  - Opened once the store answers well, the section asks again for what it
+//    had asked for by itself: the first table's rows are shown, keyed by the
+//    schema's description, and neither failure is still on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +103,19 @@ std::string status_of(studio::DataSection* data) {
   return data->pane.status_label ? data->pane.status_label->text : std::string();
 }
 
+// The tool calls as the worlds answer them, each answer then handed to
+// `spoil`, which spoils the ones its run picks.
+using Spoiler = std::function<void(const fake_backend::Recorded&, fake_backend::Route&)>;
+void spoil_tool_answers(fake_backend::FakeBackend& backend, Spoiler spoil) {
+  std::optional<fake_backend::FakeBackend::Answerer> tools = backend.take_answer("POST", "/api/mcp");
+  ASSERT_TRUE(tools.has_value());
+  backend.answer("POST", "/api/mcp", [tools = *tools, spoil = std::move(spoil)](const fake_backend::Recorded& r) {
+    fake_backend::Route route = tools(r);
+    spoil(r, route);
+    return route;
+  });
+}
+
 class DataRetryRun : public seen_mark::ProxiedRun {
  protected:
   DataRetryRun()
@@ -101,18 +124,12 @@ class DataRetryRun : public seen_mark::ProxiedRun {
     RunFolder::SetUp();
     if (IsSkipped() || !owner_) return;
     serve("tok-data-retry");
-    // The tool calls as the worlds answer them, but the data store's
-    // catalogue cut short while `cut_` holds.
-    std::optional<fake_backend::FakeBackend::Answerer> tools = backend_->take_answer("POST", "/api/mcp");
-    ASSERT_TRUE(tools.has_value());
-    tools_ = *tools;
-    backend_->answer("POST", "/api/mcp", [this](const fake_backend::Recorded& r) {
-      fake_backend::Route route = tools_(r);
+    // The data store's catalogue cut short while `cut_` holds.
+    spoil_tool_answers(*backend_, [this](const fake_backend::Recorded& r, fake_backend::Route& route) {
       if (cut_ && r.body.find("\"vaskCatalog\"") != std::string::npos) {
         ++cut_answers_;
         route.body = test_support::cut(route.body);
       }
-      return route;
     });
     const fs::path dir = dir_;
     proxy_and_hand_over([this, dir] {
@@ -129,7 +146,6 @@ class DataRetryRun : public seen_mark::ProxiedRun {
         {[](ui_shell::App&) { return click(kTabData); }, true, announced("the Studio", deck_rests_on_studio)});
     return steps;
   }
-  fake_backend::FakeBackend::Answerer tools_;
   std::atomic<bool> cut_{true};
   std::atomic<std::size_t> cut_answers_{0};
 };
@@ -234,6 +250,102 @@ TEST_F(DataRetryRun, OpeningTheSectionAsksForTheMissingCatalogueAtOnce) {
               "\\[test\\] a tab reads: entry \\(of entry\\)\n");
   if (owner_) {
     EXPECT_GE(cut_answers_.load(), 4u);
+  }
+}
+
+// The store's first query and description answered badly, the catalogue
+// well, until the child has seen both failures.
+class DataFirstAnswersRun : public seen_mark::ProxiedRun {
+ protected:
+  DataFirstAnswersRun()
+      : ProxiedRun("TAVRIN_DATA_FIRST_DIR", "data-first-answers-run", "TAVRIN_DATA_FIRST_REST",
+                   "TAVRIN_DATA_FIRST_CHAT") {}
+  void SetUp() override {
+    RunFolder::SetUp();
+    if (IsSkipped() || !owner_) return;
+    serve("tok-data-first");
+    spoil_tool_answers(*backend_, [this](const fake_backend::Recorded& r, fake_backend::Route& route) {
+      if (!spoil_) return;
+      if (r.body.find("\"vaskQuery\"") != std::string::npos) {
+        ++spoilt_;
+        route.close_abruptly = true;  // "Empty reply from server"
+      } else if (r.body.find("\"vaskDescribe\"") != std::string::npos) {
+        ++spoilt_;
+        route.body = test_support::cut(route.body);  // an answer that does not read
+      }
+    });
+    const fs::path dir = dir_;
+    proxy_and_hand_over([this, dir] {
+      spoil_ = false;
+      seen_mark::mark_healed(dir);
+    });
+  }
+  std::atomic<bool> spoil_{true};
+  std::atomic<std::size_t> spoilt_{0};
+};
+
+// The data slot's model, whether or not the section is open.
+template <class F>
+auto with_adapter(ui_shell::App& app, F f) {
+  auto feed = client(app, "test").data->feed()->borrow();
+  return f(feed->adapter);
+}
+
+// Opened after the store came back, the section shows the first table's
+// rows keyed by the description, and no failure is left on it.
+TEST_F(DataFirstAnswersRun, OpeningTheSectionAsksAgainForTheFirstQueryAndDescriptionAFaultLost) {
+  const fs::path dir = dir_;
+  // Both failures reached the model before the user opened the section.
+  const auto both_failed = [dir](ui_shell::App& app) {
+    if (!client(app, "test").data || data_section(app) != nullptr) return false;
+    return with_adapter(app, [&](const agentdata_pane::DataAdapter& a) {
+      const auto tab = a.active_tab();
+      const agentdata_pane::TabQueryState* st = tab ? a.state(*tab) : nullptr;
+      const auto described = std::find_if(a.notices().begin(), a.notices().end(),
+                                          [](const std::string& n) { return n.starts_with("Describe failed"); });
+      if (st == nullptr || !st->message || described == a.notices().end()) return false;
+      std::fprintf(stderr, "[test] while the store failed the first table said: %s\n[test] and a notice: %.40s\n",
+                   st->message->text.c_str(), described->c_str());
+      seen_mark::mark_seen(dir);
+      return true;
+    });
+  };
+  const auto healed = [dir](ui_shell::App&) { return seen_mark::healed(dir); };
+  // The first table's rows at rest, keyed by the schema's description.
+  const auto rows_shown = [](ui_shell::App& app) {
+    studio::DataSection* data = data_section(app);
+    if (!drawn(data) || data->slot()->busy()) return false;
+    auto feed = data->slot()->feed()->borrow();
+    const agentdata_pane::DataAdapter& a = feed->adapter;
+    const auto tab = a.active_tab();
+    const agentdata_pane::TabQueryState* st = tab ? a.state(*tab) : nullptr;
+    if (st == nullptr || !st->rows || a.tab_phase(*tab) != agentdata_pane::TabPhase::Fresh || !feed->in_flight.empty())
+      return false;
+    if (!st->key_columns || !st->rows->keys || st->rows->keys->empty()) return false;
+    std::string notices;
+    for (const std::string& n : a.notices()) notices += (notices.empty() ? "" : "; ") + n;
+    std::fprintf(stderr, "[test] the section shows %zu rows of %s keyed by %s; the status says: %s; notices: %s\n",
+                 st->rows->row_count(), a.tab(*tab)->title.c_str(), st->rows->keys->front().c_str(),
+                 status_of(data).c_str(), notices.empty() ? "none" : notices.c_str());
+    return true;
+  };
+  std::vector<Step> steps;
+  steps.push_back({nullptr, true, announced("the first query and description failing", both_failed), 30});
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true,
+                   announced("the store answering well", healed), 10});
+  steps.push_back(
+      {[](ui_shell::App&) { return click(kTabData); }, true, announced("the Studio", deck_rests_on_studio)});
+  steps.push_back({nullptr, true, announced("the first table's rows", rows_shown), 10});
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] while the store failed the first table said: Empty reply from server\n"
+              "\\[test\\] and a notice: Describe failed: unreadable server reply\n"
+              "(.|\n)*\\[test\\] the section shows 400 rows of entry keyed by [a-z_]+; the status says: 400 rows "
+              "\u00b7 [0-9]+ ms \u00b7 as [a-z_]+; notices: none\n");
+  if (owner_) {
+    EXPECT_GE(spoilt_.load(), 2u);
+    // The section as a start without the fault shows it.
+    program_run::expect_capture((dir_ / "ring@1.00.png").string(),
+                                ui_paint_testing::docs_picture("live-program-studio-data.png"));
   }
 }
 

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/env.hpp"
 #include "program_run.hpp"
 #include "tavrin-client/boot.hpp"
 #include "tavrin-client/client_app.hpp"
@@ -176,7 +177,10 @@ class InputScript final : public ui_shell::GoldenRun {
   }
   for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
   ui_shell::shell::RunArgs args;
-  args.root_attributes = window_attributes(kMainWindowTitle, 1600, 900);
+  // The main window's size as the program reads it (1600 x 900 unless
+  // DASH_WINDOW says otherwise).
+  const WindowSize size = window_size_from_env(os::Env::process());
+  args.root_attributes = window_attributes(kMainWindowTitle, size.width, size.height);
   args.perf_record = nullptr;
   args.boot = [steps = std::move(steps), after_boot = std::move(after_boot), corpus](
                   ui_shell::App& app, const ui_shell::shell::BootContext& context) mutable {

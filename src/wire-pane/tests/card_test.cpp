@@ -1,6 +1,7 @@
 // The detail card: its row texts and tones for each kind of row, the
 // section block, the picker only for subscriptions with a readable view,
-// busy buttons, and clicks that need a press and a release inside.
+// busy buttons, clicks that need a press and a release inside, and a card
+// too short for its content, which scrolls it under a button bar that stays.
 #include "wire-pane/card.hpp"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,55 @@ TEST(DetailCard, ClicksNeedAnEnabledPressAndReleaseInside) {
   d.set(&seed[0], std::nullopt, nullptr, {}, true, card_fonts());
   EXPECT_TRUE(d.pointer_down(can.x + 2, can.y + 2, card_fonts()));  // consumed without effect
   EXPECT_FALSE(d.pointer_up(can.x + 2, can.y + 2));
+}
+
+// A card tall enough lays out as it always did: no scroll, the field list
+// down to the buttons less two gaps. A short one gives the list its room and
+// scrolls what lies above the bar; the buttons never move, nothing of the
+// list takes the pointer where the bar hides it, and another row starts at
+// its top.
+TEST(DetailCard, AShortCardScrollsItsContentUnderAButtonBarThatStays) {
+  auto seed = wire::MockWire::seed();
+  DetailCard d = card();
+  d.set(&seed[0], std::nullopt, nullptr, {}, false, card_fonts());
+  d.layout({0, 0, 700, 800});
+  const float g = d.metrics.spacing.space4, p = d.metrics.spacing.space6;
+  ASSERT_TRUE(d.picker_shown);
+  EXPECT_EQ(d.scroll.max_offset(), 0.0f);
+  EXPECT_EQ(d.header.y, p);
+  EXPECT_EQ(d.picker_rect.y + d.picker_rect.height, d.publish_button.rect.y - 2 * g);
+  EXPECT_FALSE(d.scroll_by(100));
+
+  const Rect short_card{0, 40, 320, 360};
+  d.layout(short_card);
+  const Rect buttons = d.publish_button.rect;
+  const float view_bottom = d.viewport.y + d.viewport.height;
+  EXPECT_EQ(buttons.y, short_card.y + short_card.height - p - d.metrics.control_height);
+  EXPECT_EQ(view_bottom, d.divider_y - g);
+  EXPECT_GE(d.picker_rect.height, d.picker_min_height());
+  ASSERT_GT(d.scroll.max_offset(), 0.0f);
+  // At its top the list runs under the bar: its hidden part takes no press.
+  EXPECT_GT(d.picker_rect.y + d.picker_rect.height, view_bottom);
+  EXPECT_FALSE(d.pointer_down(d.picker_rect.x + 20, view_bottom + 2, card_fonts()));
+  EXPECT_EQ(d.picker_visible().y + d.picker_visible().height, view_bottom);
+
+  // Scrolled to its end: the list whole in view, the header moved up by the
+  // scroll, the buttons where they were.
+  const float header_top = d.header.y;
+  EXPECT_TRUE(d.scroll_by(10'000));
+  EXPECT_EQ(d.scroll.offset, d.scroll.max_offset());
+  EXPECT_EQ(d.header.y, header_top - d.scroll.offset);
+  EXPECT_FLOAT_EQ(d.picker_rect.y + d.picker_rect.height, view_bottom);
+  EXPECT_EQ(d.publish_button.rect, buttons);
+  EXPECT_FALSE(d.scroll_by(50));  // at its end
+  // A new layout of the same size keeps the scroll; another row starts at
+  // the top.
+  d.layout(short_card);
+  EXPECT_EQ(d.scroll.offset, d.scroll.max_offset());
+  d.set(&seed[1], std::nullopt, nullptr, {}, false, card_fonts());
+  d.layout(short_card);
+  EXPECT_EQ(d.scroll.offset, 0.0f);
+  EXPECT_EQ(d.header.y, header_top);
 }
 
 }  // namespace

@@ -296,6 +296,36 @@ TEST(WirePaneInput, AWheelNotchScrollsThreeRows) {
   EXPECT_FALSE(p.wheel(p.list_rect().x + 4, p.list_rect().y + 4, 1));
 }
 
+// The wheel over a card too short for its content scrolls the card (three
+// list rows a notch, up to its end); over a card that fits it is not the
+// pane's, and over the card's field list the list takes it first.
+TEST(WirePaneInput, TheWheelOverAShortCardScrollsItsContent) {
+  Fixture f({0, 0, 700, 400});
+  f.click(f.row(kPositions));
+  f.frame();
+  DetailCard& c = f.p.card;
+  ASSERT_TRUE(c.picker_shown);
+  ASSERT_GT(c.scroll.max_offset(), 0.0f);
+  const float x = c.rows_block.x + 20, y = c.rows_block.y + 10;
+  EXPECT_TRUE(f.p.wheel(x, y, -1));
+  EXPECT_FLOAT_EQ(c.scroll.offset, std::min(3 * f.p.grid.row_height, c.scroll.max_offset()));
+  EXPECT_TRUE(f.p.needs_paint);
+  for (int i = 0; i < 10; ++i) (void)f.p.wheel(x, y, -1);
+  EXPECT_EQ(c.scroll.offset, c.scroll.max_offset());
+  // At its end the list is whole above the bar; a notch up moves it back.
+  const Rect list = c.picker_visible();
+  EXPECT_EQ(list, c.picker_rect);
+  EXPECT_TRUE(f.p.wheel(list.x + 10, list.y + list.height - 4, 1));
+  EXPECT_LT(c.scroll.offset, c.scroll.max_offset());
+
+  Fixture tall({0, 0, 1600, 900});
+  tall.click(tall.row(kPositions));
+  tall.frame();
+  const DetailCard& fits = tall.p.card;
+  ASSERT_EQ(fits.scroll.max_offset(), 0.0f);
+  EXPECT_FALSE(tall.p.wheel(fits.rows_block.x + 20, fits.rows_block.y + 10, -1));
+}
+
 TEST(WirePaneInput, KeysMoveTheSelectionAndEscapeUndoesOneStepAtATime) {
   Fixture f;
   using K = PaneKey::Kind;

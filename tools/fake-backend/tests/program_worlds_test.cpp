@@ -207,6 +207,54 @@ TEST_F(ProgramWorlds, TheAssistantSessionIsAConversationThatAnswers) {
   EXPECT_NE(answer->find("You asked:"), std::string::npos) << *answer;
 }
 
+// Each new interactive session the hub asks for is a session of its own:
+// two assistants, or two reviews, never share a conversation. Each has its
+// channel pair, its history and its answers on its own output channel.
+TEST_F(ProgramWorlds, EachNewSessionRequestStartsASessionOfItsOwn) {
+  serve();
+  fake_backend::LiveSession live(fake, {.folder_prefix = "program-worlds"});
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (!live.session().is_connected() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(live.session().is_connected());
+  std::vector<std::string> got;
+  const auto wait_for = [&](std::string_view what) {
+    while (std::chrono::steady_clock::now() < until) {
+      for (auto& e : live.session().take_events())
+        if (auto* m = std::get_if<auth::event::Message>(&e)) got.push_back(m->message.text);
+      const auto it = std::find_if(got.begin(), got.end(),
+                                   [&](const std::string& t) { return t.find(what) != std::string::npos; });
+      if (it != got.end()) return *it;
+      std::this_thread::sleep_for(5ms);
+    }
+    return std::string();
+  };
+  for (const char* c : {"s-1", "s-2"}) {
+    live.session().send(fmt::format(
+        R"({{"clientOriginatingMessageTypeId":"NewSessionRequestV2DTO","correlationId":"{}","notInteractiveLingerSeconds":0,"basicMetadata":{{"name":"Agent Creator"}},"profileId":null}})",
+        c));
+  }
+  const std::string first = wait_for("\"correlationId\":\"s-1\"");
+  const std::string second = wait_for("\"correlationId\":\"s-2\"");
+  EXPECT_NE(first.find(R"("sessionId":"sess-new-1","sessionData":{"inputChannelId":"ch-in-new-1","outputChannelId":"ch-out-new-1"})"),
+            std::string::npos)
+      << first;
+  EXPECT_NE(second.find(R"("sessionId":"sess-new-2","sessionData":{"inputChannelId":"ch-in-new-2","outputChannelId":"ch-out-new-2"})"),
+            std::string::npos)
+      << second;
+  // Its ADD event names it as the request did.
+  const std::string added = wait_for("\"agentSessionId\":\"sess-new-2\"");
+  EXPECT_NE(added.find("\"name\":\"Agent Creator\""), std::string::npos) << added;
+  EXPECT_EQ(ask("GET", "/api/channel/ch-in-new-2/event").status, 200);
+  EXPECT_EQ(ask("GET", "/api/channel/ch-out-new-2/event").status, 200);
+
+  // A message to the second session's input channel: its own session
+  // answers, on its own output channel.
+  live.session().send(
+      R"({"clientOriginatingMessageTypeId":"SendEventRequestDTO","correlationId":"c-2","event":{"eventTypeId":"Input","text":"hello","routingDetails":{"sourceId":"user:ana.lind@tavrin.example","targetId":"ch-in-new-2"}}})");
+  const std::string answer = wait_for("\"LLMComplete\"");
+  EXPECT_NE(answer.find(R"("sourceId":"sess-new-2","targetId":"ch-out-new-2")"), std::string::npos) << answer;
+}
+
 // The hub's world goes to every client that listens on the "channel" topic,
 // the second one too: frames name their connection by the number it was
 // accepted under, and the REST connections between two sessions count (a
