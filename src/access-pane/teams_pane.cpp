@@ -104,11 +104,11 @@ void TeamsPane::drop_prompt_texts() {
   prompt_title_.reset();
 }
 
-void TeamsPane::open_new_team(FontSystem& fonts) {
+void TeamsPane::open_new_team(FontSystem& fonts, std::string_view name) {
   ui_core::PromptSpec spec;
   spec.title = "New team";
   spec.message = std::string(kNewTeamBody);
-  spec.initial_text = std::string();
+  spec.initial_text = std::string(name);
   spec.buttons = {ui_core::PromptButton::plain("Cancel"), ui_core::PromptButton::primary("Create team")};
   spec.submit_index = 1;
   spec.cancel_index = 0;

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "access-pane/option_rows.hpp"
+#include "recording_backend.hpp"
 #include "teams_fixture.hpp"
 
 namespace access_pane {
@@ -188,6 +189,86 @@ TEST_F(TeamsModel, TheStatusLineNamesTheMissingPeopleDirectory) {
   frame();
   EXPECT_TRUE(pane.status_text().empty());
   EXPECT_EQ(pane.status_rect().height, 0.f);
+}
+
+// A team action the service refuses is said along the foot in the user's
+// words, naming what was not done, until the next action; a refused
+// creation brings its prompt back with the name as typed and the refusal
+// under it. The Share dialog's refusals are its own.
+TEST_F(TeamsModel, ARefusedTeamActionIsSaidAndARefusedNameIsKept) {
+  using access_core::AccessError;
+  const TeamId quant = team_id("quant"), admins = team_id("Admins");
+  const Principal tomas = Principal::user(kTomas);
+  // Each intent queued and sent (to a service that answers nothing of its
+  // own), then refused.
+  testing::RecordingBackend service;
+  const auto refuse = [&](AccessIntent i, AccessError why) {
+    model.apply_intent(i);
+    model.pump(service, 0);
+    ASSERT_FALSE(model.in_flight.empty());
+    const std::uint64_t id = model.in_flight.back().request;
+    if (std::holds_alternative<intent::CreateTeam>(i))
+      model.apply_event(access_core::event::Created{std::unexpected(why), 0, id});
+    else
+      model.apply_event(access_core::event::Done{std::unexpected(why), 0, id});
+    frame();
+  };
+  const AccessError denied = AccessError::of(AccessError::Kind::PermissionDenied);
+  struct Case {
+    AccessIntent intent;
+    const char* says;
+  };
+  const Case cases[] = {
+      {intent::DeleteTeam{quant}, "The team \xE2\x80\x9Cquant\xE2\x80\x9D was not deleted: "},
+      {intent::AddMember{tomas, quant}, "Tomas Berg was not added to quant: "},
+      {intent::RemoveMember{Principal::user(kNadia), quant}, "Nadia Haddad was not removed from quant: "},
+      {intent::AddMember{tomas, admins}, "Tomas Berg was not made an admin: "},
+      {intent::RemoveMember{Principal::user(kAna), admins}, "Ana Lind is still an admin: "},
+      {intent::MakeManager{tomas, quant}, "Tomas Berg was not made a manager of quant: "},
+      {intent::RemoveManager{Principal::user(kNadia), quant}, "Nadia Haddad is still a manager of quant: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    refuse(c.intent, denied);
+    EXPECT_EQ(pane.refusal_text(), std::string(c.says) + "You don't have permission to do that.");
+    EXPECT_EQ(pane.status_text(), pane.refusal_text());
+    EXPECT_GT(pane.status_rect().height, 0.f);
+    EXPECT_FALSE(pane.prompt_open());
+  }
+  // The next action clears it.
+  model.apply_intent(intent::Refresh{});
+  frame();
+  EXPECT_TRUE(pane.refusal_text().empty());
+  EXPECT_EQ(pane.status_rect().height, 0.f);
+
+  // A refused creation: said, and its prompt back with the name kept.
+  refuse(intent::CreateTeam{"Desk Ops"}, AccessError::rejected("The role service is down for maintenance"));
+  EXPECT_EQ(pane.refusal_text(),
+            "The team \u201cDesk Ops\xE2\x80\x9D was not created: The role service is down for maintenance");
+  ASSERT_TRUE(pane.prompt_open());
+  EXPECT_EQ(pane.prompt.spec->title, "New team");
+  EXPECT_EQ(pane.prompt.input->text(), "Desk Ops");
+  EXPECT_EQ(pane.name_hint_text(), "The role service is down for maintenance");
+  EXPECT_NE(pane.prompt.buttons[1].enabled, 0);  // to be tried again as it stands
+  // Tried again: the line goes, and what the prompt sends is the name kept.
+  key(K::Enter);
+  EXPECT_EQ(drain(pane), std::vector<std::string>{describe(intent::CreateTeam{"Desk Ops"})});
+  model.apply_intent(intent::CreateTeam{"Desk Ops"});
+  frame();
+  EXPECT_TRUE(pane.refusal_text().empty());
+  // A refusal that lands while another prompt is open leaves that prompt.
+  pane.confirm_delete_team(quant, "quant", fonts);
+  refuse(intent::CreateTeam{"Desk B"}, AccessError::of(AccessError::Kind::NameExists));
+  EXPECT_EQ(pane.prompt.spec->title, "Delete quant?");
+  EXPECT_EQ(pane.refusal_text(),
+            "The team \u201cDesk B\xE2\x80\x9D was not created: A team with that name exists already.");
+  key(K::Escape);
+  // The Share dialog's refusal is no team action: the line says nothing.
+  access_core::ResourceRef channel;
+  channel.id = "42";
+  refuse(intent::Grant{tomas, channel, 0}, denied);
+  EXPECT_TRUE(model.failure.has_value());
+  EXPECT_TRUE(pane.refusal_text().empty());
 }
 
 TEST_F(TeamsModel, ReleasesQueueMembershipManagerAndAdministratorChanges) {
