@@ -189,7 +189,10 @@ std::string AgentFeed::arm_name() const { return state_->arm.is_mock() ? "mock" 
 std::optional<std::chrono::nanoseconds> AgentFeed::next_wake(std::chrono::nanoseconds now,
                                                              std::chrono::nanoseconds period) const {
     const FeedState& s = *state_;
-    const bool queued = !s.adapter.commands.empty();
+    // Commands not handed to the arm yet, or requests its shell holds
+    // unsent: due at once on either arm (no later wake is sure to come).
+    const LiveAgents* live = s.arm.live();
+    const bool queued = !s.adapter.commands.empty() || (live != nullptr && live->woken());
     const bool in_flight = !s.adapter.in_flight.empty();
     const bool wanted = queued || (s.arm.is_mock() && (s.arm.is_ready() || in_flight));
     if (!wanted) return std::nullopt;

@@ -58,6 +58,7 @@ public:
     void ingest(machine_shell::SessionItem item) { shell_->ingest(std::move(item)); }
     std::optional<std::int64_t> next_due() const { return shell_->next_due(); }
     void schedule_pump() { shell_->schedule_pump(); }
+    bool woken() const { return shell_->woken(); }
     const std::shared_ptr<tavrin_agent::AgentShell>& shell() const { return shell_; }
 
 private:

@@ -166,6 +166,10 @@ void handle_secondary_input(App& app, std::int64_t kind, std::uint64_t index, co
     }
   }
 
+  // Whatever this input queues for a service is carried by the frame
+  // tick's slot pump before the loop sleeps; a move queues nothing.
+  if (event.kind != K::PointerMoved) app.pump_owed = true;
+
   switch (event.kind) {
     case K::PointerMoved: {
       w->pointer_x = event.x;

@@ -16,6 +16,7 @@ class ShellPort final : public ExplorerPort {
   void schedule_pump() override { shell_->schedule_pump(); }
   std::optional<std::int64_t> next_due() const override { return shell_->next_due(); }
   bool is_busy() const override { return shell_->is_busy(); }
+  bool woken() const override { return shell_->woken(); }
 
   machine_shell::RequestId history(std::string node_id) override { return shell_->history(std::move(node_id)); }
   machine_shell::RequestId request(std::string node_id, std::optional<std::uint32_t> version) override {

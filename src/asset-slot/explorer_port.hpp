@@ -36,6 +36,8 @@ class ExplorerPort {
   virtual void schedule_pump() = 0;
   virtual std::optional<std::int64_t> next_due() const = 0;
   virtual bool is_busy() const = 0;
+  // Whether input arrived that no kick has submitted a pump for yet.
+  virtual bool woken() const = 0;
 
   // ---- requests (one counter for all three; ids from 1) ----
   virtual machine_shell::RequestId history(std::string node_id) = 0;

@@ -116,6 +116,12 @@ bool AssetSlot::has_work() const {
   return port != nullptr && port->is_busy();
 }
 
+bool AssetSlot::has_unsent() const {
+  if (!local_ready_.empty() || (!dialog_open_ && deferred_change_)) return true;
+  const ExplorerPort* port = live();
+  return port != nullptr && port->woken();
+}
+
 std::optional<std::int64_t> AssetSlot::next_due() const {
   const ExplorerPort* port = live();
   return port ? port->next_due() : std::nullopt;

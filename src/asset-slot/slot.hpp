@@ -204,6 +204,10 @@ class AssetSlot {
   bool pump(std::uint64_t now_ms);
   // Pending requests, or (live) the shell's work in flight.
   bool has_work() const;
+  // What the next pump must carry and nothing else will wake the loop for:
+  // requests the live shell holds unsent, answers made here, a change
+  // notice released once no dialog is open.
+  bool has_unsent() const;
   // Live: the shell's own deadline ("asset.job.due"); mock: none.
   std::optional<std::int64_t> next_due() const;
   // The wall-clock time (ms) at which the oldest pending commit times out;

@@ -267,6 +267,9 @@ std::optional<std::uint64_t> DataSlot::next_wake(std::uint64_t now_ns, std::uint
   auto f = feed_->borrow();
   const DataAdapter& m = f->adapter;
   bool work = !m.outbox().empty() || !m.prep_queue().empty();
+  // Live: the replies wake the loop, but a request the shell holds unsent
+  // (a drop asked outside the pump) waits for the next pump, due now.
+  if (!work && f->is_live()) work = f->live() != nullptr && f->live()->shell()->woken();
   if (!work && !f->is_live()) work = !m.pending().empty() || f->service().busy();
   if (!work) return std::nullopt;
   return now_ns + (interval_ns == 0 ? kFrameNs : interval_ns);

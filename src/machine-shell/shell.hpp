@@ -165,6 +165,11 @@ class Shell : public std::enable_shared_from_this<Shell<M>> {
     submit_pump();
   }
 
+  // Whether requests or session items wait for a pump nobody has submitted
+  // yet. The owner's next pump is then due at once: the window loop sleeps
+  // until an event, and no later wake is sure to come.
+  bool woken() const { return wake_.load(std::memory_order_acquire); }
+
   std::vector<Update> take_outbox() {
     std::vector<Update> out;
     std::lock_guard lock(outbox_mu_);

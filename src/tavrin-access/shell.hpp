@@ -45,6 +45,8 @@ class AccessShell {
   void ingest(machine_shell::SessionItem item) { core_->ingest(std::move(item)); }
   void pump_if_needed() { core_->pump_if_needed(); }
   void schedule_pump() { core_->schedule_pump(); }
+  // Requests queued that no pump has been submitted for (see `machine_shell::Shell::woken`).
+  bool woken() const { return core_->woken(); }
   std::vector<AccessOutcome> take_outbox() { return core_->take_outbox(); }
   std::optional<std::int64_t> next_due() const { return core_->next_due(); }
   bool has_pending() const { return core_->has_pending(); }

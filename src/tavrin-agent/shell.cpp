@@ -68,6 +68,7 @@ void AgentShell::queue_request(AgentRequest request) { core_->queue_request(std:
 void AgentShell::ingest(machine_shell::SessionItem item) { core_->ingest(std::move(item)); }
 void AgentShell::pump_if_needed() { core_->pump_if_needed(); }
 void AgentShell::schedule_pump() { core_->schedule_pump(); }
+bool AgentShell::woken() const { return core_->woken(); }
 std::vector<AgentUpdate> AgentShell::take_outbox() { return core_->take_outbox(); }
 std::vector<WatchNotice> AgentShell::take_watch_notices() { return core_->take_side(); }
 std::optional<std::int64_t> AgentShell::next_due() const { return core_->next_due(); }

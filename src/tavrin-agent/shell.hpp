@@ -49,6 +49,8 @@ class AgentShell {
   void ingest(machine_shell::SessionItem item);
   void pump_if_needed();
   void schedule_pump();
+  // Requests queued that no pump has been submitted for (see `machine_shell::Shell::woken`).
+  bool woken() const;
   std::vector<AgentUpdate> take_outbox();
   std::vector<WatchNotice> take_watch_notices();
   std::optional<std::int64_t> next_due() const;

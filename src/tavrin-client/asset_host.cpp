@@ -50,7 +50,10 @@ std::optional<ui_shell::Instant> asset_next_wake(const asset_slot::AssetSlot& sl
 std::optional<ui_shell::Instant> asset_next_wake(const asset_slot::AssetSlot& slot, ui_shell::Instant now,
                                                  std::chrono::nanoseconds interval, std::uint64_t wall) {
   std::optional<ui_shell::Instant> wake;
-  if (!slot.is_live() && slot.has_work()) wake = now + (interval.count() > 0 ? interval : std::chrono::microseconds(16667));
+  // The mock works a step a frame; the live arm's replies wake the loop, but
+  // what it holds unsent waits for the next pump, due now.
+  if (slot.is_live() ? slot.has_unsent() : slot.has_work())
+    wake = now + (interval.count() > 0 ? interval : std::chrono::microseconds(16667));
   if (const auto due = slot.commit_deadline()) {
     // A time-out is never more than a day away; the clamp keeps the sum in range.
     const std::uint64_t left = *due > wall ? std::min<std::uint64_t>(*due - wall, 86'400'000) : 0;

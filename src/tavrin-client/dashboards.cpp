@@ -739,6 +739,9 @@ void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
     pump_slots(app);
   } else {
     wake_pump_for_satellite(app, index);
+    // What the satellite's input queued (a hub tab's or a dialog's
+    // request) is carried by the frame tick's pump before the loop sleeps.
+    app.pump_owed = true;
   }
   if (root == nullptr) return;
   // 10-11. Dashboards whose cards finished leaving; the footer's toggle.

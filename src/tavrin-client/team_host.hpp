@@ -61,7 +61,9 @@ std::shared_ptr<TeamHost> make_team_host(std::shared_ptr<team_slot::TeamFeed> li
 // the windows showing a room it feeds and the Teams & people window when it
 // is shown, and counts "live.team.moved".
 void run_team_slot(ui_shell::App& app, ClientApp& c, std::vector<hub_slot::CreatedChannel> channels);
-// When the mock feed next wants a frame (none when idle, and never live).
+// When the feed next wants a pump: the mock's while it holds work, the live
+// arm's while the model or the shell holds what a window asked for unsent
+// (the replies wake the loop themselves).
 std::optional<std::chrono::steady_clock::time_point> team_next_wake(const TeamHost& h,
                                                                     std::chrono::steady_clock::time_point now,
                                                                     std::chrono::steady_clock::duration frame);

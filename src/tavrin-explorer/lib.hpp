@@ -64,6 +64,8 @@ class ExplorerShell {
   // Submits a pump when input arrived since the last kick (true at start).
   void kick() { core_->pump_if_needed(); }
   void schedule_pump() { core_->schedule_pump(); }
+  // Requests queued that no pump has been submitted for (see `machine_shell::Shell::woken`).
+  bool woken() const { return core_->woken(); }
   std::optional<std::int64_t> next_due() const { return core_->next_due(); }
   bool is_busy() const { return core_->has_pending(); }
 

@@ -44,6 +44,8 @@ class VaskShell {
   void ingest(machine_shell::SessionItem item) { core_->ingest(std::move(item)); }
   void pump_if_needed() { core_->pump_if_needed(); }
   void schedule_pump() { core_->schedule_pump(); }
+  // Requests queued that no pump has been submitted for (see `machine_shell::Shell::woken`).
+  bool woken() const { return core_->woken(); }
   std::vector<StoreReply> take_replies() { return core_->take_outbox(); }
   std::vector<VaskNotice> take_notices() { return core_->take_side(); }
   std::vector<StoreReply> take_retired();

@@ -54,7 +54,12 @@ bool TeamFeed::has_work() const {
 }
 
 std::optional<std::int64_t> TeamFeed::next_wake(std::int64_t now_ms, double frame_ms) const {
-  if (arm == Arm::Live || !has_work()) return std::nullopt;
+  // Live: the replies wake the loop, but what a window handed to the model
+  // (or the shell holds unsent) waits for the next pump, which is due now.
+  const auto* l = arm == Arm::Live ? dynamic_cast<const access_core::live::LiveAccess*>(backend.get()) : nullptr;
+  const bool wanted = arm == Arm::Live ? !model.queue.empty() || !model.started || (l != nullptr && l->has_unsent())
+                                       : has_work();
+  if (!wanted) return std::nullopt;
   const double period = frame_ms > 0 ? frame_ms : kDefaultFrameMs;
   return now_ms + static_cast<std::int64_t>(std::ceil(period));
 }

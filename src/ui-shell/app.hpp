@@ -407,6 +407,10 @@ class App {
 
   // Deadlines of the frame tick.
   std::optional<Instant> pump_due;
+  // A window other than the main one took a press, a release, a key or a
+  // wheel: what it queued is carried by a slot pump before the loop sleeps
+  // (the main window's input pumps the slots itself).
+  bool pump_owed = false;
   std::optional<Instant> preview_due;
   std::optional<Instant> blink_due;
   std::optional<Instant> next_wake;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace ui_shell {
 namespace {
@@ -234,10 +235,12 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
   std::optional<Instant> g;
   if (!golden_step(app, now, g)) return drain_redraw_reasons(app);
 
-  // 8. Slot pump.
+  // 8. Slot pump: when its deadline passed, or owed to another window's
+  // input.
   std::optional<Instant> n = h.slots_next_deadline(app, now);
-  if (app.pump_due && n && now >= *app.pump_due) {
-    perf::count("live.pump.due", 1);
+  const bool owed = std::exchange(app.pump_owed, false);
+  if (owed || (app.pump_due && n && now >= *app.pump_due)) {
+    perf::count(owed ? "live.pump.owed" : "live.pump.due", 1);
     h.pump_slots(app);
     n = h.slots_next_deadline(app, now);
   }

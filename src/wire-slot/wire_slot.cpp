@@ -329,7 +329,13 @@ std::optional<std::uint64_t> WireSlot::next_wake(std::uint64_t now_ns, std::uint
   Access a(*this);
   const wire::MockWire* m = arm_.mock();
   if (m == nullptr) {
-    // Live: the replies and frames wake the loop; a retry's time does not.
+    // Live: the replies and frames wake the loop; a retry's time does not,
+    // nor do the pane's intents (or the first listing) that the next pump
+    // hands to the service: those are due now.
+    if (!model_.intents.empty() || !model_.listing_asked) {
+      const std::uint64_t frame = frame_ns == 0 ? kFrameNs : frame_ns;
+      return now_ns > UINT64_MAX - frame ? UINT64_MAX : now_ns + frame;
+    }
     const tavrin_wire::WireShell* live = arm_.live();
     const auto due = live != nullptr ? live->next_due() : std::nullopt;
     if (!due) return std::nullopt;

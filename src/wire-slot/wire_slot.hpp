@@ -241,8 +241,9 @@ class WireSlot {
   // pump (a frame over `kMaxFrameBytes` is dropped with a logged reason)
   // and answers true. Mock arm: false, nothing kept (the caller says so).
   bool push_event(const auth::SessionEvent& event);
-  // Live arm: the shell's retry of a listing that failed or read in part,
-  // else none. Mock arm:
+  // Live arm: now + frame while the model holds intents (or the first
+  // listing) the next pump hands to the service; else the shell's retry of
+  // a listing that failed or read in part, else none. Mock arm:
   // now + frame (zero: `kFrameNs`) while the mock or the model has work,
   // else none. Nanoseconds.
   std::optional<std::uint64_t> next_wake(std::uint64_t now_ns, std::uint64_t frame_ns) const;

@@ -58,6 +58,9 @@ class LiveAccess final : public AccessBackend {
   void pump(std::int64_t now_ms) override;
   std::vector<AccessEvent> take_events() override;
   bool is_busy() const override;
+  // Whether something made since the last pump waits for the next one: a
+  // request the shell holds unsent, or a refusal made here.
+  bool has_unsent() const { return !refused_.empty() || shell_->woken(); }
 
   // The people directory snapshot, with its users' e-mails lower-cased.
   void set_directory(const identity_core::Directory& directory);

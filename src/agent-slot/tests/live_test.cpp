@@ -186,6 +186,13 @@ TEST(LiveArm, TheFeedDrivesTheShellAndAdoptsItsAnswers) {
     EXPECT_FALSE(f.feed.tick_due().has_value());
     EXPECT_TRUE(f.feed.state_for_tests().arm.is_ready());
     EXPECT_FALSE(f.feed.next_wake(std::chrono::nanoseconds(5), std::chrono::nanoseconds(0)).has_value());
+    // What the shell holds for a pump nobody submitted yet (a session item
+    // handed over outside the pump) makes the next pump due at once: the
+    // loop sleeps until an event, and none may come.
+    f.feed.on_session_event(auth::event::Authenticated{"ana.lind@tavrin.example", "1.0"});
+    EXPECT_TRUE(f.feed.next_wake(std::chrono::nanoseconds(5), std::chrono::nanoseconds(0)).has_value());
+    f.round();
+    EXPECT_FALSE(f.feed.next_wake(std::chrono::nanoseconds(5), std::chrono::nanoseconds(0)).has_value());
 
     // The frame tick's kick submits a pump whatever the wake flag says.
     const std::size_t before = f.pool->queued();

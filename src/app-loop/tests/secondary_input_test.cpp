@@ -200,3 +200,32 @@ TEST(SecondaryInput, EditorInspectorAndTeamsHandOffs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window loop sleeps until an event, and only the main window's input
+// pumps the slots itself: an action in another window owes the frame tick a
+// slot pump (so what it queued for a service leaves before the loop sleeps);
+// a pointer move asks nothing of a service and owes none.
+TEST(SecondaryInput, AnActionOwesTheSlotPumpAMoveDoesNot) {
+  struct Case {
+    const char* what;
+    ShellInputEvent event;
+    bool owed;
+  } cases[] = {
+      {"move", moved(5, 6), false},
+      {"press", button(K::PointerDown), true},
+      {"release", button(K::PointerUp), true},
+      {"key", key_event(char_key("a")), true},
+      {"wheel", wheel_lines_event(1), true},
+  };
+  for (WindowId window : {WindowId{300}, WindowId{310}, WindowId{320}, WindowId{330}, WindowId{340}}) {
+    for (const Case& c : cases) {
+      World w;
+      handle_input(w.app, window, c.event);
+      EXPECT_EQ(w.app.pump_owed, c.owed) << c.what << " in window " << window;
+    }
+  }
+}
+
+}  // namespace

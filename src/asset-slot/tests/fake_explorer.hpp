@@ -39,12 +39,15 @@ class FakeExplorer final : public ExplorerPort {
   void ingest(machine_shell::SessionItem) override { ++ingested; }
   void kick() override {
     ++kicks;
+    unkicked_ = false;
     for (auto& a : queued) ready.push_back(std::move(a));
     queued.clear();
   }
   void schedule_pump() override { ++pumps_scheduled; }
   std::optional<std::int64_t> next_due() const override { return due; }
   bool is_busy() const override { return !queued.empty(); }
+  // A request taken since the last kick, as the shell's wake flag.
+  bool woken() const override { return unkicked_; }
 
   machine_shell::RequestId history(std::string node_id) override {
     const auto id = next();
@@ -124,12 +127,16 @@ class FakeExplorer final : public ExplorerPort {
   machine_shell::RequestId last_id() const { return next_id_; }
 
  private:
-  machine_shell::RequestId next() { return ++next_id_; }
+  machine_shell::RequestId next() {
+    unkicked_ = true;
+    return ++next_id_;
+  }
   Node* find(std::string_view id) {
     const auto it = nodes.find(id);
     return it == nodes.end() ? nullptr : &it->second;
   }
   machine_shell::RequestId next_id_ = 0;
+  bool unkicked_ = false;
 };
 
 // The orchestrator role as the mock seeds it: three versions on 28 Jul,

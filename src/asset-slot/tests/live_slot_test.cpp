@@ -174,3 +174,32 @@ TEST_F(LiveSlot, LookupsSessionEventsAndTheShellsDeadline) {
 
 }  // namespace
 }  // namespace asset_slot
+
+namespace asset_slot {
+namespace {
+
+// The window loop sleeps until an event: what the slot holds for its next
+// pump (a request the shell has not been kicked for, an answer made here)
+// is unsent work; a request in flight, whose reply wakes the loop, is not.
+TEST_F(LiveSlot, UnsentWorkLastsUntilThePumpThatCarriesIt) {
+  EXPECT_FALSE(slot.has_unsent());
+  slot.open_edit(kOrchestrator);
+  EXPECT_TRUE(slot.has_unsent()) << "the read waits for its kick";
+  slot.pump(kNow);
+  EXPECT_FALSE(slot.has_unsent());
+  ASSERT_EQ(only<EditorAsk::OpenEdit>(slot.take_editor_asks()).size(), 1u);
+  slot.commit_reported(CommitReport{"x", 0x1'0000'0000ull});
+  EXPECT_TRUE(slot.has_unsent()) << "the refusal made here is answered at the next pump";
+  slot.pump(kNow + 1);
+  EXPECT_FALSE(slot.has_unsent());
+  (void)slot.take_editor_asks();
+  fake->hold_saves = true;
+  slot.commit_reported(CommitReport{"mine", 3});
+  EXPECT_TRUE(slot.has_unsent()) << "the save waits for its kick";
+  slot.pump(kNow + 2);
+  EXPECT_FALSE(slot.has_unsent()) << "in flight: its answer (or its time-out) wakes the loop";
+  EXPECT_TRUE(slot.has_work());
+}
+
+}  // namespace
+}  // namespace asset_slot

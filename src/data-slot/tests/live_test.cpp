@@ -97,6 +97,11 @@ TEST(DataSlotLive, TheVaskWorldShowsWhatTheMockShows) {
     // A drop is submitted to the shell and said; its outcome lands as a notice.
     EXPECT_TRUE(slot.drop_schema("timelog"));
     EXPECT_TRUE(lines.back().starts_with("[data] drop schema timelog: vaskDropSchema submitted (request "));
+    // Asked outside a pump, it waits in the shell: the loop's next pump is
+    // due at once (nothing else is sure to wake it), and not after it.
+    EXPECT_TRUE(slot.next_wake(0, 0));
+    slot.pump(now += 16);
+    EXPECT_FALSE(slot.next_wake(0, 0));
     ASSERT_TRUE(pump_until([&] {
       return !m.notices().empty() && m.notices().back().starts_with("Drop schema timelog: ");
     }));

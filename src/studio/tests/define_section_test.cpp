@@ -53,6 +53,7 @@ struct FakePort final : asset_slot::ExplorerPort {
   void schedule_pump() override {}
   std::optional<std::int64_t> next_due() const override { return std::nullopt; }
   bool is_busy() const override { return false; }
+  bool woken() const override { return false; }
   machine_shell::RequestId history(std::string) override { return 0; }
   machine_shell::RequestId request(std::string, std::optional<std::uint32_t>) override { return 0; }
   machine_shell::RequestId save(std::string, std::uint64_t, std::string) override { return 0; }

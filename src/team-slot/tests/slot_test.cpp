@@ -213,6 +213,29 @@ TEST(TeamSlotLive, DirectoryOncePerVersionAndNoFrameWakes) {
   EXPECT_EQ(rig.feed->next_wake(3, 16.667), std::nullopt);  // the live arm never asks for frames
 }
 
+// The window loop sleeps until an event: what a window hands the model
+// (a new team) is due at once, and stays due until a pump has taken it to
+// the shell and submitted the shell's pump job; the request then leaves
+// with that job, whether or not anything else wakes the loop.
+TEST(TeamSlotLive, AWindowsRequestIsDueAtOnceUntilAPumpHasSentIt) {
+  LiveRig rig;
+  TeamSlot slot(rig.feed);
+  FakeWorld world;
+  EXPECT_NE(rig.feed->next_wake(0, 16.667), std::nullopt) << "the first refresh is owed";
+  slot.pump(world, 0);
+  rig.pool->run_all();
+  EXPECT_EQ(rig.feed->next_wake(1, 16.667), std::nullopt) << "the refresh waits for its reply: no frames";
+  const std::size_t in_flight = rig.feed->model.in_flight.size();
+  rig.feed->model.apply_intent(access_pane::intent::CreateTeam{"desk"});
+  EXPECT_EQ(rig.feed->next_wake(2, 16.667), std::optional<std::int64_t>(19));
+  slot.pump(world, 2);
+  EXPECT_EQ(rig.feed->model.in_flight.size(), in_flight + 1) << "the create is the backend's";
+  EXPECT_EQ(rig.feed->next_wake(3, 16.667), std::nullopt) << "handed over with its pump job";
+  ASSERT_EQ(rig.pool->queued(), 1u) << "the shell's pump job carries it to the machine";
+  rig.pool->run_all();
+  EXPECT_FALSE(rig.feed->live()->has_unsent());
+}
+
 TEST(TeamSlotLive, RefusedBelowThePanesAndNothingQueuedIsLost) {
   LiveRig rig;
   TeamSlot slot(rig.feed);

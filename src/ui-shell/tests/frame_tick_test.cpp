@@ -135,6 +135,16 @@ TEST_F(TickFixture, DuePumpRunsTheSlotsOnce) {
   EXPECT_EQ(counter("live.pump.due"), 1u);
 }
 
+TEST_F(TickFixture, AnOwedPumpRunsTheSlotsAtTheNextTickWithNoDeadline) {
+  app.pump_owed = true;
+  tick(t0);
+  EXPECT_EQ(hooks->pumps, 1);
+  EXPECT_EQ(counter("live.pump.owed"), 1u);
+  EXPECT_FALSE(app.pump_owed);
+  tick(t0 + 1ms);
+  EXPECT_EQ(hooks->pumps, 1) << "owed once";
+}
+
 TEST_F(TickFixture, ADoorSourceIsKickedOncePerDueTime) {
   hooks->doors[2] = wall + 40;  // team, ahead
   tick(t0);

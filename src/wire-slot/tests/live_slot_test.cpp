@@ -179,9 +179,19 @@ TEST_F(LiveSlot, LandedFiresAreReportedUntilTaken) {
   EXPECT_FALSE(slot->has_landed());
 }
 
-TEST_F(LiveSlot, TheLiveArmNeverAsksForADeadline) {
+// The loop sleeps until an event: a request the pane asked for is due at
+// the next frame until a pump hands it to the service; then the reply wakes
+// the loop, and the live arm asks for no time of its own.
+TEST_F(LiveSlot, TheLiveArmIsDueOnlyWhileTheSectionsRequestIsUnsent) {
+  EXPECT_FALSE(slot->next_wake(1000, 0));
+  rest->answer(rest->sent().at(0).id, ok("[]"));  // the first listing lands
+  slot->pump(0);
+  const std::size_t sent_before = rest->sent().size();
   slot->apply(wire_pane::WireOutcome{wire_pane::WireOutcome::Refresh{}});
   EXPECT_TRUE(slot->wants_frame());
+  EXPECT_EQ(slot->next_wake(1000, 0), std::optional<std::uint64_t>(1000 + wire_slot::kFrameNs));
+  slot->pump(0);
+  EXPECT_EQ(rest->sent().size(), sent_before + 1) << "the listing leaves with the pump";
   EXPECT_FALSE(slot->next_wake(1000, 0));
   EXPECT_FALSE(slot->mock_next_fire());
   EXPECT_FALSE(slot->mock_publications({"Desk", "eu"}));
