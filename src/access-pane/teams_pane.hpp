@@ -353,6 +353,7 @@ class TeamsPane {
   PromptPurpose purpose_ = PromptPurpose::None;
   TeamId prompt_team_ = 0;
   std::optional<ui_core::Label> name_hint_;
+  std::optional<std::string> refused_hint_;  // the service's refusal of the name in the field
   std::vector<ui_core::Label> prompt_lines_;
   std::vector<ui_core::Label> prompt_button_labels_;
   std::optional<ui_core::Label> prompt_title_;

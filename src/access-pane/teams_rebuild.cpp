@@ -111,6 +111,9 @@ void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directo
       selection_.reset();
       selected_member_.reset();
     }
+    // An open New team prompt checks its name against the new list: a
+    // name taken meanwhile is said, and "Create team" waits for another.
+    refresh_name_hint(fonts);
     needs_paint = true;
   }
   // The status line: a refusal of the user's last team action, then what
@@ -197,9 +200,8 @@ void TeamsPane::follow_failure(const AccessAdapter& model, const identity_core::
   if (!refusal.empty() && !prompt.open)
     if (const auto* c = std::get_if<pending::Creating>(&*model.failure_change)) {
       open_new_team(fonts, c->name);
-      name_hint_ = fixed(*model.failure, metrics_.text.small_size, metrics_.text.small_line, fonts);
-      field_height_ = base_field_height_ + metrics_.text.small_line + metrics_.small_gap();
-      prompt.input_height = field_height_;
+      refused_hint_ = *model.failure;
+      refresh_name_hint(fonts);
     }
   if (refusal != refusal_) {
     refusal_ = std::move(refusal);

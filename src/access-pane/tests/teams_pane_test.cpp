@@ -256,6 +256,23 @@ TEST_F(TeamsModel, ARefusedTeamActionIsSaidAndARefusedNameIsKept) {
   model.apply_intent(intent::CreateTeam{"Desk Ops"});
   frame();
   EXPECT_TRUE(pane.refusal_text().empty());
+  // Refused again, and the name listed meanwhile (another client made it):
+  // the prompt says it is taken and waits for another name; an edit drops
+  // the service's refusal.
+  refuse(intent::CreateTeam{"Desk Ops"}, AccessError::rejected("busy"));
+  ASSERT_TRUE(pane.prompt_open());
+  EXPECT_EQ(pane.name_hint_text(), "busy");
+  access_core::event::Teams more{model.teams, model.is_admin, {}};
+  more.teams.push_back(Team{"Desk Ops", {}, {}, 77, false, true, true});
+  model.apply_event(std::move(more));
+  frame();
+  EXPECT_EQ(pane.name_hint_text(), "A team with that name exists already");
+  EXPECT_EQ(pane.prompt.buttons[1].enabled, 0);
+  type(" 2");
+  EXPECT_FALSE(pane.name_hint_text());
+  EXPECT_NE(pane.prompt.buttons[1].enabled, 0);
+  key(K::Escape);
+  EXPECT_TRUE(drain(pane).empty());
   // A refusal that lands while another prompt is open leaves that prompt.
   pane.confirm_delete_team(quant, "quant", fonts);
   refuse(intent::CreateTeam{"Desk B"}, AccessError::of(AccessError::Kind::NameExists));
