@@ -77,6 +77,7 @@
 #include "program_worlds.hpp"
 #include "studio/studio.hpp"
 #include "studio/wire_section.hpp"
+#include "teams_steps.hpp"
 #include "wire-pane/pane.hpp"
 #include "wire-slot/wire_slot.hpp"
 #include "scripted_client.hpp"
@@ -89,23 +90,30 @@
 #include "tavrin-client/teams_window_host.hpp"
 #include "ui-paint/testing/golden.hpp"
 #include "user_run.hpp"
+#include "window_shot.hpp"
 
 namespace tavrin_client::retry_run_test {
 namespace {
 
 using namespace scripted_client;
 using served_run::announced;
+using teams_steps::into_teams;
+using teams_steps::listed_names;
+using teams_steps::open_teams;
+using window_shot::read_window;
+using window_shot::shoot_window;
+using window_shot::SteadyShot;
 using namespace std::chrono_literals;
 using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;
 
 
-// Where a 1600 x 900 main window puts Settings and the Hub on the rail, and
+// Where a 1600 x 900 main window puts the Hub on the rail, and
 // quant's row in the Teams & people window.
 struct Point {
   float x, y;
 };
-constexpr Point kSettings{42, 799}, kHub{42, 461}, kQuantRow{68, 175};
+constexpr Point kHub{42, 461}, kQuantRow{68, 175};
 
 // The spoilt list fails (the machine tries again after about 1, 2, 4, 8,
 // 16 s and then every 30 s) until the child has seen the window say so and
@@ -120,54 +128,6 @@ std::vector<ShellInputEvent> press_at(Point at) {
 // The main window's title in a live run ("dashboard — " and the signed-in
 // user) as a pattern.
 const std::string kMainWindowPattern = "dashboard .*";
-
-// The X server's picture of the window whose title is `title` (a pattern),
-// cut from the screen.
-std::optional<user_run::Shot> read_window(const std::string& title) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr) return std::nullopt;
-  const std::optional<user_run::Geometry> g =
-      user_run::window_geometry(display, user_run::find_window(display, "^" + title + "$"));
-  if (!g || g->x < 0 || g->y < 0) return std::nullopt;
-  return user_run::capture_area(display, *g);
-}
-
-bool shoot_window(const std::string& title, const fs::path& path) {
-  const std::optional<user_run::Shot> cut = read_window(title);
-  return cut && gpu_testing::write_png(path.string(), cut->rgba, cut->width, cut->height);
-}
-
-// The window's picture once the screen shows it at rest: on a busy machine
-// the screen trails what the program has drawn by a frame or more (a slide
-// still on its way, a text whose raster is still being made), so each call
-// reads the window again a while after the last and answers true, with the
-// picture at `path`, once two reads in a row are alike.
-class SteadyShot {
- public:
-  bool take(const std::string& title, const fs::path& path) {
-    const auto now = std::chrono::steady_clock::now();
-    if (last_ && now - *last_ < std::chrono::milliseconds(300)) return false;
-    last_ = now;
-    std::optional<user_run::Shot> cut = read_window(title);
-    if (!cut) return false;
-    const bool alike = previous_ && previous_->width == cut->width && previous_->height == cut->height &&
-                       previous_->rgba == cut->rgba;
-    previous_ = std::move(cut);
-    return alike && gpu_testing::write_png(path.string(), previous_->rgba, previous_->width, previous_->height);
-  }
-
- private:
-  std::optional<std::chrono::steady_clock::time_point> last_;
-  std::optional<user_run::Shot> previous_;
-};
-
-// The Teams & people window once shown (`presented`: once its last picture
-// is on the screen).
-teams_window::TeamsWindow* open_teams(ui_shell::App& app, bool presented = true) {
-  TeamsHost* host = teams_host(app);
-  if (host == nullptr || !app.teams || !app.teams->visible || (presented && !app.teams->presented)) return nullptr;
-  return host->window().is_open() ? &host->window() : nullptr;
-}
 
 // The Teams & people window's picture as the X server has it, at `path`.
 void shoot_teams(const fs::path& path) {
@@ -202,8 +162,6 @@ class RetryRun : public seen_mark::ProxiedRun {
   }
 };
 
-ui_shell::WindowId into_teams(ui_shell::App& app) { return app.teams->window_id; }
-
 // A wait of up to 30 quiet ticks on what the Teams & people window shows.
 Step teams_wait(std::string what, std::function<bool(ui_shell::App&)> ready) {
   Step step{nullptr, true, announced(std::move(what), std::move(ready)), 30};
@@ -217,14 +175,6 @@ Step teams_wait(std::string what, std::function<bool(ui_shell::App&)> ready) {
 // while nothing in it moves may wait for a first present until it draws
 // again, and the click draws it.
 std::vector<Step> to_quants_page() {
-  const auto settings_open = [](ui_shell::App& app) {
-    ClientRoot* root = client_root(app.roots[0]);
-    return root != nullptr && root->modal.settings.open && root->modal.settings.teams_button.rect.width > 0;
-  };
-  const auto press_teams_button = [](ui_shell::App& app) {
-    const ui_paint::Rect r = client_root(app.roots[0])->modal.settings.teams_button.rect;
-    return press_at({r.x + r.width / 2, r.y + r.height / 2});
-  };
   const auto teams_listed = [](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app, false);
     return w != nullptr && w->pane().list_rows().size() >= 3;
@@ -232,10 +182,7 @@ std::vector<Step> to_quants_page() {
   Step quant{[](ui_shell::App&) { return press_at(kQuantRow); }, true,
              announced("the Teams & people window listing the teams", teams_listed), 60};
   quant.target = into_teams;
-  std::vector<Step> steps;
-  steps.push_back({[](ui_shell::App&) { return press_at(kSettings); }, true,
-                   announced("the dashboards on the ring", {})});
-  steps.push_back({press_teams_button, true, announced("the settings dialog", settings_open), 30});
+  std::vector<Step> steps = teams_steps::to_teams_window();
   steps.push_back(std::move(quant));
   return steps;
 }
@@ -392,13 +339,6 @@ Step to_people_list() {
               60};
   people.target = into_teams;
   return people;
-}
-
-// The names the window's list shows, in its order ("none" for none).
-std::string listed_names(teams_window::TeamsWindow& w) {
-  std::string out;
-  for (const access_pane::TeamListRow& row : w.pane().list_rows()) out += (out.empty() ? "" : ", ") + row.first;
-  return out.empty() ? std::string("none") : out;
 }
 
 TEST_P(PeopleRetryRun, ThePeopleListShowsOnlyTheServicesPeopleAndSaysWhileTheyAreMissing) {
