@@ -126,6 +126,8 @@ void TeamsPane::restyle_labels(FontSystem& fonts) {
   find_person_ = fixed("Find a person", ts, tl, fonts);
   empty_teams_ = fixed("No teams", ts, tl, fonts);
   empty_people_ = fixed("No people", ts, tl, fonts);
+  loading_teams_ = fixed("Loading teams\xE2\x80\xA6", ts, tl, fonts);
+  loading_people_ = fixed("Loading people\xE2\x80\xA6", ts, tl, fonts);
   new_team.label = fixed("New team\xE2\x80\xA6", ts, tl, fonts);
   add_people_ = fixed("Add people to this team", ts, tl, fonts);
   delete_team.label = fixed("Delete team", ts, tl, fonts);
@@ -363,7 +365,11 @@ void TeamsPane::paint(ui_paint::Paint& painter, const ui_paint::Palette& palette
                   caret_shown_, look, left_text, 1);
   // 6: the list.
   if (list_rows_.empty()) {
-    painter.text((people_ ? empty_people_ : empty_teams_).buffer, list_rect_.x + m.pad_x(), list_rect_.y + m.gap(), list_rect_, left_text);
+    // A list still on its way says so; "No teams" and "No people" only
+    // once a listing has landed empty.
+    const ui_core::Label& empty = people_ ? (people_loading_ ? loading_people_ : empty_people_)
+                                          : (teams_loading_ ? loading_teams_ : empty_teams_);
+    painter.text(empty.buffer, list_rect_.x + m.pad_x(), list_rect_.y + m.gap(), list_rect_, left_text);
   } else {
     list_grid.draw(painter);
   }

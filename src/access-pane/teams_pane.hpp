@@ -221,6 +221,9 @@ class TeamsPane {
   const std::optional<std::pair<TeamId, PersonKey>>& selected_member() const { return selected_member_; }
   TeamsFocus focus() const { return focus_; }
   bool new_team_shown() const { return new_team_shown_; }
+  // What the empty list says: "Loading teams…" or "Loading people…" while
+  // its listing is on its way, else "No teams" or "No people".
+  std::string empty_list_text() const;
   const std::vector<Team>& teams() const { return teams_; }
   const std::vector<TeamListRow>& list_rows() const { return list_rows_; }
   const std::vector<TeamPageRow>& page_rows() const { return page_rows_; }
@@ -361,6 +364,10 @@ class TeamsPane {
   float field_height_ = 30;
   std::vector<Team> teams_;
   bool new_team_shown_ = false;
+  // No listing of the teams (or of the people) has landed yet: an empty
+  // list is one on its way.
+  bool teams_loading_ = true;
+  bool people_loading_ = true;
   std::optional<identity_core::Principal> me_;
   AccessMetrics metrics_ = AccessMetrics::preset(1);
   std::uint64_t input_revision_ = 0;
@@ -391,7 +398,8 @@ class TeamsPane {
 
   // Fixed labels.
   std::array<ui_core::Label, 2> seg_;
-  ui_core::Label find_team_, find_person_, empty_teams_, empty_people_, add_people_, add_, no_matches_,
+  ui_core::Label find_team_, find_person_, empty_teams_, empty_people_, loading_teams_, loading_people_, add_people_,
+      add_, no_matches_,
       keep_typing_, select_hint_, no_teams_note_, team_name_;
   float segment_width_ = 64;
 

@@ -85,6 +85,11 @@ bool team_matches_query(const Team& team, std::string_view folded_query) {
 
 std::string principal_key_text(const Principal& p) { return access_core::principal_row_key(p); }
 
+std::string TeamsPane::empty_list_text() const {
+  if (people_) return people_loading_ ? loading_people_.text : empty_people_.text;
+  return teams_loading_ ? loading_teams_.text : empty_teams_.text;
+}
+
 // ---- the rebuild ------------------------------------------------------------------------------
 
 void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directory& directory, FontSystem& fonts) {
@@ -104,7 +109,12 @@ void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directo
       }
       teams_.push_back(t);
     }
-    new_team_shown_ = model.is_admin;
+    // Whether the user may create teams comes with the listing: while it
+    // is on its way "New team…" stays, unable to act (a name cannot be
+    // checked against teams not listed yet).
+    teams_loading_ = model.teams_revision == 0 || (model.teams.empty() && !model.missing.empty());
+    new_team_shown_ = model.is_admin || teams_loading_;
+    new_team.enabled = !teams_loading_;
     model_stamp_ = {true, model.teams_revision, me};
     me_ = me;
     if (selection_ && selection_->is_team() && selected_team() == nullptr) {
@@ -121,6 +131,11 @@ void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directo
   // fetched again. It comes and goes with them; the body below it is laid
   // out again around it.
   follow_failure(model, directory, fonts);
+  const bool people_loading = !directory.listed() || (directory.people().empty() && directory.listing_missing());
+  if (people_loading != people_loading_) {
+    people_loading_ = people_loading;
+    needs_paint = true;
+  }
   std::vector<std::string> missing = model.missing;
   if (directory.listing_missing()) missing.emplace_back(kPeopleMissing);
   if (missing != missing_) {

@@ -577,6 +577,55 @@ TEST_F(TeamsLayout, WithoutNewTeamTheListReachesTheBottom) {
   EXPECT_GT(pane.list_grid.rect.height, with.height);
 }
 
+// Before a listing lands the lists say they are loading (an empty list
+// then is one on its way), and "New team…" stays, unable to act until the
+// listing says whether the user may create teams; "No teams" and "No
+// people" only once a listing has landed empty. A listing that failed
+// (the line says it is retried) has not landed either.
+TEST(TeamsLoading, AListStillOnItsWaySaysSoAndNoneOnlyOnceLandedEmpty) {
+  text_engine::FontSystem& fonts = test_fonts();
+  AccessAdapter model;
+  identity_core::Directory directory;
+  directory.apply(identity_core::directory_event::Me{access_mock::seed_people()[0]});
+  TeamsPane pane{fonts};
+  const auto frame = [&] {
+    pane.rebuild(model, directory, fonts);
+    pane.layout({0, 40, 900, 580}, fonts);
+  };
+  const auto people_says = [&] {
+    pane.show_people(true);
+    frame();
+    const std::string text = pane.empty_list_text();
+    pane.show_people(false);
+    frame();
+    return text;
+  };
+  frame();
+  EXPECT_EQ(pane.empty_list_text(), "Loading teams\u2026");
+  EXPECT_TRUE(pane.new_team_shown());
+  EXPECT_GT(pane.new_team.rect.width, 0.f);
+  EXPECT_FALSE(pane.new_team.enabled);
+  EXPECT_EQ(people_says(), "Loading people\u2026");
+  // Failed and retried: still not landed.
+  directory.apply(identity_core::directory_event::ListingMissing{});
+  model.apply_event(access_core::event::Teams{{}, false, {"the team list"}});
+  frame();
+  EXPECT_EQ(pane.empty_list_text(), "Loading teams\u2026");
+  EXPECT_FALSE(pane.new_team.enabled);
+  EXPECT_EQ(people_says(), "Loading people\u2026");
+  // Landed empty: none, and "New team…" as the listing says.
+  directory.apply(identity_core::directory_event::Users{{}});
+  model.apply_event(access_core::event::Teams{{}, true, {}});
+  frame();
+  EXPECT_EQ(pane.empty_list_text(), "No teams");
+  EXPECT_TRUE(pane.new_team_shown());
+  EXPECT_TRUE(pane.new_team.enabled);
+  EXPECT_EQ(people_says(), "No people");
+  model.apply_event(access_core::event::Teams{{}, false, {}});
+  frame();
+  EXPECT_FALSE(pane.new_team_shown());
+}
+
 // ---- input ------------------------------------------------------------------------------------
 
 struct TeamsInput : TeamsWorld {};

@@ -395,6 +395,89 @@ INSTANTIATE_TEST_SUITE_P(Faults, PeopleRetryRun,
                            return info.param == test_support::Fault::Held ? "Held" : "EntriesRetyped";
                          });
 
+// The user directory and every team's member list held (their answers kept
+// back past the client's time-out), until the window has shown it: while
+// the listings are on their way the Teams list says "Loading teams…" with
+// "New team…" in its place, unable to act (golden
+// docs/live-program-teams-loading.png), and the People list "Loading
+// people…" (golden docs/live-program-teams-people-loading.png), neither
+// "No teams" nor "No people"; once the service answers they are listed.
+class TeamsLoadingRun : public RetryRun {
+ protected:
+  static test_support::FaultRule held(std::string path) {
+    return {.fault = test_support::Fault::Held, .first = kSpoiltAnswers, .path_prefix = std::move(path), .hold = 40000ms,
+            .whole_path = true};
+  }
+  test_support::FaultRule rule() const override { return held("/api/auth/user"); }
+  void SetUp() override {
+    RetryRun::SetUp();
+    if (IsSkipped() || !owner_) return;
+    for (const std::int64_t team : {fake_backend::kAccessAdmins, fake_backend::kAccessResearch, fake_backend::kAccessQuant})
+      proxy_->add_rule(held("/api/auth/role/" + std::to_string(team) + "/member"));
+  }
+};
+
+TEST_F(TeamsLoadingRun, AListOnItsWaySaysItIsLoadingNotThatThereIsNone) {
+  const fs::path teams_picture = dir_ / "teams-loading.png";
+  const fs::path people_picture = dir_ / "people-loading.png";
+  auto shot = std::make_shared<SteadyShot>();
+  const auto foot = [](teams_window::TeamsWindow& w) {
+    return w.pane().status_text().empty() ? std::string("nothing") : w.pane().status_text();
+  };
+  // The Teams list while nothing has landed, its picture once it holds still.
+  const auto teams_loading = [=](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr || w->pane().showing_people() || !w->pane().list_rows().empty()) return false;
+    if (!shot->take("Teams & people", teams_picture)) return false;
+    const access_pane::TeamsButton& b = w->pane().new_team;
+    std::fprintf(stderr, "[test] Teams: %s; New team\u2026 shown: %s, acts: %s; the foot says: %s\n",
+                 w->pane().empty_list_text().c_str(), w->pane().new_team_shown() && b.rect.width > 0 ? "yes" : "no",
+                 b.enabled ? "yes" : "no", foot(*w).c_str());
+    return true;
+  };
+  // The People switch, once the Teams list has been seen.
+  Step people{[](ui_shell::App& app) {
+                const ui_paint::Rect r = open_teams(app, false)->pane().segments.rect;
+                return press_at({r.x + r.width * 3 / 4, r.y + r.height / 2});
+              },
+              true, announced("the Teams list loading", teams_loading), 30};
+  people.target = into_teams;
+  auto people_shot = std::make_shared<SteadyShot>();
+  const auto people_loading = [=](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr || !w->pane().showing_people() || !w->pane().list_rows().empty()) return false;
+    if (!people_shot->take("Teams & people", people_picture)) return false;
+    std::fprintf(stderr, "[test] People: %s; the foot says: %s\n", w->pane().empty_list_text().c_str(),
+                 foot(*w).c_str());
+    seen_mark::mark_seen(people_picture.parent_path());
+    return true;
+  };
+  // Then the held lists are answered (after the client's time-out they are
+  // asked again): the people listed, the teams known.
+  const auto filled = [](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr || w->pane().list_rows().size() < 8 || w->pane().teams().size() < 3) return false;
+    std::string teams;
+    for (const access_pane::Team& t : w->pane().teams()) teams += (teams.empty() ? "" : ", ") + t.name;
+    std::fprintf(stderr, "[test] then: people listed: %s; teams: %s\n", listed_names(*w).c_str(), teams.c_str());
+    return true;
+  };
+  std::vector<Step> steps = teams_steps::to_teams_window();
+  steps.push_back(std::move(people));
+  steps.push_back(teams_wait("the People list loading", people_loading));
+  steps.push_back(teams_wait("the service's people and teams", filled));
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] Teams: Loading teams\u2026; New team\u2026 shown: yes, acts: no; the foot says: nothing\n"
+              "(.|\n)*\\[test\\] People: Loading people\u2026; the foot says: nothing\n"
+              "(.|\n)*\\[test\\] then: people listed: Ana Lind, Kenji Sato, L\u00e9a Moreau, Nadia Haddad, Piet de "
+              "Vries, Ravi Nair, Sofia Rossi, Tomas Berg; teams: Admins, quant, research\n");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Held), 4u);
+    expect_teams_pictures(teams_picture, "live-program-teams-loading.png", people_picture,
+                          "live-program-teams-people-loading.png");
+  }
+}
+
 // Every team's member and access lists cut, and the directory held, at
 // once: the window's line names each of them, so it runs over more than one
 // line; it is wrapped to the window, its end on the screen, and every team
