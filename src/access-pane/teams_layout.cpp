@@ -213,6 +213,18 @@ void TeamsPane::layout_page(FontSystem& fonts) {
   const float x0 = R.x + m.pad_y();
   const float cw = std::max(R.width - 2 * m.pad_y(), 0.f);
   avatar_rect_ = {x0, R.y + m.pad_y(), m.page_avatar, m.page_avatar};
+  // The heading and the summary beside the avatar: a text too long for the
+  // page is cut with "…" (a name cut bare reads as a whole one).
+  const float text_width = std::max(x0 + cw - (x0 + m.page_avatar + m.gap()), 0.f);
+  for (std::optional<ui_core::Label>* l : {&heading_, &summary_})
+    if (*l) {
+      (*l)->max_width = text_width;
+      (*l)->layout(fonts);
+    }
+  if (note_) {  // the note under the rows, likewise across the page
+    note_->max_width = cw;
+    note_->layout(fonts);
+  }
   float y = R.y + 2 * m.pad_y() + m.page_avatar;
   const float field_h = m.text.body_line + 10;
   if (member_search_shown_) {
