@@ -83,12 +83,34 @@ TEST(LiveAccess, ACreatedDashboardIsStampedAndGoesOrganisationWideThroughThePubl
   EXPECT_FALSE(w.feed->model.failure.has_value());
 }
 
-TEST(LiveAccess, AMalformedOrUnknownPatchChangesNothing) {
+// The access world asked directly, as the client's REST transport asks it.
+struct DirectAccessWorld {
   fake_backend::FakeBackend fake;
-  const std::shared_ptr<fake_backend::AccessWorldState> access = fake_backend::serve_access_world(fake);
-  auth::RestConfig rc;
-  rc.base_url = fake.rest_url();
-  auth::RestClient rest(rc);
+  std::shared_ptr<fake_backend::AccessWorldState> access = fake_backend::serve_access_world(fake);
+  auth::RestClient rest{[this] {
+    auth::RestConfig rc;
+    rc.base_url = fake.rest_url();
+    return rc;
+  }()};
+  // The service's answer, or none when it never came.
+  std::optional<auth::RestOutcome> ask(auth::RestMethod method, std::string path, std::string body) {
+    auth::RestRequest r;
+    r.method = method;
+    r.path = std::move(path);
+    r.body = std::move(body);
+    const auth::RestId id = rest.submit(std::move(r));
+    for (int i = 0; i < 1000; ++i) {
+      for (auth::RestReply& reply : rest.take_replies())
+        if (reply.id == id) return std::move(reply.outcome);
+      std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+  }
+};
+
+TEST(LiveAccess, AMalformedOrUnknownPatchChangesNothing) {
+  DirectAccessWorld w;
+  const std::shared_ptr<fake_backend::AccessWorldState>& access = w.access;
   struct Case {
     const char* target;
     const char* body;
@@ -106,17 +128,7 @@ TEST(LiveAccess, AMalformedOrUnknownPatchChangesNothing) {
   };
   const std::vector<AccessGrant> before = access->grants_of(fake_backend::kAccessQuant);
   for (const Case& c : cases) {
-    auth::RestRequest r;
-    r.method = auth::RestMethod::Patch;
-    r.path = c.target;
-    r.body = c.body;
-    const auth::RestId id = rest.submit(std::move(r));
-    std::optional<auth::RestOutcome> got;
-    for (int i = 0; i < 1000 && !got; ++i) {
-      for (auth::RestReply& reply : rest.take_replies())
-        if (reply.id == id) got = std::move(reply.outcome);
-      if (!got) std::this_thread::sleep_for(5ms);
-    }
+    const std::optional<auth::RestOutcome> got = w.ask(auth::RestMethod::Patch, c.target, c.body);
     ASSERT_TRUE(got.has_value()) << c.body;
     const auto* reply = std::get_if<auth::outcome::Reply>(&*got);
     ASSERT_NE(reply, nullptr) << c.body;
@@ -196,25 +208,7 @@ TEST(LiveAccess, ATeamIsCreatedChangedAndDeletedAsTheServiceKeepsIt) {
 // meanwhile by another client (the listing does not know it yet) and a
 // deletion of what is gone.
 TEST(LiveAccess, TheServiceRefusesATakenNameAndWhatIsGone) {
-  fake_backend::FakeBackend fake;
-  const std::shared_ptr<fake_backend::AccessWorldState> access = fake_backend::serve_access_world(fake);
-  auth::RestConfig rc;
-  rc.base_url = fake.rest_url();
-  auth::RestClient rest(rc);
-  const auto ask = [&](auth::RestMethod method, std::string path, std::string body) {
-    auth::RestRequest r;
-    r.method = method;
-    r.path = std::move(path);
-    r.body = std::move(body);
-    const auth::RestId id = rest.submit(std::move(r));
-    for (int i = 0; i < 1000; ++i) {
-      for (auth::RestReply& reply : rest.take_replies())
-        if (reply.id == id) return std::get<auth::outcome::Reply>(reply.outcome);
-      std::this_thread::sleep_for(5ms);
-    }
-    ADD_FAILURE() << "no answer";
-    return auth::outcome::Reply{};
-  };
+  DirectAccessWorld w;
   struct Case {
     auth::RestMethod method;
     const char* path;
@@ -233,9 +227,11 @@ TEST(LiveAccess, TheServiceRefusesATakenNameAndWhatIsGone) {
       {auth::RestMethod::Get, "/api/auth/role/1000/member", "", 404, ""},
   };
   for (const Case& c : cases) {
-    const auth::outcome::Reply r = ask(c.method, c.path, c.body);
-    EXPECT_EQ(r.status, c.status) << c.path << " " << c.body;
-    EXPECT_NE(r.body.find(c.says), std::string::npos) << c.path << ": " << r.body;
+    const std::optional<auth::RestOutcome> got = w.ask(c.method, c.path, c.body);
+    const auto* r = got ? std::get_if<auth::outcome::Reply>(&*got) : nullptr;
+    ASSERT_NE(r, nullptr) << c.path << " " << c.body;
+    EXPECT_EQ(r->status, c.status) << c.path << " " << c.body;
+    EXPECT_NE(r->body.find(c.says), std::string::npos) << c.path << ": " << r->body;
   }
 }
 
