@@ -191,7 +191,9 @@ TEST_F(TeamsRun, ANewTeamIsSentAtOnceAndListedWithTheWindowOpenAndItsNameIsThenT
     const std::vector<Clock::time_point> posts = arrivals_->all();
     ASSERT_EQ(posts.size(), 1u) << "team creations the service took";
     const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(posts.front() - *enter);
-    std::fprintf(stderr, "[test] the creation reached the service %lld ms after the script saw the prompt close (a tick of 16 ms late)\n",
+    std::fprintf(stderr,
+                 "[test] the creation reached the service %lld ms after the script saw the prompt close (its reads "
+                 "come a 16 ms tick apart)\n",
                  static_cast<long long>(after.count()));
     EXPECT_LT(after, 1000ms) << "the creation reached the service " << after.count() << " ms after Enter";
   }
