@@ -136,6 +136,7 @@ bool AccessAdapter::apply_intent(const AccessIntent& i) {
   }
   if (failure) {
     failure.reset();
+    failure_change.reset();
     bump(failure_revision);
   }
   if (auto r = request_of(i)) enqueue(std::move(*r));
@@ -252,6 +253,7 @@ void AccessAdapter::complete(std::uint64_t request, const access_core::Outcome& 
   }
   if (!outcome) {
     failure = outcome.error().message();
+    failure_change = change;
     bump(failure_revision);
   }
 }

@@ -198,6 +198,9 @@ class AccessAdapter {
   std::vector<PendingChange> pending;
   std::optional<GrantsInfo> grants_info;
   std::optional<std::string> failure;
+  // The change the refused request would have made (none for a refresh),
+  // kept and cleared with `failure`: the Teams window says what was not done.
+  std::optional<PendingChange> failure_change;
   // What the service's last world lacked while it is fetched again (see
   // `event::Teams::missing`); empty when whole.
   std::vector<std::string> missing;

@@ -22,7 +22,10 @@ bool in_rect(const Rect& r, float x, float y) {
 
 bool TeamsPane::prompt_key(const TeamsKey& key, FontSystem& fonts) {
   if (key.kind == K::Edit) {
-    if (prompt.edit(key.edit, fonts).text_changed) refresh_name_hint(fonts);
+    if (prompt.edit(key.edit, fonts).text_changed) {
+      refused_hint_.reset();  // the service refused the name as it was
+      refresh_name_hint(fonts);
+    }
   } else if (key.kind == K::Enter) {
     prompt.submit();
   } else if (key.kind == K::Escape) {

@@ -126,6 +126,8 @@ void TeamsPane::restyle_labels(FontSystem& fonts) {
   find_person_ = fixed("Find a person", ts, tl, fonts);
   empty_teams_ = fixed("No teams", ts, tl, fonts);
   empty_people_ = fixed("No people", ts, tl, fonts);
+  loading_teams_ = fixed("Loading teams\xE2\x80\xA6", ts, tl, fonts);
+  loading_people_ = fixed("Loading people\xE2\x80\xA6", ts, tl, fonts);
   new_team.label = fixed("New team\xE2\x80\xA6", ts, tl, fonts);
   add_people_ = fixed("Add people to this team", ts, tl, fonts);
   delete_team.label = fixed("Delete team", ts, tl, fonts);
@@ -211,6 +213,18 @@ void TeamsPane::layout_page(FontSystem& fonts) {
   const float x0 = R.x + m.pad_y();
   const float cw = std::max(R.width - 2 * m.pad_y(), 0.f);
   avatar_rect_ = {x0, R.y + m.pad_y(), m.page_avatar, m.page_avatar};
+  // The heading and the summary beside the avatar: a text too long for the
+  // page is cut with "…" (a name cut bare reads as a whole one).
+  const float text_width = std::max(x0 + cw - (x0 + m.page_avatar + m.gap()), 0.f);
+  for (std::optional<ui_core::Label>* l : {&heading_, &summary_})
+    if (*l) {
+      (*l)->max_width = text_width;
+      (*l)->layout(fonts);
+    }
+  if (note_) {  // the note under the rows, likewise across the page
+    note_->max_width = cw;
+    note_->layout(fonts);
+  }
   float y = R.y + 2 * m.pad_y() + m.page_avatar;
   const float field_h = m.text.body_line + 10;
   if (member_search_shown_) {
@@ -363,7 +377,11 @@ void TeamsPane::paint(ui_paint::Paint& painter, const ui_paint::Palette& palette
                   caret_shown_, look, left_text, 1);
   // 6: the list.
   if (list_rows_.empty()) {
-    painter.text((people_ ? empty_people_ : empty_teams_).buffer, list_rect_.x + m.pad_x(), list_rect_.y + m.gap(), list_rect_, left_text);
+    // A list still on its way says so; "No teams" and "No people" only
+    // once a listing has landed empty.
+    const ui_core::Label& empty = people_ ? (people_loading_ ? loading_people_ : empty_people_)
+                                          : (teams_loading_ ? loading_teams_ : empty_teams_);
+    painter.text(empty.buffer, list_rect_.x + m.pad_x(), list_rect_.y + m.gap(), list_rect_, left_text);
   } else {
     list_grid.draw(painter);
   }

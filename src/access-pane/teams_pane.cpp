@@ -104,11 +104,11 @@ void TeamsPane::drop_prompt_texts() {
   prompt_title_.reset();
 }
 
-void TeamsPane::open_new_team(FontSystem& fonts) {
+void TeamsPane::open_new_team(FontSystem& fonts, std::string_view name) {
   ui_core::PromptSpec spec;
   spec.title = "New team";
   spec.message = std::string(kNewTeamBody);
-  spec.initial_text = std::string();
+  spec.initial_text = std::string(name);
   spec.buttons = {ui_core::PromptButton::plain("Cancel"), ui_core::PromptButton::primary("Create team")};
   spec.submit_index = 1;
   spec.cancel_index = 0;
@@ -150,6 +150,7 @@ void TeamsPane::open_prompt(PromptPurpose purpose, TeamId team, ui_core::PromptS
   spec.message = std::move(joined);
   drop_prompt_texts();
   name_hint_.reset();
+  refused_hint_.reset();
   field_height_ = base_field_height_;
   prompt.input_height = field_height_;
   purpose_ = purpose;
@@ -175,6 +176,10 @@ void TeamsPane::refresh_name_hint(FontSystem& fonts) {
       case access_core::TeamNameRefusal::Taken: why = kTakenHint; break;
     }
     name_hint_ = fixed(why, metrics_.text.small_size, metrics_.text.small_line, fonts);
+  } else if (refused_hint_) {
+    // The service's refusal of the name stays under it until it is edited,
+    // unless the name is refused here as well (taken since).
+    name_hint_ = fixed(*refused_hint_, metrics_.text.small_size, metrics_.text.small_line, fonts);
   }
   if (prompt.buttons.size() > 1) prompt.buttons[1].enabled = checked ? 1 : 0;
   field_height_ = base_field_height_ + (name_hint_ ? metrics_.text.small_line + metrics_.small_gap() : 0.f);
@@ -193,6 +198,7 @@ void TeamsPane::on_prompt_result(const ui_core::PromptResult& result) {
     }
   }
   name_hint_.reset();
+  refused_hint_.reset();
   needs_paint = true;
 }
 

@@ -183,7 +183,8 @@ class TeamsPane {
   void cancel_member_search(FontSystem& fonts);
   void apply_look(FontSystem& fonts);
   void restyle_widgets(FontSystem& fonts);
-  void open_new_team(FontSystem& fonts);
+  // The New team prompt, its field holding `name` (empty for a new ask).
+  void open_new_team(FontSystem& fonts, std::string_view name = {});
   void confirm_delete_team(TeamId team, std::string_view name, FontSystem& fonts);
   void open_prompt(PromptPurpose purpose, TeamId team, ui_core::PromptSpec spec, FontSystem& fonts);
   void refresh_name_hint(FontSystem& fonts);
@@ -220,6 +221,9 @@ class TeamsPane {
   const std::optional<std::pair<TeamId, PersonKey>>& selected_member() const { return selected_member_; }
   TeamsFocus focus() const { return focus_; }
   bool new_team_shown() const { return new_team_shown_; }
+  // What the empty list says: "Loading teams…" or "Loading people…" while
+  // its listing is on its way, else "No teams" or "No people".
+  std::string empty_list_text() const;
   const std::vector<Team>& teams() const { return teams_; }
   const std::vector<TeamListRow>& list_rows() const { return list_rows_; }
   const std::vector<TeamPageRow>& page_rows() const { return page_rows_; }
@@ -256,6 +260,10 @@ class TeamsPane {
   // the empty text; and its lines as the band shows them (wrapped to the
   // band's width, never cut).
   std::string status_text() const { return status_; }
+  // The refusal of the user's last team action, as the status line says it
+  // ("The team “Desk” was not created: …"), or the empty text; it goes
+  // with the model's failure (the next action clears it).
+  const std::string& refusal_text() const { return refusal_; }
   std::vector<std::string> status_lines() const;
   const Rect& status_rect() const { return status_rect_; }
   std::optional<std::string> name_hint_text() const {
@@ -316,6 +324,10 @@ class TeamsPane {
   void rebuild_page(const AccessAdapter& model, const identity_core::Directory& directory,
                     std::uint64_t fingerprint, FontSystem& fonts);
   void rebuild_suggestions(const identity_core::Directory& directory, FontSystem& fonts);
+  // The status line's refusal from the model's failure; a refused creation
+  // opens the New team prompt again with its name and the refusal under it.
+  void follow_failure(const AccessAdapter& model, const identity_core::Directory& directory, FontSystem& fonts);
+  void restate_status(FontSystem& fonts);
   void build_suggestion_rows(const identity_core::Directory& directory, FontSystem& fonts);
   void install_list_rows();
   void install_page_rows();
@@ -344,6 +356,7 @@ class TeamsPane {
   PromptPurpose purpose_ = PromptPurpose::None;
   TeamId prompt_team_ = 0;
   std::optional<ui_core::Label> name_hint_;
+  std::optional<std::string> refused_hint_;  // the service's refusal of the name in the field
   std::vector<ui_core::Label> prompt_lines_;
   std::vector<ui_core::Label> prompt_button_labels_;
   std::optional<ui_core::Label> prompt_title_;
@@ -351,6 +364,10 @@ class TeamsPane {
   float field_height_ = 30;
   std::vector<Team> teams_;
   bool new_team_shown_ = false;
+  // No listing of the teams (or of the people) has landed yet: an empty
+  // list is one on its way.
+  bool teams_loading_ = true;
+  bool people_loading_ = true;
   std::optional<identity_core::Principal> me_;
   AccessMetrics metrics_ = AccessMetrics::preset(1);
   std::uint64_t input_revision_ = 0;
@@ -372,14 +389,17 @@ class TeamsPane {
   std::optional<ui_core::Label> heading_, summary_, section_, note_;
   bool member_search_shown_ = false;
   std::vector<std::string> missing_;         // the model's and the directory's, as the line names them
-  std::string status_;                       // the status line while something is missing
+  std::string status_;                       // the status line: a refusal, what is missing
+  std::string refusal_;                      // the refusal the line says first, or empty
+  std::optional<std::uint64_t> failure_seen_;  // the model's failure revision last followed
   std::vector<ui_core::Label> status_lines_;  // the line wrapped to the band (made by `layout`)
   float status_wrap_width_ = -1;
   Rect status_rect_{};
 
   // Fixed labels.
   std::array<ui_core::Label, 2> seg_;
-  ui_core::Label find_team_, find_person_, empty_teams_, empty_people_, add_people_, add_, no_matches_,
+  ui_core::Label find_team_, find_person_, empty_teams_, empty_people_, loading_teams_, loading_people_, add_people_,
+      add_, no_matches_,
       keep_typing_, select_hint_, no_teams_note_, team_name_;
   float segment_width_ = 64;
 

@@ -85,6 +85,11 @@ bool team_matches_query(const Team& team, std::string_view folded_query) {
 
 std::string principal_key_text(const Principal& p) { return access_core::principal_row_key(p); }
 
+std::string TeamsPane::empty_list_text() const {
+  if (people_) return people_loading_ ? loading_people_.text : empty_people_.text;
+  return teams_loading_ ? loading_teams_.text : empty_teams_.text;
+}
+
 // ---- the rebuild ------------------------------------------------------------------------------
 
 void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directory& directory, FontSystem& fonts) {
@@ -104,26 +109,38 @@ void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directo
       }
       teams_.push_back(t);
     }
-    new_team_shown_ = model.is_admin;
+    // Whether the user may create teams comes with the listing: while it
+    // is on its way "New team…" stays, unable to act (a name cannot be
+    // checked against teams not listed yet).
+    teams_loading_ = model.teams_revision == 0 || (model.teams.empty() && !model.missing.empty());
+    new_team_shown_ = model.is_admin || teams_loading_;
+    new_team.enabled = !teams_loading_;
     model_stamp_ = {true, model.teams_revision, me};
     me_ = me;
     if (selection_ && selection_->is_team() && selected_team() == nullptr) {
       selection_.reset();
       selected_member_.reset();
     }
+    // An open New team prompt checks its name against the new list: a
+    // name taken meanwhile is said, and "Create team" waits for another.
+    refresh_name_hint(fonts);
     needs_paint = true;
   }
-  // The status line: what the access model lacks, then the people when
-  // their list is being fetched again. It comes and goes with the missing
-  // parts; the body below it is laid out again around it.
+  // The status line: a refusal of the user's last team action, then what
+  // the access model lacks, then the people when their list is being
+  // fetched again. It comes and goes with them; the body below it is laid
+  // out again around it.
+  follow_failure(model, directory, fonts);
+  const bool people_loading = !directory.listed() || (directory.people().empty() && directory.listing_missing());
+  if (people_loading != people_loading_) {
+    people_loading_ = people_loading;
+    needs_paint = true;
+  }
   std::vector<std::string> missing = model.missing;
   if (directory.listing_missing()) missing.emplace_back(kPeopleMissing);
   if (missing != missing_) {
     missing_ = std::move(missing);
-    status_ = ui_core::missing_line(missing_);
-    status_lines_.clear();
-    if (body_.width > 0) layout(body_, fonts);
-    needs_paint = true;
+    restate_status(fonts);
   }
   // Step 2: the list.
   if (list_stamp_.forced || !list_stamp_.valid || list_stamp_.people != people_ ||
@@ -140,6 +157,79 @@ void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directo
   }
   // Step 4: the member search.
   rebuild_suggestions(directory, fonts);
+}
+
+// ---- refusals ---------------------------------------------------------------------------------
+
+namespace {
+
+std::string team_name_of(const std::vector<Team>& teams, TeamId id) {
+  for (const Team& t : teams)
+    if (t.id == id) return t.name;
+  return "the team";
+}
+
+// What a refused team action did not do, and why ("why" is the service's
+// refusal in the user's words); empty for what is no team action (the
+// Share dialog's grants say their own).
+std::string refusal_line(const PendingChange& change, std::string_view why, const std::vector<Team>& teams,
+                         const identity_core::Directory& directory) {
+  const auto person = [&](const Principal& p) { return directory.display_name(p.person()); };
+  const auto admins = [&](TeamId id) {
+    const Team* a = access_core::admins_team(teams);
+    return a != nullptr && a->id == id;
+  };
+  if (const auto* c = std::get_if<pending::Creating>(&change))
+    return fmt::format("The team \xE2\x80\x9C{}\xE2\x80\x9D was not created: {}", c->name, why);
+  if (const auto* d = std::get_if<pending::Deleting>(&change))
+    return fmt::format("The team \xE2\x80\x9C{}\xE2\x80\x9D was not deleted: {}", team_name_of(teams, d->team), why);
+  if (const auto* m = std::get_if<pending::Membership>(&change)) {
+    const std::string who = person(m->person);
+    if (admins(m->team))
+      return m->adding ? fmt::format("{} was not made an admin: {}", who, why)
+                       : fmt::format("{} is still an admin: {}", who, why);
+    const std::string team = team_name_of(teams, m->team);
+    return m->adding ? fmt::format("{} was not added to {}: {}", who, team, why)
+                     : fmt::format("{} was not removed from {}: {}", who, team, why);
+  }
+  if (const auto* m = std::get_if<pending::Manager>(&change)) {
+    const std::string who = person(m->person), team = team_name_of(teams, m->team);
+    return m->making ? fmt::format("{} was not made a manager of {}: {}", who, team, why)
+                     : fmt::format("{} is still a manager of {}: {}", who, team, why);
+  }
+  return {};
+}
+
+}  // namespace
+
+void TeamsPane::follow_failure(const AccessAdapter& model, const identity_core::Directory& directory,
+                               FontSystem& fonts) {
+  if (failure_seen_ == model.failure_revision) return;
+  failure_seen_ = model.failure_revision;
+  std::string refusal;
+  if (model.failure && model.failure_change)
+    refusal = refusal_line(*model.failure_change, *model.failure, teams_, directory);
+  // A refused creation keeps what was typed: the prompt comes back with the
+  // name in its field and the refusal under it, to be tried again or
+  // changed. Never over another prompt the user has opened since.
+  if (!refusal.empty() && !prompt.open)
+    if (const auto* c = std::get_if<pending::Creating>(&*model.failure_change)) {
+      open_new_team(fonts, c->name);
+      refused_hint_ = *model.failure;
+      refresh_name_hint(fonts);
+    }
+  if (refusal != refusal_) {
+    refusal_ = std::move(refusal);
+    restate_status(fonts);
+  }
+}
+
+void TeamsPane::restate_status(FontSystem& fonts) {
+  const std::string missing = ui_core::missing_line(missing_);
+  status_ = refusal_.empty() ? missing : missing.empty() ? refusal_ : refusal_ + "\n" + missing;
+  status_lines_.clear();
+  if (body_.width > 0) layout(body_, fonts);
+  needs_paint = true;
 }
 
 // ---- list -------------------------------------------------------------------------------------

@@ -80,6 +80,7 @@ Directory Directory::listing() const {
   copy.by_id_ = by_id_;
   copy.revision_ = revision_;
   copy.listing_missing_ = listing_missing_;
+  copy.listed_ = listed_;
   return copy;
 }
 
@@ -97,7 +98,8 @@ bool Directory::apply(const DirectoryEvent& event) {
       if (const User* known = lookup(AvatarKey::of(u.principal))) u.photo = known->photo;
     }
     const bool was_missing = std::exchange(listing_missing_, false);
-    if (incoming == people_) return was_missing;
+    const bool first = !std::exchange(listed_, true);  // an empty first list lands too
+    if (incoming == people_) return was_missing || first;
     people_ = std::move(incoming);
     rebuild_indexes();
     return true;

@@ -106,6 +106,9 @@ class Directory {
   // Whether the last fetch of the user list failed and it is fetched
   // again: the windows that list the people say so.
   bool listing_missing() const { return listing_missing_; }
+  // Whether a user list has landed (empty or not); before, an empty
+  // directory is one still on its way, not one without people.
+  bool listed() const { return listed_; }
   std::uint64_t revision() const { return revision_; }
   // Counts one applied change; the avatar feed calls it when `apply` said so.
   void bump_revision() { ++revision_; }
@@ -132,6 +135,7 @@ class Directory {
   std::unordered_map<UserId, std::size_t, UserIdHash> by_id_;
   std::uint64_t revision_ = 0;
   bool listing_missing_ = false;
+  bool listed_ = false;
   AvatarFeedState feed_;
 };
 

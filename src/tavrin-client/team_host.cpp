@@ -10,6 +10,7 @@
 #include "tavrin-client/asset_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/client_hooks.hpp"
+#include "tavrin-client/drain.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "hub-slot/shell.hpp"
 #include "modal-host/modal_host.hpp"
@@ -95,7 +96,22 @@ std::shared_ptr<TeamHost> make_team_host(std::shared_ptr<team_slot::TeamFeed> li
   return h;
 }
 
+// The Hub's "Who has access…" on a channel, left in the hub shell by its
+// intent drain (the live channel's id and its name; on the mock arm the
+// name twice): the Share dialog opens on that channel.
+void take_channel_access(ui_shell::App& app, ClientApp& c) {
+  if (!c.hub_shell) return;
+  std::optional<std::pair<std::string, std::string>> asked;
+  {
+    auto shell = c.hub_shell->hold();
+    asked = std::exchange(shell->access_request, std::nullopt);
+  }
+  if (!asked) return;
+  deliver_share_request(app, ShareSubject{"channel", std::move(asked->first), std::move(asked->second), {}, {}});
+}
+
 void run_team_slot(ui_shell::App& app, ClientApp& c, std::vector<hub_slot::CreatedChannel> channels) {
+  take_channel_access(app, c);
   if (!c.teams) return;
   // Mock runs: the dashboard store's listing, when it moved, to the access mock.
   // Compared in place first, so an unchanged listing costs no allocation.

@@ -52,7 +52,8 @@ struct TeamHost {
 // The host over the live feed when there is one, else over a freshly
 // seeded mock feed.
 std::shared_ptr<TeamHost> make_team_host(std::shared_ptr<team_slot::TeamFeed> live);
-// The access step of the slot pump (after the wire pump): the modal hosts'
+// The access step of the slot pump (after the wire pump): the Hub's "Who
+// has access…" on a channel (the Share dialog on it), the modal hosts'
 // open-team requests, the "Who can see this?" asks of the channels the hub
 // created (`channels`) and of the document host's new dashboards, the
 // picker's answers and their grants, the people directory, the team slot's

@@ -346,7 +346,10 @@ std::unique_ptr<ProgramWorlds> serve_program_worlds(FakeBackend& backend, Progra
         options.today));
   }
   if (has(ProgramWorld::Access)) {
-    out->access = serve_access_world(backend);
+    // Everybody the directory names may join a team or manage one.
+    std::vector<AccessPerson> others;
+    for (const WorldUser& u : people) others.push_back({u.id, u.email, u.display_name});
+    out->access = serve_access_world(backend, others);
     // A dashboard a client creates is stamped as the service stamps a new
     // resource, so the access world answers its holders and grants.
     if (out->dashboard_state) {
@@ -356,7 +359,7 @@ std::unique_ptr<ProgramWorlds> serve_program_worlds(FakeBackend& backend, Progra
       });
     }
     gather_grants();
-    out->lines_.push_back("world access: the teams superuser, research and quant, each person's role, the grants");
+    out->lines_.push_back("world access: the teams superuser, research and quant, each person's role, the grants; teams created, deleted and changed");
   }
   if (has(ProgramWorld::Wire)) {
     const std::map<std::uint32_t, std::int64_t> owners{{wire::mock_world::kOwner, dashboards.me.id}, {23, ravi.id}};

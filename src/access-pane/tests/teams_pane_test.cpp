@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "access-pane/option_rows.hpp"
+#include "recording_backend.hpp"
 #include "teams_fixture.hpp"
 
 namespace access_pane {
@@ -188,6 +189,103 @@ TEST_F(TeamsModel, TheStatusLineNamesTheMissingPeopleDirectory) {
   frame();
   EXPECT_TRUE(pane.status_text().empty());
   EXPECT_EQ(pane.status_rect().height, 0.f);
+}
+
+// A team action the service refuses is said along the foot in the user's
+// words, naming what was not done, until the next action; a refused
+// creation brings its prompt back with the name as typed and the refusal
+// under it. The Share dialog's refusals are its own.
+TEST_F(TeamsModel, ARefusedTeamActionIsSaidAndARefusedNameIsKept) {
+  using access_core::AccessError;
+  const TeamId quant = team_id("quant"), admins = team_id("Admins");
+  const Principal tomas = Principal::user(kTomas);
+  // Each intent queued and sent (to a service that answers nothing of its
+  // own), then refused.
+  testing::RecordingBackend service;
+  const auto refuse = [&](AccessIntent i, AccessError why) {
+    model.apply_intent(i);
+    model.pump(service, 0);
+    ASSERT_FALSE(model.in_flight.empty());
+    const std::uint64_t id = model.in_flight.back().request;
+    if (std::holds_alternative<intent::CreateTeam>(i))
+      model.apply_event(access_core::event::Created{std::unexpected(why), 0, id});
+    else
+      model.apply_event(access_core::event::Done{std::unexpected(why), 0, id});
+    frame();
+  };
+  const AccessError denied = AccessError::of(AccessError::Kind::PermissionDenied);
+  struct Case {
+    AccessIntent intent;
+    const char* says;
+  };
+  const Case cases[] = {
+      {intent::DeleteTeam{quant}, "The team \xE2\x80\x9Cquant\xE2\x80\x9D was not deleted: "},
+      {intent::AddMember{tomas, quant}, "Tomas Berg was not added to quant: "},
+      {intent::RemoveMember{Principal::user(kNadia), quant}, "Nadia Haddad was not removed from quant: "},
+      {intent::AddMember{tomas, admins}, "Tomas Berg was not made an admin: "},
+      {intent::RemoveMember{Principal::user(kAna), admins}, "Ana Lind is still an admin: "},
+      {intent::MakeManager{tomas, quant}, "Tomas Berg was not made a manager of quant: "},
+      {intent::RemoveManager{Principal::user(kNadia), quant}, "Nadia Haddad is still a manager of quant: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    refuse(c.intent, denied);
+    EXPECT_EQ(pane.refusal_text(), std::string(c.says) + "You don't have permission to do that.");
+    EXPECT_EQ(pane.status_text(), pane.refusal_text());
+    EXPECT_GT(pane.status_rect().height, 0.f);
+    EXPECT_FALSE(pane.prompt_open());
+  }
+  // The next action clears it.
+  model.apply_intent(intent::Refresh{});
+  frame();
+  EXPECT_TRUE(pane.refusal_text().empty());
+  EXPECT_EQ(pane.status_rect().height, 0.f);
+
+  // A refused creation: said, and its prompt back with the name kept.
+  refuse(intent::CreateTeam{"Desk Ops"}, AccessError::rejected("The role service is down for maintenance"));
+  EXPECT_EQ(pane.refusal_text(),
+            "The team \u201cDesk Ops\xE2\x80\x9D was not created: The role service is down for maintenance");
+  ASSERT_TRUE(pane.prompt_open());
+  EXPECT_EQ(pane.prompt.spec->title, "New team");
+  EXPECT_EQ(pane.prompt.input->text(), "Desk Ops");
+  EXPECT_EQ(pane.name_hint_text(), "The role service is down for maintenance");
+  EXPECT_NE(pane.prompt.buttons[1].enabled, 0);  // to be tried again as it stands
+  // Tried again: the line goes, and what the prompt sends is the name kept.
+  key(K::Enter);
+  EXPECT_EQ(drain(pane), std::vector<std::string>{describe(intent::CreateTeam{"Desk Ops"})});
+  model.apply_intent(intent::CreateTeam{"Desk Ops"});
+  frame();
+  EXPECT_TRUE(pane.refusal_text().empty());
+  // Refused again, and the name listed meanwhile (another client made it):
+  // the prompt says it is taken and waits for another name; an edit drops
+  // the service's refusal.
+  refuse(intent::CreateTeam{"Desk Ops"}, AccessError::rejected("busy"));
+  ASSERT_TRUE(pane.prompt_open());
+  EXPECT_EQ(pane.name_hint_text(), "busy");
+  access_core::event::Teams more{model.teams, model.is_admin, {}};
+  more.teams.push_back(Team{"Desk Ops", {}, {}, 77, false, true, true});
+  model.apply_event(std::move(more));
+  frame();
+  EXPECT_EQ(pane.name_hint_text(), "A team with that name exists already");
+  EXPECT_EQ(pane.prompt.buttons[1].enabled, 0);
+  type(" 2");
+  EXPECT_FALSE(pane.name_hint_text());
+  EXPECT_NE(pane.prompt.buttons[1].enabled, 0);
+  key(K::Escape);
+  EXPECT_TRUE(drain(pane).empty());
+  // A refusal that lands while another prompt is open leaves that prompt.
+  pane.confirm_delete_team(quant, "quant", fonts);
+  refuse(intent::CreateTeam{"Desk B"}, AccessError::of(AccessError::Kind::NameExists));
+  EXPECT_EQ(pane.prompt.spec->title, "Delete quant?");
+  EXPECT_EQ(pane.refusal_text(),
+            "The team \u201cDesk B\xE2\x80\x9D was not created: A team with that name exists already.");
+  key(K::Escape);
+  // The Share dialog's refusal is no team action: the line says nothing.
+  access_core::ResourceRef channel;
+  channel.id = "42";
+  refuse(intent::Grant{tomas, channel, 0}, denied);
+  EXPECT_TRUE(model.failure.has_value());
+  EXPECT_TRUE(pane.refusal_text().empty());
 }
 
 TEST_F(TeamsModel, ReleasesQueueMembershipManagerAndAdministratorChanges) {
@@ -477,6 +575,55 @@ TEST_F(TeamsLayout, WithoutNewTeamTheListReachesTheBottom) {
   EXPECT_FALSE(pane.new_team_shown());
   EXPECT_FLOAT_EQ(pane.list_grid.rect.bottom(), body.bottom() - m.pad_x());
   EXPECT_GT(pane.list_grid.rect.height, with.height);
+}
+
+// Before a listing lands the lists say they are loading (an empty list
+// then is one on its way), and "New team…" stays, unable to act until the
+// listing says whether the user may create teams; "No teams" and "No
+// people" only once a listing has landed empty. A listing that failed
+// (the line says it is retried) has not landed either.
+TEST(TeamsLoading, AListStillOnItsWaySaysSoAndNoneOnlyOnceLandedEmpty) {
+  text_engine::FontSystem& fonts = test_fonts();
+  AccessAdapter model;
+  identity_core::Directory directory;
+  directory.apply(identity_core::directory_event::Me{access_mock::seed_people()[0]});
+  TeamsPane pane{fonts};
+  const auto frame = [&] {
+    pane.rebuild(model, directory, fonts);
+    pane.layout({0, 40, 900, 580}, fonts);
+  };
+  const auto people_says = [&] {
+    pane.show_people(true);
+    frame();
+    const std::string text = pane.empty_list_text();
+    pane.show_people(false);
+    frame();
+    return text;
+  };
+  frame();
+  EXPECT_EQ(pane.empty_list_text(), "Loading teams\u2026");
+  EXPECT_TRUE(pane.new_team_shown());
+  EXPECT_GT(pane.new_team.rect.width, 0.f);
+  EXPECT_FALSE(pane.new_team.enabled);
+  EXPECT_EQ(people_says(), "Loading people\u2026");
+  // Failed and retried: still not landed.
+  directory.apply(identity_core::directory_event::ListingMissing{});
+  model.apply_event(access_core::event::Teams{{}, false, {"the team list"}});
+  frame();
+  EXPECT_EQ(pane.empty_list_text(), "Loading teams\u2026");
+  EXPECT_FALSE(pane.new_team.enabled);
+  EXPECT_EQ(people_says(), "Loading people\u2026");
+  // Landed empty: none, and "New team…" as the listing says.
+  directory.apply(identity_core::directory_event::Users{{}});
+  model.apply_event(access_core::event::Teams{{}, true, {}});
+  frame();
+  EXPECT_EQ(pane.empty_list_text(), "No teams");
+  EXPECT_TRUE(pane.new_team_shown());
+  EXPECT_TRUE(pane.new_team.enabled);
+  EXPECT_EQ(people_says(), "No people");
+  model.apply_event(access_core::event::Teams{{}, false, {}});
+  frame();
+  EXPECT_FALSE(pane.new_team_shown());
 }
 
 // ---- input ------------------------------------------------------------------------------------

@@ -57,6 +57,19 @@ TEST(Directory, AMissingListingLastsUntilTheNextList) {
   EXPECT_FALSE(d.apply(users({user("a@x", "Ana", 1)})));
 }
 
+// The first list lands even when it is empty (an empty directory is then
+// one without people, no longer one on its way); the copy keeps that.
+TEST(Directory, TheFirstListLandsEvenEmpty) {
+  Directory d;
+  EXPECT_FALSE(d.listed());
+  EXPECT_TRUE(d.apply(directory_event::ListingMissing{}));
+  EXPECT_FALSE(d.listed());
+  EXPECT_TRUE(d.apply(users({})));
+  EXPECT_TRUE(d.listed());
+  EXPECT_TRUE(d.listing().listed());
+  EXPECT_FALSE(d.apply(users({})));
+}
+
 TEST(Directory, ResendsPhotosAndFailures) {
   Directory d;
   ASSERT_TRUE(d.apply(users({user("a@x", "Ana", 1), user("b@x", "Bo", 2)})));

@@ -11,7 +11,10 @@
 // with their photos (golden docs/live-program-teams.png, the window as the
 // X server shows it); the Dashboards window's Share… on Risk Overview shows
 // the service's holders and, typed into its search, the service's people
-// and teams (golden docs/live-program-share.png).
+// and teams (golden docs/live-program-share.png); the Hub's "Who has
+// access…" on general (its rail row's context menu) opens the Share dialog
+// on the channel with the service's holders (golden
+// docs/live-program-channel-access.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +40,7 @@
 #include "hub-slot/live_arm.hpp"
 #include "hub-slot/live_step.hpp"
 #include "hub-slot/shell.hpp"
+#include "hub/pane.hpp"
 #include "os/env.hpp"
 #include "program_run.hpp"
 #include "program_worlds.hpp"
@@ -517,6 +521,86 @@ TEST_F(LiveProgramRun, ShareShowsTheServicesHoldersAndPeople) {
     ASSERT_TRUE(gpu_testing::write_png(masked.string(), want.rgba, want.width, want.height));
     ui_paint_testing::expect_golden(got, masked.string(), 4);
   }
+}
+
+// Where the main window shows the Hub's rail row of the live channel
+// `key`, and the live channel's rail id; none before the live model lists it.
+std::optional<std::pair<At, std::uint64_t>> live_channel_row(ui_shell::App& app, std::string_view key) {
+  hub_slot::HubWindow* window = hub_window(app);
+  const document_host::Deck* deck = main_deck(app);
+  if (window == nullptr || deck == nullptr) return std::nullopt;
+  std::optional<std::uint64_t> id;
+  {
+    auto shell = client(app, "test").hub_shell->hold();
+    hub_slot::LiveArm* live = shell->live();
+    if (live != nullptr && live->hub.model) id = live->hub.model->channel_ids.lookup(key);
+  }
+  if (!id) return std::nullopt;
+  // The rail's rows top to bottom, each asked what it is; the pane lays
+  // out in the slide's coordinates, which the deck places.
+  hub::Rail& rail = window->slot().pane().rail();
+  const ui_paint::Rect r = rail.rect();
+  for (float y = r.y + 1; y < r.bottom(); y += 2)
+    if (const std::optional<hub::RailEntryHit> hit = rail.entry_at(r.x + r.width / 2, y); hit && hit->id == *id)
+      return std::pair{At{deck->rect().x + r.x + r.width / 2, deck->rect().y + y + 6}, *id};
+  return std::nullopt;
+}
+
+// A right button's press and release at `at`.
+std::vector<ShellInputEvent> right_click(At at) {
+  std::vector<ShellInputEvent> out = click(at);
+  for (ShellInputEvent& e : out) e.button = window_loop::button::kRight;
+  return out;
+}
+
+// The Hub by its rail entry; general's row right-clicked once the slide
+// rests on the live hub; "Who has access…" in the row's menu: the Share
+// dialog opens on #general with the service's holders.
+TEST_F(LiveProgramRun, WhoHasAccessOnAChannelShowsTheServicesHolders) {
+  const auto general_shown = [](ui_shell::App& app) {
+    return deck_rests_on_hub(app) && live_item(app, "Morning from Ana Lind") != nullptr &&
+           live_channel_row(app, "ch-general").has_value();
+  };
+  const auto menu_open = [](ui_shell::App& app) {
+    hub_slot::HubWindow* w = hub_window(app);
+    return w != nullptr && w->slot().pane().rail_popups().context_menu_open();
+  };
+  // The menu's "Who has access…", where the pane draws it in the window.
+  const auto click_access = [](ui_shell::App& app) {
+    hub::HubPane& pane = hub_window(app)->slot().pane();
+    const hub::RailPopups& popups = pane.rail_popups();
+    const ui_core::Menu& menu = popups.context_menu();
+    const ui_paint::Rect deck = main_deck(app)->rect();
+    for (std::size_t i = 0; i < menu.items.size(); ++i) {
+      if (menu.items[i].label != "Who has access\u2026") continue;
+      const ui_paint::Rect r = menu.item_rect(i, popups.context_metrics(), pane.rect());
+      return click({deck.x + r.x + r.width / 2, deck.y + r.y + r.height / 2});
+    }
+    std::fprintf(stderr, "[test] the channel's menu has no \"Who has access\u2026\"\n");
+    return std::vector<ShellInputEvent>{};
+  };
+  const auto holders_shown = [](ui_shell::App& app) {
+    ClientRoot* root = client_root(app.roots[0]);
+    access_pane::ShareDialog* d = root != nullptr ? root->modal.share_dialog() : nullptr;
+    if (d == nullptr || !d->is_open() || d->rows().size() < 3) return false;
+    std::string holders;
+    bool named = true;
+    for (const access_pane::GrantRow& r : d->rows()) {
+      holders += (holders.empty() ? "" : ", ") + r.name;
+      named = named && reads_as_name(r.name);
+    }
+    std::fprintf(stderr, "[test] %s: holders %s (named %s)\n", d->title().c_str(), holders.c_str(), named ? "yes" : "no");
+    return true;
+  };
+  EXPECT_EXIT(
+      run_live({{{[](ui_shell::App&) { return click(kRailHub); }, true}},
+                {{[](ui_shell::App& app) { return right_click(live_channel_row(app, "ch-general")->first); }, true,
+                  general_shown},
+                 "the Hub slide at rest on the live hub, general on its rail"},
+                {{click_access, true, menu_open, 30}, "general's menu open"},
+                {{nullptr, true, holders_shown}, "the Share dialog on #general with the service's holders"}}),
+      ::testing::ExitedWithCode(0), "\\[test\\] Share #general: holders [^\n]*Ana Lind[^\n]* \\(named yes\\)\n");
+  if (owner_) expect_picture("live-program-channel-access.png");
 }
 
 }  // namespace

@@ -77,6 +77,7 @@
 #include "program_worlds.hpp"
 #include "studio/studio.hpp"
 #include "studio/wire_section.hpp"
+#include "teams_steps.hpp"
 #include "wire-pane/pane.hpp"
 #include "wire-slot/wire_slot.hpp"
 #include "scripted_client.hpp"
@@ -89,23 +90,30 @@
 #include "tavrin-client/teams_window_host.hpp"
 #include "ui-paint/testing/golden.hpp"
 #include "user_run.hpp"
+#include "window_shot.hpp"
 
 namespace tavrin_client::retry_run_test {
 namespace {
 
 using namespace scripted_client;
 using served_run::announced;
+using teams_steps::into_teams;
+using teams_steps::listed_names;
+using teams_steps::open_teams;
+using window_shot::read_window;
+using window_shot::shoot_window;
+using window_shot::SteadyShot;
 using namespace std::chrono_literals;
 using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;
 
 
-// Where a 1600 x 900 main window puts Settings and the Hub on the rail, and
+// Where a 1600 x 900 main window puts the Hub on the rail, and
 // quant's row in the Teams & people window.
 struct Point {
   float x, y;
 };
-constexpr Point kSettings{42, 799}, kHub{42, 461}, kQuantRow{68, 175};
+constexpr Point kHub{42, 461}, kQuantRow{68, 175};
 
 // The spoilt list fails (the machine tries again after about 1, 2, 4, 8,
 // 16 s and then every 30 s) until the child has seen the window say so and
@@ -120,54 +128,6 @@ std::vector<ShellInputEvent> press_at(Point at) {
 // The main window's title in a live run ("dashboard — " and the signed-in
 // user) as a pattern.
 const std::string kMainWindowPattern = "dashboard .*";
-
-// The X server's picture of the window whose title is `title` (a pattern),
-// cut from the screen.
-std::optional<user_run::Shot> read_window(const std::string& title) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr) return std::nullopt;
-  const std::optional<user_run::Geometry> g =
-      user_run::window_geometry(display, user_run::find_window(display, "^" + title + "$"));
-  if (!g || g->x < 0 || g->y < 0) return std::nullopt;
-  return user_run::capture_area(display, *g);
-}
-
-bool shoot_window(const std::string& title, const fs::path& path) {
-  const std::optional<user_run::Shot> cut = read_window(title);
-  return cut && gpu_testing::write_png(path.string(), cut->rgba, cut->width, cut->height);
-}
-
-// The window's picture once the screen shows it at rest: on a busy machine
-// the screen trails what the program has drawn by a frame or more (a slide
-// still on its way, a text whose raster is still being made), so each call
-// reads the window again a while after the last and answers true, with the
-// picture at `path`, once two reads in a row are alike.
-class SteadyShot {
- public:
-  bool take(const std::string& title, const fs::path& path) {
-    const auto now = std::chrono::steady_clock::now();
-    if (last_ && now - *last_ < std::chrono::milliseconds(300)) return false;
-    last_ = now;
-    std::optional<user_run::Shot> cut = read_window(title);
-    if (!cut) return false;
-    const bool alike = previous_ && previous_->width == cut->width && previous_->height == cut->height &&
-                       previous_->rgba == cut->rgba;
-    previous_ = std::move(cut);
-    return alike && gpu_testing::write_png(path.string(), previous_->rgba, previous_->width, previous_->height);
-  }
-
- private:
-  std::optional<std::chrono::steady_clock::time_point> last_;
-  std::optional<user_run::Shot> previous_;
-};
-
-// The Teams & people window once shown (`presented`: once its last picture
-// is on the screen).
-teams_window::TeamsWindow* open_teams(ui_shell::App& app, bool presented = true) {
-  TeamsHost* host = teams_host(app);
-  if (host == nullptr || !app.teams || !app.teams->visible || (presented && !app.teams->presented)) return nullptr;
-  return host->window().is_open() ? &host->window() : nullptr;
-}
 
 // The Teams & people window's picture as the X server has it, at `path`.
 void shoot_teams(const fs::path& path) {
@@ -202,8 +162,6 @@ class RetryRun : public seen_mark::ProxiedRun {
   }
 };
 
-ui_shell::WindowId into_teams(ui_shell::App& app) { return app.teams->window_id; }
-
 // A wait of up to 30 quiet ticks on what the Teams & people window shows.
 Step teams_wait(std::string what, std::function<bool(ui_shell::App&)> ready) {
   Step step{nullptr, true, announced(std::move(what), std::move(ready)), 30};
@@ -217,14 +175,6 @@ Step teams_wait(std::string what, std::function<bool(ui_shell::App&)> ready) {
 // while nothing in it moves may wait for a first present until it draws
 // again, and the click draws it.
 std::vector<Step> to_quants_page() {
-  const auto settings_open = [](ui_shell::App& app) {
-    ClientRoot* root = client_root(app.roots[0]);
-    return root != nullptr && root->modal.settings.open && root->modal.settings.teams_button.rect.width > 0;
-  };
-  const auto press_teams_button = [](ui_shell::App& app) {
-    const ui_paint::Rect r = client_root(app.roots[0])->modal.settings.teams_button.rect;
-    return press_at({r.x + r.width / 2, r.y + r.height / 2});
-  };
   const auto teams_listed = [](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app, false);
     return w != nullptr && w->pane().list_rows().size() >= 3;
@@ -232,10 +182,7 @@ std::vector<Step> to_quants_page() {
   Step quant{[](ui_shell::App&) { return press_at(kQuantRow); }, true,
              announced("the Teams & people window listing the teams", teams_listed), 60};
   quant.target = into_teams;
-  std::vector<Step> steps;
-  steps.push_back({[](ui_shell::App&) { return press_at(kSettings); }, true,
-                   announced("the dashboards on the ring", {})});
-  steps.push_back({press_teams_button, true, announced("the settings dialog", settings_open), 30});
+  std::vector<Step> steps = teams_steps::to_teams_window();
   steps.push_back(std::move(quant));
   return steps;
 }
@@ -394,13 +341,6 @@ Step to_people_list() {
   return people;
 }
 
-// The names the window's list shows, in its order ("none" for none).
-std::string listed_names(teams_window::TeamsWindow& w) {
-  std::string out;
-  for (const access_pane::TeamListRow& row : w.pane().list_rows()) out += (out.empty() ? "" : ", ") + row.first;
-  return out.empty() ? std::string("none") : out;
-}
-
 TEST_P(PeopleRetryRun, ThePeopleListShowsOnlyTheServicesPeopleAndSaysWhileTheyAreMissing) {
   const fs::path missing_picture = dir_ / "people-missing.png";
   const fs::path filled_picture = dir_ / "people-listed.png";
@@ -454,6 +394,89 @@ INSTANTIATE_TEST_SUITE_P(Faults, PeopleRetryRun,
                          [](const ::testing::TestParamInfo<test_support::Fault>& info) {
                            return info.param == test_support::Fault::Held ? "Held" : "EntriesRetyped";
                          });
+
+// The user directory and every team's member list held (their answers kept
+// back past the client's time-out), until the window has shown it: while
+// the listings are on their way the Teams list says "Loading teams…" with
+// "New team…" in its place, unable to act (golden
+// docs/live-program-teams-loading.png), and the People list "Loading
+// people…" (golden docs/live-program-teams-people-loading.png), neither
+// "No teams" nor "No people"; once the service answers they are listed.
+class TeamsLoadingRun : public RetryRun {
+ protected:
+  static test_support::FaultRule held(std::string path) {
+    return {.fault = test_support::Fault::Held, .first = kSpoiltAnswers, .path_prefix = std::move(path), .hold = 40000ms,
+            .whole_path = true};
+  }
+  test_support::FaultRule rule() const override { return held("/api/auth/user"); }
+  void SetUp() override {
+    RetryRun::SetUp();
+    if (IsSkipped() || !owner_) return;
+    for (const std::int64_t team : {fake_backend::kAccessAdmins, fake_backend::kAccessResearch, fake_backend::kAccessQuant})
+      proxy_->add_rule(held("/api/auth/role/" + std::to_string(team) + "/member"));
+  }
+};
+
+TEST_F(TeamsLoadingRun, AListOnItsWaySaysItIsLoadingNotThatThereIsNone) {
+  const fs::path teams_picture = dir_ / "teams-loading.png";
+  const fs::path people_picture = dir_ / "people-loading.png";
+  auto shot = std::make_shared<SteadyShot>();
+  const auto foot = [](teams_window::TeamsWindow& w) {
+    return w.pane().status_text().empty() ? std::string("nothing") : w.pane().status_text();
+  };
+  // The Teams list while nothing has landed, its picture once it holds still.
+  const auto teams_loading = [=](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr || w->pane().showing_people() || !w->pane().list_rows().empty()) return false;
+    if (!shot->take("Teams & people", teams_picture)) return false;
+    const access_pane::TeamsButton& b = w->pane().new_team;
+    std::fprintf(stderr, "[test] Teams: %s; New team\u2026 shown: %s, acts: %s; the foot says: %s\n",
+                 w->pane().empty_list_text().c_str(), w->pane().new_team_shown() && b.rect.width > 0 ? "yes" : "no",
+                 b.enabled ? "yes" : "no", foot(*w).c_str());
+    return true;
+  };
+  // The People switch, once the Teams list has been seen.
+  Step people{[](ui_shell::App& app) {
+                const ui_paint::Rect r = open_teams(app, false)->pane().segments.rect;
+                return press_at({r.x + r.width * 3 / 4, r.y + r.height / 2});
+              },
+              true, announced("the Teams list loading", teams_loading), 30};
+  people.target = into_teams;
+  auto people_shot = std::make_shared<SteadyShot>();
+  const auto people_loading = [=](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr || !w->pane().showing_people() || !w->pane().list_rows().empty()) return false;
+    if (!people_shot->take("Teams & people", people_picture)) return false;
+    std::fprintf(stderr, "[test] People: %s; the foot says: %s\n", w->pane().empty_list_text().c_str(),
+                 foot(*w).c_str());
+    seen_mark::mark_seen(people_picture.parent_path());
+    return true;
+  };
+  // Then the held lists are answered (after the client's time-out they are
+  // asked again): the people listed, the teams known.
+  const auto filled = [](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr || w->pane().list_rows().size() < 8 || w->pane().teams().size() < 3) return false;
+    std::string teams;
+    for (const access_pane::Team& t : w->pane().teams()) teams += (teams.empty() ? "" : ", ") + t.name;
+    std::fprintf(stderr, "[test] then: people listed: %s; teams: %s\n", listed_names(*w).c_str(), teams.c_str());
+    return true;
+  };
+  std::vector<Step> steps = teams_steps::to_teams_window();
+  steps.push_back(std::move(people));
+  steps.push_back(teams_wait("the People list loading", people_loading));
+  steps.push_back(teams_wait("the service's people and teams", filled));
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] Teams: Loading teams\u2026; New team\u2026 shown: yes, acts: no; the foot says: nothing\n"
+              "(.|\n)*\\[test\\] People: Loading people\u2026; the foot says: nothing\n"
+              "(.|\n)*\\[test\\] then: people listed: Ana Lind, Kenji Sato, L\u00e9a Moreau, Nadia Haddad, Piet de "
+              "Vries, Ravi Nair, Sofia Rossi, Tomas Berg; teams: Admins, quant, research\n");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Held), 4u);
+    expect_teams_pictures(teams_picture, "live-program-teams-loading.png", people_picture,
+                          "live-program-teams-people-loading.png");
+  }
+}
 
 // Every team's member and access lists cut, and the directory held, at
 // once: the window's line names each of them, so it runs over more than one

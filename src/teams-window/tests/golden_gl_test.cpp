@@ -3,7 +3,8 @@
 // "quant" selected (docs/teams-window.png) and the people list
 // (docs/teams-window-people.png), and the status line while a list is
 // fetched again (docs/teams-window-retrying.png; wrapped in the smallest
-// window, docs/teams-window-retrying-wrapped.png); in a live run against the loopback
+// window, docs/teams-window-retrying-wrapped.png), two long team names cut
+// with "…" (docs/teams-window-long-names.png); in a live run against the loopback
 // back-end's worlds as the fake-backend program serves them, the service's
 // teams over the service's directory (docs/live-teams-window.png).
 #include <gtest/gtest.h>
@@ -232,6 +233,26 @@ TEST_F(TeamsWindowGolden, TheNewTeamPromptWithCreateTeamDisabled) {
   ASSERT_EQ(w.pane().prompt.buttons.size(), 2u);
   ASSERT_EQ(w.pane().prompt.buttons[1].enabled, 0);
   expect(w, "teams-window-new-team.png");
+}
+
+// Two teams whose long names differ only at their ends: the page's heading
+// and the list's rows cut each where it no longer fits, with "…", so
+// neither reads as a whole name it is not (docs/teams-window-long-names.png).
+TEST_F(TeamsWindowGolden, LongTeamNamesAreCutWithAnEllipsis) {
+  auto feed = team_slot::TeamFeed::seeded_mock();
+  const identity_core::Directory directory = seeded_directory();
+  const auto window = quant_window(feed, directory);
+  TeamsWindow& w = *window;
+  const std::string stem = "Foreign exchange options, rates and structured products trading desk \xE2\x80\x94 ";
+  for (const char* office : {"London office", "Singapore office"}) {
+    auto f = feed->borrow();
+    f->model.apply_intent(access_pane::intent::CreateTeam{stem + office});
+  }
+  run_frames(w, *feed, 4);
+  w.show_team(team(*feed, stem + "Singapore office"));
+  run_frames(w, *feed, 20);
+  ASSERT_EQ(w.pane().heading_text(), stem + "Singapore office");
+  expect(w, "teams-window-long-names.png");
 }
 
 // What a live run shows: the world the fake-backend program serves (the
