@@ -157,9 +157,15 @@ bool HubPane::run_drafts(ui_core::FontSystem& fonts) {
   } else if (!shown_) {
     return false;
   }
+  // Text typed while no conversation held the composer (a view that showed
+  // none for a moment, as while an assistant's session is being made) is
+  // the user's all the same: it follows the stored draft of the
+  // conversation now shown instead of being dropped.
+  const std::string unowned = draft_owner_ ? std::string() : composer_.text();
   composer_.clear(fonts);
   draft_owner_ = shown_;
   if (stored_draft_) composer_.insert_text(*stored_draft_);
+  if (!unowned.empty()) composer_.insert_text(unowned);
   refresh_mentions();
   return true;
 }

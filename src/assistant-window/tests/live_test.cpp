@@ -112,7 +112,11 @@ TEST_F(AssistantLive, AMessageTypedAndEnteredReachesTheSessionAndItsReplyIsShown
     w.key({document_host::EditKey::Kind::Text, c});
     for (int i = 0; i < 10; ++i) step(w);  // frames go by between a user's keys
   }
-  EXPECT_TRUE(w.slot().pane().send_enabled());
+  // While the session's conversation is being made the view may show none
+  // for a moment (the longer, the busier the machine), and Send has no
+  // target meanwhile: a user presses Enter once Send is enabled, and what
+  // was typed in the gap is still there.
+  ASSERT_TRUE(run_until(w, [&] { return w.slot().pane().send_enabled(); }));
   w.key({document_host::EditKey::Kind::Enter, ""});
   ASSERT_TRUE(run_until(w, [&] {
     const auto sent = world.sent_texts();

@@ -443,6 +443,33 @@ TEST_F(PaneTest, SwitchingConversationSavesTheUntrimmedDraft) {
   EXPECT_EQ(p->draft_owner(), 101u);
 }
 
+// A view that shows no conversation for a moment (the model rebuilt while
+// an assistant's session is made) saves what was typed as the draft; what
+// the user types meanwhile is kept too, after that draft, once the
+// conversation shows again: no keystroke is lost to the gap.
+TEST_F(PaneTest, TextTypedWhileNoConversationShowsFollowsTheDraftBack) {
+  auto p = pane();
+  p->insert_text("h", fonts);
+  p->adopt_view(demo.view(std::nullopt));
+  p->tick(0, fonts);
+  bool saved = false;
+  for (const auto& a : of<intent::Apply>(p->take_intents()))
+    if (const auto* d = std::get_if<change::SetDraft>(&a.change); d && d->conversation == 202 && d->text == "h")
+      saved = true;
+  EXPECT_TRUE(saved) << "the text typed is the conversation's draft while none shows";
+  EXPECT_EQ(p->draft_owner(), std::nullopt);
+  p->insert_text("ello", fonts);
+  demo.state.drafts[202] = "h";
+  p->adopt_view(demo.view(202));
+  p->tick(0, fonts);
+  EXPECT_EQ(p->composer_text(), "hello");
+  EXPECT_EQ(p->draft_owner(), 202u);
+  p->enter(false, fonts);
+  const auto sends = of<intent::Send>(p->take_intents());
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(sends[0].text, "hello");
+}
+
 TEST_F(PaneTest, QuestionAnsweredByKeyAndByClick) {
   Question q;
   q.id = "q-1";
