@@ -125,10 +125,10 @@ TEST_F(LiveRun, TheMainWindowShowsTheServicesDashboardsAndTheRunEndsWithZero) {
   EXPECT_EQ(r.err.find(kLiveToken), std::string::npos) << r.err;
   const std::string path = (dir_ / "ring@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
-  // Two pixels on the right-hand card's edge, (1217, 315) and (1224, 529),
-  // take one of two shades from run to run (6 levels apart; 2 of 6 runs
-  // under load): painted over in both.
-  constexpr tavrin_client::program_run::UnsteadyArea kCardEdge[] = {{1212, 310, 18, 225}};
+  // Pixels on the right-hand card's edge, (1217, 315), (1224, 529) and down
+  // to its bottom corner (1225, 620), take one of two shades from run to run
+  // (up to 6 levels apart; 2 of 6 runs under load): painted over in both.
+  constexpr tavrin_client::program_run::UnsteadyArea kCardEdge[] = {{1212, 310, 18, 320}};
   tavrin_client::program_run::expect_steady_capture(path, ui_paint_testing::docs_picture("live-start.png"), 1600, 900,
                                                     kCardEdge);
 }

@@ -293,8 +293,9 @@ TEST_F(CaptureStoppedRun, AFolderThatStopsBeingWritableMidRunSaysRecordingStoppe
   if (owner_) {
     const std::string path = (dir_ / "ring@1.00.png").string();
     // The right-hand card's edge takes one of two shades from run to run
-    // (as in the live start's picture).
-    constexpr program_run::UnsteadyArea kCardEdge[] = {{1212, 310, 18, 225}};
+    // (as in the live start's picture), down to its bottom corner (a pixel
+    // there differed by 4 levels in a 2-core run).
+    constexpr program_run::UnsteadyArea kCardEdge[] = {{1212, 310, 18, 320}};
     program_run::expect_steady_capture(path, ui_paint_testing::docs_picture("live-program-recording-stopped.png"), 1600,
                                        900, kCardEdge);
   }
