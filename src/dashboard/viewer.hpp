@@ -710,6 +710,9 @@ class Viewer final : public PeopleSink {
   std::array<float, 12> label_metric_values() const;
   // The pill under card `index`: the label's width and its margins.
   float pill_width(std::size_t index) const;
+  // The room a pill keeps beside its name: the insets (and the close
+  // button's, when labels carry buttons).
+  float pill_margins() const;
 
   // ---- Raster extents and the deep zoom boost (viewer_extents.cpp)
   void raster_step(float stage_w, float stage_h, float scale);

@@ -19,10 +19,13 @@ std::array<float, 12> Viewer::label_metric_values() const {
   return out;
 }
 
+float Viewer::pill_margins() const {
+  return label_buttons ? metrics[2] + 2 * metrics[4] + metrics[9] : 2 * metrics[2];
+}
+
 float Viewer::pill_width(std::size_t index) const {
   const float own = labels.width_of(index);
-  const float margins = label_buttons ? metrics[2] + 2 * metrics[4] + metrics[9] : 2 * metrics[2];
-  return std::clamp(own + margins, 2 * metrics[2], std::max(metrics[6], 2 * metrics[2]));
+  return std::clamp(own + pill_margins(), 2 * metrics[2], std::max(metrics[6], 2 * metrics[2]));
 }
 
 LabelBox Viewer::label_layout(std::size_t index, const CameraRecord& camera, float scale) const {
@@ -101,8 +104,13 @@ void Viewer::record_pills(const RecordPainter& painter, bool titles_ran) {
     // Title.
     DrawList& title = body_mut(c.slots[3].body, none, pool, fresh_allocations);
     const float clip_w = label_buttons ? w - metrics[4] - metrics[9] : w - 2;
+    // A name wider than the pill's room for it ends in "…" within the
+    // room, instead of being cut off mid-letter by the clip.
+    ui_core::Label& name = labels[i].label;
+    name.max_width = std::max(w - pill_margins(), 0.0f);
+    name.layout(painter.fonts);
     text_engine::Buffer b(text_engine::Metrics{metrics[0], metrics[1]});
-    b.set_text(dashboards[i].name, text_engine::Attrs{});
+    b.set_text(name.shown, text_engine::Attrs{});
     b.shape(painter.fonts);
     append_glyphs(b, metrics[2], metrics[3], 1, ui_paint::Rect{0, 0, std::max(clip_w, 0.0f), h},
                   text_colour, title.base_glyphs);

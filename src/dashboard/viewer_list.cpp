@@ -210,9 +210,9 @@ void Viewer::sync_view_toggles(bool grid_on) {
   const bool checked[5] = {!grid_on, grid_on, auto_rotate, curve, name_labels};
   const bool enabled[5] = {true, true, !grid_on, !grid_on, true};
   for (std::size_t i = 0; i < 5; ++i) {
-    FooterItem& item = footer.items[i];
-    item.active = checked[i];
-    item.enabled = enabled[i];
+    footer.items[i].active = checked[i];
+    // A toggle disabled under the pointer drops its hover, press and tip.
+    footer.set_enabled(i, enabled[i]);
   }
 }
 

@@ -309,10 +309,14 @@ class PersistDrainHost final : public DrainHost {
   }
   void save(std::uint64_t key, std::string_view name) override {
     // A save that finds nothing to save says so over the stage as well as
-    // in the log.
+    // in the log. The drain runs after the key's frame, and an idle window
+    // draws again only when asked: without a frame of its own the notice
+    // would wait for the user's next input.
     if (host_.save_command(key, name)) return;
-    if (RootDashboards* main = main_dashboards(app_))
+    if (RootDashboards* main = main_dashboards(app_)) {
       main->viewer().show_notice(fmt::format("{} has no changes to save", name));
+      app_.roots[0].push_reason("input");
+    }
   }
   void adopt_dividers(std::uint64_t key, std::string_view name) override { host_.adopt_dividers(key, name); }
   bool begin_quit() override {

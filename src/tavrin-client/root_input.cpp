@@ -183,10 +183,9 @@ void ViewerInput::sync_view_toggles(bool grid) {
   RootDashboards* d = dashboards();
   if (d == nullptr) return;
   dashboard::Viewer& v = d->viewer();
-  // The footer's five toggles in order: Cylinder, Grid, Auto-rotate,
-  // Curve, Name labels.
-  const bool states[] = {!grid, grid, v.auto_rotate, v.curve, v.name_labels};
-  for (std::size_t i = 0; i < v.footer.items.size() && i < std::size(states); ++i) v.footer.items[i].active = states[i];
+  // Checked and enabled alike: Auto-rotate and Curve are enabled again on
+  // the cylinder after the grid disabled them.
+  v.sync_view_toggles(grid);
   v.chrome_dirty = true;
 }
 

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "browser_steps.hpp"
+#include "dashboard-scene/clock.hpp"
 #include "dashboard/viewer.hpp"
 #include "document-host/persist_host.hpp"
 #include "modal-host/modal_host.hpp"
@@ -117,7 +118,7 @@ Step shown_name(std::string name) {
 // the proposed one, Enter; then it waits until the store holds it and the
 // workspace record has been handed to its writer. `saved_line` starts the
 // line said once it is stored.
-std::vector<Step> create_from_rail(std::string saved_line) {
+std::vector<Step> create_from_rail(std::string saved_line, std::string name = kName) {
   std::vector<Step> steps;
   // The front card opened flat: the rail offers "+" there.
   steps.push_back({[](ui_shell::App&) { return served_run::click({840, 390}); }, true,
@@ -136,17 +137,17 @@ std::vector<Step> create_from_rail(std::string saved_line) {
                    }), 30});
   // The prompt opens with the proposed name selected: the typed name
   // replaces it (Ctrl let go first).
-  steps.push_back({[](ui_shell::App& app) {
+  steps.push_back({[name](ui_shell::App& app) {
                      app.modifiers = 0;
-                     return served_run::type_and_enter(kName);
+                     return served_run::type_and_enter(name);
                    },
                    true, announced("the prompt \"Name this dashboard\"", [](ui_shell::App& app) {
                      return prompt_titled(app, "Name this dashboard");
                    }), 30});
   steps.push_back({nullptr, true,
-                   announced("the new dashboard stored by the service", [saved_line](ui_shell::App& app) {
+                   announced("the new dashboard stored by the service", [saved_line, name](ui_shell::App& app) {
                      for (const auto& [key, doc] : host(app).docs()) {
-                       if (doc.name == kName && doc.doc_id) {
+                       if (doc.name == name && doc.doc_id) {
                          std::fprintf(stderr, "%s: %s\n", saved_line.c_str(), doc.name.c_str());
                          return !prompt_titled(app, "Name this dashboard");
                        }
@@ -154,7 +155,7 @@ std::vector<Step> create_from_rail(std::string saved_line) {
                      return false;
                    }), 30});
   // The open dashboard shows the name it was created under.
-  steps.push_back(shown_name(kName));
+  steps.push_back(shown_name(name));
   // The record goes to its writer once a second: a few more seconds.
   steps.push_back({nullptr, true, announced("the record written", {}), 240});
   return steps;
@@ -201,6 +202,66 @@ TEST_F(NewDashboardRun, ADashboardMadeOnTheRailIsSavedAndOpensAgainAtTheNextStar
               "ana.ruiz@example.com \u2014 Desk notes\n");
   EXPECT_EXIT(run(find_again(), 4), ::testing::ExitedWithCode(0),
               "\\[test\\] reopened: Desk notes, 0 pane\\(s\\)(.|\n)*\\[test\\] listed: Desk notes");
+}
+
+// A name too long for the pill under its card, on the cylinder after the
+// dashboard made on the rail was left with Escape and its card chosen with
+// Left, and in the grid (G) at the next start: the pill shows the name up to "…", not cut off inside a
+// letter (goldens docs/card-long-name.png and docs/card-long-name-grid.png).
+constexpr const char* kLongName = "Quarterly Risk Review For The Whole Trading Desk";
+
+bool picker_shown(ui_shell::App& app) { return main_root(app)->modal.picker_visible(); }
+
+// The cards at rest: nothing open, no layout blend or turn running.
+bool cards_at_rest(ui_shell::App& app) {
+  const dashboard::Viewer* v = viewer(app);
+  const double t = dashboard_scene::process_clock_ms();
+  return v != nullptr && !v->selected && !(v->transition && v->transition->tween.runs(t)) && !v->spin.active(t) &&
+         v->label_boxes.size() == v->dashboards.size();
+}
+
+// The long name's pill as it reads once the cards rest.
+Step say_long_label(const char* where) {
+  return {[where](ui_shell::App& app) {
+            const dashboard::Viewer& v = *viewer(app);
+            for (std::size_t i = 0; i < v.dashboards.size(); ++i)
+              if (v.dashboards[i].name == kLongName)
+                std::fprintf(stderr, "[test] %s, its pill reads: %s\n", where, v.labels[i].label.shown.c_str());
+            return std::vector<ShellInputEvent>{};
+          },
+          true, announced("the cards at rest", cards_at_rest), 60};
+}
+
+TEST_F(NewDashboardRun, ALongNameEndsInAnEllipsisInThePillUnderItsCard) {
+  std::vector<Step> first = create_from_rail("[test] created", kLongName);
+  first.push_back({[](ui_shell::App&) { return named_key(window_loop::key::kEscape); }, true,
+                   announced("\"Who can see this?\"", picker_shown), 30});
+  first.push_back({[](ui_shell::App&) { return named_key(window_loop::key::kEscape); }, true,
+                   announced("\"Who can see this?\" closed", [](ui_shell::App& app) { return !picker_shown(app); }),
+                   30});
+  // Left chooses the card before the front one, the new dashboard's, and
+  // the ring turns it to the front; the pointer rests off the cards.
+  first.push_back({[](ui_shell::App&) {
+                     std::vector<ShellInputEvent> out{pointer(ShellInputEvent::Kind::PointerMoved, 1500, 300)};
+                     for (const ShellInputEvent& e : named_key(window_loop::key::kArrowLeft)) out.push_back(e);
+                     return out;
+                   },
+                   true, announced("the cards at rest", cards_at_rest), 30});
+  first.push_back(say_long_label("on the cylinder"));
+  EXPECT_EXIT(run(std::move(first), 4), ::testing::ExitedWithCode(0),
+              "\\[test\\] on the cylinder, its pill reads: Quarterly Risk Review[^\n]*\u2026\n");
+  if (owner_)
+    program_run::expect_capture((dir_ / "ring@1.00.png").string(),
+                                ui_paint_testing::docs_picture("card-long-name.png"), 1600, 900, 8);
+  std::vector<Step> second;
+  second.push_back({[](ui_shell::App&) { return served_run::type_text("g"); }, true,
+                    announced("the cards at rest", cards_at_rest), 30});
+  second.push_back(say_long_label("in the grid"));
+  EXPECT_EXIT(run(std::move(second), 5), ::testing::ExitedWithCode(0),
+              "\\[test\\] in the grid, its pill reads: Quarterly Risk Review[^\n]*\u2026\n");
+  if (owner_)
+    program_run::expect_capture((dir_ / "ring@1.00.png").string(),
+                                ui_paint_testing::docs_picture("card-long-name-grid.png"), 1600, 900, 8);
 }
 
 // Risk opened flat from the front card; in the Dashboards window (B) Risk

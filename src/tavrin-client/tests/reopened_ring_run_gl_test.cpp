@@ -12,9 +12,18 @@
 // another's. (A hover kept on the card that was under the resting pointer
 // stayed lit while the ring took that card aside and to the back, where its
 // name was drawn over the front card's.)
+//
+// And a first start that makes a dashboard the same way under a long name
+// and is quit in the grid (G), the dashboard open: the second start comes
+// back in the grid with it open flat; Escape and G go back to the
+// cylinder, and the view toggles Auto-rotate and Curve, enabled again
+// there, switch at a click. (The toggles kept the state the grid gave
+// them at the start, drawn disabled and deaf to clicks, while Space and C
+// still switched the same things.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +46,7 @@ using ui_shell::ShellInputEvent;
 namespace key = window_loop::key;
 
 constexpr const char* kName = "Desk notes";
+constexpr const char* kLongName = "Quarterly Risk Review For The Whole Trading Desk";
 
 dashboard::Viewer& viewer(ui_shell::App& app) { return main_dashboards(app)->viewer(); }
 
@@ -55,27 +65,21 @@ bool cards_at_rest(ui_shell::App& app) {
          v.label_boxes.size() == v.dashboards.size();
 }
 
-// The first start: Reduced motion, a new dashboard saved under its name,
-// the quit with it open.
-std::vector<Step> leave_an_empty_dashboard_open() {
-  std::vector<Step> steps;
-  steps.push_back({[](ui_shell::App& app) { return served_run::click_rail(app, "Settings"); }, true,
-                   announced("the dashboards on the ring", {})});
-  steps.push_back(settings_steps::choose(modal_host::kMotionRow, 1));  // Reduced
-  steps.push_back({[](ui_shell::App&) { return scripted_client::named_key(key::kEscape); }, true, settings_steps::settings_open, 20});
+// A new dashboard from the rail's "+" saved under `name` (Ctrl+S, the name
+// typed, Enter; Escape leaves "Who can see this?" at "Just me"), once
+// `ready` holds.
+void make_and_name(std::vector<Step>& steps, const char* name, std::function<bool(ui_shell::App&)> ready) {
   steps.push_back({[](ui_shell::App& app) { return served_run::click_rail(app, "New dashboard"); }, true,
-                   announced("the Settings window closed",
-                             [](ui_shell::App& app) { return !settings_steps::settings_open(app); }),
-                   30});
+                   std::move(ready), 30});
   steps.push_back({[](ui_shell::App& app) { return served_run::ctrl_key(app, "s"); }, true,
                    announced("the new dashboard open flat",
                              [](ui_shell::App& app) { return open_flat_named(app, "Dashboard 1"); }),
                    30});
   // The prompt opens with the proposed name selected: the typed name
   // replaces it (Ctrl let go first).
-  steps.push_back({[](ui_shell::App& app) {
+  steps.push_back({[name](ui_shell::App& app) {
                      app.modifiers = 0;
-                     return served_run::type_and_enter(kName);
+                     return served_run::type_and_enter(name);
                    },
                    true, announced("the prompt \"Name this dashboard\"", [](ui_shell::App& app) {
                      const ui_core::Prompt& p = client_root(app.roots[0])->prompt;
@@ -84,17 +88,32 @@ std::vector<Step> leave_an_empty_dashboard_open() {
                    30});
   // Created, the service asks who may see it: Escape keeps "Just me".
   steps.push_back({[](ui_shell::App&) { return scripted_client::named_key(key::kEscape); }, true,
-                   announced("the new dashboard stored and \"Who can see this?\"", [](ui_shell::App& app) {
+                   announced("the new dashboard stored and \"Who can see this?\"", [name](ui_shell::App& app) {
                      for (const auto& [k, doc] : client(app, "test").host->docs())
-                       if (doc.name == kName && doc.doc_id) return picker_shown(app);
+                       if (doc.name == name && doc.doc_id) return picker_shown(app);
                      return false;
                    }),
                    30});
-  steps.push_back({served_run::click_close_button, true,
-                   announced("\"Who can see this?\" closed", [](ui_shell::App& app) { return !picker_shown(app); }),
-                   60});
-  // The program exits at the quit's end; the script waits on nothing else.
+}
+
+// The main window's close button once "Who can see this?" has closed; the
+// program exits at the quit's end, and the script waits on nothing else.
+void quit(std::vector<Step>& steps, std::function<bool(ui_shell::App&)> ready) {
+  steps.push_back({served_run::click_close_button, true, std::move(ready), 60});
   steps.push_back({nullptr, true, announced("the quit's end", [](ui_shell::App&) { return false; }), 1});
+}
+
+// The first start: Reduced motion, a new dashboard saved under its name,
+// the quit with it open.
+std::vector<Step> leave_an_empty_dashboard_open() {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App& app) { return served_run::click_rail(app, "Settings"); }, true,
+                   announced("the dashboards on the ring", {})});
+  steps.push_back(settings_steps::choose(modal_host::kMotionRow, 1));  // Reduced
+  steps.push_back({[](ui_shell::App&) { return scripted_client::named_key(key::kEscape); }, true, settings_steps::settings_open, 20});
+  make_and_name(steps, kName, announced("the Settings window closed",
+                                        [](ui_shell::App& app) { return !settings_steps::settings_open(app); }));
+  quit(steps, announced("\"Who can see this?\" closed", [](ui_shell::App& app) { return !picker_shown(app); }));
   return steps;
 }
 
@@ -168,6 +187,71 @@ std::vector<Step> back_to_the_ring_and_two_cards_on() {
   return steps;
 }
 
+// The first start of the toggles' run: a dashboard made and named with a
+// long name, the grid (G) with it open, the quit.
+std::vector<Step> leave_a_long_named_dashboard_open_in_the_grid() {
+  std::vector<Step> steps;
+  make_and_name(steps, kLongName, announced("the dashboards on the ring", {}));
+  steps.push_back({[](ui_shell::App&) { return served_run::type_text("g"); }, true,
+                   announced("\"Who can see this?\" closed", [](ui_shell::App& app) { return !picker_shown(app); }),
+                   30});
+  quit(steps, announced("the grid recorded", [](ui_shell::App& app) {
+         return app.roots[0].grid && client(app, "test").host->record().grid;
+       }));
+  return steps;
+}
+
+// The footer's view toggle `index` clicked, once the cards rest on the
+// cylinder.
+Step click_toggle(std::size_t index, const char* name) {
+  return {[index](ui_shell::App& app) {
+            const ui_paint::Rect r = viewer(app).footer.items[index].rect;
+            return served_run::click({r.x + r.width / 2, r.y + r.height / 2});
+          },
+          true, announced(std::string("the cylinder shown before ") + name, [](ui_shell::App& app) {
+            // Not `cards_at_rest`: the ring may be turning by itself.
+            const dashboard::Viewer& v = viewer(app);
+            const double t = dashboard_scene::process_clock_ms();
+            return !v.selected && !(v.transition && v.transition->tween.runs(t)) && !app.roots[0].grid &&
+                   !v.layout->is_flat();
+          }),
+          30};
+}
+
+// The viewer's auto-rotation and curve and their toggles, said after `after`.
+Step say_toggles(const char* after) {
+  return {[after](ui_shell::App& app) {
+            const dashboard::Viewer& v = viewer(app);
+            const auto& items = v.footer.items;
+            std::fprintf(stderr,
+                         "[test] after %s: auto-rotate %s (toggle %s, %s), curve %s (toggle %s, %s)\n", after,
+                         v.auto_rotate ? "on" : "off", items[2].active ? "checked" : "unchecked",
+                         items[2].enabled ? "enabled" : "disabled", v.curve ? "on" : "off",
+                         items[3].active ? "checked" : "unchecked", items[3].enabled ? "enabled" : "disabled");
+            return std::vector<ShellInputEvent>{};
+          },
+          true, {}, 10};
+}
+
+// The second start: back from the open dashboard and the grid to the
+// cylinder, then the two toggles clicked.
+std::vector<Step> click_the_toggles_on_the_cylinder() {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return scripted_client::named_key(key::kEscape); }, true,
+                   announced("the long-named dashboard reopened flat in the grid", [](ui_shell::App& app) {
+                     return open_flat_named(app, kLongName) && app.roots[0].grid;
+                   }),
+                   30});
+  steps.push_back({[](ui_shell::App&) { return served_run::type_text("g"); }, true,
+                   announced("the cards at rest", cards_at_rest), 30});
+  steps.push_back(say_toggles("Escape and G"));
+  steps.push_back(click_toggle(2, "Auto-rotate"));
+  steps.push_back(say_toggles("the Auto-rotate toggle"));
+  steps.push_back(click_toggle(3, "Curve"));
+  steps.push_back(say_toggles("the Curve toggle"));
+  return steps;
+}
+
 class ReopenedRingRun : public served_run::ServedRun {
  protected:
   ReopenedRingRun()
@@ -196,6 +280,18 @@ TEST_F(ReopenedRingRun, EscapeAndTheArrowsLightOnlyTheNamesOfTheCardsFacingTheCa
               "\\[test\\] after Escape: " + rest + "none chosen\n(.|\n)*"
               "\\[test\\] after Right: " + rest + "yes\n(.|\n)*"
               "\\[test\\] after Right, Right: " + rest + "yes\n");
+}
+
+TEST_F(ReopenedRingRun, BackFromTheGridTheCylindersTogglesSwitchAtAClick) {
+  EXPECT_EXIT(run_live_client(leave_a_long_named_dashboard_open_in_the_grid()), ::testing::ExitedWithCode(0),
+              "created 'Quarterly Risk Review For The Whole Trading Desk'(.|\n)*close flow complete -- exiting");
+  EXPECT_EXIT(run_live_client(click_the_toggles_on_the_cylinder(), 4), ::testing::ExitedWithCode(0),
+              "\\[test\\] after Escape and G: auto-rotate off \\(toggle unchecked, enabled\\), curve on \\(toggle "
+              "checked, enabled\\)\n(.|\n)*"
+              "\\[test\\] after the Auto-rotate toggle: auto-rotate on \\(toggle checked, enabled\\), curve on "
+              "\\(toggle checked, enabled\\)\n(.|\n)*"
+              "\\[test\\] after the Curve toggle: auto-rotate on \\(toggle checked, enabled\\), curve off "
+              "\\(toggle unchecked, enabled\\)\n");
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 //  - Ctrl+S with nothing chosen on the cards: "Nothing selected to save"
 //    over the stage, above the toggles, for a moment (golden
 //    docs/stage-notice.png).
+//  - Ctrl+S on a card Right chose, which has no changes: "FX Desk has no
+//    changes to save" over the stage likewise, once the ring has come to
+//    rest, when nothing else on the screen moves (golden
+//    docs/stage-notice-clean.png).
 //
 // Skipped without Xvfb, xdotool or xwd.
 #include <gtest/gtest.h>
@@ -140,6 +144,44 @@ TEST_F(StageLinesUserRun, CtrlSWithNothingChosenSaysSoOverTheStage) {
   EXPECT_EQ(differing(*before, *shown, kTogglesX, kTogglesY, kTogglesWidth, kTogglesHeight), 0u)
       << "the notice covers the view toggles";
   expect_band(*shown, "stage-notice.png", {});
+}
+
+TEST_F(StageLinesUserRun, CtrlSOnAChosenCardWithoutChangesSaysSoOverTheStage) {
+  ProgramOnDisplay run(dir_, false);
+  const std::optional<Geometry> g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.move(g->x + 1500, g->y + 300);
+  const auto before = capture_area_when(run, *g, [](const Shot&) { return true; });
+  ASSERT_TRUE(before.has_value());
+  // Right chooses the card after the front one and the ring turns it to
+  // the front; the user reads the cards at rest before saving.
+  run.key("Right");
+  constexpr int kCardsX = 300, kCardsY = 120, kCardsWidth = 1000, kCardsHeight = 520;
+  std::optional<Shot> last = before;
+  const auto at_rest = [&](const Shot& s) {
+    const bool turned = differing(*before, s, kCardsX, kCardsY, kCardsWidth, kCardsHeight) > 0;
+    const bool still = last && differing(*last, s, kCardsX, kCardsY, kCardsWidth, kCardsHeight) == 0;
+    last = s;
+    return turned && still;
+  };
+  const auto rested = capture_area_when(run, *g, at_rest);
+  ASSERT_TRUE(rested.has_value() && at_rest(*rested)) << "the ring did not come to rest after Right";
+  const auto pill = [](const Shot& s) { return panel_white(s, 770, 808, 140, 4); };
+  std::optional<Shot> shown;
+  for (int attempt = 0; attempt < 3 && !(shown && pill(*shown)); ++attempt) {
+    // A press again only once the notice of the one before would have
+    // gone: the frame of a second press would show the first's notice.
+    if (attempt > 0) std::this_thread::sleep_for(1500ms);
+    run.key("ctrl+s");
+    ASSERT_TRUE(run.wait_log("[persist] 'FX Desk' is clean -- nothing to save", 5s, std::size_t(attempt) + 1))
+        << run.log();
+    shown = capture_area_when(run, *g, pill, 2s);
+  }
+  ASSERT_TRUE(shown.has_value());
+  if (!pill(*shown)) keep(*shown, "no-notice.png");
+  ASSERT_TRUE(pill(*shown)) << "no notice over the stage";
+  EXPECT_EQ(run.log().find("nothing selected to save"), std::string::npos) << run.log();
+  expect_band(*shown, "stage-notice-clean.png", {});
 }
 
 }  // namespace stage_lines_user_run_test
