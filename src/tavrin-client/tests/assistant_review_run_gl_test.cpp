@@ -23,6 +23,7 @@
 #include "assistant-window/assistant_window.hpp"
 #include "deck_slides.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub-slot/shell.hpp"
 #include "served_run.hpp"
 #include "studio/run_section.hpp"
