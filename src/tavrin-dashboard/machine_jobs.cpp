@@ -82,7 +82,15 @@ void DashboardMachine::finish_job(DashboardJob j, const auth::RestOutcome& reply
   }
   if (auto* q = std::get_if<job::LoadAsset>(&j)) {
     if (!ok) return push_outcome(O{O::Loaded{fail(classify_failure(label, reply)), q->request}});
-    ingest_asset_event("tavrin:Asset", r->body, q->asset);
+    // A 2xx record that does not parse was cut short on its way: a passing
+    // cause, asked again like a 5xx, never the stored record read as current.
+    const auto record = json::parse(r->body);
+    if (!record) {
+      base::log::warn(kMachineLog, "[tavrin-dashboard] load {}: 2xx asset record did not parse ({} bytes) -- Unavailable",
+                      q->asset, r->body.size());
+      return push_outcome(O{O::Loaded{fail_kind(Kind::Unavailable), q->request}});
+    }
+    ingest_asset_document("tavrin:Asset", *record, q->asset);
     const auto d = entry(q->asset);
     if (!d) return push_outcome(O{O::Loaded{fail_kind(Kind::NotFound), q->request}});
     const std::uint32_t want = q->pin_kind != 0 ? q->version : latest_of(*d);
@@ -182,9 +190,12 @@ void DashboardMachine::finish_load_payload(const job::LoadPayload& q, const auth
   const auto& body = as_reply(reply)->body;
   auto payload = json::parse(body);
   if (!payload) {
-    base::log::warn(kMachineLog, "[tavrin-dashboard] load {} v{}: 2xx payload body did not parse -- FormatError", q.asset,
-                    q.version);
-    return push_outcome(O{O::Loaded{fail_kind(Kind::FormatError), q.request}});
+    // An answer cut short: the stored payload may be whole, so it is asked
+    // again like a 5xx, never marked unreadable.
+    base::log::warn(kMachineLog,
+                    "[tavrin-dashboard] load {} v{}: 2xx payload body did not parse ({} bytes) -- Unavailable", q.asset,
+                    q.version, body.size());
+    return push_outcome(O{O::Loaded{fail_kind(Kind::Unavailable), q.request}});
   }
   auto layout = ta::dashboard_layout(*payload);
   if (!layout) {

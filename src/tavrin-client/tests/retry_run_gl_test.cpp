@@ -38,7 +38,9 @@
 //  - The dashboards of the first run, with every payload's answer dropped:
 //    each stands on the cylinder as a tile named by its dashboard that says
 //    it is retrying (golden docs/dashboard-payload-retrying.png), and once
-//    the service answers each fills in its tile's place.
+//    the service answers each fills in its tile's place; likewise with every
+//    payload answered 2xx but cut short (a passing cause, never a dashboard
+//    read as unreadable).
 //  - The same tiles, and Risk Overview opened from the Dashboards window
 //    (B, its row, then Open or Enter there), while the service still drops
 //    every payload or once it answers again with the tile waiting for its
@@ -754,13 +756,22 @@ TEST_F(HubRetryRun, TheHubsBandNamesTheChannelsAsTheRailDoesAndSaysItsSentenceWh
   }
 }
 
-// Every dashboard payload's connection closed with no answer, until the
-// child has seen the tiles that stand in.
+// Every dashboard payload's connection closed with no answer (or, in
+// PayloadCutRun, answered 2xx with its body cut short), until the child has
+// seen the tiles that stand in.
 class PayloadRetryRun : public RetryRun {
  protected:
-  test_support::FaultRule rule() const override {
-    return {test_support::Fault::Dropped, kSpoiltAnswers, 0, "/api/asset-payload", 1000ms};
-  }
+  virtual test_support::Fault fault() const { return test_support::Fault::Dropped; }
+  test_support::FaultRule rule() const override { return {fault(), kSpoiltAnswers, 0, "/api/asset-payload", 1000ms}; }
+  // The first run's dashboards each stand as a tile that says it retries,
+  // and each fills its tile's place once its payload lands; the child's log
+  // says `failed` for each spoilt answer.
+  void each_tile_fills_its_place(const std::string& failed);
+};
+
+class PayloadCutRun : public PayloadRetryRun {
+ protected:
+  test_support::Fault fault() const override { return test_support::Fault::Cut; }
 };
 
 // The main window's dashboards in the viewer's order, each "name" or
@@ -791,7 +802,7 @@ bool all_retrying(const std::vector<std::string>& shown) {
          std::all_of(shown.begin(), shown.end(), [](const std::string& s) { return s.ends_with(" (retrying)"); });
 }
 
-TEST_F(PayloadRetryRun, EachDashboardStandsAsATileNamedByItAndFillsItsPlaceOnceItsPayloadLands) {
+void PayloadRetryRun::each_tile_fills_its_place(const std::string& failed) {
   const fs::path dir = dir_;
   auto tiles = std::make_shared<std::vector<std::string>>();
   const auto retrying = [dir, tiles](ui_shell::App& app) {
@@ -818,12 +829,24 @@ TEST_F(PayloadRetryRun, EachDashboardStandsAsATileNamedByItAndFillsItsPlaceOnceI
   steps.push_back({nullptr, true, announced("a tile for each dashboard", retrying), 1});
   steps.push_back({nullptr, true, announced("the dashboards in their tiles' places", filled), 1});
   EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
-              "load: payload fetch(.|\n)*\\[test\\] on the cylinder: [A-Za-z ]+ \\(retrying\\), [A-Za-z ]+ "
-              "\\(retrying\\), [A-Za-z ]+ \\(retrying\\)\n(.|\n)*\\[persist\\] asking for '[A-Za-z ]+' again"
-              "(.|\n)*\\[test\\] then: [A-Za-z ]+, [A-Za-z ]+, [A-Za-z ]+; each in its tile's place: yes");
+              failed +
+                  "(.|\n)*\\[test\\] on the cylinder: [A-Za-z ]+ \\(retrying\\), [A-Za-z ]+ "
+                  "\\(retrying\\), [A-Za-z ]+ \\(retrying\\)\n(.|\n)*\\[persist\\] asking for '[A-Za-z ]+' again"
+                  "(.|\n)*\\[test\\] then: [A-Za-z ]+, [A-Za-z ]+, [A-Za-z ]+; each in its tile's place: yes");
   if (owner_) {
-    EXPECT_GE(proxy_->spoilt(test_support::Fault::Dropped), 3u);
+    EXPECT_GE(proxy_->spoilt(fault()), 3u);
   }
+}
+
+TEST_F(PayloadRetryRun, EachDashboardStandsAsATileNamedByItAndFillsItsPlaceOnceItsPayloadLands) {
+  each_tile_fills_its_place("load: payload fetch");
+}
+
+// An answer cut short is a passing cause as a dropped one is: the tiles
+// that stand in are retried, never left as placeholders of unreadable
+// dashboards.
+TEST_F(PayloadCutRun, EachDashboardWhosePayloadCameCutStandsAsATileAndFillsItsPlaceOnceItLandsWhole) {
+  each_tile_fills_its_place("2xx payload body did not parse");
 }
 
 // The same start, the service never answering a payload: the front tile,

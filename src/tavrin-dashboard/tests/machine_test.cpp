@@ -503,7 +503,9 @@ TEST(Load, LegacyAndBadPayloadsByTable) {
       {R"({"payloadType":"DASHBOARD","layout":{"name":"n","child":{"type":"component","typeId":"Data View","instanceId":"i"},"componentProperties":{"i":{"feed":1,"columnWidths":[1]}}}})",
        std::nullopt, ""},
       {R"({"payloadType":"AGENT","layout":{}})", Kind::FormatError, "-- FormatError"},
-      {"nope", Kind::FormatError, "load 5 v3: 2xx payload body did not parse -- FormatError"},
+      // Cut short on its way: a passing cause, asked again like a 5xx.
+      {R"({"payloadType":"DASHBOARD","layo)", Kind::Unavailable,
+       "load 5 v3: 2xx payload body did not parse (32 bytes) -- Unavailable"},
       {R"({"payloadType":"DASHBOARD","layout":{"child":{"type":"tabs","tabs":[{"name":"t","child":{"type":"hsplit"}}]}}})",
        Kind::UnsupportedLayout, "layout did not decode (legacy layout: tab 't' holds a layout (hsplit), which a v1 tab cannot) -- UnsupportedLayout"},
       {R"({"payloadType":"DASHBOARD","layout":{"child":{"type":"weird"}}})", Kind::FormatError,
@@ -529,6 +531,41 @@ TEST(Load, LegacyAndBadPayloadsByTable) {
       EXPECT_TRUE(log.any_contains(c.line)) << c.body;
     }
   }
+}
+
+// A record or a payload answered 2xx but cut short on its way is a passing
+// cause (the host asks a restored dashboard again for it): neither is read as
+// current nor marks the dashboard unreadable, and the next whole answers
+// load it.
+TEST(Load, AnAnswerCutShortIsAPassingCause) {
+  base_testing::LogCapture log;
+  Ready f;
+  const std::string record = asset(5, "Five", 7, 3);
+  f.m.load("5", 0, 0);
+  EXPECT_TRUE(f.get("/api/asset/5", 200, record.substr(0, record.size() / 2)));
+  EXPECT_EQ(f.count(M::Get, "/api/asset-payload"), 0u);
+  auto loaded = of<O::Loaded>(f.outcomes());
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0].result.error(), PersistError::of(Kind::Unavailable));
+  EXPECT_TRUE(log.any_contains("load 5: 2xx asset record did not parse"));
+
+  const std::string payload = R"({"payloadType":"DASHBOARD","layout":{"format":1}})";
+  f.m.load("5", 0, 0);
+  EXPECT_TRUE(f.get("/api/asset/5", 200, record));
+  EXPECT_TRUE(f.get("/api/asset-payload", 200, payload.substr(0, 20)));
+  loaded = of<O::Loaded>(f.outcomes());
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0].result.error(), PersistError::of(Kind::Unavailable));
+  ASSERT_TRUE(f.m.entry(5));
+  EXPECT_FALSE(f.m.entry(5)->loaded);
+
+  f.m.load("5", 0, 0);
+  EXPECT_TRUE(f.get("/api/asset/5", 200, record));
+  EXPECT_TRUE(f.get("/api/asset-payload", 200, payload));
+  loaded = of<O::Loaded>(f.outcomes());
+  ASSERT_EQ(loaded.size(), 1u);
+  ASSERT_TRUE(loaded[0].result) << loaded[0].result.error().debug();
+  EXPECT_EQ(loaded[0].result->version, 3u);
 }
 
 // Each asset reply is read once on its way into the store: the listing
