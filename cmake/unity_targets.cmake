@@ -33,8 +33,8 @@ set(TAVRIN_UNITY_GROUPS
   dashboard_tests:20
   dashboard-gfx:14
   dashboard-gfx_tests:14
-  tavrin-client-lib:24
-  tavrin-client-lib_tests:25
+  tavrin-client-lib:29
+  tavrin-client-lib_tests:35
 )
 
 set(TAVRIN_UNITY_SEPARATE
