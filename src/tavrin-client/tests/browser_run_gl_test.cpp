@@ -323,7 +323,7 @@ TEST_F(BrowserRun, DownToTheLastRowKeepsItWholeInViewOnceItsVersionsGrowTheStrip
   ASSERT_TRUE(shot.has_value());
   const int band = selected_lines(*shot);
   EXPECT_GE(band, 40) << "the selected row shows " << band << " of its lines; " << keep(*shot, "last-row.png");
-  expect_picture(*shot, "browser-last-row.png", std::nullopt, {{bg.width - kAreaRight - kAreaWidth, kAreaY,
+  expect_picture(*shot, "browser-last-row.png", std::nullopt, {{std::uint32_t(bg.width - kAreaRight - kAreaWidth), kAreaY,
                                                                  kAreaWidth, kAreaHeight}});
 }
 
