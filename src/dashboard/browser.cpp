@@ -394,6 +394,20 @@ void Browser::select(std::string id) {
   sync_versions();
 }
 
+void Browser::keep_selection_in_view() {
+  const BrowserRow* r = selected_ ? row_by_id(*selected_) : nullptr;
+  if (r == nullptr) {
+    revealed_.reset();
+    return;
+  }
+  const std::pair<std::string, float> now{*selected_, list.rect.height};
+  if (revealed_ == now) return;
+  revealed_ = now;
+  // A row under a group the user collapsed stays there (revealing it would
+  // open the group again).
+  if (list.view.is_expanded(group_of(r->mine))) list.reveal(row_key(*r));
+}
+
 void Browser::select_by_id(std::string_view id) {
   if (row_by_id(id)) select(std::string(id));
 }

@@ -277,6 +277,12 @@ class Browser {
   };
   static std::string row_key(const BrowserRow& row);
   void select(std::string id);
+  // The selected row scrolled into the list's view when the selection
+  // moved or the list's height changed since the last preparation (the
+  // versions strip grows with the selected dashboard's versions, over the
+  // list's last rows).
+  void keep_selection_in_view();
+  std::optional<std::pair<std::string, float>> revealed_;
 
   std::vector<BrowserRow> rows_;
   std::vector<Folded> folded_;

@@ -192,6 +192,7 @@ void Browser::prepare(Rect window) {
   // The columns fit the list's width (beside the preview pane at the own
   // window's 900 the starting widths overflow it by a third).
   fit_list_columns(list.content_width());
+  keep_selection_in_view();
   if (auto v = versions_rect(l)) {
     versions.grid.rect = *v;
     versions.grid.pixel_scale = scale_;

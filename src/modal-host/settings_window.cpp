@@ -67,14 +67,19 @@ std::optional<std::size_t> SettingsWindow::take_pending(std::size_t row) {
 // 2. geometry and pointer handling
 
 namespace {
-constexpr float kRowStep = 38;     // rows at y0, y0 + 38, y0 + 76, y0 + 114
-constexpr float kStripHeight = 28;
-constexpr float kCaptionWidth = 72;
-constexpr float kInset = 16;
-constexpr float kButtonHeight = 28;
-constexpr float kDoneWidth = 76;
-constexpr float kTextSize = 13;
-constexpr float kLineHeight = 18;
+
+// The window's measures at M, each scaled by the size's factor (and
+// rounded, the text sizes apart): rows at y0, y0 + 38, y0 + 76, y0 + 114.
+struct Measures {
+  float row_step, strip_height, caption_width, inset, button_height, done_width, text_size, line_height, title_size,
+      title_line, title_height, min_item, item_pad, min_teams, width, height;
+};
+
+Measures measures(float s) {
+  const auto r = [s](float v) { return std::round(v * s); };
+  return {r(38), r(28), r(72), r(16), r(28), r(76), 13 * s, r(18), 15 * s, r(20), r(34), r(64), r(28), r(76),
+          r(kSettingsWidth), r(kSettingsHeight)};
+}
 
 // The frame's rect below its header: the rows and buttons are placed from
 // its left and top edges.
@@ -91,20 +96,27 @@ float strip_width(const ui_core::SegmentStrip& strip) {
 }  // namespace
 
 SettingsLayout SettingsWindow::layout(Rect window) const {
+  const Measures m = measures(scale);
   SettingsLayout L;
   L.frame = frame.rect(window);
   const Rect c = body_of(L.frame, frame.title_height);
-  const float x0 = c.x + kInset, y0 = c.y + kInset;
+  const float x0 = c.x + m.inset, y0 = c.y + m.inset;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const float y = y0 + kRowStep * static_cast<float>(i);
-    L.titles[i] = {x0, y, kCaptionWidth, kStripHeight};
-    L.strips[i] = {x0 + kCaptionWidth, y, strip_width(rows[i].strip), kStripHeight};
+    const float y = y0 + m.row_step * static_cast<float>(i);
+    L.titles[i] = {x0, y, m.caption_width, m.strip_height};
+    L.strips[i] = {x0 + m.caption_width, y, strip_width(rows[i].strip), m.strip_height};
   }
-  L.people_title = {x0, y0 + 4 * kRowStep, kCaptionWidth, kButtonHeight};
-  L.teams = {x0 + kCaptionWidth, y0 + 4 * kRowStep, teams_width, kButtonHeight};
-  L.done = {L.frame.frame.right() - kInset - kDoneWidth, L.frame.frame.bottom() - kInset - kButtonHeight, kDoneWidth,
-            kButtonHeight};
+  L.people_title = {x0, y0 + 4 * m.row_step, m.caption_width, m.button_height};
+  L.teams = {x0 + m.caption_width, y0 + 4 * m.row_step, teams_width, m.button_height};
+  L.done = {L.frame.frame.right() - m.inset - m.done_width, L.frame.frame.bottom() - m.inset - m.button_height,
+            m.done_width, m.button_height};
   return L;
+}
+
+void SettingsWindow::set_scale(float s) {
+  if (!(s > 0) || s == scale) return;
+  scale = s;
+  restyle = true;
 }
 
 namespace {
@@ -116,7 +128,6 @@ void shape(std::optional<ui_core::Label>& label, std::string_view text, float si
   label->layout(fonts);
 }
 
-float item_width(float label) { return std::max(64.f, std::ceil(label + 28)); }
 
 void place(SettingsWindow& w, Rect window) {
   const SettingsLayout L = w.layout(window);
@@ -129,28 +140,33 @@ void place(SettingsWindow& w, Rect window) {
 
 void SettingsWindow::prepare(text_engine::FontSystem& fonts) {
   if (!std::exchange(restyle, false)) return;
-  shape(title_label, frame.title, frame.title_font_size, frame.title_line_height, kSettingsWidth, fonts);
-  shape(done_label, "Done", kTextSize, kLineHeight, kDoneWidth, fonts);
-  shape(people_label, "People", kTextSize, kLineHeight, kCaptionWidth, fonts);
-  shape(teams_label, "Teams & people\xE2\x80\xA6", kTextSize, kLineHeight, 300, fonts);
-  teams_width = std::max(76.f, std::ceil(teams_label->shown_width + 28));
+  const Measures m = measures(scale);
+  frame.title_font_size = m.title_size;
+  frame.title_line_height = m.title_line;
+  frame.title_height = m.title_height;
+  shape(title_label, frame.title, frame.title_font_size, frame.title_line_height, m.width, fonts);
+  shape(done_label, "Done", m.text_size, m.line_height, m.done_width, fonts);
+  shape(people_label, "People", m.text_size, m.line_height, m.caption_width, fonts);
+  shape(teams_label, "Teams & people\xE2\x80\xA6", m.text_size, m.line_height, 300 * scale, fonts);
+  const auto item_width = [&](float label) { return std::max(m.min_item, std::ceil(label + m.item_pad)); };
+  teams_width = std::max(m.min_teams, std::ceil(teams_label->shown_width + m.item_pad));
   float widest = teams_width;
   for (ChoiceRow& row : rows) {
-    shape(row.title_label, row.title, kTextSize, kLineHeight, kCaptionWidth, fonts);
+    shape(row.title_label, row.title, m.text_size, m.line_height, m.caption_width, fonts);
     row.choice_labels.clear();
     std::vector<float> widths;
     for (std::string_view c : row.choices) {
-      row.choice_labels.push_back(ui_core::Label::make(std::string(c), kTextSize, kLineHeight, fonts));
+      row.choice_labels.push_back(ui_core::Label::make(std::string(c), m.text_size, m.line_height, fonts));
       row.choice_labels.back().layout(fonts);
       widths.push_back(item_width(row.choice_labels.back().shown_width));
     }
     row.strip.set_widths(widths);
     widest = std::max(widest, strip_width(row.strip));
   }
-  const float width = std::max(kSettingsWidth, std::ceil(88 + widest + 16));
-  frame.default_size = {width, kSettingsHeight};
-  frame.custom_size = std::pair{width, kSettingsHeight};
-  frame.min_size = {width, kSettingsHeight};
+  const float width = std::max(m.width, std::ceil(m.caption_width + 2 * m.inset + widest));
+  frame.default_size = {width, m.height};
+  frame.custom_size = std::pair{width, m.height};
+  frame.min_size = {width, m.height};
 }
 
 bool SettingsWindow::pointer_move(Rect window, float x, float y) {
@@ -237,7 +253,7 @@ Rgba argb(std::uint32_t c, float opacity) {
 }
 
 void paint_button(ui_paint::Paint& p, const ui_paint::IconButton& b, ui_paint::ButtonKind kind,
-                  const ui_core::Label& label, const ui_paint::Palette& palette, float opacity) {
+                  const ui_core::Label& label, float line_height, const ui_paint::Palette& palette, float opacity) {
   // Pressed only while the pointer is still on it.
   const auto state = b.pressed && b.hover ? ui_paint::kButtonPressed
                      : b.hover            ? ui_paint::kButtonHover
@@ -253,7 +269,7 @@ void paint_button(ui_paint::Paint& p, const ui_paint::IconButton& b, ui_paint::B
   if (c.border) p.fill_rounded_rect({r.x - 1, r.y - 1, r.width + 2, r.height + 2}, {R + 1, R + 1, R + 1, R + 1}, lin(*c.border));
   p.fill_rounded_rect(r, {R, R, R, R}, lin(c.fill));
   if (c.overlay) p.fill_rounded_rect(r, {R, R, R, R}, lin(*c.overlay));
-  p.text(label.buffer, r.x + (r.width - label.shown_width) * 0.5f, r.y + (r.height - kLineHeight) * 0.5f, r,
+  p.text(label.buffer, r.x + (r.width - label.shown_width) * 0.5f, r.y + (r.height - line_height) * 0.5f, r,
          argb(c.text, opacity));
 }
 
@@ -265,23 +281,24 @@ void SettingsWindow::paint(ui_paint::Paint& p, Rect window, const ui_paint::Pale
   prepare(fonts);
   place(*this, window);
   const float opacity = frame.opacity();
+  const Measures m = measures(scale);
   const SettingsLayout L = layout(window);
 
   ui_core::caption::paint_surface(p, frame, L.frame.frame, palette, opacity);
   const auto [title_colour, muted] = ui_core::caption::frame_text_colours(frame, palette, opacity);
-  p.text(title_label->buffer, L.frame.frame.x + kInset,
+  p.text(title_label->buffer, L.frame.frame.x + m.inset,
          L.frame.frame.y + (frame.title_height - title_label->line_height) / 2, L.frame.frame, title_colour);
   ui_core::caption::paint_close(p, frame, L.frame.close, ui_core::CloseMetrics{}, palette, opacity);
 
   const Rect clip = L.frame.frame;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ChoiceRow& row = rows[i];
-    p.text(row.title_label->buffer, L.titles[i].x, L.titles[i].y + (kStripHeight - kLineHeight) / 2, clip, muted);
+    p.text(row.title_label->buffer, L.titles[i].x, L.titles[i].y + (m.strip_height - m.line_height) / 2, clip, muted);
     ui_core::segmented::paint(p, row.strip, row.choice_labels, palette, opacity, fonts);
   }
-  p.text(people_label->buffer, L.people_title.x, L.people_title.y + (kButtonHeight - kLineHeight) / 2, clip, muted);
-  paint_button(p, teams_button, ui_paint::ButtonKind::Default, *teams_label, palette, opacity);
-  paint_button(p, done_button, ui_paint::ButtonKind::Primary, *done_label, palette, opacity);
+  p.text(people_label->buffer, L.people_title.x, L.people_title.y + (m.button_height - m.line_height) / 2, clip, muted);
+  paint_button(p, teams_button, ui_paint::ButtonKind::Default, *teams_label, m.line_height, palette, opacity);
+  paint_button(p, done_button, ui_paint::ButtonKind::Primary, *done_label, m.line_height, palette, opacity);
 }
 
 }  // namespace modal_host

@@ -64,17 +64,23 @@ struct SettingsWindow {
   ui_paint::IconButton done_button;
   bool open = false;
   bool teams_requested = false;
-  bool restyle = true;  // set at creation and after a font change: labels are shaped again
+  bool restyle = true;  // set at creation and after a font or size change: labels are shaped again
   std::optional<ui_core::Label> title_label, people_label, teams_label, done_label;
   float teams_width = 76;  // the people button: max(76, its label + 28)
+  // The size setting's factor on every measure (1 at M).
+  float scale = 1;
 
   // A closed window with no current or pending choices.
   static SettingsWindow make();
 
   SettingsLayout layout(ui_paint::Rect window) const;
+  // The size setting's factor: the window's measures and text follow it,
+  // shaped again at the next paint.
+  void set_scale(float s);
   // When the labels must be shaped again: the labels, each item's width
   // (max(64, label + 28)) and the frame's size, max(380, 88 + the widest
-  // row or the people button + 16) by 290, which is also its minimum.
+  // row or the people button + 16) by 290, which is also its minimum; at
+  // M, each measure scaled by `scale` at the other sizes.
   void prepare(text_engine::FontSystem& fonts);
   // Closes the window (the frame fades out).
   void close();

@@ -5,6 +5,7 @@
 #include "tavrin-client/browser_window.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <variant>
 
@@ -19,6 +20,7 @@
 #include "ui-core/caption.hpp"
 #include "ui-core/frame.hpp"
 #include "ui-icons/icon_set.hpp"
+#include "window-loop/window_loop.hpp"
 
 namespace tavrin_client {
 
@@ -275,6 +277,27 @@ void follow_main_frame(ui_shell::App& app) {
     body->sheet_version = 0;
     body->opening = !client(app, "browser opening").golden;
   }
+}
+
+// The browser window takes the size setting's least size, and its size
+// while it still has the one the setting before gave it (a size the user
+// dragged it to is theirs). The window exists some frames after the look
+// was restored, so the setting is checked here rather than when it changes.
+void fit_browser_window_to_size(ui_shell::App& app, ClientApp& state) {
+  if (!app.browser) return;
+  const std::shared_ptr<window_loop::Window>& w = app.browser->window;
+  const std::uint32_t size = state.look->size;
+  if (!w || size == state.browser_window_sized_for) return;
+  const BrowserWindowSize before = browser_window_size(state.browser_window_sized_for);
+  const BrowserWindowSize now = browser_window_size(size);
+  state.browser_window_sized_for = size;
+  if (now == before) return;
+  const double s = w->scale_factor() > 0 ? w->scale_factor() : 1.0;
+  const window_loop::PhysicalSize inner = w->inner_size();
+  const bool as_opened =
+      std::abs(inner.width / s - before.width) < 2 && std::abs(inner.height / s - before.height) < 2;
+  w->set_min_inner_size(now.min_width, now.min_height);
+  if (as_opened) w->request_inner_size(now.width, now.height);
 }
 
 }  // namespace tavrin_client

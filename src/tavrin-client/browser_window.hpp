@@ -37,6 +37,8 @@ class FrameHooks;
 
 namespace tavrin_client {
 
+struct ClientApp;  // client_app.hpp
+
 class BrowserWindowBody final : public app_loop::SecondaryFrameBody,
                                 public ui_shell::SecondaryBody,
                                 public body_picture::BodySource {
@@ -131,5 +133,9 @@ void follow_main_frame(ui_shell::App& app);
 // the corner pairs), taken from the side of the window the point lies on.
 window_loop::ResizeDirection browser_resize_direction(std::uint8_t zone, float x, float y, float width,
                                                       float height);
+
+// The browser window's least size and size for the size setting
+// (`browser_window_size`): called as the window follows its drawer.
+void fit_browser_window_to_size(ui_shell::App& app, ClientApp& state);
 
 }  // namespace tavrin_client

@@ -255,6 +255,9 @@ struct ClientApp {
   // The browser window's body (browser_window.cpp), made once that window
   // and the main viewer exist.
   std::shared_ptr<ui_shell::SecondaryBody> browser_body;
+  // The size index the browser window's size was last set for (it opens
+  // at M's).
+  std::uint32_t browser_window_sized_for = 1;
   std::unique_ptr<WorkspaceLook> workspace;  // the document host, once built
 
   // The boot record's parts beyond `ui_shell::AppInit`.

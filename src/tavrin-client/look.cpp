@@ -4,6 +4,7 @@
 #include "tavrin-client/look.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -67,6 +68,33 @@ ViewerMetrics viewer_metrics(std::uint32_t size, bool first_window) {
 }
 
 BrowserMetrics browser_metrics(std::uint32_t size) { return size == 0 ? kBrowserS : size == 2 ? kBrowserL : kBrowserM; }
+
+float size_scale(std::uint32_t size) {
+  const BrowserMetrics m = browser_metrics(size);
+  return m.text[7].first / kBrowserM.text[7].first;
+}
+
+void size_prompt(ui_core::Prompt& prompt, std::uint32_t size) {
+  const float s = size_scale(size);
+  const ui_core::Prompt m = ui_core::Prompt::make();
+  const auto r = [s](float v) { return std::round(v * s); };
+  prompt.preferred_width = r(m.preferred_width);
+  prompt.inset = r(m.inset);
+  prompt.title_font_size = m.title_font_size * s;
+  prompt.title_line_height = r(m.title_line_height);
+  prompt.font_size = m.font_size * s;
+  prompt.line_height = r(m.line_height);
+  prompt.button_height = r(m.button_height);
+  prompt.button_inset = r(m.button_inset);
+  prompt.button_gap = r(m.button_gap);
+  prompt.gap = r(m.gap);
+  prompt.input_height = r(m.input_height);
+}
+
+BrowserWindowSize browser_window_size(std::uint32_t size) {
+  if (size != 2) return {};
+  return {1040, 650, 650, 400};
+}
 
 ui_paint::Theme derived_hub_theme(const ui_paint::Theme& theme) {
   ui_paint::Theme out = theme;
@@ -167,6 +195,10 @@ void apply_look(ui_shell::App& app, std::uint32_t size, std::uint32_t font, bool
         if (c.restyle_executor) c.restyle_executor();
       }
       SettingsWindow& s = r->modal.settings;
+      if (size_changed) {
+        s.set_scale(size_scale(size));
+        size_prompt(r->prompt, size);
+      }
       s.rows[kSizeRow].set_current(size);
       s.rows[kFontRow].set_current(font);
       s.rows[kMotionRow].set_current(reduced_motion ? 1 : 0);

@@ -26,6 +26,9 @@
 namespace document_host {
 class PersistHost;
 }
+namespace ui_core {
+struct Prompt;
+}
 
 namespace tavrin_client {
 
@@ -74,6 +77,25 @@ struct BrowserMetrics {
   friend bool operator==(const BrowserMetrics&, const BrowserMetrics&) = default;
 };
 BrowserMetrics browser_metrics(std::uint32_t size);  // 0 S, 2 L, else M
+
+// The factor a size index puts on the measures of the windows and dialogs
+// drawn at fixed M sizes (the Settings window, the main window's
+// questions): the browser's text size at that size over M's, 11.5/13 at S,
+// 15/13 at L.
+float size_scale(std::uint32_t size);
+// The main window's question box at a size: its text, line heights,
+// buttons, field and width at M's, scaled by `size_scale`.
+void size_prompt(ui_core::Prompt& prompt, std::uint32_t size);
+
+// The Dashboards window's logical size and least size for a size index: it
+// opens at 900 x 560 (least 560 x 340), which S and M fill; L's larger text
+// and rows take a larger window, so that its columns and as many rows fit.
+struct BrowserWindowSize {
+  double width = 900, height = 560;
+  double min_width = 560, min_height = 340;
+  friend bool operator==(const BrowserWindowSize&, const BrowserWindowSize&) = default;
+};
+BrowserWindowSize browser_window_size(std::uint32_t size);  // 2 L, else the opening size
 
 // The derived hub look over a window body's theme: on a dark canvas
 // (colour 14's relative luminance in linear light below 0.5) the window

@@ -12,6 +12,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/client_hooks.hpp"
+#include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/satellites.hpp"
@@ -128,6 +129,7 @@ bool press_close_under_modal(ui_shell::App& app, std::size_t index, float x, flo
 // window is the browser's by kind (`App::browser`).
 void ClientHooks::sync_browser_window(ui_shell::App& app) {
   if (!app.browser) return;
+  fit_browser_window_to_size(app, state);
   RootDashboards* main = main_dashboards(app);
   if (main == nullptr) return;
   const dashboard::Browser& browser = main->viewer().browser;

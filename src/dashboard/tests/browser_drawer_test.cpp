@@ -408,5 +408,41 @@ TEST_F(Drawer, TheVersionsStripFitsItsRowsOrLeavesTheListItsMinimum) {
   EXPECT_EQ(b.strip_rect(b.layout(kWindow)).height, dragged);
 }
 
+// The Dashboards window's own 900 x 560: Down to the last row, whose two
+// versions then grow the strip over the list's lower rows; and a row
+// chosen while the list is scrolled away from it. The selected row stays
+// whole in the list's view each time.
+TEST_F(Drawer, TheSelectedRowStaysInTheListsView) {
+  const ui_paint::Rect window{0, 0, 900, 560};
+  b.set_own_window(true);
+  b.paint_measure_for_tests();
+  const auto whole_in_view = [&](std::string_view id) {
+    b.hit_test(window, 0, 0);  // prepares the drawer as a paint does
+    const BrowserRow* row = b.row_by_id(id);
+    if (row == nullptr) return false;
+    const std::string key = std::string(row->mine ? kGroupMine : kGroupShared) + kKeySeparator + row->id;
+    const auto r = b.list.row_rect(key);
+    const float top = b.list.body_top(), bottom = top + b.list.body_height();
+    return r && r->y >= top - 0.5f && r->bottom() <= bottom + 0.5f;
+  };
+  for (std::size_t i = 0; i < b.order().size(); ++i) {
+    b.step_selection(1);
+    ASSERT_TRUE(b.selected());
+    EXPECT_TRUE(whole_in_view(*b.selected())) << "after Down to " << *b.selected();
+  }
+  const std::string last = *b.selected();
+  ASSERT_EQ(last, b.order().back().second);
+  b.set_versions(last, versions_of(2));
+  EXPECT_TRUE(whole_in_view(last)) << "once its versions grew the strip";
+  // The list scrolled to its top by the wheel: the selection stays where
+  // it is until it moves again.
+  const ui_paint::Rect list = b.list.rect;
+  b.on_scroll(window, list.x + 40, list.y + 40, 100);
+  b.hit_test(window, 0, 0);
+  EXPECT_EQ(b.list.scroll_y.offset, 0.0f);
+  b.step_selection(-1);
+  EXPECT_TRUE(whole_in_view(*b.selected())) << "after Up";
+}
+
 }  // namespace
 }  // namespace dashboard

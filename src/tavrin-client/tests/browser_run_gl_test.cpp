@@ -10,6 +10,9 @@
 //    name the other way too; the arrows step to the row above or below on
 //    screen; a search that leaves nothing says so in the list, and the
 //    preview pane no longer shows the dashboard it hid.
+//  - Down to the last row, PM Overview with its two versions: the Versions
+//    strip grows for them over the list's lower rows, and the selected row
+//    stays whole in the list's view (docs/browser-last-row.png).
 //  - Risk opened flat, its first pane popped out into a window of its own and
 //    the other dragged by its header into that window: the main window,
 //    left without a pane, shows the empty dashboard's state, not a blank
@@ -277,6 +280,51 @@ TEST_F(BrowserRun, TheListKeepsItsGroupsTheArrowsWalkItAsShownAndASearchThatLeav
       << "the emptied list says nothing; " << keep(*searched, "no-match.png");
   EXPECT_LT(pane_title(*searched), 5u) << "the preview pane still shows the dashboard the search hid; "
                                        << keep(*searched, "no-match.png");
+}
+
+// The lines of the window, under the list's header, across which the
+// list's selection fill runs (its columns left of the preview pane, more
+// than a third of them where a line crosses the row's text): the selected
+// row's band, as many lines as the row is high (42) when it is whole in
+// view (the Versions strip covers what the list cannot show).
+int selected_lines(const Shot& s) {
+  int lines = 0;
+  for (int y = 110; y < int(s.height); ++y) {
+    int n = 0;
+    for (int x = 240; x < 580; ++x) {
+      const Shot::Px p = s.at(x, y);
+      if (std::abs(p.r - 239) <= 3 && std::abs(p.g - 243) <= 3 && std::abs(p.b - 249) <= 3) ++n;
+    }
+    if (n > 120) ++lines;
+  }
+  return lines;
+}
+
+TEST_F(BrowserRun, DownToTheLastRowKeepsItWholeInViewOnceItsVersionsGrowTheStrip) {
+  ProgramOnDisplay run(dir_, false);
+  ASSERT_TRUE(boot(run).has_value());
+  const auto opened = browser_on_risk(run);
+  ASSERT_TRUE(opened.has_value());
+  const Geometry bg = opened->at;
+  rest_on_foot(run, bg);
+  // Risk, the last of "Yours", then Flow Monitor and PM Overview.
+  run.key("Down");
+  run.key("Down");
+  // Once the screen is steady: PM Overview's two versions listed (the
+  // second one's date under the first) and the strip grown for them.
+  std::optional<Shot> last;
+  const auto steady = [&](const Shot& s) {
+    const bool same = last && changed(*last, s, 0, 0, int(s.width), int(s.height)) == 0;
+    last = s;
+    return same && dark_pixels(s, bg.width - kAreaRight - kAreaWidth, 86, 120, 20) > 20 &&
+           dark_pixels(s, 205, 430, 130, 18) > 20;
+  };
+  const auto shot = capture_area_when(run, bg, steady, 10s);
+  ASSERT_TRUE(shot.has_value());
+  const int band = selected_lines(*shot);
+  EXPECT_GE(band, 40) << "the selected row shows " << band << " of its lines; " << keep(*shot, "last-row.png");
+  expect_picture(*shot, "browser-last-row.png", std::nullopt, {{std::uint32_t(bg.width - kAreaRight - kAreaWidth), kAreaY,
+                                                                 kAreaWidth, kAreaHeight}});
 }
 
 TEST_F(BrowserRun, TheMainWindowShowsItsEmptyStateOnceItsLastPaneIsDraggedIntoAPopOut) {

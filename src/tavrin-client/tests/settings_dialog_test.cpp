@@ -3,6 +3,8 @@
 // window's key map and resize directions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "mock_client_run.hpp"
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/modal_hook.hpp"
@@ -94,6 +96,51 @@ TEST_F(SettingsDialog, LongLabelsWidenTheDialogNeverBelow380AndTheHeightStays290
   EXPECT_EQ(f.right() - L.done.right(), 16);
   EXPECT_EQ(f.bottom() - L.done.bottom(), 16);
   EXPECT_GE(L.strips[kFontRow].right(), L.strips[kSizeRow].right());
+}
+
+// The size setting reaches the dialog: at L its text, rows and frame are
+// M's scaled by 15/13 (and back at M), the labels shaped again; the
+// main window's question box takes the same factor.
+TEST_F(SettingsDialog, TheSizeScalesTheDialogAndTheQuestionBox) {
+  const SettingsLayout at_m = w.layout(kScreen);
+  const float m_width = at_m.frame.frame.width, m_label = w.rows[kFontRow].title_label->font_size;
+  w.set_scale(size_scale(2));
+  w.prepare(test_fonts());
+  const SettingsLayout at_l = w.layout(kScreen);
+  EXPECT_EQ(at_l.frame.frame.height, std::round(kSettingsHeight * 15 / 13));
+  EXPECT_GT(at_l.frame.frame.width, m_width);
+  EXPECT_EQ(w.frame.min_size.second, at_l.frame.frame.height);
+  EXPECT_EQ(at_l.strips[1].y - at_l.strips[0].y, std::round(38.f * 15 / 13));
+  EXPECT_EQ(w.rows[kFontRow].title_label->font_size, 15);
+  // Every choice keeps its whole label inside its item.
+  for (const ChoiceRow& row : w.rows)
+    for (std::size_t i = 0; i < row.choices.size(); ++i)
+      EXPECT_LT(row.choice_labels[i].shown_width, row.strip.widths[i]) << row.choices[i];
+  w.set_scale(size_scale(1));
+  w.prepare(test_fonts());
+  EXPECT_EQ(w.layout(kScreen).frame.frame.width, m_width);
+  EXPECT_EQ(w.rows[kFontRow].title_label->font_size, m_label);
+
+  ui_core::Prompt prompt = ui_core::Prompt::make();
+  const ui_core::Prompt m = ui_core::Prompt::make();
+  size_prompt(prompt, 2);
+  EXPECT_EQ(prompt.font_size, 15);
+  EXPECT_EQ(prompt.preferred_width, std::round(m.preferred_width * 15 / 13));
+  EXPECT_GT(prompt.button_height, m.button_height);
+  size_prompt(prompt, 1);
+  EXPECT_EQ(prompt.font_size, m.font_size);
+  EXPECT_EQ(prompt.preferred_width, m.preferred_width);
+}
+
+// The Dashboards window opens at 900 x 560 (least 560 x 340), which S and M
+// fill; L takes a larger one.
+TEST(BrowserWindowSize, GrowsOnlyAtL) {
+  EXPECT_EQ(browser_window_size(0), browser_window_size(1));
+  EXPECT_EQ(browser_window_size(1).width, 900);
+  EXPECT_EQ(browser_window_size(1).min_height, 340);
+  EXPECT_GT(browser_window_size(2).width, 900);
+  EXPECT_GT(browser_window_size(2).height, 560);
+  EXPECT_GT(browser_window_size(2).min_width, 560);
 }
 
 TEST(TeamsWindowHost, KeysAndResizeDirections) {
