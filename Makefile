@@ -19,14 +19,15 @@ endif
 # display of its own) spend much of their time waiting out their settle
 # windows, and a test phase held to one test per core leaves those cores
 # idle. The program runs themselves hold one of PROGRAM_SLOTS "program"
-# slots each (the resource file written below), one more than the cores: a
-# run draws on the software rasteriser in bursts between its 5-second
-# settles, and on two cores three runs side by side took the test phase
-# from 254 s to 210 s (the CPU busy 92 % of it instead of 77 %; the slowest
-# run 45 s of its 120 s limit). Half as many again on many cores (23 on 15)
-# crowded the machine's timing tests.
-TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
-PROGRAM_SLOTS ?= $(shell expr $(JOBS) + 1)
+# slots each (the resource file written below), two more than the cores: a
+# run draws on the software rasteriser in bursts between its settles and
+# waits, and on two cores three runs side by side took the test phase from
+# 254 s to 210 s (the CPU busy 92 % of it instead of 77 %), and a fourth took
+# the 49 heaviest runs from 511 s to 455 s. One more job than two to a core
+# leaves room for the other tests beside four runs. Half as many again on
+# many cores (23 on 15) crowded the machine's timing tests.
+TEST_JOBS ?= $(shell expr $(JOBS) \* 2 + 1)
+PROGRAM_SLOTS ?= $(shell expr $(JOBS) + 2)
 CMAKE_FLAGS ?=
 
 .PHONY: setup configure build run test bench clean

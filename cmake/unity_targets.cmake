@@ -188,7 +188,9 @@ if(TAVRIN_UNITY)
 endif()
 
 # The heavy job pool. The client's units (tavrin-client-lib and its tests,
-# six in all) peak at 2.4-2.9 GB each in cc1plus, against 1.84 GB at most for
+# five in all: fewer, larger units read the application's headers fewer
+# times) peak at about 3.4 GB each in cc1plus (2.4-2.9 GB when there were
+# six), against 1.84 GB at most for
 # the others measured (studio_tests 1.84 GB, tavrin-hub_tests 1.56,
 # dataview-tab_tests 1.41, dataview-pane_tests 1.33, dataview-config_tests
 # 1.22, the dashboard and dashboard-gfx units 0.4-1.1, most units under 1);
