@@ -224,11 +224,12 @@ void RotatingFileSink::wait_for_cleanup() {
 }
 
 void RotatingFileSink::sink_it_(const spdlog::details::log_msg& msg) {
-  const std::int64_t day = utc_day(msg.time);
+  latest_ = std::max(latest_, msg.time);
+  const std::int64_t day = utc_day(latest_);
   if (size_ == 0) {
     start_day_ = day;  // an empty file starts with its first record; nothing to rotate
   } else if (size_ > policy_.max_bytes || day != start_day_) {
-    rotate(msg.time);
+    rotate(latest_);
   }
   spdlog::memory_buf_t line;
   formatter_->format(msg, line);

@@ -84,6 +84,12 @@ class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::int64_t start_day_ = 0;  // UTC days since 1970-01-01 of the current file's start
+  // The latest record time written so far. Records are stamped before they
+  // queue for the sink, so a writer held up meanwhile arrives with an earlier
+  // time than the record before it: the day and the rotated name follow this
+  // instead, so a late record neither rotates back across midnight nor names
+  // a rotated file that sorts before the one rotated ahead of it.
+  std::chrono::system_clock::time_point latest_{};
 
   std::mutex cleanup_mutex_;
   std::condition_variable cleanup_cv_;

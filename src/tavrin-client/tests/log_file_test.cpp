@@ -119,6 +119,39 @@ TEST_F(LogFileTest, TakenRotatedNamesGetARestartSuffix) {
   EXPECT_EQ(read_file(current()), "d\n");
 }
 
+// Records are stamped before they queue for the sink, so one held up on its
+// way arrives with an earlier time than the record before it. The files
+// still read in the order they were written when sorted by name (as the
+// retention and a reader sort them), and a late record from before
+// midnight starts no file of its own.
+TEST_F(LogFileTest, ARecordStampedBeforeTheOneAheadOfItKeepsTheFilesInOrder) {
+  auto sink = open({.max_bytes = 1});
+  write(*sink, kT0 + 2s, "a");
+  write(*sink, kT0 + 3s, "b");  // rotates "a" at 09:15:05
+  write(*sink, kT0 + 1s, "c");  // stamped earlier: rotates "b" after "a", not before it
+  write(*sink, kT0 + 4s, "d");
+  sink->wait_for_cleanup();
+  std::vector<std::string> texts;
+  for (const std::string& name : names_in(tmp.path())) {  // sorted; rCURRENT last
+    const fs::path p = tmp.path() / name;
+    texts.push_back(name.ends_with(".gz") ? gunzip(p) : read_file(p));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"a\n", "b\n", "c\n", "d\n"}));
+
+  testing_support::TempDir other;
+  auto day_sink = RotatingFileSink::open(other.path(), {});
+  ASSERT_TRUE(day_sink) << day_sink.error();
+  (*day_sink)->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v", spdlog::pattern_time_type::utc, "\n"));
+  const auto midnight = std::chrono::floor<std::chrono::days>(kT0) + 24h;
+  write(**day_sink, midnight - 2s, "before");
+  write(**day_sink, midnight + 1ms, "after");    // the new day's file
+  write(**day_sink, midnight - 1ms, "late");     // stamped before midnight, written after
+  write(**day_sink, midnight + 2ms, "next");
+  EXPECT_EQ(names_in(other.path()),
+            (std::set<std::string>{"application_r2025-03-05_00-00-00.log", "application_rCURRENT.log"}));
+  EXPECT_EQ(read_file(other.path() / "application_rCURRENT.log"), "after\nlate\nnext\n");
+}
+
 TEST_F(LogFileTest, AppendsToTheCurrentFileAndKeepsItsStartDay) {
   const auto day_before = kT0 - 24h;
   std::ofstream(current()) << "[2025-03-03 10:00:00.000] T[main] WARN  [x] yesterday\n";
