@@ -94,6 +94,10 @@ set(TAVRIN_UNITY_APART
   ui-shell_tests:tests/windows_test.cpp     # Hooks, Content (shell_window_test.cpp)
   dashboard:direct.cpp                      # Clock (dashboard::Clock in viewer.hpp)
   tavrin-client-lib_tests:tests/first_frame_run_gl_test.cpp  # Xlib's macros (None, Status, Bool, Success)
+  hub:pane_paint.cpp                        # faded (composer.cpp)
+  hub:rail_popups.cpp                       # all (rail_paint.cpp)
+  hub_tests:tests/pane_test.cpp             # Demo (mock_test.cpp, widgets_golden_test.cpp)
+  hub_tests:tests/scan_test.cpp             # item (model_test.cpp)
 )
 
 # The components whose units compile in the heavy job pool
