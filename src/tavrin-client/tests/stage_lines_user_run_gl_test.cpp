@@ -168,14 +168,16 @@ TEST_F(StageLinesUserRun, CtrlSOnAChosenCardWithoutChangesSaysSoOverTheStage) {
   ASSERT_TRUE(rested.has_value() && at_rest(*rested)) << "the ring did not come to rest after Right";
   const auto pill = [](const Shot& s) { return panel_white(s, 770, 808, 140, 4); };
   std::optional<Shot> shown;
-  for (int attempt = 0; attempt < 3 && !(shown && pill(*shown)); ++attempt) {
-    // A press again only once the notice of the one before would have
-    // gone: the frame of a second press would show the first's notice.
-    if (attempt > 0) std::this_thread::sleep_for(1500ms);
+  // The notice shows for under three seconds, wholly opaque for a little
+  // over two: the screen is read from the press on, for longer than the
+  // notice lives, so the next press comes only once the one before has
+  // gone. A loaded machine may draw too few frames of it or read the
+  // screen too seldom to catch it opaque: then the key is pressed again.
+  for (int attempt = 0; attempt < 5 && !(shown && pill(*shown)); ++attempt) {
     run.key("ctrl+s");
+    shown = capture_area_when(run, *g, pill, 3s);
     ASSERT_TRUE(run.wait_log("[persist] 'FX Desk' is clean -- nothing to save", 5s, std::size_t(attempt) + 1))
         << run.log();
-    shown = capture_area_when(run, *g, pill, 2s);
   }
   ASSERT_TRUE(shown.has_value());
   if (!pill(*shown)) keep(*shown, "no-notice.png");
