@@ -128,7 +128,6 @@ void shape(std::optional<ui_core::Label>& label, std::string_view text, float si
   label->layout(fonts);
 }
 
-
 void place(SettingsWindow& w, Rect window) {
   const SettingsLayout L = w.layout(window);
   for (std::size_t i = 0; i < w.rows.size(); ++i) w.rows[i].strip.rect = L.strips[i];

@@ -176,7 +176,7 @@ void DetailCard::set(const wire::WireSchedule* row, const std::optional<std::str
 // ---------------------------------------------------------------------------
 // Layout
 
-// The Part's layout while everything fits. When it does not, the field
+// The card's own layout while everything fits. When it does not, the field
 // list keeps `picker_min_height` and the content (header, values, section,
 // band and list) runs past the viewport, scrolled by `scroll`; the buttons
 // and the divider stay where they are.
@@ -228,7 +228,7 @@ void DetailCard::layout(Rect r) {
   if (picker_shown) {
     const float band_bottom = request_band.y + request_band.height;
     const float py = scale > 0 ? std::round(band_bottom * scale) / scale : band_bottom;
-    // Unscrolled this is the Part's height: the buttons' top less 2g.
+    // Unscrolled it ends at the buttons' top less 2g.
     picker_rect = {cx, py, cw, std::max(0.0f, band_bottom + picker_h - py)};
   }
   picker.bounds = picker_rect;
