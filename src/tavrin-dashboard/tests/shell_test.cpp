@@ -260,7 +260,9 @@ TEST(ShellEndToEnd, ListLoadAndSaveAgainstTheLoopbackBackEnd) {
     shell.pump();
     for (auto& o : shell.take_outcomes()) got.push_back(std::move(o));
     if (save == 0 && !of<O::Loaded>(got).empty()) save = shell.save("5", of<O::Loaded>(got)[0].result->doc, 2);
-    if (save != 0 && !of<O::Saved>(got).empty()) break;
+    // The listing runs on the other worker: on a busy machine it can land
+    // after the save's answer.
+    if (save != 0 && !of<O::Saved>(got).empty() && !of<O::Listed>(got).empty()) break;
     std::this_thread::sleep_for(2ms);
   }
   ASSERT_EQ(of<O::Listed>(got).size(), 1u);
