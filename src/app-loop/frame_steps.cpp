@@ -48,7 +48,8 @@ ui_shell::WindowFrame secondary_window_frame(ui_shell::App& app, std::int64_t ki
   auto span = perf::span(secondary_frame_span(kind));
   const double scale = request.scale > 0 ? request.scale : 1.0;
   const bool repaint = body->frame(request.dt, request.size.width / scale, request.size.height / scale);
-  std::optional<BuiltPacket> built = build ? build(*w, repaint || w->repaint, readback) : std::nullopt;
+  const PacketAsk ask{repaint || w->repaint, readback, request.pixels_lost};
+  std::optional<BuiltPacket> built = build ? build(*w, ask) : std::nullopt;
   w->repaint = repaint;
   w->built = built.has_value();
   // A new picture is on its way: not on the screen until its present.

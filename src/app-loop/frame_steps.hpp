@@ -38,18 +38,35 @@ struct BuiltPacket {
   double clock_ms = 0;
 };
 
+// What a secondary window's frame asks of its packet.
+struct PacketAsk {
+  // The body (or the window's repaint flag) wants to repaint.
+  bool dirty = false;
+  // A scripted run reads this frame back.
+  bool readback = false;
+  // The window system dropped what the window showed (it was shown, raised,
+  // uncovered or exposed). Without a compositor the screen keeps whatever
+  // lay there until the window presents again, and an idle window has
+  // nothing new to present: its unchanged picture goes out again.
+  bool redraw = false;
+  // Whether a picture of `version` goes to the render side when the one
+  // last handed there was of `sent`.
+  bool wants(std::uint64_t version, std::uint64_t sent) const { return readback || redraw || version != sent; }
+};
+
 // Records the body with the chrome tint into the window's paint list and
-// merges its description: a packet when it changed (the window's serial
-// moved), none otherwise. Arguments: the window, dirty, golden readback.
-using BuildSecondaryPacket = std::function<std::optional<BuiltPacket>(ui_shell::SecondaryWindow&, bool, bool)>;
+// merges its description: a packet when it changed or the ask wants one
+// (the window's serial moved), none otherwise.
+using BuildSecondaryPacket = std::function<std::optional<BuiltPacket>(ui_shell::SecondaryWindow&, const PacketAsk&)>;
 
 // The frame of secondary window (kind, index): a hidden window builds
 // nothing and keeps its serial (its `built` flag clears, `wants_anim` is
 // its repaint flag); a visible one without body builds nothing; otherwise
-// the body's frame inside the kind's span, then the packet. The window's
-// `repaint` becomes the body's answer and `built` whether a packet came;
-// a new packet (and a hidden window) clears `presented`, which the frame
-// hooks set again when that packet's present comes.
+// the body's frame inside the kind's span, then the packet (asked for
+// again when the request says the window's shown pixels were lost). The
+// window's `repaint` becomes the body's answer and `built` whether a
+// packet came; a new packet (and a hidden window) clears `presented`,
+// which the frame hooks set again when that packet's present comes.
 ui_shell::WindowFrame secondary_window_frame(ui_shell::App& app, std::int64_t kind, std::uint64_t index,
                                              const ui_shell::FrameRequest& request, SecondaryFrameBody* body,
                                              const BuildSecondaryPacket& build, bool readback);

@@ -206,7 +206,9 @@ bool review_with_assistant(ui_shell::App& app, std::string_view agent_id, std::s
   AssistantHost* host = assistant_host(app, 1);
   if (host == nullptr) return false;
   host->window().review(std::string(agent_id), std::string(agent_name), now_ms);
-  sync_assistant(app, 1);
+  // The window the user turned to comes forward, also when it was open
+  // already behind the main window.
+  sync_assistant(app, 1, true);
   damage_assistants(app, "damage");
   return true;
 }
@@ -218,7 +220,7 @@ void damage_assistants(ui_shell::App& app, ui_shell::Reason reason) {
 
 // ---- The window's synchronisation --------------------------------------------------------
 
-void sync_assistant(ui_shell::App& app, std::size_t index) {
+void sync_assistant(ui_shell::App& app, std::size_t index, bool raise) {
   if (index >= 2 || !app.assistants[index]) return;
   AssistantHost* host = assistant_host(app, index);
   if (host == nullptr) return;
@@ -240,6 +242,11 @@ void sync_assistant(ui_shell::App& app, std::size_t index) {
     host->window().mark_dirty();
     if (w.window) w.window->set_visible(true);
     w.push_reason("show");
+    return;
+  }
+  if (raise) {
+    app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, w.window_id));
+    w.push_reason("show");
   }
 }
 
@@ -260,9 +267,10 @@ ui_shell::WindowFrame assistant_frame(ui_shell::App& app, app_loop::FrameHooks& 
     host->set_scale(request.scale);
     host->set_fonts(client(app, "assistant frame").fonts);
   }
-  const auto build = [&](ui_shell::SecondaryWindow& w, bool, bool) -> std::optional<app_loop::BuiltPacket> {
+  const auto build = [&](ui_shell::SecondaryWindow& w,
+                         const app_loop::PacketAsk& ask) -> std::optional<app_loop::BuiltPacket> {
     const body_picture::SharedPicture& picture = host->recorder().picture();
-    if (!picture || picture->version == host->sheet_version) return std::nullopt;
+    if (!picture || !ask.wants(picture->version, host->sheet_version)) return std::nullopt;
     host->sheet_version = picture->version;
     return picture_packet(w, request.size.width, request.size.height, host->background(), picture);
   };

@@ -113,8 +113,9 @@ void toggle_orchestrator(ui_shell::App& app, std::uint64_t now_ms);
 bool review_with_assistant(ui_shell::App& app, std::string_view agent_id, std::string_view agent_name,
                            std::uint64_t now_ms);
 // `sync_assistant_window`: the window shows while its body is open and
-// hides once closed (never raised).
-void sync_assistant(ui_shell::App& app, std::size_t index);
+// hides once closed; `raise` brings an open window to the front with the
+// keys (a window just shown comes up in front by itself).
+void sync_assistant(ui_shell::App& app, std::size_t index, bool raise = false);
 ui_shell::WindowFrame assistant_frame(ui_shell::App& app, app_loop::FrameHooks& hooks,
                                       const ui_shell::FrameRequest& request, std::size_t index);
 // The hub step's mock half: runs the counterpart's steps due at `now_ms`;

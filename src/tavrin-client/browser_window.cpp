@@ -239,7 +239,9 @@ ui_shell::WindowFrame browser_window_frame(ui_shell::App& app, app_loop::FrameHo
   BrowserWindowBody* body = browser_window_body(app);
   if (body != nullptr) body->set_scale(request.scale);
   GoldenRun* capture = app.init ? browser_capture(app) : nullptr;
-  const auto build = [&](ui_shell::SecondaryWindow& w, bool, bool readback) -> std::optional<app_loop::BuiltPacket> {
+  const auto build = [&](ui_shell::SecondaryWindow& w,
+                         const app_loop::PacketAsk& ask) -> std::optional<app_loop::BuiltPacket> {
+    const bool readback = ask.readback;
     const body_picture::SharedPicture& picture = body->recorder().picture();
     if (!picture) return std::nullopt;
     const dashboard::Viewer* v = browser_main_viewer(app);
@@ -251,7 +253,7 @@ ui_shell::WindowFrame browser_window_frame(ui_shell::App& app, app_loop::FrameHo
       return picture_packet(w, request.size.width, request.size.height, body->background(), body->opening_picture());
     }
     body->opening = false;
-    if (!readback && picture->version == body->sheet_version && preview == body->sheet_preview) return std::nullopt;
+    if (!ask.wants(picture->version, body->sheet_version) && preview == body->sheet_preview) return std::nullopt;
     body->sheet_version = picture->version;
     body->sheet_preview = preview;
     if (readback) {

@@ -626,9 +626,12 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   };
   const double scale = app.roots[0].window ? app.roots[0].window->scale_factor() : 1.0;
   if (host_step(*state.host, *main, open_satellite, scale)) app.roots[0].push_reason("sweep");
-  // The names the outcomes gave, on the windows at once (the next drain may
-  // be a while off).
+  // What the outcomes changed, on the windows at once: the next drain may
+  // be a while off, and an outcome that adds nothing to the screen (a save's
+  // answer) wakes nothing after this pump. The names the service gave, then
+  // every window's title (a saved dashboard's loses its "*").
   show_service_names(app, *state.host);
+  show_window_titles(app, *state.host);
   if (exchange_step(*state.host, *main)) app.roots[0].push_reason("damage");
   // The data view host of each root window: the menu's choice, the
   // configure-view dialog against its tab.

@@ -615,7 +615,6 @@ bool show_service_names(ui_shell::App& app, document_host::PersistHost& host) {
       shown = true;
     }
   }
-  if (shown) show_window_titles(app, host);
   return shown;
 }
 

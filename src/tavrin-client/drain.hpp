@@ -235,8 +235,9 @@ void close_listed_dashboards(ui_shell::App& app, const std::vector<std::uint64_t
 
 // The names the host took from the service (`PersistHost::take_renamed`) on
 // the windows: each root window whose viewer holds that dashboard shows the
-// name in its card, its label and its header ("sweep"); then every root
-// window's title follows. True when a window showed a new name.
+// name in its card, its label and its header ("sweep"). True when a window
+// showed a new name. The titles are the caller's to follow
+// (`show_window_titles`).
 bool show_service_names(ui_shell::App& app, document_host::PersistHost& host);
 
 // A share request for the main window: dropped before the boot completed;

@@ -231,12 +231,12 @@ ui_shell::WindowFrame inspector_frame(ui_shell::App& app, app_loop::FrameHooks& 
   }
   // A scripted run that captures this window reads its next frame back.
   GoldenRun* capture = secondary_capture(app, GoldenScene::Window::Inspector);
-  const auto build = [&](ui_shell::SecondaryWindow& w, bool, bool readback) -> std::optional<app_loop::BuiltPacket> {
+  const auto build = [&](ui_shell::SecondaryWindow& w,
+                         const app_loop::PacketAsk& ask) -> std::optional<app_loop::BuiltPacket> {
     const body_picture::SharedPicture& picture = host->recorder().picture();
-    if (!picture) return std::nullopt;
-    if (!readback && picture->version == host->sheet_version) return std::nullopt;
+    if (!picture || !ask.wants(picture->version, host->sheet_version)) return std::nullopt;
     host->sheet_version = picture->version;
-    if (readback) send_secondary_readback(app, *capture, w.window_id);
+    if (ask.readback) send_secondary_readback(app, *capture, w.window_id);
     return picture_packet(w, request.size.width, request.size.height, host->background(), picture);
   };
   ui_shell::WindowFrame out = app_loop::secondary_window_frame(app, ui_shell::window_kinds::kInspector,

@@ -289,9 +289,10 @@ ui_shell::WindowFrame teams_frame(ui_shell::App& app, app_loop::FrameHooks& hook
     host->set_scale(request.scale);
     host->set_fonts(client(app, "teams frame").fonts);
   }
-  const auto build = [&](ui_shell::SecondaryWindow& w, bool, bool) -> std::optional<app_loop::BuiltPacket> {
+  const auto build = [&](ui_shell::SecondaryWindow& w,
+                         const app_loop::PacketAsk& ask) -> std::optional<app_loop::BuiltPacket> {
     const body_picture::SharedPicture& picture = host->recorder().picture();
-    if (!picture || picture->version == host->sheet_version) return std::nullopt;
+    if (!picture || !ask.wants(picture->version, host->sheet_version)) return std::nullopt;
     host->sheet_version = picture->version;
     return picture_packet(w, request.size.width, request.size.height, host->background(), picture);
   };

@@ -707,7 +707,9 @@ class Translator {
       case SDL_WINDOWEVENT_LEAVE: we.kind = WindowEvent::Kind::CursorLeft; break;
       case SDL_WINDOWEVENT_SHOWN:
       case SDL_WINDOWEVENT_RESTORED:
-        if (core_.find(w.windowID)) core_.redraws.insert(w.windowID);
+        // A window mapped again (or brought back from its icon) shows
+        // nothing of what it presented before: it is drawn completely.
+        pixels_lost(w.windowID);
         we.kind = WindowEvent::Kind::Occluded;
         we.flag = false;
         break;

@@ -259,7 +259,7 @@ TEST_F(Loop, ASecondaryWindowStaysPresentedUntilItBuildsItsNextPicture) {
     bool frame(float, double, double) override { return true; }  // wants frames, paints nothing new
   } body;
   bool changed = true;
-  const BuildSecondaryPacket build = [&](ui::SecondaryWindow& w, bool, bool) -> std::optional<BuiltPacket> {
+  const BuildSecondaryPacket build = [&](ui::SecondaryWindow& w, const PacketAsk&) -> std::optional<BuiltPacket> {
     if (!std::exchange(changed, false)) return std::nullopt;
     ++w.serial;
     return BuiltPacket{std::make_shared<ui::FramePacket>(), 1.0};

@@ -24,10 +24,12 @@ TEST(SecondaryFrame, HiddenAbsentAndChangedFrames) {
   Body body;
   int builds = 0;
   std::vector<bool> dirty;
-  auto build = [&](SecondaryWindow& win, bool d, bool) -> std::optional<app_loop::BuiltPacket> {
+  std::vector<bool> redraws;
+  auto build = [&](SecondaryWindow& win, const app_loop::PacketAsk& ask) -> std::optional<app_loop::BuiltPacket> {
     ++builds;
-    dirty.push_back(d);
-    if (!d && builds > 1) return std::nullopt;  // unchanged description
+    dirty.push_back(ask.dirty);
+    redraws.push_back(ask.redraw);
+    if (!ask.dirty && !ask.redraw && builds > 1) return std::nullopt;  // unchanged description
     ++win.serial;
     return app_loop::BuiltPacket{std::make_shared<FramePacket>(), 12.5};
   };
@@ -60,6 +62,18 @@ TEST(SecondaryFrame, HiddenAbsentAndChangedFrames) {
   body.repaint = false;
   app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, &body, build, false);
   EXPECT_EQ(dirty, (std::vector<bool>{false, false, true, true}));
+
+  // The window system dropped the shown pixels (the window was raised or
+  // uncovered): the unchanged picture is asked for again, once.
+  const std::uint64_t serial = w.app.teams->serial;
+  FrameRequest lost = req;
+  lost.pixels_lost = true;
+  f = app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, lost, &body, build, false);
+  ASSERT_NE(f.packet, nullptr) << "a raised idle window built nothing to present";
+  EXPECT_EQ(f.packet_seq, serial + 1);
+  f = app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, &body, build, false);
+  EXPECT_EQ(f.packet, nullptr);
+  EXPECT_EQ(redraws, (std::vector<bool>{false, false, false, false, true, false}));
 
   // Hidden: no body call, no packet, the serial kept, built cleared.
   w.app.teams->visible = false;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,6 +252,55 @@ TEST(WindowLoop, AMovedWindowIsRedrawnAtTheNextRound) {
   ASSERT_NE(std::find(after.begin(), after.end(), WindowEvent::Kind::Moved), after.end()) << "the move arrived";
   const auto moved_event = std::find(after.begin(), after.end(), WindowEvent::Kind::Moved);
   EXPECT_NE(std::find(moved_event, after.end(), WindowEvent::Kind::RedrawRequested), after.end());
+}
+
+// What the window system does to a window that leaves its shown pixels
+// undefined (shown again, brought back from its icon, exposed by a window
+// that went or by its own raise, moved) asks for a redraw that says so,
+// whatever the window: an idle window presents only on that word, since
+// nothing of its own changed. The application's own request says nothing
+// of the kind.
+TEST(WindowLoop, ARedrawSaysWhenTheWindowSystemDroppedTheWindowsPixels) {
+  WindowAttributes a;
+  a.title = "pixels lost";
+  a.inner_size = LogicalSize{200, 120};
+  a.visible = false;
+  auto w = loop().create_window(a);
+  ASSERT_TRUE(w) << w.error();
+  struct Redraws : Script {
+    std::uint64_t window = 0;
+    std::vector<bool> lost;
+    void window_event(std::uint64_t id, const WindowEvent& e) override {
+      Script::window_event(id, e);
+      if (id == window && e.kind == WindowEvent::Kind::RedrawRequested) lost.push_back(e.flag);
+    }
+  };
+  struct Case {
+    const char* what;
+    std::optional<SDL_WindowEventID> event;  // none: the application's own request
+    bool lost;
+  };
+  const Case cases[] = {
+      {"shown", SDL_WINDOWEVENT_SHOWN, true},     {"restored", SDL_WINDOWEVENT_RESTORED, true},
+      {"exposed", SDL_WINDOWEVENT_EXPOSED, true}, {"moved", SDL_WINDOWEVENT_MOVED, true},
+      {"asked for", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    Redraws s;
+    s.window = (*w)->id();
+    s.on_wait = [&](Script& me) {
+      if (me.waits > 1) return loop().exit();
+      if (!c.event) return (*w)->request_redraw();
+      // As the X11 back end posts it.
+      SDL_Event ev{};
+      ev.type = SDL_WINDOWEVENT;
+      ev.window.event = *c.event;
+      ev.window.windowID = static_cast<Uint32>((*w)->id());
+      SDL_PushEvent(&ev);
+    };
+    loop().run(s);
+    EXPECT_EQ(s.lost, std::vector<bool>{c.lost}) << c.what;
+  }
 }
 
 // Input as the loop translates it; the events are pushed into SDL's queue
