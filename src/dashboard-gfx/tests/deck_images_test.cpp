@@ -40,6 +40,15 @@ struct DeckImagesNoop : testing::ViewerGfxNoop {
     EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
     return n;
   }
+  // One dashboard frame of `scene` on the window's targets.
+  void frame(const ds::CardsScene& scene) {
+    ensure_direct_set(*shared, nullptr, false, false, reports);
+    const BuilderContext ctx{device, colour, depth, 1600, 900};
+    auto enc = device.create_command_encoder("frame");
+    record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour, nullptr);
+    device.submit(std::move(enc));
+    EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
+  }
   DeckCardGpu& card(std::uint64_t key) {
     auto it = std::find_if(sheet->deck_cards.begin(), sheet->deck_cards.end(),
                            [&](const std::unique_ptr<DeckCardGpu>& c) { return c->key == key; });
@@ -95,22 +104,14 @@ TEST_F(DeckImagesNoop, TheModalLayerDrawsItsPhotosFromTheImageTable) {
   dialogs.base_images = {photo(kAlex, 400, 300), photo(kOther, 400, 340)};
   std::erase_if(scene.tagged, [](const ds::TaggedBody& t) { return t.tag == 7; });
   scene.tagged.push_back(ds::TaggedBody{7, ds::Body::make(std::move(dialogs))});
-  auto frame = [&] {
-    ensure_direct_set(*shared, nullptr, false, false, reports);
-    const BuilderContext ctx{device, colour, depth, 1600, 900};
-    auto enc = device.create_command_encoder("frame");
-    record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour, nullptr);
-    device.submit(std::move(enc));
-    EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
-  };
-  frame();
+  frame(scene);
   ASSERT_EQ(sheet->overlay_images.size(), 8u);
   EXPECT_EQ(sheet->overlay_images[5].quads(), 0u);
   image_put(shared->images, kAlex, tile(40));
-  frame();
+  frame(scene);
   EXPECT_EQ(sheet->overlay_images[5].quads(), 1u) << "the landed tile draws; the missing one does not";
   image_forget(shared->images, shared->image_cache, kAlex);
-  frame();
+  frame(scene);
   EXPECT_EQ(sheet->overlay_images[5].quads(), 0u) << "a forgotten tile is no longer drawn";
 }
 
@@ -128,29 +129,21 @@ TEST_F(DeckImagesNoop, TheFlatDashboardDrawsItsPhotosFromTheImageTable) {
   flat.overlay_images = {photo(kOther, 600, 100)};
   scene.flat_body = ds::Body::make(std::move(flat));
   scene.tagged.push_back(ds::TaggedBody{2, ds::Body::make(testing::dashboard_list(5, 10, 10))});
-  auto frame = [&] {
-    ensure_direct_set(*shared, nullptr, false, false, reports);
-    const BuilderContext ctx{device, colour, depth, 1600, 900};
-    auto enc = device.create_command_encoder("frame");
-    record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour, nullptr);
-    device.submit(std::move(enc));
-    EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
-  };
-  frame();
+  frame(scene);
   EXPECT_EQ(sheet->flat_images_a.quads(), 1u) << "no tile yet: the fill beneath shows, the dot draws";
   EXPECT_EQ(sheet->flat_images_b.quads(), 0u);
   image_put(shared->images, kAlex, tile(40));
-  frame();
+  frame(scene);
   ASSERT_EQ(sheet->flat_images_a.quads(), 2u) << "the landed tile draws over the dashboard's rects";
   const auto& v = sheet->flat_images_a.renderer().vertices();
   EXPECT_EQ(v[0].pos[0], 410.0f) << "the photo at its recorded rect, first";
   EXPECT_EQ(v[6].pos[0], 440.0f) << "the dot after it, over it";
   EXPECT_EQ(sheet->flat_images_b.quads(), 0u) << "the overlay half's tile is still missing";
   image_put(shared->images, kOther, tile(40));
-  frame();
+  frame(scene);
   EXPECT_EQ(sheet->flat_images_b.quads(), 1u);
   image_forget(shared->images, shared->image_cache, kAlex);
-  frame();
+  frame(scene);
   EXPECT_EQ(sheet->flat_images_a.quads(), 1u) << "a forgotten tile is no longer drawn; the dot still is";
 }
 

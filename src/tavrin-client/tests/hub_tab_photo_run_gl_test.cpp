@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "program_run.hpp"
+#include "screen_colours.hpp"
 #include "ui-paint/testing/golden.hpp"
 #include "user_run.hpp"
 #include "user_run_fixture.hpp"
@@ -40,17 +41,6 @@ constexpr Geometry kPane{1030, 60, 562, 830};
 // A point of the rail's empty middle, where the pointer rests for the
 // pictures (no hover in the pane).
 constexpr int kRestX = 42, kRestY = 640;
-
-// Pixels of a rectangle of a picture within 3 of (r, g, b).
-std::size_t pixels_of(const Shot& s, int x, int y, int width, int height, int r, int g, int b) {
-  std::size_t n = 0;
-  for (int dy = 0; dy < height; ++dy)
-    for (int dx = 0; dx < width; ++dx) {
-      const Shot::Px p = s.at(x + dx, y + dy);
-      if (std::abs(p.r - r) <= 3 && std::abs(p.g - g) <= 3 && std::abs(p.b - b) <= 3) ++n;
-    }
-  return n;
-}
 
 bool dashboard_open(const Shot& s) {
   return pixels_of(s, kHeaderX, kHeaderY, kHeaderWidth, kHeaderHeight, 255, 255, 255) >
