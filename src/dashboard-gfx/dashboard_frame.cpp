@@ -283,6 +283,13 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
       refill_rects(sheet.flat_rects.rects_b, flat->overlay_vertices, wl, hl, s);
       sheet.flat.upload_key = key;
     }
+    const std::tuple<std::uint64_t, float, float, float, std::uint64_t> image_key{flat->generation, wl, hl, s,
+                                                                                  shared.images.revision};
+    if (sheet.flat_image_key != image_key) {
+      fill_image_quads(sheet.flat_images_a, &shared.images, flat->base_images, wl, hl, s);
+      fill_image_quads(sheet.flat_images_b, &shared.images, flat->overlay_images, wl, hl, s);
+      sheet.flat_image_key = image_key;
+    }
   }
 
   // 8. Extra rects and the deck strip.
@@ -318,9 +325,12 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
     if (kind == 2) {
       if (!flat || !kinds[2] || deck_shown) continue;
       pass.set_scissor_rect(content.x, content.y, content.w, content.h);
+      // Each half: its rects, its images over them, its text on top.
       sheet.flat_rects.rects_a.draw(pass);
+      sheet.flat_images_a.draw(pass);
       draw_slot(kSlotFlatA);
       sheet.flat_rects.rects_b.draw(pass);
+      sheet.flat_images_b.draw(pass);
       draw_slot(kSlotFlatB);
       sheet.extra_rects.draw(pass);
       pass.set_scissor_rect(0, 0, std::max(ctx.width, 1u), std::max(ctx.height, 1u));

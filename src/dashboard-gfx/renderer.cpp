@@ -16,6 +16,8 @@ Sheet::Sheet(const ViewerGfx& shared)
       overlay(shared.device, shared.format, shared.sample_count),
       hud_text(shared.device, shared.format, shared.sample_count),
       flat_rects(shared.device, shared.format, shared.sample_count),
+      flat_images_a(shared.device, shared.format, shared.sample_count),
+      flat_images_b(shared.device, shared.format, shared.sample_count),
       deck_quads(shared.device, shared.format, shared.sample_count),
       extra_rects(shared.device, shared.format, shared.sample_count),
       hud_rects(shared.device, shared.format, shared.sample_count) {

@@ -275,6 +275,11 @@ struct Sheet {
   // The flat pass.
   LayerRenderers flat_rects;
   FlatLayer flat;
+  // The flat dashboard's image quads (base, overlay: a hub tab's avatars)
+  // with their cache (revision, logical size, scale, image table revision):
+  // a tile that lands after the dashboard was recorded draws it again.
+  ImageQuads flat_images_a, flat_images_b;
+  std::optional<std::tuple<std::uint64_t, float, float, float, std::uint64_t>> flat_image_key;
   // The viewer overlay: eight rect layers with their caches (revision,
   // logical size, scale), and the direct flat records of the flat
   // dashboard (A, B), the head-up display and the eight layers, made under

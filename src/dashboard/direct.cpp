@@ -55,16 +55,20 @@ void runs_into(const std::vector<ui_paint::TextRun>& runs, std::vector<DrawGlyph
   }
 }
 
-// Paints the content's panes (or overlays) through a fresh painter.
+// Paints the content's panes (or overlays) through a fresh painter. With
+// `images`, a paint that drew pictures (a hub tab's avatars) keeps its layer
+// shapes as layer quads there (`append_images`), drawn from the image table
+// over the rects; without, or without a picture, they join the mesh.
 void paint_into(docking::DashboardContent& content, const RecordPainter& p, render_core::Mesh& mesh,
-                ui_paint::DrawLists& lists, ui_paint::Rect clip, bool overlay) {
+                ui_paint::DrawLists& lists, ui_paint::Rect clip, bool overlay,
+                std::vector<DrawImage>* images = nullptr) {
   ui_paint::UiPainter painter(mesh, lists, p.icons, clip, {255, 0, 255, 1}, 1.0f);
   ui_core::PaintContext pc{painter, p.fonts, p.palette, &p.icons, 1.0f};
   if (overlay)
     content.paint_overlay(pc, p.ctx);
   else
     content.paint(pc, p.ctx);
-  shapes_into_mesh(lists.layer_shapes, mesh);
+  if (images == nullptr || !append_images(lists.layer_shapes, *images)) shapes_into_mesh(lists.layer_shapes, mesh);
 }
 
 std::pair<std::uint64_t, std::uint32_t> look_words(const docking::DashboardContent& content) {
@@ -306,7 +310,7 @@ double record_direct(docking::DashboardContent& content, const RecordPainter& p,
   ui_paint::DrawLists lists;
   {
     perf::Span span = perf::span("flat.content.draw");
-    paint_into(content, p, paint_mesh, lists, clip, false);
+    paint_into(content, p, paint_mesh, lists, clip, false, &out.base_images);
   }
   {
     perf::Span span = perf::span("flat.text.record");
@@ -326,7 +330,7 @@ double record_direct(docking::DashboardContent& content, const RecordPainter& p,
 
   overlay_mesh.clear();
   ui_paint::DrawLists overlay_lists;
-  paint_into(content, p, overlay_mesh, overlay_lists, clip, true);
+  paint_into(content, p, overlay_mesh, overlay_lists, clip, true, &out.overlay_images);
   append_vertices(out.overlay_vertices, overlay_mesh.vertices);
   runs_into(overlay_lists.text_runs, out.overlay_glyphs, out.overlay_texts);
 

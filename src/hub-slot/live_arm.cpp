@@ -56,8 +56,10 @@ void live_refresh(LiveArm& arm, hub::HubPane& pane) {
 }
 
 bool live_drain_pass(HubShell& shell, LiveArm& arm, std::vector<hub::HubIntent> intents, std::uint64_t now) {
+  const std::uint64_t creations_answered = arm.hub.creations_answered;
   bool changed = arm.hub.handle_intent(std::move(intents), now);
   changed |= arm.hub.pump();
+  changed |= arm.hub.creations_answered != creations_answered;
   std::vector<std::string> notices = arm.hub.take_notices();
   if (std::optional<tavrin_hub::InspectPayload> inspect = arm.hub.take_inspect()) {
     shell.inspect_request = InspectRequest{inspect->item_id, 0,

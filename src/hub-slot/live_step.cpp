@@ -77,6 +77,9 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
   if (arm == nullptr) return false;
   tavrin_hub::LiveHub& hub = arm->hub;
   bool changed = false;
+  // A creation the service answered changes what the hosting that asked
+  // shows: it opens the channel.
+  const std::uint64_t creations_answered = hub.creations_answered;
 
   // 1. Sort the finished replies.
   std::optional<auth::RestReply> grants_reply;
@@ -257,6 +260,8 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
     shell->missing_conversations = std::move(channels);
     changed = true;
   }
+
+  if (hub.creations_answered != creations_answered) changed = true;
 
   // 10.
   shell->post_notices(notices);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub/cards.hpp"
 #include "hub/run_card.hpp"
 #include "tavrin-hub/kinds.hpp"
@@ -232,11 +233,24 @@ void HubSlot::refresh() {
     if (shell->mock() != nullptr) {
       pane_.adopt_view(mock_view(*shell));
     } else if (LiveArm* live = shell->live()) {
+      open_created(live->hub);
       live_refresh(*live, pane_);
       pane_.set_missing(shell->missing, shell->missing_conversations);
     }
   }
   dirty = true;
+}
+
+void HubSlot::open_created(tavrin_hub::LiveHub& hub) {
+  // The channel the user named here is opened once the service made it, as
+  // the mock arm opens it at once; a creation the service did not make
+  // leaves the selection where it is (its notice says why).
+  std::erase_if(creating_, [&](std::uint64_t ticket) {
+    const std::optional<std::optional<std::uint64_t>> outcome = hub.take_creation_outcome(ticket);
+    if (!outcome) return false;
+    if (*outcome) pane_.select_channel(true, **outcome);
+    return true;
+  });
 }
 
 // --- Frame ---------------------------------------------------------------------------------
@@ -275,6 +289,9 @@ void HubSlot::drain_intents() {
       auto shell = shell_->hold();
       auto d = directory_->hold();
       changed = drain_pass(*shell, fixtures_, std::move(intents), now, d->directory);
+      // The live arm's creations asked here, opened once the service answers.
+      if (LiveArm* live = shell->live())
+        for (const std::uint64_t ticket : live->hub.take_issued_creations()) creating_.push_back(ticket);
     }
     // A channel made here is shown at once (its follow and layout intents
     // go in the next pass).

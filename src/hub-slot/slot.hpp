@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "document-host/deck/hosted_pane.hpp"
 #include "hub-slot/drain.hpp"
@@ -25,6 +26,10 @@
 #include "hub/pane.hpp"
 #include "markdown/style.hpp"
 #include "ui-paint/theme.hpp"
+
+namespace tavrin_hub {
+class LiveHub;
+}
 
 namespace hub_slot {
 
@@ -124,6 +129,9 @@ class HubSlot {
  private:
   hub::MarkdownTheme build_theme(const WindowLook& look);
   hub::HubView mock_view(HubShell& shell);
+  // Selects each channel this hosting asked the live arm to create whose
+  // creation the service answered, and forgets the answered ones.
+  void open_created(tavrin_hub::LiveHub& hub);
 
   LookSource look_source_;
   std::shared_ptr<DirectoryCell> directory_;
@@ -138,6 +146,9 @@ class HubSlot {
   hub::HubPane pane_;
   // The counterpart's store merged with the fixtures while 9001 is shown.
   hub::ItemStore counterpart_view_items_;
+  // The tickets of the live channel creations this hosting's pane asked
+  // for that the service has not answered yet (`open_created`).
+  std::vector<std::uint64_t> creating_;
 };
 
 }  // namespace hub_slot

@@ -196,6 +196,15 @@ class LiveHub {
   // this connection yet: its history is read once it has, not before.
   bool follow_awaited(std::string_view channel_id) const { return follows_awaited.contains(channel_id); }
   std::vector<std::pair<std::string, std::optional<std::string>>> take_created() { return std::exchange(created, {}); }
+  // The tickets of the channel creations the last `handle_intent` issued:
+  // the hosting whose pane asked keeps them to open the channel once the
+  // service accepted it.
+  std::vector<std::uint64_t> take_issued_creations() { return std::exchange(issued_creations, {}); }
+  // How the service answered the creation issued under `ticket`: none while
+  // it has not; else the new channel's handle in the model's channel table,
+  // or none inside when no channel came of it (refused, unanswered, or a
+  // reply without its id). Taken once.
+  std::optional<std::optional<std::uint64_t>> take_creation_outcome(std::uint64_t ticket);
   std::vector<std::pair<Assistant, PromptOrder>> take_assistant_orders() { return std::exchange(assistant_orders, {}); }
   std::optional<InspectPayload> take_inspect() { return std::exchange(inspect, std::nullopt); }
   std::optional<AccessRequest> take_access_request() { return std::exchange(access_request, std::nullopt); }
@@ -238,6 +247,12 @@ class LiveHub {
   KindStyles kind_styles;
   std::set<std::string, std::less<>> subscribed;
   std::map<std::uint64_t, PendingCreation> pending_creations;
+  // The creations' tickets `handle_intent` issued in its last call, and the
+  // answered ones' outcomes by ticket until the hosting that asked takes
+  // them (`take_creation_outcome`); `creations_answered` counts the answers.
+  std::vector<std::uint64_t> issued_creations;
+  std::map<std::uint64_t, std::optional<std::uint64_t>> creation_outcomes;
+  std::uint64_t creations_answered = 0;
   std::map<std::uint64_t, std::string> pending_deletions;
   // The messages not yet in the service's transcript, in the order entered.
   std::vector<OutgoingMessage> outbox;

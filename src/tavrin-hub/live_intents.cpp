@@ -17,6 +17,7 @@ namespace tavrin_hub {
 bool LiveHub::handle_intent(std::vector<hub::HubIntent> intents, std::uint64_t now_ms) {
   now = now_ms;
   bool changed = false;
+  issued_creations.clear();
   const auto snow = static_cast<std::int64_t>(now);
   for (hub::HubIntent& intent : intents) {
     if (auto* send_i = std::get_if<hub::intent::Send>(&intent)) {
@@ -48,6 +49,7 @@ bool LiveHub::handle_intent(std::vector<hub::HubIntent> intents, std::uint64_t n
       const std::uint64_t seq = kernel.issue(tavrin::commands::new_channel(create->name, correlation), now);
       pending_creations[seq] =
           PendingCreation{std::string(base::trim_white_space(create->name)), std::move(create->section)};
+      issued_creations.push_back(seq);
     } else if (auto* del = std::get_if<hub::intent::DeleteChannel>(&intent)) {
       const std::string correlation = fmt::format("delete-channel-{}", ++request_counter);
       std::optional<std::string> id;

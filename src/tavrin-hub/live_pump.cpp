@@ -15,6 +15,7 @@ namespace tavrin_hub {
 namespace {
 
 constexpr std::string_view kAnswerType = "UserChoiceResponse";
+constexpr std::size_t kKeptCreationOutcomes = 32;
 
 // A diagnostic that records a dropped inbound frame: the one warning that
 // frame gets.
@@ -66,6 +67,7 @@ void LiveHub::on_outcome(const kernel::CommandOutcome& outcome, bool& changed) {
 
   if (auto node = pending_creations.extract(outcome.ticket)) {
     const PendingCreation& c = node.mapped();
+    std::optional<std::uint64_t> made;
     if (timed_out) {
       notices.push_back(fmt::format("Could not create channel '{}': no reply from the server", c.name));
     } else if (!ok) {
@@ -76,14 +78,20 @@ void LiveHub::on_outcome(const kernel::CommandOutcome& outcome, bool& changed) {
       channels_changed = true;
       base::log::info(kLiveLog, "[tavrin-hub] channel '{}' created", base::log_safe(c.name, kLiveLogCap));
       created.emplace_back(c.name, reply->channel_id);
-      if (reply->channel_id && c.text && model) {
+      if (reply->channel_id && model) {
         const std::uint64_t handle = model->channel_ids.intern(*reply->channel_id);
-        changed |= hub_state.apply(hub::change::SetPath{*c.text, handle});
+        made = handle;
+        if (c.text) changed |= hub_state.apply(hub::change::SetPath{*c.text, handle});
       }
     } else {
       notices.push_back(fmt::format("Could not create channel '{}': {}", c.name,
                                     reply->text.empty() ? std::string("the server refused") : reply->text));
     }
+    // Kept for the hosting that asked, a few at most: a hosting closed
+    // before the answer never takes its own.
+    creation_outcomes[outcome.ticket] = made;
+    ++creations_answered;
+    while (creation_outcomes.size() > kKeptCreationOutcomes) creation_outcomes.erase(creation_outcomes.begin());
   } else if (auto del = pending_deletions.extract(outcome.ticket)) {
     const std::string name = channel_display_name(del.mapped());
     if (timed_out) {
@@ -144,6 +152,12 @@ void LiveHub::log_diagnostics() {
     }
     diag_next = seq + 1;
   }
+}
+
+std::optional<std::optional<std::uint64_t>> LiveHub::take_creation_outcome(std::uint64_t ticket) {
+  auto node = creation_outcomes.extract(ticket);
+  if (!node) return std::nullopt;
+  return node.mapped();
 }
 
 bool LiveHub::pump() {

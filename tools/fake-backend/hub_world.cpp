@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 
 #include "json/reader.hpp"
@@ -33,6 +34,39 @@ std::string reply(std::string_view type, std::string_view correlation, bool acce
   std::string members = "\"correlationId\":" + q(correlation) + ",\"responseType\":" + q(accept ? "Accept" : "Reject");
   if (!more.empty()) members += "," + std::string(more);
   return server_frame(type, members);
+}
+
+}  // namespace
+
+ConfigurationLookup configurations_in(FakeBackend::Answerer listing) {
+  return [listing = std::move(listing)](std::int64_t version_id) -> std::optional<std::string> {
+    Recorded asked;
+    asked.method = "GET";
+    asked.target = "/api/asset?filter=SESSION_CONFIGURATION";
+    const auto doc = json::parse(listing(asked).body);
+    const json::Array* assets = doc ? doc->if_array() : nullptr;
+    if (assets == nullptr) return std::nullopt;
+    const std::string wanted = std::to_string(version_id);
+    for (const json::Value& a : *assets) {
+      if (!a.is_object() || text_of(a, "type") != "SESSION_CONFIGURATION") continue;
+      const json::Value* versions = a.get("versions");
+      if (versions == nullptr || versions->if_array() == nullptr) continue;
+      for (const json::Value& v : *versions->if_array()) {
+        const json::Value* id = v.is_object() ? v.get("id") : nullptr;
+        if (id != nullptr && id->is_number() && id->number_text() == wanted) return text_of(a, "name");
+      }
+    }
+    return std::nullopt;
+  };
+}
+
+namespace {
+
+// The assistant a session of configuration `name` runs; none for another.
+std::optional<std::string_view> assistant_of(std::string_view name) {
+  for (const AssistantConfiguration& c : kAssistantConfigurations)
+    if (c.configuration == name) return c.agent;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -131,20 +165,20 @@ void HubWorld::serve() {
   // The assistants' assets: the two session configurations and the prompt
   // their profiles name (one version each), whatever the filters; and the
   // Agent Creator's specialist prompt for any specialist and mode.
-  backend_.answer("GET", "/api/asset", [](const Recorded&) {
+  const FakeBackend::Answerer listing = [](const Recorded&) {
     std::string body = "[";
-    const std::pair<const char*, const char*> assets[] = {{"SESSION_CONFIGURATION", "System/Default/Hub Agent"},
-                                                          {"SESSION_CONFIGURATION", "System/Default/Multi Action"},
-                                                          {"PROMPT", "System/Default/Empty"}};
-    int n = 0;
-    for (const auto& [type, name] : assets) {
-      ++n;
-      if (n > 1) body += ",";
+    for (const HubWorldAsset& a : kAssistantAssets) {
+      if (body.size() > 1) body += ",";
       body += fmt::format(R"({{"id":{},"type":{},"name":{},"description":"","versions":[{{"version":1,"id":{}}}]}})",
-                          900 + n, q(type), q(name), 940 + n);
+                          a.id, q(a.type), q(a.name), a.version_id);
     }
     return Route{200, body + "]"};
-  });
+  };
+  backend_.answer("GET", "/api/asset", listing);
+  {
+    std::lock_guard lock(mutex_);
+    if (!configuration_lookup_) configuration_lookup_ = configurations_in(listing);
+  }
   backend_.answer("GET", "/api/specialist-prompt", [](const Recorded&) {
     return Route{200, R"({"prompt":"You review the agent named in the request and explain what it does."})"};
   });
@@ -391,7 +425,24 @@ std::vector<std::string> HubWorld::on_new_session(const std::string& text) {
   HubWorldSession s{fmt::format("sess-new-{}", n), fmt::format("ch-in-new-{}", n), fmt::format("ch-out-new-{}", n),
                     session_.user_id, "Assistant"};
   if (const json::Value* meta = doc->get("basicMetadata"); meta != nullptr && meta->is_object()) {
-    if (std::string name = text_of(*meta, "name"); !name.empty()) s.name = std::move(name);
+    // A session runs the agent its configuration describes and goes by that
+    // agent's name, as the service's sessions do (the world's own is the
+    // Vezevuru RA); the request's name is a unique key the client makes up
+    // (its user, a part and a time) and names a session of another
+    // configuration only.
+    const json::Value* version = meta->get("sessionConfigurationVersionId");
+    std::int64_t version_id = 0;
+    if (version != nullptr && version->is_number()) {
+      const std::string& t = version->number_text();
+      std::from_chars(t.data(), t.data() + t.size(), version_id);
+    }
+    const std::optional<std::string> configuration =
+        configuration_lookup_ ? configuration_lookup_(version_id) : std::nullopt;
+    if (const std::optional<std::string_view> agent = configuration ? assistant_of(*configuration) : std::nullopt) {
+      s.name = std::string(*agent);
+    } else if (std::string name = text_of(*meta, "name"); !name.empty()) {
+      s.name = std::move(name);
+    }
   }
   started_.push_back(s);
   route_history(s.input_channel);

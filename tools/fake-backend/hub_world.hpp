@@ -7,9 +7,10 @@
 // refused for a name marked taken), a channel removal (its REMOVE event), a
 // sent message (accepted with an event id and echoed on its channel as an
 // "Input" event), a new interactive session (a session of its own for each
-// request, "sess-new-{n}" on "ch-in-new-{n}" and "ch-out-new-{n}", with its
-// channels' ADD events and its own "Agent" event; it answers on its output
-// channel what is sent to its input channel, as the world's session does)
+// request, "sess-new-{n}" on "ch-in-new-{n}" and "ch-out-new-{n}", named
+// after the assistant its session configuration runs, with its channels'
+// ADD events and its own "Agent" event; it answers on its output channel
+// what is sent to its input channel, as the world's session does)
 // and the user-choice echo: an answer is recorded and the session says on
 // its output channel what it was told.
 // REST: the signed-in user's grants at user id 0 (the service reads 0 as
@@ -60,6 +61,38 @@ struct HubWorldSession {
   std::string name = "Vezevuru RA";  // what the hub's rail calls its conversation
 };
 
+// An asset of the assistants' listing ("/api/asset").
+struct HubWorldAsset {
+  std::int64_t id = 0;
+  std::string_view type;
+  std::string_view name;
+  std::int64_t version_id = 0;  // its one committed version's row id
+};
+inline constexpr HubWorldAsset kAssistantAssets[] = {
+    {901, "SESSION_CONFIGURATION", "System/Default/Hub Agent", 941},
+    {902, "SESSION_CONFIGURATION", "System/Default/Multi Action", 942},
+    {903, "PROMPT", "System/Default/Empty", 943},
+};
+
+// The session configurations the assistants run and the assistant each
+// describes: a session started from one goes by the assistant's name.
+struct AssistantConfiguration {
+  std::string_view configuration;
+  std::string_view agent;
+};
+inline constexpr AssistantConfiguration kAssistantConfigurations[] = {
+    {"System/Default/Hub Agent", "Vezevuru RA"},
+    {"System/Default/Multi Action", "Agent Creator"},
+};
+
+// The name of the session configuration whose version has row id
+// `version_id`, as the asset service holds them; none for another id.
+using ConfigurationLookup = std::function<std::optional<std::string>(std::int64_t version_id)>;
+// The lookup over an asset listing as the service answers it ("/api/asset"
+// filtered to SESSION_CONFIGURATION): the configuration one of whose
+// versions has that row id.
+ConfigurationLookup configurations_in(FakeBackend::Answerer listing);
+
 // An answer the world received.
 struct HubWorldAnswer {
   std::string correlation_id;
@@ -98,6 +131,11 @@ class HubWorld {
   // The clock the service stamps what it takes with (ms since the Unix
   // epoch); none: the wall clock.
   void set_clock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+  // Where a new session's configuration is looked up by its version: the
+  // asset library the service holds (`configurations_in`); by default the
+  // world's own listing (`kAssistantAssets`). Call before the client
+  // connects.
+  void set_configuration_lookup(ConfigurationLookup lookup) { configuration_lookup_ = std::move(lookup); }
   // What the session says to a message on its input channel.
   static std::string session_answer(std::string_view message);
 
@@ -143,6 +181,7 @@ class HubWorld {
 
   FakeBackend& backend_;
   std::function<std::int64_t()> clock_;
+  ConfigurationLookup configuration_lookup_;
   const HubWorldSession session_;
   const std::string user_email_;
   mutable std::mutex mutex_;

@@ -426,6 +426,9 @@ std::unique_ptr<ProgramWorlds> serve_program_worlds(FakeBackend& backend, Progra
   // hub's assistants still find their configurations.
   if (library_listing) {
     backend.answer("GET", "/api/asset", *library_listing);
+    // The assistants' sessions are named after the configurations the
+    // library holds.
+    if (out->hub) out->hub->set_configuration_lookup(configurations_in(*library_listing));
   } else if (assistant_listing) {
     backend.answer("GET", "/api/asset", *assistant_listing);
   }

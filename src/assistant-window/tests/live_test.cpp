@@ -153,5 +153,51 @@ TEST_F(AssistantLive, AReviewFetchesTheSpecialistPromptForTheAgent) {
   testing::internal::GetCapturedStderr();
 }
 
+// Each assistant's conversation goes by the assistant's name, as the
+// service names the session its configuration runs: its greeting and
+// answers are signed so (not by the request's made-up key, which starts
+// with the user's address and read as the user's own), and the Hub lists
+// the conversation under that name among the Agents.
+TEST_F(AssistantLive, EachAssistantsConversationGoesByTheAssistantsName) {
+  struct Case {
+    Assistant kind;
+    const char* name;
+  };
+  for (const Case c : {Case{Assistant::Orchestrator, "Vezevuru RA"}, Case{Assistant::AgentCreator, "Agent Creator"}}) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    AssistantWindow w(inputs(), c.kind, test_fonts());
+    ASSERT_TRUE(run_until(w, [&] {
+      return std::holds_alternative<tavrin_hub::connection::Ready>(arm().hub.connection) &&
+             arm().hub.model.has_value();
+    }));
+    if (c.kind == Assistant::Orchestrator) {
+      w.start_session(wall_ms(), false, true);
+    } else {
+      w.review("agent-7", "ops/mail/Invoice Triage", wall_ms());
+    }
+    const auto session_id = [&]() -> std::optional<std::string> {
+      const tavrin_hub::AssistantSession* a = arm().hub.assistant_session(c.kind);
+      const auto* live_state = a ? std::get_if<tavrin_hub::assistant_state::Live>(&a->state) : nullptr;
+      return live_state ? std::optional(live_state->session_id) : std::nullopt;
+    };
+    // The rail's row of the conversation, once it is listed (its session
+    // known, the user's grants in).
+    const auto row = [&]() -> std::optional<hub::RailEntry> {
+      const std::optional<tavrin_hub::PaneRefresh> view = arm().hub.pane_refresh(std::nullopt);
+      if (!view || w.shown().code != 2) return std::nullopt;
+      for (const hub::RailEntry& e : view->view.rail_entries)
+        if (e.id == w.shown().id) return e;
+      return std::nullopt;
+    };
+    ASSERT_TRUE(run_until(w, [&] { return session_id().has_value() && row().has_value(); }))
+        << w.status_text().value_or("(no status)");
+    EXPECT_EQ(arm().hub.model->session_author(*session_id()).name, c.name);
+    EXPECT_EQ(row()->name, c.name);
+    EXPECT_EQ(row()->path, "Agents");
+    testing::internal::GetCapturedStderr();
+  }
+}
+
 }  // namespace
 }  // namespace assistant_window

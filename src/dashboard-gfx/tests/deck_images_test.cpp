@@ -2,7 +2,8 @@
 // draws its recording's images from the image table (none while the table
 // lacks the tile, and the card is drawn again once it lands, but not for
 // another key's change when it draws no images), and the viewer's overlay
-// layers (the modal layer) draw theirs the same way.
+// layers (the modal layer) and the flat dashboard (a hub tab's avatars in a
+// dashboard pane) draw theirs the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +39,15 @@ struct DeckImagesNoop : testing::ViewerGfxNoop {
     device.submit(std::move(enc));
     EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
     return n;
+  }
+  // One dashboard frame of `scene` on the window's targets.
+  void frame(const ds::CardsScene& scene) {
+    ensure_direct_set(*shared, nullptr, false, false, reports);
+    const BuilderContext ctx{device, colour, depth, 1600, 900};
+    auto enc = device.create_command_encoder("frame");
+    record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour, nullptr);
+    device.submit(std::move(enc));
+    EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
   }
   DeckCardGpu& card(std::uint64_t key) {
     auto it = std::find_if(sheet->deck_cards.begin(), sheet->deck_cards.end(),
@@ -94,23 +104,47 @@ TEST_F(DeckImagesNoop, TheModalLayerDrawsItsPhotosFromTheImageTable) {
   dialogs.base_images = {photo(kAlex, 400, 300), photo(kOther, 400, 340)};
   std::erase_if(scene.tagged, [](const ds::TaggedBody& t) { return t.tag == 7; });
   scene.tagged.push_back(ds::TaggedBody{7, ds::Body::make(std::move(dialogs))});
-  auto frame = [&] {
-    ensure_direct_set(*shared, nullptr, false, false, reports);
-    const BuilderContext ctx{device, colour, depth, 1600, 900};
-    auto enc = device.create_command_encoder("frame");
-    record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour, nullptr);
-    device.submit(std::move(enc));
-    EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
-  };
-  frame();
+  frame(scene);
   ASSERT_EQ(sheet->overlay_images.size(), 8u);
   EXPECT_EQ(sheet->overlay_images[5].quads(), 0u);
   image_put(shared->images, kAlex, tile(40));
-  frame();
+  frame(scene);
   EXPECT_EQ(sheet->overlay_images[5].quads(), 1u) << "the landed tile draws; the missing one does not";
   image_forget(shared->images, shared->image_cache, kAlex);
-  frame();
+  frame(scene);
   EXPECT_EQ(sheet->overlay_images[5].quads(), 0u) << "a forgotten tile is no longer drawn";
+}
+
+// The open dashboard's own pictures: a hub tab in one of its panes names
+// its people's avatars by key; the tile is drawn from the image table over
+// the fill beneath it once it landed, in both halves (panes and overlays),
+// and a forgotten tile is no longer drawn.
+TEST_F(DeckImagesNoop, TheFlatDashboardDrawsItsPhotosFromTheImageTable) {
+  testing::CylinderOptions o;
+  o.cards = 0;
+  ds::CardsScene scene = testing::cylinder_scene(o);
+  ds::DrawList flat = testing::dashboard_list(4, 800, 426, 1);
+  const ds::DrawImage dot{0, {440, 130, 10, 10}, {440, 130, 10, 10}, {5, 5, 5, 5}, {0, 0.6f, 0, 1}};
+  flat.base_images = {photo(kAlex, 410, 100), dot};
+  flat.overlay_images = {photo(kOther, 600, 100)};
+  scene.flat_body = ds::Body::make(std::move(flat));
+  scene.tagged.push_back(ds::TaggedBody{2, ds::Body::make(testing::dashboard_list(5, 10, 10))});
+  frame(scene);
+  EXPECT_EQ(sheet->flat_images_a.quads(), 1u) << "no tile yet: the fill beneath shows, the dot draws";
+  EXPECT_EQ(sheet->flat_images_b.quads(), 0u);
+  image_put(shared->images, kAlex, tile(40));
+  frame(scene);
+  ASSERT_EQ(sheet->flat_images_a.quads(), 2u) << "the landed tile draws over the dashboard's rects";
+  const auto& v = sheet->flat_images_a.renderer().vertices();
+  EXPECT_EQ(v[0].pos[0], 410.0f) << "the photo at its recorded rect, first";
+  EXPECT_EQ(v[6].pos[0], 440.0f) << "the dot after it, over it";
+  EXPECT_EQ(sheet->flat_images_b.quads(), 0u) << "the overlay half's tile is still missing";
+  image_put(shared->images, kOther, tile(40));
+  frame(scene);
+  EXPECT_EQ(sheet->flat_images_b.quads(), 1u);
+  image_forget(shared->images, shared->image_cache, kAlex);
+  frame(scene);
+  EXPECT_EQ(sheet->flat_images_a.quads(), 1u) << "a forgotten tile is no longer drawn; the dot still is";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // sinks, card records and the browser's floating frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -99,6 +100,40 @@ TEST(DirectRecording, EmptyDashboardGetsTheHintOthersDoNot) {
   record_direct(*empty.content, r.painter, 0, 0, 0, 0, 1.0f, mesh, overlay, tiny);
   EXPECT_EQ(tiny.width, 1.0f);
   EXPECT_EQ(tiny.height, 1.0f);
+}
+
+// A pane's pictures (a hub tab's avatars) reach the open dashboard's
+// record as layer quads, in paint order with the fills painted with them;
+// a dashboard that draws none keeps its fills in the geometry.
+TEST(DirectRecording, APanesPicturesAreRecordedAsLayerQuads) {
+  Rec r;
+  render_core::Mesh mesh, overlay;
+  docking::testing::Fixture f;
+  const docking::PanelId a = f.add("a");
+  f.settle();
+  DrawList plain;
+  record_direct(f.pane, r.painter, 0, 0, 1016, 616, 1.0f, mesh, overlay, plain);
+  EXPECT_TRUE(plain.base_images.empty());
+  EXPECT_TRUE(plain.overlay_images.empty());
+
+  constexpr std::uint64_t kSam = 0x5A3;
+  f.fake(a).photo = kSam;
+  DrawList pictured;
+  record_direct(f.pane, r.painter, 0, 0, 1016, 616, 1.0f, mesh, overlay, pictured);
+  std::vector<std::uint64_t> keys;
+  for (const DrawImage& im : pictured.base_images)
+    if (im.image != 0) keys.push_back(im.image);
+  ASSERT_EQ(keys, std::vector<std::uint64_t>{kSam}) << "the photo is drawn from the image table, once";
+  const auto photo = std::find_if(pictured.base_images.begin(), pictured.base_images.end(),
+                                  [](const DrawImage& im) { return im.image == kSam; });
+  const docking::Rect at = f.rect_of(a);
+  EXPECT_EQ(photo->rect[2], 30.0f);
+  EXPECT_EQ(photo->rect[3], 30.0f);
+  EXPECT_GE(photo->rect[0], at.x) << "inside the panel";
+  EXPECT_GE(photo->rect[1], at.y);
+  EXPECT_EQ(photo->visible, photo->rect) << "wholly shown";
+  EXPECT_EQ(photo->radii, (std::array<float, 4>{10, 10, 10, 10}));
+  EXPECT_EQ(photo->colour[3], 1.0f);
 }
 
 TEST(CutRecording, SparesRecycleAndCutsLandInSinks) {

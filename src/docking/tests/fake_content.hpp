@@ -32,6 +32,9 @@ class FakeContent final : public PanelContent {
   bool zoomed = false;
   Rect bounds;
   std::optional<tabpane::FadeOverlay> fade;  // the floating quad `fade_overlay` answers
+  // A picture `paint` draws over a fill at the panel's top-left corner (as
+  // a hub tab draws a person's avatar), by its key; none: nothing drawn.
+  std::optional<std::uint64_t> photo;
   std::vector<std::unique_ptr<PanelContent>> adopted;
 
   void note(const std::string& what) { log_->calls.push_back(name + "." + what); }
@@ -100,7 +103,13 @@ class FakeContent final : public PanelContent {
   bool needs_paint() override { return false; }
   bool has_pending() override { return false; }
   bool animate() override { return false; }
-  void paint(PaintContext&, Rect, const PanelCtx&) override { note("paint"); }
+  void paint(PaintContext& pc, Rect at, const PanelCtx&) override {
+    note("paint");
+    if (!photo) return;
+    const Rect tile{at.x + 4, at.y + 4, 30, 30};
+    pc.painter.fill_rounded_rect(tile, {10, 10, 10, 10}, ui_paint::Rgba{200, 30, 60, 1});
+    pc.painter.image(*photo, tile, at, 10, 1);
+  }
   void paint_overlay(PaintContext&, Rect, const PanelCtx&) override {}
   std::optional<tabpane::FadeOverlay> fade_overlay() override { return fade; }
   std::any as_any() override { return this; }

@@ -533,6 +533,67 @@ TEST_F(LiveStepTest, ARefreshWithNoSelectionSelectsTheRailsFirstRow) {
   EXPECT_EQ(arm().selection_followed, expected->select_first);
 }
 
+// A channel named with the rail's dialog in one hosting is opened there
+// once the service made it, as the mock arm opens it; another hosting of
+// the same hub keeps what it shows, and a name the service refuses leaves
+// the selection where it was.
+TEST_F(LiveStepTest, AChannelMadeInAHostingIsOpenedThereOnceTheServiceMadeIt) {
+  ui_core::FontSystem& fonts = test_fonts();
+  auto directory = make_directory_cell();
+  auto hosting = [&] {
+    return std::make_unique<HubSlot>([] { return WindowLook{ui_paint::Theme::light(), 0}; }, directory, shell,
+                                     HubHostOptions::hub_window(), fonts);
+  };
+  auto a = hosting(), b = hosting();
+  world.refuse_name("taken");
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] { return arm().hub.model->channel_ids.lookup("ch-desk").has_value(); }));
+  a->refresh();
+  b->refresh();
+  const std::optional<std::uint64_t> general = arm().hub.model->channel_ids.lookup("ch-general");
+  ASSERT_TRUE(general.has_value());
+  ASSERT_EQ(a->pane().selected_channel(), general);
+  ASSERT_EQ(b->pane().selected_channel(), general);
+  const auto name_in_a = [&](std::string_view name) {
+    a->pane().rail_popups().open_name_dialog(true, fonts);
+    a->pane().insert_text(name, fonts);
+    a->pane().enter(false, fonts);
+    a->drain_intents();
+  };
+  // Refused: nothing to open.
+  name_in_a("taken");
+  ASSERT_TRUE(run_until([&] { return shell->hold()->notice.has_value(); }));
+  a->refresh();
+  EXPECT_EQ(a->pane().selected_channel(), general);
+  // Made: opened in the hosting that named it, once the service answered.
+  const std::uint64_t before = shell->hold()->version;
+  name_in_a("rates desk");
+  EXPECT_EQ(a->pane().selected_channel(), general) << "not before the service made it";
+  const auto listed = [&](std::string_view id) {
+    const std::optional<std::uint64_t> handle = arm().hub.model->channel_ids.lookup(id);
+    const std::optional<tavrin_hub::PaneRefresh> view = arm().hub.pane_refresh(std::nullopt);
+    return handle && view &&
+           std::any_of(view->view.rail_entries.begin(), view->view.rail_entries.end(),
+                       [&](const hub::RailEntry& e) { return e.id == *handle; });
+  };
+  ASSERT_TRUE(run_until([&] {
+    const bool moved = shell->hold()->version != before;
+    return moved && listed("hub-new-1");
+  }));
+  const std::optional<std::uint64_t> made = arm().hub.model->channel_ids.lookup("hub-new-1");
+  EXPECT_TRUE(a->stale());
+  a->refresh();
+  b->refresh();
+  EXPECT_EQ(a->pane().selected_channel(), made);
+  EXPECT_EQ(a->pane().shown_transcript(), made);
+  EXPECT_EQ(b->pane().selected_channel(), general) << "the other hosting keeps its channel";
+  // Opened once: a later pick stays.
+  a->pane().select_channel(true, *general);
+  a->refresh();
+  EXPECT_EQ(a->pane().selected_channel(), general);
+}
+
 TEST_F(LiveStepTest, TheDrainCarriesIntentsToTheLiveHubAndHostRowsToTheShell) {
   ui_core::FontSystem& fonts = test_fonts();
   auto directory = make_directory_cell();

@@ -42,7 +42,12 @@ TEST(LivePump, ChannelCreationOutcomesByTable) {
     r.signed_in_on_general();
     r.hub.channels_changed = false;
     r.hub.handle_intent({hub::intent::CreateChannel{"  Desk ", std::string("Trading")}}, r.now);
+    // The creation's ticket, for the hosting that asked; unanswered yet.
+    const std::vector<std::uint64_t> tickets = r.hub.take_issued_creations();
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_TRUE(r.hub.take_issued_creations().empty()) << "taken once";
     r.hub.pump();
+    EXPECT_FALSE(r.hub.take_creation_outcome(tickets[0])) << "no answer yet";
     const auto sent = r.sent();
     const testing::Sent* req = find_type(sent, "NewChannelRequestDTO");
     ASSERT_NE(req, nullptr);
@@ -69,6 +74,16 @@ TEST(LivePump, ChannelCreationOutcomesByTable) {
     } else {
       EXPECT_EQ(notices, std::vector<std::string>{c.notice});
     }
+    // The hosting that asked opens the channel the service made: its handle,
+    // once; a creation that made none answers without one.
+    const std::optional<std::optional<std::uint64_t>> outcome = r.hub.take_creation_outcome(tickets[0]);
+    ASSERT_TRUE(outcome.has_value()) << "answered";
+    if (c.created_id) {
+      EXPECT_EQ(*outcome, r.hub.model->channel_ids.lookup(*c.created_id));
+    } else {
+      EXPECT_FALSE(outcome->has_value());
+    }
+    EXPECT_FALSE(r.hub.take_creation_outcome(tickets[0])) << "taken once";
     const auto created = r.hub.take_created();
     EXPECT_EQ(r.hub.channels_changed, c.created);
     if (!c.created) {

@@ -228,10 +228,24 @@ TEST_F(ProgramWorlds, EachNewSessionRequestStartsASessionOfItsOwn) {
     }
     return std::string();
   };
-  for (const char* c : {"s-1", "s-2"}) {
+  // The first runs the Agent Creator's configuration (its committed
+  // version, as the library lists it) under the unique key the client makes
+  // up; the second no configuration the library holds.
+  const auto configurations = json::parse(ask("GET", "/api/asset?filter=SESSION_CONFIGURATION").body);
+  ASSERT_TRUE(configurations && configurations->if_array());
+  std::string creator_version;
+  for (const json::Value& a : *configurations->if_array())
+    if (a.get("name") && a.get("name")->if_string() && *a.get("name")->if_string() == "System/Default/Multi Action")
+      creator_version = a.get("versions")->as_array().back().get("id")->number_text();
+  ASSERT_FALSE(creator_version.empty()) << "the library holds the Agent Creator's configuration";
+  const std::pair<const char*, std::string> requests[] = {
+      {"s-1", fmt::format(R"("sessionConfigurationVersionId":{},"name":"ana.lind@tavrin.example#1798629214715")",
+                          creator_version)},
+      {"s-2", R"("sessionConfigurationVersionId":7,"name":"Desk Helper")"}};
+  for (const auto& [c, meta] : requests) {
     live.session().send(fmt::format(
-        R"({{"clientOriginatingMessageTypeId":"NewSessionRequestV2DTO","correlationId":"{}","notInteractiveLingerSeconds":0,"basicMetadata":{{"name":"Agent Creator"}},"profileId":null}})",
-        c));
+        R"({{"clientOriginatingMessageTypeId":"NewSessionRequestV2DTO","correlationId":"{}","notInteractiveLingerSeconds":0,"basicMetadata":{{{}}},"profileId":null}})",
+        c, meta));
   }
   const std::string first = wait_for("\"correlationId\":\"s-1\"");
   const std::string second = wait_for("\"correlationId\":\"s-2\"");
@@ -241,9 +255,12 @@ TEST_F(ProgramWorlds, EachNewSessionRequestStartsASessionOfItsOwn) {
   EXPECT_NE(second.find(R"("sessionId":"sess-new-2","sessionData":{"inputChannelId":"ch-in-new-2","outputChannelId":"ch-out-new-2"})"),
             std::string::npos)
       << second;
-  // Its ADD event names it as the request did.
+  // Each ADD event names its session: after the assistant its
+  // configuration runs, as the service does, or as the request did.
+  const std::string creator = wait_for("\"agentSessionId\":\"sess-new-1\"");
+  EXPECT_NE(creator.find("\"sessionBasicMetadata\":{\"name\":\"Agent Creator\"}"), std::string::npos) << creator;
   const std::string added = wait_for("\"agentSessionId\":\"sess-new-2\"");
-  EXPECT_NE(added.find("\"name\":\"Agent Creator\""), std::string::npos) << added;
+  EXPECT_NE(added.find("\"sessionBasicMetadata\":{\"name\":\"Desk Helper\"}"), std::string::npos) << added;
   EXPECT_EQ(ask("GET", "/api/channel/ch-in-new-2/event").status, 200);
   EXPECT_EQ(ask("GET", "/api/channel/ch-out-new-2/event").status, 200);
 
