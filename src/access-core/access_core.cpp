@@ -8,7 +8,27 @@
 
 namespace access_core {
 
+AccessError AccessError::unexplained(std::uint16_t status) {
+  AccessError e = rejected(fmt::format("server answered HTTP {}", status));
+  e.status = status;
+  return e;
+}
+
+namespace {
+
+// An answer without the service's words, as the user reads it: the
+// service's own trouble (5xx) passes, so it is worth trying again; a 4xx
+// refused what was asked; anything else could not be read as an answer.
+std::string unexplained_message(std::uint16_t status) {
+  if (status >= 500 && status <= 599) return "The server ran into a problem. Try again in a moment.";
+  if (status >= 400 && status <= 499) return "The server did not accept the change.";
+  return "The server's answer could not be read.";
+}
+
+}  // namespace
+
 std::string AccessError::message() const {
+  if (kind == Kind::Rejected && status != 0) return unexplained_message(status);
   switch (kind) {
     case Kind::NotFound: return "That no longer exists.";
     case Kind::PermissionDenied: return "You don't have permission to do that.";

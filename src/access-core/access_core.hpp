@@ -31,11 +31,19 @@ struct AccessError {
   Kind kind = Kind::NotFound;
   TeamId team = 0;
   std::string text;
+  // A refusal the service answered without words of its own: the HTTP
+  // status it answered with (`text` is then "server answered HTTP {}", for
+  // the logs); 0 otherwise.
+  std::uint16_t status = 0;
 
   static AccessError of(Kind k) { return AccessError{k, 0, {}}; }
   static AccessError derived(TeamId t) { return AccessError{Kind::Derived, t, {}}; }
   static AccessError rejected(std::string t) { return AccessError{Kind::Rejected, 0, std::move(t)}; }
-  // The user-facing text the panes show for a refusal; Rejected's own text.
+  // Rejected with "server answered HTTP {status}" and the status kept.
+  static AccessError unexplained(std::uint16_t status);
+  // The user-facing text the panes show for a refusal: Rejected's own text
+  // (the service's words), or for an unexplained one what its status means
+  // to the user; never an HTTP code.
   std::string message() const;
   // "NotFound", "Derived(7)", "Rejected(\"text\")".
   std::string debug() const;

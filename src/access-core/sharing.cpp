@@ -61,6 +61,7 @@ ShareTarget dashboard_texts(std::string_view dashboard_id, std::string_view name
   t.access_options = access_options("Everyone in the organisation can open this dashboard");
   t.kind_label = "Dashboard";
   t.note = "To change a dashboard, save it as your own.";
+  t.note_for_others = true;
   return t;
 }
 

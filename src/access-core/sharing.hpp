@@ -31,6 +31,10 @@ struct ShareTarget {
   std::string kind_label;
   std::optional<std::string> role1_label;
   std::optional<std::string> note;
+  // The note is advice for those who do not own the resource (a
+  // dashboard's "save it as your own"): not shown to a user who holds
+  // Owner on it directly.
+  bool note_for_others = false;
   friend bool operator==(const ShareTarget&, const ShareTarget&) = default;
 };
 

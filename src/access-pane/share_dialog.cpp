@@ -65,8 +65,6 @@ void ShareDialog::load_target(const ShareTarget& target, FontSystem& fonts) {
   title_ = ui_core::Label::make(fmt::format("Share {}", target.title), 15, 20, fonts);
   title_.set_weight(600, fonts);
   title_.layout(fonts);
-  note_lines_.clear();
-  if (target.note) note_lines_ = wrap_lines(*target.note, kSecondarySize, kSecondaryLine, kTextWidth, fonts);
   texts_stale_ = true;
   cards_.clear();
   general_access_cards(target.access_options, RowFonts{}, kCardTextWidth, fonts, cards_);
@@ -78,11 +76,32 @@ void ShareDialog::load_target(const ShareTarget& target, FontSystem& fonts) {
   }
 }
 
+void ShareDialog::load_note(FontSystem& fonts) {
+  using namespace share_size;
+  note_lines_.clear();
+  if (target_ && target_->note && note_shown_)
+    note_lines_ = wrap_lines(*target_->note, kSecondarySize, kSecondaryLine, kTextWidth, fonts);
+  texts_stale_ = true;
+}
+
+bool ShareDialog::note_hidden_for_owner() const {
+  if (!target_ || !target_->note_for_others) return false;
+  // Until the model reports, whether the user owns the resource is not
+  // known: the advice waits rather than showing an owner a wrong word.
+  if (!info_) return true;
+  if (!me_) return false;
+  const Principal me = Principal::of_person(access_core::PersonKey::of(me_->principal));
+  return std::any_of(info_->holders.begin(), info_->holders.end(), [&](const AccessHolder& h) {
+    return !h.via && h.principal == me && h.role == access_core::kOwner;
+  });
+}
+
 void ShareDialog::open(ShareTarget target, FontSystem& fonts) {
   outbox.push_back(intent::Watch{target.resource});
   load_target(target, fonts);
   target_ = std::move(target);
   open_ = true;
+  sent_change_ = false;
   expanded_.clear();
   ++expansion_;
   note_.reset();
@@ -90,6 +109,9 @@ void ShareDialog::open(ShareTarget target, FontSystem& fonts) {
   menu_.pending.reset();
   info_.reset();
   info_memo_valid_ = false;
+  loading_ = true;
+  note_shown_ = !note_hidden_for_owner();
+  load_note(fonts);
   search_enabled_ = false;
   clear_rows();
   install_rows();
@@ -100,6 +122,8 @@ void ShareDialog::open(ShareTarget target, FontSystem& fonts) {
   search.clear(fonts);
   search.set_focus(false);
   search.query.reset();
+  last_query_.reset();
+  excluded_.clear();
   candidate_cache_.reset();
   candidate_rows_.clear();
   candidates_stale_ = true;
@@ -139,7 +163,10 @@ void ShareDialog::apply_look(FontSystem& fonts) {
   candidate_rows_.clear();
   rows_memo_.valid = false;
   notice_memo_valid_ = false;
-  if (target_) load_target(*target_, fonts);
+  if (target_) {
+    load_target(*target_, fonts);
+    load_note(fonts);
+  }
   dirty_ = true;
 }
 
@@ -151,9 +178,19 @@ std::uint8_t ShareDialog::cursor_at(double x, double y) const {
 void ShareDialog::submit(const Principal& pick, FontSystem& fonts) {
   if (target_ && !target_->roles.empty()) {
     const RoleByte role = access_core::default_grant_role(target_->roles);
-    outbox.push_back(intent::Grant{pick, target_->resource, role});
+    queue_change(intent::Grant{pick, target_->resource, role});
   }
   search.clear(fonts);
+  dirty_ = true;
+}
+
+void ShareDialog::queue_change(AccessIntent change) {
+  outbox.push_back(std::move(change));
+  sent_change_ = true;
+  if (notice_) {
+    notice_.reset();
+    texts_stale_ = true;
+  }
   dirty_ = true;
 }
 
@@ -199,9 +236,9 @@ void ShareDialog::apply_role_choice(std::size_t item) {
   if (target_ && menu_.pending && item < menu_.items.size()) {
     const RoleByte role = menu_.items[item].role;
     if (role == access_core::kNoRole)
-      outbox.push_back(intent::Revoke{*menu_.pending, target_->resource});
+      queue_change(intent::Revoke{*menu_.pending, target_->resource});
     else
-      outbox.push_back(intent::Grant{*menu_.pending, target_->resource, role});
+      queue_change(intent::Grant{*menu_.pending, target_->resource, role});
   }
   menu_.open = false;
   menu_.pending.reset();

@@ -14,7 +14,9 @@
 //
 // The option cards stay disabled until the model's first report on this
 // very resource, so nobody can queue a general-access change before the
-// permission is known. Row keys carry the principal's variant, so a chip or
+// permission is known; until then the list says it is loading. The model
+// keeps one failure for every pane: the dialog's notice says only the
+// refusal of a change it queued itself since it opened. Row keys carry the principal's variant, so a chip or
 // a suggestion never acts on another row.
 //
 // Sources: share_dialog.cpp (open, close, targets, submits, the role menu
@@ -87,6 +89,7 @@ inline constexpr std::string_view kEmptyReadOnly =
     "No people or teams have been added \xE2\x80\x94 access is set by General access below. Managed by "
     "administrators.";
 inline constexpr std::string_view kRemoveAccess = "Remove access";
+inline constexpr std::string_view kLoadingAccess = "Loading who has access\xE2\x80\xA6";
 
 // One row of WHO HAS ACCESS: a holder, or a member shown under its
 // expanded team.
@@ -244,6 +247,11 @@ class ShareDialog {
   const std::vector<std::string>& empty_lines() const { return empty_lines_; }
   const std::optional<std::string>& admins_text() const { return admins_; }
   const std::optional<std::string>& notice() const { return notice_; }
+  // "Loading who has access…" while the model has not reported on the
+  // target, else empty.
+  std::string_view loading_text() const { return loading_ ? kLoadingAccess : std::string_view(); }
+  // The target's note as the dialog shows it (none hidden for an owner).
+  const std::vector<std::string>& note_lines() const { return note_lines_; }
   const std::optional<TeamAccessNote>& team_note() const { return note_; }
   const RoleMenu& role_menu() const { return menu_; }
   const std::vector<TeamId>& expanded_teams() const { return expanded_; }
@@ -289,7 +297,18 @@ class ShareDialog {
   void clear_rows();
   void install_rows();
   void build_rows(const AccessAdapter& model, const identity_core::Directory& directory, FontSystem& fonts);
-  void candidate_step(const identity_core::Directory& directory);
+  void candidate_step(const AccessAdapter& model, const identity_core::Directory& directory);
+  // Appends a change of the target's access (Grant, Revoke,
+  // SetGeneralAccess): the dialog's own notice goes with it, as the
+  // model's failure does.
+  void queue_change(AccessIntent change);
+  // Whether a refused change was one this dialog may have sent: a grant or
+  // a general-access change on its target, since it opened.
+  bool own_refusal(const AccessAdapter& model) const;
+  // Whether the target's note is for those who do not own it and the
+  // signed-in user holds Owner on it directly.
+  bool note_hidden_for_owner() const;
+  void load_note(FontSystem& fonts);
   void reset_search(FontSystem& fonts);
   void open_role_menu(std::size_t row);
   void open_team_note(std::size_t row, FontSystem& fonts);
@@ -315,6 +334,18 @@ class ShareDialog {
   std::vector<std::string> empty_lines_;
   std::optional<std::string> admins_;
   std::optional<std::string> notice_;
+  // A change of the target's access was queued since the dialog opened:
+  // only then is a refusal on the target this dialog's to say.
+  bool sent_change_ = false;
+  // While the model has not reported on the target: "Loading who has
+  // access…" where the list stands.
+  bool loading_ = false;
+  // The principals the suggestions were last searched without (holders and
+  // grants on their way), and the query they answered.
+  std::vector<Principal> excluded_;
+  std::optional<std::string> last_query_;
+  // Whether the note is shown (see `note_hidden_for_owner`).
+  bool note_shown_ = true;
   std::optional<TeamAccessNote> note_;
   RoleMenu menu_;
   std::vector<RowZones> zones_;
@@ -362,7 +393,7 @@ class ShareDialog {
   std::vector<ui_core::Label> note_labels_, empty_labels_, team_note_labels_;
   std::optional<ui_core::Label> admins_label_, notice_label_;
   ui_core::Label who_, general_, done_, add_, no_matches_, keep_typing_, placeholder_, open_team_,
-      remove_label_;
+      remove_label_, loading_label_;
   std::vector<ui_core::Label> menu_labels_;
 
   // Layout.

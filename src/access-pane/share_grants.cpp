@@ -58,6 +58,7 @@ void ShareDialog::refresh(const AccessAdapter& model, const identity_core::Direc
     info_memo_valid_ = true;
     info_.reset();
     if (target_ && model.grants_info && model.grants_info->resource == target_->resource) info_ = model.grants_info;
+    loading_ = target_ && !info_;
     dirty_ = true;
   }
   // 3. Rows.
@@ -77,16 +78,29 @@ void ShareDialog::refresh(const AccessAdapter& model, const identity_core::Direc
     rows_memo_ = now;
     build_rows(model, directory, fonts);
   }
-  // 4. Notice.
+  // 4. Notice: only a refusal of what this dialog asked for. The model
+  // holds one failure for every pane, so a refused team change, or a
+  // refusal from before the dialog opened, is not this dialog's to say; its
+  // own notice goes when it asks again (`queue_change`).
   if (!notice_memo_valid_ || notice_memo_ != model.failure_revision) {
     notice_memo_ = model.failure_revision;
     notice_memo_valid_ = true;
-    notice_ = model.failure;
-    texts_stale_ = true;
-    dirty_ = true;
+    if (own_refusal(model) && notice_ != model.failure) {
+      notice_ = model.failure;
+      texts_stale_ = true;
+      dirty_ = true;
+    }
   }
-  // 5. Candidates, only when a query was posted.
-  candidate_step(directory);
+  // 5. Candidates: when a query was posted, or when who is left out moved.
+  candidate_step(model, directory);
+}
+
+bool ShareDialog::own_refusal(const AccessAdapter& model) const {
+  if (!sent_change_ || !target_ || !model.failure || !model.failure_change) return false;
+  if (const auto* g = std::get_if<pending::Grant>(&*model.failure_change)) return g->resource == target_->resource;
+  if (const auto* g = std::get_if<pending::GeneralAccess>(&*model.failure_change))
+    return g->resource == target_->resource;
+  return false;
 }
 
 void ShareDialog::build_rows(const AccessAdapter& model, const identity_core::Directory& directory,
@@ -158,6 +172,10 @@ void ShareDialog::build_rows(const AccessAdapter& model, const identity_core::Di
         card.enabled = can_edit;
       }
     }
+    if (const bool shown = !note_hidden_for_owner(); shown != note_shown_) {
+      note_shown_ = shown;
+      load_note(fonts);
+    }
   }
   install_rows();
   texts_stale_ = true;
@@ -170,17 +188,35 @@ void ShareDialog::install_rows() {
   grid.view.select_row(std::nullopt);
 }
 
-void ShareDialog::candidate_step(const identity_core::Directory& directory) {
+void ShareDialog::candidate_step(const AccessAdapter& model, const identity_core::Directory& directory) {
   if (!search_enabled_) return;
-  if (auto query = search.take_query()) {
+  // Left out: who holds a grant, and who has one on its way (a pick just
+  // made is not offered again while the service takes it; a second pick
+  // would send nothing).
+  std::vector<AccessHolder> holders = info_ ? info_->holders : std::vector<AccessHolder>{};
+  for (const PendingChange& p : model.pending)
+    if (const auto* g = std::get_if<pending::Grant>(&p); g && target_ && g->resource == target_->resource)
+      holders.push_back(AccessHolder{g->principal, std::nullopt, access_core::kNoRole});
+  std::vector<Principal> excluded;
+  excluded.reserve(holders.size());
+  for (const AccessHolder& h : holders) excluded.push_back(h.principal);
+  std::optional<std::string> query = search.take_query();
+  if (query) {
+    last_query_ = query;
+  } else if (search.suggestions && last_query_ && excluded != excluded_) {
+    // The list stands while a grant lands, is refused or is revoked: it is
+    // searched again for the same text.
+    query = last_query_;
+  }
+  if (!search.suggestions && !query) last_query_.reset();
+  if (query) {
+    excluded_ = std::move(excluded);
     const std::uint64_t fingerprint = rows_memo_.fingerprint;
     if (!people_valid_ || people_fingerprint_ != fingerprint) {
       people_ = access_core::PeopleIndex::build(directory);
       people_fingerprint_ = fingerprint;
       people_valid_ = true;
     }
-    static const std::vector<AccessHolder> kNone;
-    const std::vector<AccessHolder>& holders = info_ ? info_->holders : kNone;
     // The list shows at most six rows and marks that more exist, so one
     // past six is all it can use; the field is cleared and asked again after
     // every pick, so nothing beyond those is ever reached.

@@ -130,7 +130,7 @@ bool ShareDialog::pointer_up(double x, double y, FontSystem& fonts) {
   if (card && *card < cards_.size()) {
     OptionRow& c = cards_[*card];
     if (c.enabled && !c.selected && inside(c.rect, x, y) && target_ && c.value) {
-      outbox.push_back(intent::SetGeneralAccess{target_->resource, static_cast<std::uint8_t>(*c.value)});
+      queue_change(intent::SetGeneralAccess{target_->resource, static_cast<std::uint8_t>(*c.value)});
       return true;
     }
   }

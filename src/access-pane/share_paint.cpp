@@ -45,6 +45,7 @@ void ShareDialog::shape_texts(FontSystem& fonts) {
     keep_typing_ = text_label("Keep typing to narrow down\xE2\x80\xA6", kSecondarySize, kSecondaryLine, fonts);
     placeholder_ = text_label("Add people and teams", kPrimarySize, kPrimaryLine, fonts);
     open_team_ = text_label("Open team", kPrimarySize, kPrimaryLine, fonts);
+    loading_label_ = text_label(kLoadingAccess, kSecondarySize, kSecondaryLine, fonts);
   }
   if (texts_stale_) {
     texts_stale_ = false;
@@ -147,6 +148,9 @@ void ShareDialog::paint(ui_paint::Paint& painter, const ui_paint::Palette& palet
   const TileStyle tiles = TileStyle::from_palette(palette);
   if (rows_.empty()) {
     float y = list_rect_.y + kSmallGap / 2;
+    // Until the model reports on the target the list is on its way, not
+    // empty: it says so where its rows will stand.
+    if (loading_) painter.text(loading_label_.buffer, x0, y, list_rect_, secondary);
     for (ui_core::Label& l : empty_labels_) {
       painter.text(l.buffer, x0, y, list_rect_, secondary);
       y += kSecondaryLine;

@@ -126,7 +126,7 @@ void TeamsPane::restyle_labels(FontSystem& fonts) {
   find_person_ = fixed("Find a person", ts, tl, fonts);
   empty_teams_ = fixed("No teams", ts, tl, fonts);
   empty_people_ = fixed("No people", ts, tl, fonts);
-  loading_teams_ = fixed("Loading teams\xE2\x80\xA6", ts, tl, fonts);
+  loading_teams_ = fixed(kLoadingTeams, ts, tl, fonts);
   loading_people_ = fixed("Loading people\xE2\x80\xA6", ts, tl, fonts);
   new_team.label = fixed("New team\xE2\x80\xA6", ts, tl, fonts);
   add_people_ = fixed("Add people to this team", ts, tl, fonts);
@@ -134,7 +134,8 @@ void TeamsPane::restyle_labels(FontSystem& fonts) {
   select_hint_ = fixed("Select a team or a person", ts, tl, fonts);
   add_ = fixed("Add", ts, tl, fonts);
   team_name_ = fixed("Team name", ts, tl, fonts);
-  no_teams_note_ = fixed("Not a member of any team. Add them from a team's page.", ss, sl, fonts);
+  no_teams_note_ = fixed(kNoTeamsNote, ss, sl, fonts);
+  loading_teams_note_ = fixed(kLoadingTeams, ss, sl, fonts);
   no_matches_ = fixed("No matches", ss, sl, fonts);
   keep_typing_ = fixed("Keep typing to narrow down\xE2\x80\xA6", ss, sl, fonts);
   if (section_) section_ = fixed(section_->text, m.bar.heading_size, m.bar.heading_line, fonts, m.bar.heading_weight);
@@ -434,8 +435,11 @@ void TeamsPane::paint_page(ui_paint::Paint& painter, const ui_paint::Palette& pa
     painter.text(section_->buffer, x0, sy, R, wc::argb(palette.text_muted));
   }
   painter.fill_rect({rows_rect_.x, rows_rect_.y - 1, rows_rect_.width, 1}, wc::colour(divider));
+  // A person in no known team: while a team's members are on their way
+  // they may be among them, so the page says so rather than "no team".
   if (selection_->is_person() && page_rows_.empty())
-    painter.text(no_teams_note_.buffer, rows_rect_.x + m.pad_x(), rows_rect_.y + m.gap(), rows_rect_, text_colour);
+    painter.text((memberships_loading_ ? loading_teams_note_ : no_teams_note_).buffer, rows_rect_.x + m.pad_x(),
+                 rows_rect_.y + m.gap(), rows_rect_, text_colour);
   member_grid.draw(painter);
   for (std::size_t i = 0; i < chips_.size(); ++i) {
     const Rect& r = chips_[i].second;

@@ -152,6 +152,12 @@ struct TeamsKey {
 enum class TeamsFocus : std::uint8_t { None = 0, ListSearch = 1, MemberSearch = 2 };
 enum class PromptPurpose : std::uint8_t { None, NewTeam, DeleteTeam };
 
+// What the list and a person's page say while teams are on their way, and
+// a person's row in place of "no teams" meanwhile.
+inline constexpr std::string_view kLoadingTeams = "Loading teams\xE2\x80\xA6";
+inline constexpr std::string_view kLoadingTheirTeams = "loading teams\xE2\x80\xA6";
+inline constexpr std::string_view kNoTeamsNote = "Not a member of any team. Add them from a team's page.";
+
 // The cursor answers of `cursor_at`.
 inline constexpr std::uint8_t kTeamsCursorColumn = 0;
 inline constexpr std::uint8_t kTeamsCursorDefault = 2;
@@ -256,6 +262,14 @@ class TeamsPane {
   std::string summary_text() const { return summary_ ? summary_->text : std::string(); }
   std::string section_text() const { return section_ ? section_->text : std::string(); }
   std::string note_text() const { return note_ ? note_->text : std::string(); }
+  // What a person's page says under TEAMS when it lists none: "Loading
+  // teams…" while a team's members are on their way (they may be among
+  // them), else "Not a member of any team. Add them from a team's page.";
+  // empty on a page with rows or on a team's page.
+  std::string person_note_text() const;
+  // Whether some team's members are not known yet (the listing on its way,
+  // or a member list fetched again): nobody can be said to be in no team.
+  bool memberships_loading() const { return memberships_loading_; }
   // The status line along the body's foot while the world is partial, or
   // the empty text; and its lines as the band shows them (wrapped to the
   // band's width, never cut).
@@ -367,6 +381,7 @@ class TeamsPane {
   // No listing of the teams (or of the people) has landed yet: an empty
   // list is one on its way.
   bool teams_loading_ = true;
+  bool memberships_loading_ = true;
   bool people_loading_ = true;
   std::optional<identity_core::Principal> me_;
   AccessMetrics metrics_ = AccessMetrics::preset(1);
@@ -400,7 +415,7 @@ class TeamsPane {
   std::array<ui_core::Label, 2> seg_;
   ui_core::Label find_team_, find_person_, empty_teams_, empty_people_, loading_teams_, loading_people_, add_people_,
       add_, no_matches_,
-      keep_typing_, select_hint_, no_teams_note_, team_name_;
+      keep_typing_, select_hint_, no_teams_note_, team_name_, loading_teams_note_;
   float segment_width_ = 64;
 
   // Layout.

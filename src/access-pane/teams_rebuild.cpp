@@ -85,6 +85,11 @@ bool team_matches_query(const Team& team, std::string_view folded_query) {
 
 std::string principal_key_text(const Principal& p) { return access_core::principal_row_key(p); }
 
+std::string TeamsPane::person_note_text() const {
+  if (!selection_ || !selection_->is_person() || !heading_ || !page_rows_.empty()) return {};
+  return std::string(memberships_loading_ ? kLoadingTeams : kNoTeamsNote);
+}
+
 std::string TeamsPane::empty_list_text() const {
   if (people_) return people_loading_ ? loading_people_.text : empty_people_.text;
   return teams_loading_ ? loading_teams_.text : empty_teams_.text;
@@ -113,6 +118,10 @@ void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directo
     // is on its way "New team…" stays, unable to act (a name cannot be
     // checked against teams not listed yet).
     teams_loading_ = model.teams_revision == 0 || (model.teams.empty() && !model.missing.empty());
+    // A team whose member list has not been read may hold anyone: until
+    // every list is in, a person is never said to be in no team.
+    memberships_loading_ =
+        teams_loading_ || std::any_of(teams_.begin(), teams_.end(), [](const Team& t) { return !t.members_known; });
     new_team_shown_ = model.is_admin || teams_loading_;
     new_team.enabled = !teams_loading_;
     model_stamp_ = {true, model.teams_revision, me};
@@ -276,7 +285,8 @@ void TeamsPane::rebuild_list(const identity_core::Directory& directory, std::uin
         if (!names.empty()) names += " \xC2\xB7 ";
         names += it->name;
       }
-      row.second = names.empty() ? std::string("no teams") : std::move(names);
+      if (names.empty()) names = memberships_loading_ ? kLoadingTheirTeams : "no teams";
+      row.second = std::move(names);
       row.admin_badge = p.is_admin;
       const auto entry = directory.entry(row.principal.person());
       row.has_image = entry && entry->photo == identity_core::PhotoState::Present;
@@ -354,7 +364,10 @@ void TeamsPane::rebuild_page(const AccessAdapter& model, const identity_core::Di
     // administrator here (so an administrator cannot drop the last one by
     // accident).
     const bool own = me && *me == person;
-    if (const Team* admins = access_core::admins_team(teams_); admins && admins->can_edit_members && !own) {
+    // Whether they are an administrator is known only once the
+    // administrators' members are: "Make admin" waits for them.
+    if (const Team* admins = access_core::admins_team(teams_);
+        admins && admins->members_known && admins->can_edit_members && !own) {
       admin_button.shown = true;
       const bool pending = model.membership_pending(admins->id, person) != 2;
       admin_button.enabled = !pending;

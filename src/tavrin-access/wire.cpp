@@ -99,7 +99,7 @@ AccessError http_error(std::uint16_t status, std::string_view body) {
       return AccessError::of(Kind::NameExists);
   }
   if (!message.empty()) return AccessError::rejected(std::move(message));
-  return AccessError::rejected(fmt::format("server answered HTTP {}", status));
+  return AccessError::unexplained(status);
 }
 
 std::string message_of(std::string_view body) {

@@ -47,6 +47,31 @@ TEST(AccessErrors, DebugForms) {
   EXPECT_EQ(AccessError::of(AccessError::Kind::PermissionDenied).debug(), "PermissionDenied");
   EXPECT_EQ(AccessError::derived(7).debug(), "Derived(7)");
   EXPECT_EQ(AccessError::rejected("a \"b\"").debug(), "Rejected(\"a \\\"b\\\"\")");
+  EXPECT_EQ(AccessError::unexplained(500).debug(), "Rejected(\"server answered HTTP 500\")");
+}
+
+// What the user reads for a refusal: the service's own words when it gave
+// some, else what the answer's status means to them, never "HTTP".
+TEST(AccessErrors, MessagesSayAnUnexplainedRefusalInTheUsersWords) {
+  struct Case {
+    AccessError error;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {AccessError::rejected("The role service is down"), "The role service is down"},
+      {AccessError::unexplained(400), "The server did not accept the change."},
+      {AccessError::unexplained(409), "The server did not accept the change."},
+      {AccessError::unexplained(499), "The server did not accept the change."},
+      {AccessError::unexplained(500), "The server ran into a problem. Try again in a moment."},
+      {AccessError::unexplained(503), "The server ran into a problem. Try again in a moment."},
+      {AccessError::unexplained(200), "The server's answer could not be read."},
+      {AccessError::unexplained(302), "The server's answer could not be read."},
+      {AccessError::of(AccessError::Kind::PermissionDenied), "You don't have permission to do that."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error.message(), c.want) << c.error.debug() << " " << c.error.status;
+    EXPECT_EQ(c.error.message().find("HTTP"), std::string::npos);
+  }
 }
 
 }  // namespace

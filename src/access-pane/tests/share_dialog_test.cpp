@@ -5,6 +5,7 @@
 
 #include <variant>
 
+#include "access-pane/tests/recording_backend.hpp"
 #include "access-pane/tests/share_fixture.hpp"
 
 namespace access_pane::testing {
@@ -188,16 +189,125 @@ TEST_F(ShareWorld, ALookChangeRebuildsRowsAndSuggestionsKeepingState) {
   EXPECT_EQ(dialog.title(), "Share #desk");
 }
 
-TEST_F(ShareWorld, TheNoticeFollowsTheModelsFailure) {
+// The model keeps one failure for every pane: the dialog says only the
+// refusals of what it asked for itself since it opened, and its own notice
+// stays until it asks again.
+TEST_F(ShareWorld, TheNoticeSaysOnlyTheDialogsOwnRefusals) {
+  using access_core::AccessError;
+  RecordingBackend backend;
+  const auto pump = [&] {
+    model.pump(backend, 0);
+    sync();
+  };
+  // The id the backend gave the last request it was sent.
+  const auto last_request = [&] { return backend.next - 1; };
+  const auto refuse = [&](std::uint64_t request) {
+    backend.events.push_back(access_core::event::Done{
+        std::unexpected(AccessError::of(AccessError::Kind::PermissionDenied)), 0, request});
+    pump();
+  };
+  const std::string denied = "You don't have permission to do that.";
+  // A team change refused in the Teams window before the dialog opened.
+  model.apply_intent(intent::AddMember{Principal::user(kBob), kZeta});
+  pump();
+  refuse(last_request());
+  ASSERT_EQ(model.failure, denied);
   open(channel());
-  model.failure = "That role can't be granted on this resource.";
-  ++model.failure_revision;
-  sync();
-  EXPECT_EQ(dialog.notice(), model.failure);
-  model.failure.reset();
-  ++model.failure_revision;
-  sync();
+  pump();
+  report({});
   EXPECT_FALSE(dialog.notice());
+  // Another one while the dialog is open.
+  model.apply_intent(intent::AddMember{Principal::user(kAl), kZeta});
+  pump();
+  refuse(last_request());
+  EXPECT_FALSE(dialog.notice());
+  // The dialog's own grant refused: said below the cards.
+  dialog.submit(Principal::user(kBob), fonts);
+  drain();
+  pump();
+  refuse(last_request());
+  EXPECT_EQ(dialog.notice(), denied);
+  // A team refusal after it leaves the dialog's own in place...
+  model.apply_intent(intent::RemoveMember{Principal::user(kDan), kZeta});
+  pump();
+  EXPECT_EQ(dialog.notice(), denied);
+  refuse(last_request());
+  EXPECT_EQ(dialog.notice(), denied);
+  // ...and the dialog's next change takes it away at once.
+  dialog.submit(Principal::user(kCat), fonts);
+  EXPECT_FALSE(dialog.notice());
+  drain();
+  pump();
+  refuse(last_request());
+  EXPECT_EQ(dialog.notice(), denied);
+  // Reopened, on the same resource, it starts without one.
+  dialog.close();
+  drain();
+  open(channel());
+  pump();
+  EXPECT_FALSE(dialog.notice());
+  // A refused change on another resource (the general-access picker's on a
+  // new channel) is not this dialog's either.
+  report({});
+  model.apply_intent(intent::Grant{Principal::of_team(kZeta), ResourceRef::channel("77"), access_core::kEditor});
+  pump();
+  refuse(last_request());
+  EXPECT_FALSE(dialog.notice());
+}
+
+// Until the model reports on the target, the list says it is on its way
+// (not the empty text, which says nobody was added).
+TEST_F(ShareWorld, TheListSaysItIsLoadingUntilTheModelReports) {
+  EXPECT_EQ(dialog.loading_text(), "");
+  open(channel());
+  EXPECT_EQ(dialog.loading_text(), "Loading who has access\u2026");
+  EXPECT_TRUE(dialog.empty_lines().empty());
+  EXPECT_TRUE(dialog.rows().empty());
+  // A report on another resource is not this one's.
+  model.apply_event(access_core::event::Grants{ResourceRef::channel("7"), holders(), false, true});
+  sync();
+  EXPECT_EQ(dialog.loading_text(), "Loading who has access\u2026");
+  report({});
+  EXPECT_EQ(dialog.loading_text(), "");
+  EXPECT_FALSE(dialog.empty_lines().empty());
+  // Reopened on another target: loading again until its report.
+  dialog.close();
+  drain();
+  open(dashboard());
+  EXPECT_EQ(dialog.loading_text(), "Loading who has access\u2026");
+  report(holders());
+  EXPECT_EQ(dialog.loading_text(), "");
+  EXPECT_EQ(dialog.rows().size(), 5u);
+}
+
+// A dashboard's note tells those who do not own it how to get a copy they
+// can change: not shown to its owner, nor before the report says who owns
+// it. Other kinds' notes are for everyone.
+TEST_F(ShareWorld, ADashboardsNoteIsNotShownToItsOwner) {
+  const std::vector<std::string> save = {"To change a dashboard, save it as your own."};
+  const std::vector<AccessHolder> owned = {{Principal::user(kMe), std::nullopt, access_core::kOwner},
+                                           {Principal::user(kBob), std::nullopt, access_core::kViewer}};
+  const std::vector<AccessHolder> viewed = {{Principal::user(kMe), std::nullopt, access_core::kViewer},
+                                            {Principal::user(kAl), std::nullopt, access_core::kOwner}};
+  const std::vector<AccessHolder> others = {{Principal::user(kAl), std::nullopt, access_core::kOwner}};
+  open(dashboard());
+  EXPECT_TRUE(dialog.note_lines().empty());
+  report(owned);
+  EXPECT_TRUE(dialog.note_lines().empty());
+  // The same dashboard once the user is only a viewer, and once not a holder.
+  report(viewed);
+  EXPECT_EQ(dialog.note_lines(), save);
+  report(others);
+  EXPECT_EQ(dialog.note_lines(), save);
+  report(owned);
+  EXPECT_TRUE(dialog.note_lines().empty());
+  // An agent's note, owner or not, from the start.
+  dialog.close();
+  drain();
+  open(access_core::sharing::agent_texts("bot", "Bot"));
+  EXPECT_EQ(dialog.note_lines(), (std::vector<std::string>{"Stopping an agent stays with its owners."}));
+  report(owned);
+  EXPECT_EQ(dialog.note_lines(), (std::vector<std::string>{"Stopping an agent stays with its owners."}));
 }
 
 // ---- grant list --------------------------------------------------------------------------------
@@ -520,6 +630,66 @@ TEST_F(ShareWorld, FocusingTheEmptyFieldListsNonHoldersTeamsFirst) {
   EXPECT_EQ(*dialog.suggestions(),
             (std::vector<Principal>{Principal::of_team(9), Principal::of_team(kZeta), Principal::user(kBob),
                                     Principal::user(kCat), Principal::user(kDan), Principal::user(kMe)}));
+}
+
+// A pick leaves the list for as long as its grant is on its way (a
+// second pick would send nothing: the model keeps one mark per grant), and
+// after it landed; a refused one is offered again. The list follows with
+// the text it was searched for.
+TEST_F(ShareWorld, APickIsNotOfferedAgainWhileItsGrantIsOnItsWayOrAfter) {
+  RecordingBackend backend;
+  const auto pump = [&] {
+    drain();
+    model.pump(backend, 0);
+    sync();
+  };
+  const auto offered = [&](const Principal& p) {
+    return dialog.suggestions() && std::count(dialog.suggestions()->begin(), dialog.suggestions()->end(), p) > 0;
+  };
+  open(channel());
+  pump();
+  report({});
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  sync();
+  ASSERT_TRUE(offered(Principal::of_team(kZeta)));
+  // zeta by its row's "Add": the list comes back without it.
+  const auto zeta_button = [&]() -> std::optional<Rect> {
+    for (std::size_t i = 0; i < dialog.suggestions()->size(); ++i)
+      if ((*dialog.suggestions())[i] == Principal::of_team(kZeta)) return dialog.search.list_geometry().action(i);
+    return std::nullopt;
+  };
+  const std::optional<Rect> button = zeta_button();
+  ASSERT_TRUE(button);
+  dialog.pointer_move(button->x + 2, button->y + 2);
+  dialog.pointer_down(button->x + 2, button->y + 2, fonts);
+  dialog.pointer_up(button->x + 2, button->y + 2, fonts);
+  pump();
+  ASSERT_TRUE(model.grant_pending(ResourceRef::channel("42"), Principal::of_team(kZeta)));
+  ASSERT_TRUE(dialog.suggestions());
+  EXPECT_FALSE(offered(Principal::of_team(kZeta)));
+  EXPECT_TRUE(offered(Principal::of_team(9)));
+  const std::uint64_t zeta_request = backend.next - 1;
+  // Landed: a holder now, still not offered.
+  backend.events.push_back(access_core::event::Done{{}, 0, zeta_request});
+  pump();
+  report({{Principal::of_team(kZeta), std::nullopt, access_core::kEditor}});
+  EXPECT_FALSE(model.grant_pending(ResourceRef::channel("42"), Principal::of_team(kZeta)));
+  EXPECT_FALSE(offered(Principal::of_team(kZeta)));
+  // bob typed and picked, then refused: offered again for the same text.
+  type("bo");
+  sync();
+  ASSERT_TRUE(offered(Principal::user(kBob)));
+  dialog.key(ShareKey::named(ShareKey::Kind::Down), fonts);
+  dialog.key(ShareKey::named(ShareKey::Kind::Enter), fonts);
+  type("bo");
+  pump();
+  EXPECT_FALSE(offered(Principal::user(kBob)));
+  backend.events.push_back(access_core::event::Done{
+      std::unexpected(access_core::AccessError::of(access_core::AccessError::Kind::PermissionDenied)), 0,
+      backend.next - 1});
+  pump();
+  EXPECT_TRUE(offered(Principal::user(kBob)));
+  EXPECT_EQ(dialog.query_text(), "bo");
 }
 
 TEST_F(ShareWorld, AtMostSixSuggestionsAreShownAndMoreAsksToKeepTyping) {

@@ -626,6 +626,74 @@ TEST(TeamsLoading, AListStillOnItsWaySaysSoAndNoneOnlyOnceLandedEmpty) {
   EXPECT_FALSE(pane.new_team_shown());
 }
 
+// While the teams' member lists are on their way (nothing listed yet, or
+// listed with a member list still being fetched) nobody is said to be in no
+// team: a person's row and page say the teams are loading, and "Make
+// admin" waits until the administrators' members are known. Once every
+// list is in, a person in no team reads so.
+TEST(TeamsLoading, APersonIsInNoTeamOnlyOnceEveryMemberListIsIn) {
+  text_engine::FontSystem& fonts = test_fonts();
+  AccessAdapter model;
+  identity_core::Directory directory = seeded_directory();
+  TeamsPane pane{fonts};
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  const auto frame = [&] {
+    pane.rebuild(model, directory, fonts);
+    pane.layout({0, 40, 900, 580}, fonts);
+    pane.prepare(fonts, palette, 1);
+  };
+  const auto row_of = [&](const std::string& email) -> std::string {
+    for (const TeamListRow& r : pane.list_rows())
+      if (r.principal.text == email) return r.second;
+    return "(no row)";
+  };
+  // Sofia, in no team, on her page.
+  const auto sofias_page = [&] {
+    pane.show_people(true);
+    frame();
+    const auto rect = pane.list_grid.row_rect(principal_key_text(Principal::user(kSofia)));
+    ASSERT_TRUE(rect);
+    pane.pointer_down(rect->x + rect->width / 2, rect->y + rect->height / 2, fonts);
+    pane.pointer_up(rect->x + rect->width / 2, rect->y + rect->height / 2, fonts);
+    frame();
+    ASSERT_EQ(pane.heading_text(), "Sofia Rossi");
+  };
+  sofias_page();
+  EXPECT_TRUE(pane.memberships_loading());
+  EXPECT_EQ(row_of(kSofia), "loading teams\u2026");
+  EXPECT_EQ(pane.person_note_text(), "Loading teams\u2026");
+  EXPECT_FALSE(pane.admin_button.shown);
+  // Listed, every member list but the administrators' in.
+  Team admins;
+  admins.name = "Admins";
+  admins.id = 1;
+  admins.admins = true;
+  admins.members_known = false;
+  admins.can_edit_members = true;
+  Team quant;
+  quant.name = "quant";
+  quant.id = 3;
+  quant.members = {Principal::user(kNadia)};
+  quant.can_edit_members = true;
+  model.apply_event(access_core::event::Teams{{admins, quant}, true, {"the members of Admins"}});
+  frame();
+  EXPECT_TRUE(pane.memberships_loading());
+  EXPECT_EQ(row_of(kSofia), "loading teams\u2026");
+  EXPECT_EQ(row_of(kNadia), "quant");
+  EXPECT_EQ(pane.person_note_text(), "Loading teams\u2026");
+  EXPECT_FALSE(pane.admin_button.shown);
+  // Every list in.
+  admins.members_known = true;
+  admins.members = {Principal::user(kAna)};
+  model.apply_event(access_core::event::Teams{{admins, quant}, true, {}});
+  frame();
+  EXPECT_FALSE(pane.memberships_loading());
+  EXPECT_EQ(row_of(kSofia), "no teams");
+  EXPECT_EQ(pane.person_note_text(), "Not a member of any team. Add them from a team's page.");
+  EXPECT_TRUE(pane.admin_button.shown);
+  EXPECT_EQ(pane.admin_button.label.text, "Make admin");
+}
+
 // ---- input ------------------------------------------------------------------------------------
 
 struct TeamsInput : TeamsWorld {};

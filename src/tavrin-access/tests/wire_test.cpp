@@ -27,12 +27,21 @@ TEST(Wire, HttpErrorsByTable) {
       {400, R"({"message":"Duplicate"})", AccessError::of(Kind::NameExists)},
       {409, R"({"message":"Role Already Exists"})", AccessError::rejected("Role Already Exists")},
       {400, R"({"message":"  bad name \n"})", AccessError::rejected("bad name")},
-      {500, "", AccessError::rejected("server answered HTTP 500")},
-      {500, R"({"message":"   "})", AccessError::rejected("server answered HTTP 500")},
-      {502, "<html>", AccessError::rejected("server answered HTTP 502")},
+      {500, "", AccessError::unexplained(500)},
+      {500, R"({"message":"   "})", AccessError::unexplained(500)},
+      {502, "<html>", AccessError::unexplained(502)},
+      {422, R"({"error":"no message"})", AccessError::unexplained(422)},
   };
   for (const Case& c : cases) EXPECT_EQ(wire::http_error(c.status, c.body), c.want) << c.status << " " << c.body;
-  EXPECT_EQ(wire::check_status(out::Binary{200, "x"}).error(), AccessError::rejected("server answered HTTP 200"));
+  // An answer without the service's words is Rejected with that text (the
+  // logs say it) and keeps its status (the panes word it for the user).
+  const AccessError unexplained = wire::http_error(500, "");
+  EXPECT_EQ(unexplained.kind, Kind::Rejected);
+  EXPECT_EQ(unexplained.text, "server answered HTTP 500");
+  EXPECT_EQ(unexplained.status, 500u);
+  EXPECT_EQ(wire::http_error(409, R"({"message":"Role Already Exists"})").status, 0u);
+  EXPECT_EQ(wire::check_status(out::Binary{200, "x"}).error(), AccessError::unexplained(200));
+  EXPECT_EQ(wire::check_status(out::Binary{200, "x"}).error().text, "server answered HTTP 200");
   base_testing::LogCapture log;
   EXPECT_EQ(wire::check_status(out::Failed{"refused"}).error(), AccessError::of(Kind::Unavailable));
   EXPECT_TRUE(log.any_contains("[tavrin-access] transport failure: refused"));

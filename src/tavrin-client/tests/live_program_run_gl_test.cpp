@@ -508,7 +508,7 @@ TEST_F(LiveProgramRun, ShareShowsTheServicesHoldersAndPeople) {
   // A loaded run shades a pixel of the ring behind the dialog one level more
   // now and then: 4 levels are allowed.
   if (owner_) {
-    constexpr program_run::UnsteadyArea kCaret{568, 138, 16, 32};
+    constexpr program_run::UnsteadyArea kCaret{568, 149, 16, 32};
     const std::string golden = ui_paint_testing::docs_picture("live-program-share.png");
     ui_paint_testing::Frame got, want;
     ASSERT_TRUE(gpu_testing::read_png((dir_ / "ring@1.00.png").string(), got.rgba, got.width, got.height));

@@ -41,6 +41,8 @@ namespace {
 using namespace scripted_client;
 using namespace std::chrono_literals;
 using served_run::announced;
+using teams_steps::caret_at_rest;
+using teams_steps::in_teams;
 using teams_steps::into_teams;
 using teams_steps::listed_names;
 using teams_steps::open_teams;
@@ -99,16 +101,6 @@ class TeamsRun : public served_run::ServedRun {
   }
   std::shared_ptr<Arrivals> arrivals_ = std::make_shared<Arrivals>();
 };
-
-// A step into the Teams & people window that waits for `ready` without the
-// main window's clock running: nothing but the Teams window wakes the
-// client while it waits.
-Step in_teams(std::function<std::vector<ShellInputEvent>(ui_shell::App&)> events, std::string what,
-              std::function<bool(ui_shell::App&)> ready, int quiet_ticks = 30) {
-  Step s{std::move(events), false, announced(std::move(what), std::move(ready)), quiet_ticks};
-  s.target = into_teams;
-  return s;
-}
 
 // A click on the window's "New team…" once it is shown and enabled, with
 // no prompt open.
@@ -231,13 +223,6 @@ class TeamsRefusedRun : public TeamsRun {
   std::shared_ptr<std::atomic<bool>> healed_ = std::make_shared<std::atomic<bool>>(false);
   std::jthread healer_;
 };
-
-// The Teams window's caret has stopped blinking (it stays shown from six
-// seconds after its field changed): the picture holds still.
-bool caret_at_rest(ui_shell::App& app) {
-  const ui_shell::CaretBlink& rec = app.carets[3];
-  return rec.started && !ui_shell::caret_phase(app.clocks.now() - *rec.started).next_change;
-}
 
 TEST_F(TeamsRefusedRun, ARefusedTeamIsSaidWithItsNameKeptAndIsCreatedOnceTheServiceTakesIt) {
   const fs::path picture = dir_ / "teams-refused.png";
