@@ -427,7 +427,14 @@ void Browser::keep_selection_in_view() {
   revealed_ = now;
   // A row under a group the user collapsed stays there (revealing it would
   // open the group again).
-  if (list.view.is_expanded(group_of(r->mine))) list.reveal(row_key(*r));
+  if (!list.view.is_expanded(group_of(r->mine))) return;
+  // The first row of a group comes into view with its group's row above it:
+  // back up at the top of the list, "Yours" shows whole over its first
+  // dashboard, never cut by the column titles. The row itself is revealed
+  // last, so it wins where the two do not fit.
+  const auto first = std::find_if(order_.begin(), order_.end(), [&](const auto& e) { return e.first == r->mine; });
+  if (first != order_.end() && first->second == r->id) list.reveal(group_of(r->mine));
+  list.reveal(row_key(*r));
 }
 
 void Browser::select_by_id(std::string_view id) {

@@ -13,6 +13,8 @@
 //  - Down to the last row, PM Overview with its two versions: the Versions
 //    strip grows for them over the list's lower rows, and the selected row
 //    stays whole in the list's view (docs/browser-last-row.png).
+//  - Then Up back to the first row, FX Desk: "Yours" shows whole over it,
+//    never half under the column titles (docs/browser-back-to-first-row.png).
 //  - At size L the column titles and the owner, time and sharing cells take
 //    the larger text, as the names do.
 //  - Risk opened flat, its first pane popped out into a window of its own and
@@ -329,6 +331,54 @@ TEST_F(BrowserRun, DownToTheLastRowKeepsItWholeInViewOnceItsVersionsGrowTheStrip
   EXPECT_GE(band, 40) << "the selected row shows " << band << " of its lines; " << keep(*shot, "last-row.png");
   expect_picture(*shot, "browser-last-row.png", std::nullopt, {{std::uint32_t(bg.width - kAreaRight - kAreaWidth), kAreaY,
                                                                  kAreaWidth, kAreaHeight}});
+}
+
+// Down to the last row (the list scrolls as the Versions strip grows for PM
+// Overview's two versions), then Up back to the first: "Yours" shows whole
+// over FX Desk, where it stood when the window opened, never cut by the
+// column titles (docs/browser-back-to-first-row.png).
+TEST_F(BrowserRun, UpBackToTheFirstRowShowsItsGroupsTitleWhole) {
+  ProgramOnDisplay run(dir_, false);
+  ASSERT_TRUE(boot(run).has_value());
+  const auto opened = browser_on_risk(run);
+  ASSERT_TRUE(opened.has_value());
+  const Geometry bg = opened->at;
+  rest_on_foot(run, bg);
+  const auto at_open = capture_area(run.display(), bg);
+  ASSERT_TRUE(at_open.has_value());
+  const Shot yours = group_label(*at_open);
+  ASSERT_GT(dark_pixels(yours, 0, 0, kGroupLabelW, kGroupLabelH), 20u) << "no \"Yours\" over the list";
+  std::optional<Shot> last;
+  const auto settled = [&](const std::function<bool(const Shot&)>& also) {
+    return [&, also](const Shot& s) {
+      const bool same = last && changed(*last, s, 0, 0, int(s.width), int(s.height)) == 0;
+      last = s;
+      return same && also(s);
+    };
+  };
+  // Down to PM Overview, its two versions listed: the list has scrolled.
+  run.key("Down");
+  run.key("Down");
+  const auto down = capture_area_when(
+      run, bg, settled([&](const Shot& s) { return dark_pixels(s, 205, 430, 130, 18) > 20; }), 10s);
+  ASSERT_TRUE(down.has_value());
+  ASSERT_GT(changed(group_label(*down), yours, 0, 0, kGroupLabelW, kGroupLabelH), 20u)
+      << "the list did not scroll for the last row; " << keep(*down, "down.png");
+  // Up three rows, to FX Desk, seen selected where it stood at the start.
+  run.key("Up");
+  run.key("Up");
+  run.key("Up");
+  last.reset();
+  const auto up = capture_area_when(
+      run, bg, settled([&](const Shot& s) { return tavrin_client::user_run::browser_row_selected(s, kFxDeskRowY); }),
+      10s);
+  ASSERT_TRUE(up.has_value());
+  EXPECT_TRUE(tavrin_client::user_run::browser_row_selected(*up, kFxDeskRowY))
+      << "FX Desk is not selected at the top of the list; " << keep(*up, "up.png");
+  const std::size_t cut = changed(group_label(*up), yours, 0, 0, kGroupLabelW, kGroupLabelH);
+  EXPECT_EQ(cut, 0u) << "\"Yours\" is not whole over FX Desk (" << cut << " pixels differ); " << keep(*up, "up.png");
+  expect_picture(*up, "browser-back-to-first-row.png", std::nullopt,
+                 {{std::uint32_t(bg.width - kAreaRight - kAreaWidth), kAreaY, kAreaWidth, kAreaHeight}});
 }
 
 // The width of the text drawn in a band of a picture: from its first to
