@@ -306,6 +306,32 @@ int selected_lines(const Shot& s) {
   return lines;
 }
 
+// The window's picture once `ready` holds and the screen has stood still
+// over the whole window for a second (five readings alike, 250 ms apart):
+// on a busy machine two readings alike can both fall inside one late frame
+// of a fade (the selection moving from row to row), and a picture compared
+// with the documentation's must not catch it. The last reading when that
+// never came within `limit`.
+std::optional<Shot> settled_when(const ProgramOnDisplay& run, const Geometry& g,
+                                 const std::function<bool(const Shot&)>& ready, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::optional<Shot> last = capture_area(run.display(), g);
+  int alike = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (last && ready(*last) && alike >= 4) return last;
+    std::this_thread::sleep_for(250ms);
+    std::optional<Shot> next = capture_area(run.display(), g);
+    alike = last && next && changed(*last, *next, 0, 0, int(next->width), int(next->height)) == 0 ? alike + 1 : 0;
+    last = std::move(next);
+  }
+  return last;
+}
+
+// PM Overview's two versions listed: the strip has grown for them, and the
+// versions' column titles stand a row higher than for one version (a
+// selection still on Risk, its one version listed, leaves that line blank).
+bool two_versions_listed(const Shot& s) { return dark_pixels(s, 205, 378, 60, 14) > 20; }
+
 TEST_F(BrowserRun, DownToTheLastRowKeepsItWholeInViewOnceItsVersionsGrowTheStrip) {
   ProgramOnDisplay run(dir_, false);
   ASSERT_TRUE(boot(run).has_value());
@@ -318,19 +344,25 @@ TEST_F(BrowserRun, DownToTheLastRowKeepsItWholeInViewOnceItsVersionsGrowTheStrip
   run.key("Down");
   // Once the screen is steady: PM Overview's two versions listed (the
   // second one's date under the first) and the strip grown for them.
-  std::optional<Shot> last;
-  const auto steady = [&](const Shot& s) {
-    const bool same = last && changed(*last, s, 0, 0, int(s.width), int(s.height)) == 0;
-    last = s;
-    return same && dark_pixels(s, bg.width - kAreaRight - kAreaWidth, 86, 120, 20) > 20 &&
-           dark_pixels(s, 205, 430, 130, 18) > 20;
+  const auto listed = [&](const Shot& s) {
+    return dark_pixels(s, bg.width - kAreaRight - kAreaWidth, 86, 120, 20) > 20 &&
+           dark_pixels(s, 205, 430, 130, 18) > 20 && two_versions_listed(s);
   };
-  const auto shot = capture_area_when(run, bg, steady, 10s);
+  const auto shot = settled_when(run, bg, listed, 20s);
   ASSERT_TRUE(shot.has_value());
   const int band = selected_lines(*shot);
   EXPECT_GE(band, 40) << "the selected row shows " << band << " of its lines; " << keep(*shot, "last-row.png");
   expect_picture(*shot, "browser-last-row.png", std::nullopt, {{std::uint32_t(bg.width - kAreaRight - kAreaWidth), kAreaY,
                                                                  kAreaWidth, kAreaHeight}});
+}
+
+// Whether window `id` holds the keys, waiting a while for it.
+bool holds_keys(ProgramOnDisplay& run, const std::string& id) {
+  for (int i = 0; i < 100 && !id.empty(); ++i) {
+    if (run.focus() == id) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
 }
 
 // Down to the last row (the list scrolls as the Versions strip grows for PM
@@ -348,19 +380,11 @@ TEST_F(BrowserRun, UpBackToTheFirstRowShowsItsGroupsTitleWhole) {
   ASSERT_TRUE(at_open.has_value());
   const Shot yours = group_label(*at_open);
   ASSERT_GT(dark_pixels(yours, 0, 0, kGroupLabelW, kGroupLabelH), 20u) << "no \"Yours\" over the list";
-  std::optional<Shot> last;
-  const auto settled = [&](const std::function<bool(const Shot&)>& also) {
-    return [&, also](const Shot& s) {
-      const bool same = last && changed(*last, s, 0, 0, int(s.width), int(s.height)) == 0;
-      last = s;
-      return same && also(s);
-    };
-  };
+  ASSERT_TRUE(holds_keys(run, opened->id)) << "the Dashboards window never took the keys";
   // Down to PM Overview, its two versions listed: the list has scrolled.
   run.key("Down");
   run.key("Down");
-  const auto down = capture_area_when(
-      run, bg, settled([&](const Shot& s) { return dark_pixels(s, 205, 430, 130, 18) > 20; }), 10s);
+  const auto down = settled_when(run, bg, two_versions_listed, 20s);
   ASSERT_TRUE(down.has_value());
   ASSERT_GT(changed(group_label(*down), yours, 0, 0, kGroupLabelW, kGroupLabelH), 20u)
       << "the list did not scroll for the last row; " << keep(*down, "down.png");
@@ -368,10 +392,8 @@ TEST_F(BrowserRun, UpBackToTheFirstRowShowsItsGroupsTitleWhole) {
   run.key("Up");
   run.key("Up");
   run.key("Up");
-  last.reset();
-  const auto up = capture_area_when(
-      run, bg, settled([&](const Shot& s) { return tavrin_client::user_run::browser_row_selected(s, kFxDeskRowY); }),
-      10s);
+  const auto up = settled_when(
+      run, bg, [](const Shot& s) { return tavrin_client::user_run::browser_row_selected(s, kFxDeskRowY); }, 20s);
   ASSERT_TRUE(up.has_value());
   EXPECT_TRUE(tavrin_client::user_run::browser_row_selected(*up, kFxDeskRowY))
       << "FX Desk is not selected at the top of the list; " << keep(*up, "up.png");
@@ -412,15 +434,6 @@ constexpr TextAt kSizedTexts[] = {
     {"Flow Monitor's owner", 203, 290, 292, 281, 384, 329},
     {"Flow Monitor's Sharing", 440, 530, 292, 554, 655, 329},
 };
-
-// Whether window `id` holds the keys, waiting a while for it.
-bool holds_keys(ProgramOnDisplay& run, const std::string& id) {
-  for (int i = 0; i < 100 && !id.empty(); ++i) {
-    if (run.focus() == id) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
 
 // Settings > Size > L, as a user sets it in the Settings window opened from
 // the rail, and Settings closed again.
@@ -482,15 +495,7 @@ TEST_F(BrowserRun, AtSizeLTheColumnTitlesAndCellsGrowAsTheNamesDo) {
   ASSERT_TRUE(l_at && l_at->width == 1040 && l_at->height == 650) << "the Dashboards window did not grow for L";
   rest_on_foot(run, *l_at);
   const auto listed_l = [](const Shot& s) { return tavrin_client::user_run::browser_row_drawn(s, 329); };
-  std::optional<Shot> last;
-  const auto at_l = capture_area_when(
-      run, *l_at,
-      [&](const Shot& s) {
-        const bool same = last && s.rgba == last->rgba;
-        last = s;
-        return same && listed_l(s);
-      },
-      10s);
+  const auto at_l = settled_when(run, *l_at, listed_l, 20s);
   ASSERT_TRUE(at_l && listed_l(*at_l)) << "the list is not drawn at L";
   for (const TextAt& t : kSizedTexts) {
     const int m = text_width(*at_m, t.m_x0, t.m_x1, t.m_y - 9, t.m_y + 9);

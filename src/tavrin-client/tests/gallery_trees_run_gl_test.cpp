@@ -68,6 +68,23 @@ bool same_rows(const Shot& a, const Shot& b) {
   return a.width == b.width && a.height == b.height && changed(a, b) <= kRasterNoise;
 }
 
+// What the screen shows at `area` once it has stood still for a second and
+// a half (six readings alike, 300 ms apart): a card's picture is refined
+// more than once after it first lands, and the reading the gallery is
+// measured against must be the last of them.
+std::optional<Shot> capture_settled(const ProgramOnDisplay& run, const Geometry& area) {
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  std::optional<Shot> last = capture_area(run.display(), area);
+  int alike = 0;
+  while (alike < 5 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(300ms);
+    std::optional<Shot> next = capture_area(run.display(), area);
+    alike = last && next && same(*last, *next) ? alike + 1 : 0;
+    last = std::move(next);
+  }
+  return last;
+}
+
 class GalleryTreesRun : public UserRunTest {
  protected:
   GalleryTreesRun() : UserRunTest("gallery-trees-run") {}
@@ -132,11 +149,15 @@ TEST_F(GalleryTreesRun, OpeningAndLeavingTheGalleryLeavesTheTreesAsTheUserLeftTh
 
   // On the cylinder: the front card before and after.
   const Geometry card = part(*main, kFrontCard);
-  const auto card_before = capture_area_steady(run, card, steady);
+  // The card's picture lands some time after the boot on a busy machine.
+  const auto card_text = [](const Shot& s) { return dark_pixels(s, 0, 0, int(s.width), int(s.height)); };
+  const auto drawn = capture_area_when(run, card, [&](const Shot& s) { return card_text(s) > 300; }, 30s);
+  ASSERT_TRUE(drawn && card_text(*drawn) > 300) << "the front card shows no rows"
+                                                << (drawn ? "; " + keep(*drawn, "card-empty.png") : std::string());
+  // The idle warm-up of the first draws is over, and the card at rest.
+  run.wait_log("[render] warm-up done", 30s);
+  const auto card_before = capture_settled(run, card);
   ASSERT_TRUE(card_before.has_value());
-  const std::size_t card_text = dark_pixels(*card_before, 0, 0, int(card_before->width), int(card_before->height));
-  ASSERT_GT(card_text, 300u) << "the front card shows no rows (" << card_text << " dark pixels); "
-                             << keep(*card_before, "card-empty.png");
   const auto dialog_area = capture_area(run.display(), part(*main, kDialog));
   ASSERT_TRUE(dialog_area.has_value());
   ASSERT_TRUE(open_and_leave_gallery(run, *main, *dialog_area, "card"));
@@ -158,7 +179,7 @@ TEST_F(GalleryTreesRun, OpeningAndLeavingTheGalleryLeavesTheTreesAsTheUserLeftTh
   ASSERT_TRUE(closed && changed(*open_rows, *closed) > 500)
       << "the click on Equity's caret closed nothing"
       << (closed ? "; " + keep(*closed, "equity-open.png") : std::string());
-  const auto flat_before = capture_area_steady(run, rows, steady);
+  const auto flat_before = capture_settled(run, rows);
   ASSERT_TRUE(flat_before.has_value());
   const auto flat_dialog = capture_area(run.display(), part(*main, kDialog));
   ASSERT_TRUE(flat_dialog.has_value());
