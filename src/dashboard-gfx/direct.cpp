@@ -668,6 +668,15 @@ void draw_lane(const DirectPipelines& pipes, gpu::RenderPass& pass, const Record
   }
 }
 
+void draw_occluder(const DirectPipelines& pipes, gpu::RenderPass& pass, const RecordCache& cache,
+                   gpu::BindGroup atlas) {
+  if (!cache.bind_group || !cache.used_this_frame || !cache.rects_vb) return;
+  const std::uint32_t count = cache.interior_count + cache.rect_count;
+  if (count == 0) return;
+  bind(pass, pipes.pill_occluder(), cache.bind_group.get(), atlas, cache.rects_vb.get());
+  pass.draw(count, 1, 0);
+}
+
 void draw_flat(const DirectPipelines& pipes, gpu::RenderPass& pass, const FlatSlot& slot, gpu::BindGroup atlas) {
   if (!slot.bind_group || !slot.instances || slot.count == 0) return;
   bind(pass, pipes.flat_quad_ops(), slot.bind_group.get(), atlas, slot.instances.get());

@@ -260,6 +260,10 @@ void draw_ops(const DirectPipelines& pipes, gpu::RenderPass& pass, const RecordC
 // Lane 0 the band pipelines, lane 1 the pill pipelines.
 void draw_lane(const DirectPipelines& pipes, gpu::RenderPass& pass, const RecordCache& cache, gpu::BindGroup atlas,
                int lane);
+// A pill ground record's rectangles into depth alone (the pill pipelines'
+// occluder), so a nearer pill hides what lies under it of a farther one.
+void draw_occluder(const DirectPipelines& pipes, gpu::RenderPass& pass, const RecordCache& cache,
+                   gpu::BindGroup atlas);
 void draw_flat(const DirectPipelines& pipes, gpu::RenderPass& pass, const FlatSlot& slot, gpu::BindGroup atlas);
 void draw_raster(const DirectPipelines& pipes, gpu::RenderPass& pass, const RasterSlot& slot, gpu::BindGroup atlas);
 

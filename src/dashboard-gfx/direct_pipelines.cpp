@@ -192,6 +192,14 @@ void fs_rect() {
 
 void fs_opaque() { o_color = vec4(mix(v_color.rgb, uni.bg.rgb, uni.params2.x), 1.0); }
 
+// A pill ground's depth where it is drawn at least half opaque (its
+// rounded corners and a fading pill leave none); no colour.
+void fs_occlude() {
+  float a = v_color.a * box_cover(v_local, v_size, v_radii) * panel_cover(v_content) * uni.params2.y;
+  if (a < 0.5) discard;
+  o_color = vec4(0.0);
+}
+
 // An exact glyph stands on whole device pixels at its raster's own size:
 // its level-0 texel under the pixel, never one outside its own rect. (A
 // sampled read at an explicit level went through the sampler's anisotropic
@@ -333,11 +341,13 @@ DirectPipelines::DirectPipelines(gpu::Device device, gpu::TextureFormat format, 
     bool blend;
     std::optional<gpu::DepthStencilState> depth;
     std::uint32_t samples;
+    bool colour = true;
   };
   auto make = [&](const Spec& s) {
     const gpu::ColorTargetState target{
         .format = format,
-        .blend = s.blend ? std::optional<gpu::BlendState>(gpu::BlendState::alpha_blending()) : std::nullopt};
+        .blend = s.blend ? std::optional<gpu::BlendState>(gpu::BlendState::alpha_blending()) : std::nullopt,
+        .write_mask = s.colour ? 0xFu : 0u};
     return gpu::Owned<gpu::RenderPipeline>(
         d, d.create_render_pipeline({.label = s.label,
                                      .bind_group_layouts = layouts,
@@ -369,6 +379,11 @@ DirectPipelines::DirectPipelines(gpu::Device device, gpu::TextureFormat format, 
       make({"direct band quad ops", true, "fs_quad", true, depth(false, CF::LessEqual, ladder_[3]), sample_count});
   pill_rect_ops_ = make({"direct pill rect ops", false, "fs_rect", true, depth(false, CF::Less, 0), sample_count});
   pill_quad_ops_ = make({"direct pill quad ops", true, "fs_quad", true, depth(false, CF::Less, 0), sample_count});
+  // Set back a hair (kPillOccluderBias) behind its own pill, so the pill's
+  // own ground, name and ring pass over it, while a farther pill, a whole
+  // card's depth or more behind, fails under it.
+  pill_occluder_ = make({"direct pill occluder", false, "fs_occlude", false, depth(true, CF::Less, kPillOccluderBias),
+                         sample_count, false});
 }
 
 }  // namespace dashboard_gfx

@@ -5,7 +5,7 @@
 // window space ("flat") or a single-sampled texture ("raster").
 //
 // One shader module ("direct ops shader") with the entry points `vs_rect`,
-// `fs_rect`, `fs_opaque`, `vs_quad` and `fs_quad`; group 0 is the record's
+// `fs_rect`, `fs_opaque`, `fs_occlude`, `vs_quad` and `fs_quad`; group 0 is the record's
 // 192-byte uniform, group 1 the glyph ladder's atlas group. Every vertex is
 // placed on the chord between two of the panel's 48 stations chosen by its
 // anchor, so content needs no tessellation beyond the station split. The
@@ -22,6 +22,10 @@ namespace dashboard_gfx {
 
 inline constexpr std::uint32_t kDirectStations = 48;
 inline constexpr std::size_t kOpaqueBins = 9;
+// The depth bias (in the depth format's least steps) that sets a pill's
+// occluder behind the pill itself: far above the rounding between a pill's
+// ground and its glyphs on one plane, far below the gap to another card's.
+inline constexpr std::int32_t kPillOccluderBias = 64;
 
 // The recorder's quad instance (64 bytes, one per 6 drawn vertices).
 struct QuadInstance {
@@ -78,13 +82,15 @@ class DirectPipelines {
   gpu::RenderPipeline band_quad_ops() const { return band_quad_ops_.get(); }
   gpu::RenderPipeline pill_rect_ops() const { return pill_rect_ops_.get(); }
   gpu::RenderPipeline pill_quad_ops() const { return pill_quad_ops_.get(); }
+  // A pill ground's rectangles into depth alone (`fs_occlude`).
+  gpu::RenderPipeline pill_occluder() const { return pill_occluder_.get(); }
 
  private:
   gpu::Owned<gpu::BindGroupLayout> uni_bgl_;
   std::array<std::int32_t, 4> ladder_{};
   std::array<gpu::Owned<gpu::RenderPipeline>, kOpaqueBins> opaque_;
   gpu::Owned<gpu::RenderPipeline> rect_ops_, quad_ops_, flat_quad_ops_, raster_quad_ops_, band_rect_ops_,
-      band_quad_ops_, pill_rect_ops_, pill_quad_ops_;
+      band_quad_ops_, pill_rect_ops_, pill_quad_ops_, pill_occluder_;
 };
 
 }  // namespace dashboard_gfx

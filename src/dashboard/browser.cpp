@@ -98,10 +98,23 @@ void VersionsList::set_versions(std::string_view id, std::vector<VersionRow> lis
   for (VersionRow& r : list) tree->push_row(0, std::move(r));
   grid.set_columns(std::move(tree));
   grid.tree_column_width = 110;  // the "v" column
+  apply_sizes();
+  if (has_selection) grid.view.select_row(std::to_string(selected_version));
+}
+
+void VersionsList::set_sizes(float row, float header, float text, float line) {
+  row_height = row;
+  header_height = header;
+  text_size = text;
+  line_height = line;
+  apply_sizes();
+}
+
+void VersionsList::apply_sizes() {
   grid.row_height = row_height;
   grid.header_row_height = header_height;
+  grid.text_metrics = {text_size, line_height};
   install_version_painters(grid, avatar_size(text_size, row_height));
-  if (has_selection) grid.view.select_row(std::to_string(selected_version));
 }
 
 void VersionsList::apply_event(const table::TableEvent& event) {
@@ -269,6 +282,9 @@ void Browser::rebuild_rows() {
   list.set_columns(std::move(tree));
   list.row_height = metrics.row_height;
   list.header_row_height = metrics.header_height;
+  // Every column's title and cells take the look's text size, as the
+  // names (drawn a size above it by their painter) do.
+  list.text_metrics = {metrics.text_size, metrics.line_height};
   list.first_column_pad = metrics.inset;
   list.tree_column_width = list_widths_[0];  // the Name column holds the groups
   install_browser_painters(list, metrics, avatar_size(metrics.text_size, metrics.row_height));
@@ -282,6 +298,13 @@ void Browser::rebuild_rows() {
 
 // ---------------------------------------------------------------------------
 // Column widths
+
+ListWidths list_start_widths(float text_size) {
+  const float k = text_size > 0 ? text_size / BrowserMetrics{}.text_size : 1.0f;
+  ListWidths out = kListStartWidths;
+  for (float& w : out) w = std::round(w * k);
+  return out;
+}
 
 ListWidths fit_list_widths(float available, const ListWidths& start, const ListWidths& needs, float name_floor) {
   float sum_start = 0, sum_need = 0;
@@ -354,9 +377,8 @@ void Browser::measure_list_needs() {
                                                  ts, tl));
   list_needs_[3] =
       std::max(header("Modified", 8, 8), 16 + widest([](const BrowserRow& r) { return r.modified_text; }, ts, tl));
-  list_needs_[4] = std::max(header("Sharing", 8, 8),
-                            36 + widest([](const BrowserRow& r) { return std::string(r.visibility != 0 ? "Organisation" : "Private"); },
-                                        ts, tl));
+  const auto sharing = [](const BrowserRow& r) { return std::string(r.visibility != 0 ? "Organisation" : "Private"); };
+  list_needs_[4] = std::max(header("Sharing", 8, 8), sharing_icon_side(ts) + 22 + widest(sharing, ts, tl));
   list_needs_[5] = std::max(header("Version", 8, 8, false),
                             16 + widest([](const BrowserRow& r) { return "v" + std::to_string(r.latest); }, ts, tl));
   for (float& n : list_needs_) n = std::ceil(n) + 1;  // a shaped width's fraction is not a cut
@@ -371,8 +393,8 @@ void Browser::fit_list_columns(float available) {
   fitted_for_ = available;
   // A unit short of the list: the grid snaps each column's edges to the
   // device pixels, which may round the last edge up past it.
-  const ListWidths w = fit_list_widths(std::max(std::floor(available) - 1, 1.0f), kListStartWidths, list_needs_,
-                                       name_floor_);
+  const ListWidths w = fit_list_widths(std::max(std::floor(available) - 1, 1.0f), list_start_widths(metrics.text_size),
+                                       list_needs_, name_floor_);
   if (w == list_widths_) return;
   list_widths_ = w;
   rebuild_rows();
@@ -405,7 +427,14 @@ void Browser::keep_selection_in_view() {
   revealed_ = now;
   // A row under a group the user collapsed stays there (revealing it would
   // open the group again).
-  if (list.view.is_expanded(group_of(r->mine))) list.reveal(row_key(*r));
+  if (!list.view.is_expanded(group_of(r->mine))) return;
+  // The first row of a group comes into view with its group's row above it:
+  // back up at the top of the list, "Yours" shows whole over its first
+  // dashboard, never cut by the column titles. The row itself is revealed
+  // last, so it wins where the two do not fit.
+  const auto first = std::find_if(order_.begin(), order_.end(), [&](const auto& e) { return e.first == r->mine; });
+  if (first != order_.end() && first->second == r->id) list.reveal(group_of(r->mine));
+  list.reveal(row_key(*r));
 }
 
 void Browser::select_by_id(std::string_view id) {
@@ -452,9 +481,7 @@ void Browser::set_versions(std::string_view id, std::vector<VersionRow> list_of)
   if (!selected_ || *selected_ != id) return;
   const BrowserRow* row = row_by_id(id);
   if (!row) return;
-  versions.row_height = metrics.line_height + 8;
-  versions.header_height = metrics.header_height;
-  versions.text_size = metrics.text_size;
+  versions.set_sizes(metrics.versions_row_height, metrics.header_height, metrics.text_size, metrics.line_height);
   versions.set_versions(id, std::move(list_of), row->mine);
   fit_strip_to_versions();
 }

@@ -82,6 +82,9 @@ inline constexpr std::uint16_t kIconTextPainter = 17;
 inline constexpr std::uint16_t kLinkPainter = 18;
 // What a hit on a Version cell's text reports.
 inline constexpr std::uint32_t kVersionLink = 1;
+// The Sharing cell's icon side for the list's text size: a pixel taller
+// than the text (14 at the standard 13), whole pixels.
+float sharing_icon_side(float text_size);
 
 // Where the drawer's parts lie for one window rectangle.
 struct BrowserLayout {
@@ -106,6 +109,9 @@ class VersionsList {
   VersionsList();
   void begin_loading(std::string_view id);
   void set_versions(std::string_view id, std::vector<VersionRow> versions, bool mine);
+  // The look's sizes: the rows, the header and the text of every column
+  // (titles and cells alike), applied to the grid at once.
+  void set_sizes(float row, float header, float text, float line);
   void apply_event(const table::TableEvent& event);
   void clear();
 
@@ -117,10 +123,11 @@ class VersionsList {
   bool mine = false;
   bool loading = false;
   bool loaded = false;
-  float row_height = 26, header_height = 28, text_size = 13;
+  float row_height = 26, header_height = 28, text_size = 13, line_height = 18;
   std::size_t row_count() const { return rows_; }
 
  private:
+  void apply_sizes();
   std::size_t rows_ = 0;
 };
 
@@ -129,6 +136,9 @@ class VersionsList {
 inline constexpr std::size_t kListColumns = 6;
 using ListWidths = std::array<float, kListColumns>;
 inline constexpr ListWidths kListStartWidths = {320, 110, 132, 136, 120, 78};
+// The starting widths for the list's text size: `kListStartWidths` belong to
+// the standard 13 and grow and shrink with it, whole pixels.
+ListWidths list_start_widths(float text_size);
 
 // The list's column widths for a list `available` wide: the starting widths
 // while they fit; else each column gives up the room it does not need

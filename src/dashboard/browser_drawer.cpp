@@ -132,6 +132,7 @@ BrowserMetrics browser_metrics_for(const BrowserLook& look) {
 
 void Browser::apply_look(const BrowserLook& look) {
   metrics = browser_metrics_for(look);
+  versions.set_sizes(metrics.versions_row_height, metrics.header_height, metrics.text_size, metrics.line_height);
   strip_.set_size(strip_expanded_height());
   strip_fit_ = strip_.size;
   fit_strip_to_versions();

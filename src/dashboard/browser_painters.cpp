@@ -2,6 +2,7 @@
 // two-line dashboard rows), people with their avatars, the Sharing icon
 // with its text, and the Version link.
 #include <algorithm>
+#include <cmath>
 
 #include "dashboard/browser.hpp"
 #include "ui-core/layout.hpp"
@@ -108,19 +109,25 @@ class PersonPainter final : public CellPainter {
 
 class IconTextPainter final : public CellPainter {
  public:
+  explicit IconTextPainter(float text_size) : icon_(sharing_icon_side(text_size)) {}
   void paint(const CellContext& c, Rect r, PaintList& list) override {
     if (c.tree && c.tree->is_group(c.node)) return;
     const auto& s = style_of(c);
     const std::string text = c.value.to_text();
-    list.icon(text == "Organisation" ? "globe" : "lock", Rect{r.x + 8, r.y + (r.height - 14) / 2, 14, 14},
+    list.icon(text == "Organisation" ? "globe" : "lock", Rect{r.x + 8, r.y + (r.height - icon_) / 2, icon_, icon_},
               to_paint(s.muted_text));
-    list.text(0, text, Rect{r.x + 28, r.y, std::max(r.width - 36, 0.0f), r.height}, 1, to_paint(s.text));
+    const float x = 8 + icon_ + 6;
+    list.text(0, text, Rect{r.x + x, r.y, std::max(r.width - x - 8, 0.0f), r.height}, 1, to_paint(s.text));
   }
   std::optional<CellAction> hit_test(const CellContext&, Rect, double, double) override { return std::nullopt; }
+
+ private:
+  float icon_;
 };
 
 class LinkPainter final : public CellPainter {
  public:
+  explicit LinkPainter(float text_size) : text_size_(text_size) {}
   void paint(const CellContext& c, Rect r, PaintList& list) override {
     if (c.tree && c.tree->is_group(c.node)) return;
     const auto& s = style_of(c);
@@ -131,19 +138,24 @@ class LinkPainter final : public CellPainter {
     if (c.tree && c.tree->is_group(c.node)) return std::nullopt;
     // The text's extent at the grid's text size (digits and "v" are about
     // 0.62 em wide in the interface faces).
-    const double width = 0.62 * 13.0 * double(c.value.to_text().size());
+    const double width = 0.62 * double(text_size_) * double(c.value.to_text().size());
     if (x >= r.x + 8 && x <= r.x + 8 + width) return CellAction::custom(kVersionLink);
     return std::nullopt;
   }
+
+ private:
+  float text_size_;
 };
 
 }  // namespace
 
+float sharing_icon_side(float text_size) { return std::round(text_size + 1); }
+
 void install_browser_painters(table::Table& grid, const BrowserMetrics& m, float avatar) {
   grid.painters[kNamePainter] = std::make_unique<NamePainter>(m.small_text_size, m.small_line_height, m.line_height, m.inset);
   grid.painters[kPersonPainter] = std::make_unique<PersonPainter<BrowserRow>>(avatar);
-  grid.painters[kIconTextPainter] = std::make_unique<IconTextPainter>();
-  grid.painters[kLinkPainter] = std::make_unique<LinkPainter>();
+  grid.painters[kIconTextPainter] = std::make_unique<IconTextPainter>(m.text_size);
+  grid.painters[kLinkPainter] = std::make_unique<LinkPainter>(m.text_size);
 }
 
 void install_version_painters(table::Table& grid, float avatar) {

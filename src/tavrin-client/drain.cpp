@@ -485,18 +485,7 @@ class ViewerDrainWindow final : public DrainWindow {
     v_.place_preview(dashboard::PreviewPayload{std::move(entry.name), std::move(entry.content), {}}, key);
   }
   bool sync_live_previews(std::optional<std::uint64_t> live_key) override {
-    bool changed = false;
-    for (dashboard::PreviewSlot& p : v_.browser_previews) {
-      if (!p.payload || !p.payload->content) continue;
-      const bool live = live_key && *live_key == p.dashboard_id;
-      if (live == p.live) continue;
-      const PoolVisitor bind{live, live ? app_.pipeline_pool : std::nullopt};
-      visit_tabs(*p.payload->content, [&](const std::any& content) { bind(content); });
-      p.dirty = true;
-      p.live = live;
-      changed = true;
-    }
-    return changed;
+    return bind_live_previews(v_.browser_previews, live_key, app_.pipeline_pool);
   }
   void reset_for_user(const UserSettings& settings) override {
     // 1-2. Out of the flat view; every dashboard leaves (the host has

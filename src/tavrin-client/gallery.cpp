@@ -140,19 +140,11 @@ void gallery_on(ClientApp& c, ClientRoot* root, RootDashboards* main) {
   if (c.host) c.host->request_load(std::nullopt, false, 0);
   if (main) {
     dashboard::Viewer& v = main->viewer();
-    // The main window's panes give up the build pool while the samples show.
-    for (dashboard::DashboardEntry& entry : v.dashboards) {
-      if (!entry.content) continue;
-      bool unbound = false;
-      const PoolVisitor detach{false, std::nullopt};
-      visit_tabs(*entry.content, [&](const std::any& content) {
-        const dataview_tab::DvTab* tab = data_view_tab(content);
-        if (tab == nullptr || !tab->pool) return;
-        detach(content);
-        unbound = true;
-      });
-      if (unbound) entry.dirty = true;
-    }
+    // The browser's live preview ("Load data") gives up the build pool while
+    // the samples stand in the drawer: the host no longer names a view. The
+    // dashboards on the cards and the one open flat keep theirs, and with it
+    // their rows as the user left them.
+    bind_live_previews(v.browser_previews, std::nullopt, std::nullopt);
     dashboard::Browser& b = v.browser;
     b.set_open(true);
     b.set_listing(gallery_rows());

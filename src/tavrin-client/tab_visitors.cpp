@@ -1,5 +1,6 @@
 #include "tavrin-client/tab_visitors.hpp"
 
+#include "dashboard/viewer.hpp"
 #include "docking/dashboard_content.hpp"
 #include "docking/panel_content.hpp"
 #include "tabpane/tab_box.hpp"
@@ -63,6 +64,22 @@ std::size_t visit_tabs(docking::DashboardContent& dashboard, const std::function
     if (any) ++visited;
   }
   return visited;
+}
+
+bool bind_live_previews(std::vector<dashboard::PreviewSlot>& previews, std::optional<std::uint64_t> live_key,
+                        const std::optional<ui_shell::WorkerPool>& pool) {
+  bool changed = false;
+  for (dashboard::PreviewSlot& p : previews) {
+    if (!p.payload || !p.payload->content) continue;
+    const bool live = live_key && *live_key == p.dashboard_id;
+    if (live == p.live) continue;
+    const PoolVisitor bind{live, live ? pool : std::nullopt};
+    visit_tabs(*p.payload->content, [&](const std::any& content) { bind(content); });
+    p.dirty = true;
+    p.live = live;
+    changed = true;
+  }
+  return changed;
 }
 
 }  // namespace tavrin_client

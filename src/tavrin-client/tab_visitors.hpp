@@ -13,12 +13,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dataview-tab/dvtab.hpp"
 #include "ui-shell/worker.hpp"
 
 namespace docking {
 class DashboardContent;
+}
+namespace dashboard {
+struct PreviewSlot;
 }
 
 namespace tavrin_client {
@@ -62,5 +66,14 @@ struct PendingWorkCounter {
 // Calls `visit` with every tab content of every panel of a dashboard, in
 // panel order; answers the panels in which a visit happened.
 std::size_t visit_tabs(docking::DashboardContent& dashboard, const std::function<void(const std::any&)>& visit);
+
+// The browser's hosted previews bound to the build pool as `live_key`
+// says: the preview with that key is live (its data view tabs attached to
+// `pool`), every other one is not (its tabs detached); only a preview whose
+// live state changes is visited, and it is drawn again. No key: none is
+// live. True when any changed. The dashboards of the viewer are not
+// touched.
+bool bind_live_previews(std::vector<dashboard::PreviewSlot>& previews, std::optional<std::uint64_t> live_key,
+                        const std::optional<ui_shell::WorkerPool>& pool);
 
 }  // namespace tavrin_client

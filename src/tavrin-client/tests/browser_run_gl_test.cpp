@@ -13,6 +13,10 @@
 //  - Down to the last row, PM Overview with its two versions: the Versions
 //    strip grows for them over the list's lower rows, and the selected row
 //    stays whole in the list's view (docs/browser-last-row.png).
+//  - Then Up back to the first row, FX Desk: "Yours" shows whole over it,
+//    never half under the column titles (docs/browser-back-to-first-row.png).
+//  - At size L the column titles and the owner, time and sharing cells take
+//    the larger text, as the names do.
 //  - Risk opened flat, its first pane popped out into a window of its own and
 //    the other dragged by its header into that window: the main window,
 //    left without a pane, shows the empty dashboard's state, not a blank
@@ -221,6 +225,19 @@ constexpr int kFxDeskRowY = 166, kFlowRowY = 292;
 constexpr int kGroupLabelX = 30, kGroupLabelY = 114, kGroupLabelW = 100, kGroupLabelH = 20;
 constexpr int kNameHeaderX = 28, kNameHeaderY = 88;
 
+// The first group row's label, cut from a picture of the window.
+Shot group_label(const Shot& s) {
+  Shot part;
+  part.width = kGroupLabelW;
+  part.height = kGroupLabelH;
+  for (int y = 0; y < kGroupLabelH; ++y)
+    for (int x = 0; x < kGroupLabelW; ++x) {
+      const Shot::Px p = s.at(kGroupLabelX + x, kGroupLabelY + y);
+      part.rgba.insert(part.rgba.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b), 255});
+    }
+  return part;
+}
+
 TEST_F(BrowserRun, TheListKeepsItsGroupsTheArrowsWalkItAsShownAndASearchThatLeavesNothingSaysSo) {
   ProgramOnDisplay run(dir_, false);
   ASSERT_TRUE(boot(run).has_value());
@@ -242,27 +259,16 @@ TEST_F(BrowserRun, TheListKeepsItsGroupsTheArrowsWalkItAsShownAndASearchThatLeav
   run.key("Up");
   selected_at(kFxDeskRowY, "up-twice");
   // A sort by name the other way keeps "Yours" at the top.
-  const auto label = [&](const Shot& s) {
-    Shot part;
-    part.width = kGroupLabelW;
-    part.height = kGroupLabelH;
-    for (int y = 0; y < kGroupLabelH; ++y)
-      for (int x = 0; x < kGroupLabelW; ++x) {
-        const Shot::Px p = s.at(kGroupLabelX + x, kGroupLabelY + y);
-        part.rgba.insert(part.rgba.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b), 255});
-      }
-    return part;
-  };
   const auto ascending = capture_area(run.display(), *bg);
   ASSERT_TRUE(ascending.has_value());
-  ASSERT_GT(dark_pixels(label(*ascending), 0, 0, kGroupLabelW, kGroupLabelH), 20u) << "no group label at the top";
+  ASSERT_GT(dark_pixels(group_label(*ascending), 0, 0, kGroupLabelW, kGroupLabelH), 20u) << "no group label at the top";
   run.click(*bg, kNameHeaderX, kNameHeaderY);
   rest_on_foot(run, *bg);
   // The sort mark turns once the list is sorted the other way.
   const auto turned = [&](const Shot& s) { return changed(*ascending, s, 50, 80, 20, 16) > 10; };
   const auto descending = capture_area_when(run, *bg, turned, 5s);
   ASSERT_TRUE(descending && turned(*descending)) << "the click on Name did not sort the list the other way";
-  const Shot a = label(*ascending), d = label(*descending);
+  const Shot a = group_label(*ascending), d = group_label(*descending);
   EXPECT_EQ(changed(a, d, 0, 0, kGroupLabelW, kGroupLabelH), 0u)
       << "the groups swapped places with the sort; " << keep(*descending, "sorted-descending.png");
   run.click(*bg, kNameHeaderX, kNameHeaderY);
@@ -300,6 +306,32 @@ int selected_lines(const Shot& s) {
   return lines;
 }
 
+// The window's picture once `ready` holds and the screen has stood still
+// over the whole window for a second (five readings alike, 250 ms apart):
+// on a busy machine two readings alike can both fall inside one late frame
+// of a fade (the selection moving from row to row), and a picture compared
+// with the documentation's must not catch it. The last reading when that
+// never came within `limit`.
+std::optional<Shot> settled_when(const ProgramOnDisplay& run, const Geometry& g,
+                                 const std::function<bool(const Shot&)>& ready, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::optional<Shot> last = capture_area(run.display(), g);
+  int alike = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (last && ready(*last) && alike >= 4) return last;
+    std::this_thread::sleep_for(250ms);
+    std::optional<Shot> next = capture_area(run.display(), g);
+    alike = last && next && changed(*last, *next, 0, 0, int(next->width), int(next->height)) == 0 ? alike + 1 : 0;
+    last = std::move(next);
+  }
+  return last;
+}
+
+// PM Overview's two versions listed: the strip has grown for them, and the
+// versions' column titles stand a row higher than for one version (a
+// selection still on Risk, its one version listed, leaves that line blank).
+bool two_versions_listed(const Shot& s) { return dark_pixels(s, 205, 378, 60, 14) > 20; }
+
 TEST_F(BrowserRun, DownToTheLastRowKeepsItWholeInViewOnceItsVersionsGrowTheStrip) {
   ProgramOnDisplay run(dir_, false);
   ASSERT_TRUE(boot(run).has_value());
@@ -312,19 +344,167 @@ TEST_F(BrowserRun, DownToTheLastRowKeepsItWholeInViewOnceItsVersionsGrowTheStrip
   run.key("Down");
   // Once the screen is steady: PM Overview's two versions listed (the
   // second one's date under the first) and the strip grown for them.
-  std::optional<Shot> last;
-  const auto steady = [&](const Shot& s) {
-    const bool same = last && changed(*last, s, 0, 0, int(s.width), int(s.height)) == 0;
-    last = s;
-    return same && dark_pixels(s, bg.width - kAreaRight - kAreaWidth, 86, 120, 20) > 20 &&
-           dark_pixels(s, 205, 430, 130, 18) > 20;
+  const auto listed = [&](const Shot& s) {
+    return dark_pixels(s, bg.width - kAreaRight - kAreaWidth, 86, 120, 20) > 20 &&
+           dark_pixels(s, 205, 430, 130, 18) > 20 && two_versions_listed(s);
   };
-  const auto shot = capture_area_when(run, bg, steady, 10s);
+  const auto shot = settled_when(run, bg, listed, 20s);
   ASSERT_TRUE(shot.has_value());
   const int band = selected_lines(*shot);
   EXPECT_GE(band, 40) << "the selected row shows " << band << " of its lines; " << keep(*shot, "last-row.png");
   expect_picture(*shot, "browser-last-row.png", std::nullopt, {{std::uint32_t(bg.width - kAreaRight - kAreaWidth), kAreaY,
                                                                  kAreaWidth, kAreaHeight}});
+}
+
+// Whether window `id` holds the keys, waiting a while for it.
+bool holds_keys(ProgramOnDisplay& run, const std::string& id) {
+  for (int i = 0; i < 100 && !id.empty(); ++i) {
+    if (run.focus() == id) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+// Down to the last row (the list scrolls as the Versions strip grows for PM
+// Overview's two versions), then Up back to the first: "Yours" shows whole
+// over FX Desk, where it stood when the window opened, never cut by the
+// column titles (docs/browser-back-to-first-row.png).
+TEST_F(BrowserRun, UpBackToTheFirstRowShowsItsGroupsTitleWhole) {
+  ProgramOnDisplay run(dir_, false);
+  ASSERT_TRUE(boot(run).has_value());
+  const auto opened = browser_on_risk(run);
+  ASSERT_TRUE(opened.has_value());
+  const Geometry bg = opened->at;
+  rest_on_foot(run, bg);
+  const auto at_open = capture_area(run.display(), bg);
+  ASSERT_TRUE(at_open.has_value());
+  const Shot yours = group_label(*at_open);
+  ASSERT_GT(dark_pixels(yours, 0, 0, kGroupLabelW, kGroupLabelH), 20u) << "no \"Yours\" over the list";
+  ASSERT_TRUE(holds_keys(run, opened->id)) << "the Dashboards window never took the keys";
+  // Down to PM Overview, its two versions listed: the list has scrolled.
+  run.key("Down");
+  run.key("Down");
+  const auto down = settled_when(run, bg, two_versions_listed, 20s);
+  ASSERT_TRUE(down.has_value());
+  ASSERT_GT(changed(group_label(*down), yours, 0, 0, kGroupLabelW, kGroupLabelH), 20u)
+      << "the list did not scroll for the last row; " << keep(*down, "down.png");
+  // Up three rows, to FX Desk, seen selected where it stood at the start.
+  run.key("Up");
+  run.key("Up");
+  run.key("Up");
+  const auto up = settled_when(
+      run, bg, [](const Shot& s) { return tavrin_client::user_run::browser_row_selected(s, kFxDeskRowY); }, 20s);
+  ASSERT_TRUE(up.has_value());
+  EXPECT_TRUE(tavrin_client::user_run::browser_row_selected(*up, kFxDeskRowY))
+      << "FX Desk is not selected at the top of the list; " << keep(*up, "up.png");
+  const std::size_t cut = changed(group_label(*up), yours, 0, 0, kGroupLabelW, kGroupLabelH);
+  EXPECT_EQ(cut, 0u) << "\"Yours\" is not whole over FX Desk (" << cut << " pixels differ); " << keep(*up, "up.png");
+  expect_picture(*up, "browser-back-to-first-row.png", std::nullopt,
+                 {{std::uint32_t(bg.width - kAreaRight - kAreaWidth), kAreaY, kAreaWidth, kAreaHeight}});
+}
+
+// The width of the text drawn in a band of a picture: from its first to
+// its last column holding a dark pixel (0 for none).
+int text_width(const Shot& s, int x0, int x1, int y0, int y1) {
+  int first = -1, end = -1;
+  for (int x = x0; x < x1; ++x)
+    for (int y = y0; y < y1; ++y) {
+      const Shot::Px p = s.at(x, y);
+      if (p.r < 190 && p.g < 190 && p.b < 190) {
+        if (first < 0) first = x;
+        end = x + 1;
+        break;
+      }
+    }
+  return first < 0 ? 0 : end - first;
+}
+
+// Where the Dashboards window draws a text at M (900 x 560) and at L (1040 x
+// 650): the band of its column (left of the next column's text) and of its
+// line.
+struct TextAt {
+  const char* what;
+  int m_x0, m_x1, m_y;
+  int l_x0, l_x1, l_y;
+};
+constexpr TextAt kSizedTexts[] = {
+    {"the Modified column's title", 290, 420, 88, 384, 530, 100},
+    {"FX Desk's name", 40, 125, 158, 44, 150, 178},
+    {"FX Desk's Modified time", 290, 420, 166, 384, 530, 188},
+    {"Flow Monitor's owner", 203, 290, 292, 281, 384, 329},
+    {"Flow Monitor's Sharing", 440, 530, 292, 554, 655, 329},
+};
+
+// Settings > Size > L, as a user sets it in the Settings window opened from
+// the rail, and Settings closed again.
+void choose_size_l(ProgramOnDisplay& run, const Geometry& main) {
+  constexpr int kSizeLX = 850, kSizeLY = 407;
+  run.click(main, tavrin_client::user_run::kRailSettingsX, tavrin_client::user_run::kRailSettingsY);
+  const auto size_row = [](const Shot& s) { return dark_pixels(s, 610, kSizeLY - 8, 40, 16) > 20; };
+  const auto opened = capture_area_when(run, main, size_row, 10s);
+  ASSERT_TRUE(opened && size_row(*opened)) << "the Settings window did not open";
+  run.click(main, kSizeLX, kSizeLY);
+  run.move(main.x + 1300, main.y + 700);
+  // At L the window grows left past 585, where it started at M.
+  const auto white = [](const Shot& s) {
+    int n = 0;
+    for (int y = 300; y < 600; ++y) {
+      const Shot::Px p = s.at(585, y);
+      if (p.r >= 250 && p.g >= 250 && p.b >= 250) ++n;
+    }
+    return n;
+  };
+  const auto grown = capture_area_when(run, main, [&](const Shot& s) { return white(s) > 250; }, 10s);
+  ASSERT_TRUE(grown && white(*grown) > 250) << "Settings did not take L";
+  run.key("Escape");
+  ASSERT_TRUE(capture_area_when(run, main, [&](const Shot& s) { return white(s) < 10; }, 10s).has_value());
+}
+
+// At L every text of the Dashboards window's list grows with the size, as
+// the names do: the column titles and the owner, time and sharing cells
+// too (docs/browser-size-large.png holds the whole window at L).
+TEST_F(BrowserRun, AtSizeLTheColumnTitlesAndCellsGrowAsTheNamesDo) {
+  ProgramOnDisplay run(dir_, false);
+  const auto main = boot(run);
+  ASSERT_TRUE(main.has_value());
+  const auto listed = [](const Shot& s) { return tavrin_client::user_run::browser_row_drawn(s, kFlowRowY); };
+  // At M.
+  const auto m_at = browser_window(run);
+  ASSERT_TRUE(m_at.has_value());
+  rest_on_foot(run, *m_at);
+  const auto at_m = capture_area_when(run, *m_at, listed, 10s);
+  ASSERT_TRUE(at_m && listed(*at_m)) << "the list is not drawn at M";
+  const std::string m_window = run.window("^Dashboards$");
+  ASSERT_TRUE(holds_keys(run, m_window)) << "the Dashboards window never took the keys";
+  run.key("Escape");
+  for (int i = 0; i < 50 && !run.window("^Dashboards$").empty(); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(run.window("^Dashboards$").empty()) << "Escape left the Dashboards window open";
+  // At L, in the window grown for it.
+  choose_size_l(run, *main);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(holds_keys(run, main_)) << "the main window never took the keys back";
+  run.key("b");
+  const std::string browser = run.wait_window("^Dashboards$", 10s);
+  ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window at L";
+  std::optional<Geometry> l_at;
+  for (int i = 0; i < 50; ++i) {
+    l_at = run.geometry(browser);
+    if (l_at && l_at->width == 1040) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(l_at && l_at->width == 1040 && l_at->height == 650) << "the Dashboards window did not grow for L";
+  rest_on_foot(run, *l_at);
+  const auto listed_l = [](const Shot& s) { return tavrin_client::user_run::browser_row_drawn(s, 329); };
+  const auto at_l = settled_when(run, *l_at, listed_l, 20s);
+  ASSERT_TRUE(at_l && listed_l(*at_l)) << "the list is not drawn at L";
+  for (const TextAt& t : kSizedTexts) {
+    const int m = text_width(*at_m, t.m_x0, t.m_x1, t.m_y - 9, t.m_y + 9);
+    const int l = text_width(*at_l, t.l_x0, t.l_x1, t.l_y - 10, t.l_y + 10);
+    ASSERT_GT(m, 10) << t.what << " is not drawn at M; " << keep(*at_m, "browser-at-m.png");
+    // L's text is 15 px to M's 13 (the names 14.5 to 13).
+    EXPECT_GT(double(l) / m, 1.08) << t.what << " is " << l << " px wide at L, " << m << " at M; "
+                                   << keep(*at_m, "browser-at-m.png") << ", " << keep(*at_l, "browser-at-l.png");
+  }
 }
 
 TEST_F(BrowserRun, TheMainWindowShowsItsEmptyStateOnceItsLastPaneIsDraggedIntoAPopOut) {

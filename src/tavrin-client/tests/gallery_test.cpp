@@ -163,31 +163,61 @@ TEST_F(GalleryToggle, OnShowsTheSamplesAndTheDialogOffPutsThemAway) {
   EXPECT_EQ(app.roots[0].redraw_reasons.size(), 2u);
 }
 
-TEST_F(GalleryToggle, TheMainWindowsDataViewTabsGiveUpTheBuildPool) {
+// The samples take the drawer: the browser's live preview ("Load data")
+// gives up the build pool, and is no longer live. The dashboards on the
+// cards (and the one open flat) keep their tabs on the pool, and with them
+// their rows as the user opened or closed them; nothing of theirs is built
+// again.
+TEST_F(GalleryToggle, TheLivePreviewGivesUpTheBuildPoolAndTheDashboardsKeepIt) {
   auto pool = ui_shell::WorkerPool::create(1, "dataview-pipeline", [] {});
   ui_core::ComponentRegistry registry;
   const DashboardKit kit = build_dashboard_kit(registry, test_fonts(), state->look, 0, pool, 0x10);
-  dashboard::DashboardEntry entry = dashboard::dialog::placeholder_content("Desk", kit.panels);
-  entry.content->apply_theme(kit.ctx);  // the fonts and look its panels are made with
-  // Two panels, each a tab box opening with one new data view tab.
-  const auto first = entry.content->add_from_factory(0, 0, std::nullopt);
-  ASSERT_TRUE(first.first);
-  ASSERT_TRUE(entry.content->add_from_factory(0, first.second, docking::Side::Right).first);
-  std::vector<dataview_tab::DvTab*> tabs;
-  visit_tabs(*entry.content, [&](const std::any& c) {
-    if (auto* t = data_view_tab(c)) tabs.push_back(t);
-  });
-  ASSERT_EQ(tabs.size(), 2u);
-  for (auto* t : tabs) ASSERT_TRUE(t->pool);
+  // A dashboard of two panels, each a tab box opening with one new data
+  // view tab on the pool; its tabs.
+  const auto desk = [&](std::vector<dataview_tab::DvTab*>& tabs) {
+    dashboard::DashboardEntry entry = dashboard::dialog::placeholder_content("Desk", kit.panels);
+    entry.content->apply_theme(kit.ctx);  // the fonts and look its panels are made with
+    const auto first = entry.content->add_from_factory(0, 0, std::nullopt);
+    EXPECT_TRUE(first.first);
+    EXPECT_TRUE(entry.content->add_from_factory(0, first.second, docking::Side::Right).first);
+    visit_tabs(*entry.content, [&](const std::any& c) {
+      if (auto* t = data_view_tab(c)) tabs.push_back(t);
+    });
+    return entry;
+  };
+  std::vector<dataview_tab::DvTab*> on_card, in_preview;
+  dashboard::DashboardEntry card = desk(on_card);
+  ASSERT_EQ(on_card.size(), 2u);
   auto* dash = dynamic_cast<RootDashboards*>(main().viewer.get());
-  dash->add_entry(std::move(entry), false);
+  dash->add_entry(std::move(card), false);
   viewer->dashboards.back().dirty = false;
+  dashboard::DashboardEntry shown = desk(in_preview);
+  ASSERT_EQ(in_preview.size(), 2u);
+  constexpr std::uint64_t kShown = 0x5eed;
+  viewer->place_preview(dashboard::PreviewPayload{std::move(shown.name), std::move(shown.content), {}}, kShown);
+  ASSERT_TRUE(bind_live_previews(viewer->browser_previews, kShown, pool));
+  dashboard::PreviewSlot* slot = viewer->preview_slot(kShown);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_TRUE(slot->live);
+  slot->dirty = false;
+  for (auto* t : on_card) ASSERT_TRUE(t->pool);
+  for (auto* t : in_preview) ASSERT_TRUE(t->pool);
 
   ::testing::internal::CaptureStderr();
   toggle_gallery(app, 0);
   ::testing::internal::GetCapturedStderr();
-  for (auto* t : tabs) EXPECT_FALSE(t->pool);
-  EXPECT_TRUE(viewer->dashboards.back().dirty);
+  for (auto* t : on_card) EXPECT_TRUE(t->pool) << "a dashboard's tab left the build pool";
+  EXPECT_FALSE(viewer->dashboards.back().dirty) << "the gallery touched a dashboard";
+  for (auto* t : in_preview) EXPECT_FALSE(t->pool) << "the live preview kept the build pool";
+  EXPECT_FALSE(slot->live);
+  EXPECT_TRUE(slot->dirty);
+
+  // Leaving the gallery leaves both as they are.
+  ::testing::internal::CaptureStderr();
+  toggle_gallery(app, 0);
+  ::testing::internal::GetCapturedStderr();
+  for (auto* t : on_card) EXPECT_TRUE(t->pool);
+  EXPECT_FALSE(slot->live);
 }
 
 TEST_F(GalleryToggle, TheYKeyOfTheMainWindowTurnsItOn) {
