@@ -164,6 +164,12 @@ void DataAdapter::cancel_write(TabId tab_id) {
 
 // ---- submit ---------------------------------------------------------------
 
+std::optional<RelationName> DataAdapter::source_of(const QueryTab& tab, std::string_view text) {
+  auto target = agentdata::statement::from_target(text);
+  if (!target) return std::nullopt;
+  return RelationName{target->schema.value_or(tab.schema), target->relation};
+}
+
 void DataAdapter::submit(TabId tab_id, DataRequest req, std::string_view text, bool keep) {
   // 1-2: withdraw the tab's older query or explain, queued or sent.
   std::erase_if(outbox_, [&](const DataRequest& r) {
@@ -182,8 +188,8 @@ void DataAdapter::submit(TabId tab_id, DataRequest req, std::string_view text, b
   std::optional<RelationName> source;
   std::optional<std::vector<std::string>> key_columns;
   if (const QueryTab* t = tab(tab_id)) {
-    if (auto target = agentdata::statement::from_target(text)) {
-      source = RelationName{target->schema.value_or(t->schema), target->relation};
+    source = source_of(*t, text);
+    if (source) {
       if (auto d = described_.find(source->first); d != described_.end()) {
         key_columns = d->second.key_columns(source->second);
       }

@@ -224,6 +224,9 @@ class DataAdapter {
   TabQueryState& state_mut(TabId tab);  // get or create
   TabQueryState* find_state(TabId tab);
   bool has_tab(TabId tab) const { return this->tab(tab) != nullptr; }
+  // The relation a statement of the tab reads: its FROM target, in the
+  // tab's schema when the target names none.
+  static std::optional<RelationName> source_of(const QueryTab& tab, std::string_view text);
   void raise(std::uint64_t Revisions::* part);
   void retire_rows(SharedRows rows);
   void retire_projection(SharedProjection projection);

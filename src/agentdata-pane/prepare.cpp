@@ -146,7 +146,11 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
     const ui_paint::Linear window{float(palette.clear[0]), float(palette.clear[1]), float(palette.clear[2]), 1.0f};
     tab_style = build_tab_style(m, palette, window);
     tab_style.reserve = reserve;
-    if (tab_order.size() < 2) tab_style.tabs.close_size = tab_style.row.close_size = 0;
+    // A lone tab has no close mark and no gap before it, as the sync left
+    // the style the layout measured the tabs with: a gap kept here would
+    // come out of the title's room ("en…" for "entry" in a tab sized for
+    // "entry"), and nothing lays the row out again until another change.
+    if (tab_order.size() < 2) tab_style.tabs.close_size = tab_style.row.close_size = tab_style.tabs.close_gap = 0;
     // The hit rectangles change only with the tabs, the strip, a running
     // tab animation or a drag of a tab (the pointer in the strip); measuring them costs the header's
     // layout, so an unchanged row keeps them.

@@ -358,8 +358,12 @@ void DataAdapter::adopt_write(const pending::Execute& p, std::uint64_t affected)
   // pending entry keeps the schema it ran against).
   if (auto target = agentdata::statement::write_target(p.sql)) {
     const RelationName written{target->schema.value_or(p.schema), target->relation};
+    // Read again: the first tab opened on the written relation, and every
+    // tab whose shown rows read it (the writing tab showing a SELECT on the
+    // table it then updates, a second tab on it): each shows the relation
+    // as the write left it, never the rows from before it.
+    bool opened_seen = false;
     for (const QueryTab& t : tabs_) {
-      if (t.relation != written) continue;
       // The tab shows the written relation again as it shows it now: a
       // query still out runs again; otherwise the statement of the shown
       // rows, not a later one that failed (it would fail again and put its
@@ -373,11 +377,13 @@ void DataAdapter::adopt_write(const pending::Execute& p, std::uint64_t affected)
       } else if (st && st->rows) {
         text = st->rows_statement;
       }
-      if (!text.empty()) {
-        request::Query q{t.id, false, {written.first, text, {}, 0, page_size()}};
-        submit(t.id, std::move(q), text, false);
-      }
-      break;
+      const bool opened_on = !opened_seen && t.relation == written;
+      opened_seen = opened_seen || opened_on;
+      if (text.empty() || !(opened_on || source_of(t, text) == written)) continue;
+      // A tab read again for what its rows read runs in its own schema, as
+      // its statement was written to.
+      request::Query q{t.id, false, {opened_on ? written.first : t.schema, text, {}, 0, page_size()}};
+      submit(t.id, std::move(q), text, false);
     }
     reset_dock();
     forget_history();

@@ -84,6 +84,7 @@ void AssetInspector::restyle() {
   chip_label.reset();
   chip_text.reset();
   preview_title.reset();
+  read_only_note.reset();
   no_connections.reset();
   body.reset();
   field_rows.clear();
@@ -186,6 +187,10 @@ text_engine::Buffer wrapped(std::string_view text, float size, float line, float
   b.shape(fonts);
   return b;
 }
+
+// The header's word for an asset nothing here can change (a kind the
+// service takes no edit of, a right the user lacks, no editor this session).
+constexpr const char* kReadOnlyNote = "Read-only \u2014 it can't be changed here";
 
 ui_core::Label label(std::string text, float size, float line, ui_core::FontSystem& fonts) {
   return ui_core::Label::make(std::move(text), size, line, fonts);
@@ -332,6 +337,7 @@ void AssetInspector::layout(ui_core::FontSystem& fonts, const ExplorerMetrics& m
                             const std::array<std::uint32_t, 8>& syntax) {
   const float P = m.pad();
   if (!preview_title) preview_title = label("Preview", m.small_size(), m.small_line_height(), fonts);
+  if (!read_only_note) read_only_note = label(kReadOnlyNote, m.small_size(), m.small_line_height(), fonts);
   if (!no_connections) no_connections = label("No connections in the current graph.", m.text_size(), m.line_height(), fonts);
   if (!sections_built) {
     sections.clear();
@@ -379,6 +385,7 @@ void AssetInspector::layout(ui_core::FontSystem& fonts, const ExplorerMetrics& m
   };
   fit(*no_connections, Wt);
   fit(*preview_title, W);
+  fit(*read_only_note, read_only_span(m).second);
   // The chip as placed: a narrow pane gives it less than its width, and its
   // label ends with "…" short of the caret rather than running under it.
   if (chip_label) {
@@ -460,6 +467,19 @@ std::optional<ui_paint::Rect> AssetInspector::button_rect(const ExplorerMetrics&
   const ui_paint::Rect r = clip_to({right - P - S, B.y + P / 2, S, S}, B);
   if (r.width <= 1 || r.height <= 1) return std::nullopt;
   return r;
+}
+
+bool AssetInspector::says_read_only() const {
+  return mode == ActionMode::None && subject && !std::holds_alternative<InspectorSubject::Notice>(subject->v);
+}
+
+std::pair<float, float> AssetInspector::read_only_span(const ExplorerMetrics& m) const {
+  const ui_paint::Rect B = bottom_pane();
+  const float P = m.pad();
+  const float x = B.x + P + (preview_title ? preview_title->shown_width : 0.0f) + P;
+  const auto chip = chip_rect(m);
+  const float right = (chip ? chip->x : B.x + B.width) - P;
+  return {x, std::max(right - x, 0.0f)};
 }
 
 ui_paint::Rect AssetInspector::markdown_area(const ExplorerMetrics& m) const {

@@ -151,6 +151,13 @@ class AssetInspector {
   // The header's chip and action button, when they exist.
   std::optional<ui_paint::Rect> chip_rect(const ExplorerMetrics& m) const;
   std::optional<ui_paint::Rect> button_rect(const ExplorerMetrics& m) const;
+  // Whether the header says the shown asset cannot be changed: an asset's
+  // content is shown and no action is offered on it (neither Edit nor View
+  // of an earlier version). Said before anyone tries, not after a commit.
+  bool says_read_only() const;
+  // Where the header's read-only note starts and its room (after "Preview",
+  // short of the chip).
+  std::pair<float, float> read_only_span(const ExplorerMetrics& m) const;
   // The bottom pane's body area the host draws a markdown subject into.
   ui_paint::Rect markdown_area(const ExplorerMetrics& m) const;
   ui_paint::Rect top_pane() const { return splitter.first_rect(); }
@@ -178,6 +185,7 @@ class AssetInspector {
   ActionMode mode = ActionMode::None;
   ui_paint::IconButton button;
   std::optional<ui_core::Label> preview_title;
+  std::optional<ui_core::Label> read_only_note;
   std::optional<InspectorSubject> subject, pending;
   std::optional<text_engine::Buffer> body;
   float body_width = 0;

@@ -54,6 +54,11 @@ void AssetInspector::paint(ui_paint::Paint& painter, const ExplorerMetrics& m, c
   if (preview_title) {
     painter.text(preview_title->buffer, B.x + P, B.y + P / 2 + (S - m.small_line_height()) / 2, B, c.label);
   }
+  if (read_only_note && says_read_only()) {
+    const auto [x, room] = read_only_span(m);
+    const ui_paint::Rect clip = clip_to({x, B.y, room, S + P}, B);
+    if (clip.width > 1) painter.text(read_only_note->buffer, x, B.y + P / 2 + (S - m.small_line_height()) / 2, clip, c.label);
+  }
   if (const auto b = button_rect(m)) {
     if (button.hover) {
       const float r = std::min(palette.radius, 0.3f * b->height);

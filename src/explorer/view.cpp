@@ -311,6 +311,10 @@ void Explorer::relayout_canvas() {
   canvas.selected = selection;
 }
 
+bool Explorer::editable(const explorer_core::AssetNode& node) const {
+  return node.editable && config.kind(node.kind).editable;
+}
+
 void Explorer::refresh_selection() {
   if (!selection) {
     toolbar.clear_texts();
@@ -324,7 +328,7 @@ void Explorer::refresh_selection() {
   toolbar.set_texts(node->title, std::move(caption), node->summary);
   const auto index = graph.node_index(*selection);
   inspector.set_connections(connection_groups(graph, *index, config.edge_kinds));
-  inspector.mode = node->editable && kind.editable ? ActionMode::Edit : ActionMode::None;
+  inspector.mode = editable(*node) ? ActionMode::Edit : ActionMode::None;
   canvas.selected = selection;
   request_record(*selection, std::nullopt);
 }

@@ -206,6 +206,8 @@ class Explorer {
   void refresh_selection();
   bool is_node(std::string_view id) const;
   const explorer_core::AssetNode* node_of(std::string_view id) const;
+  // The node may be opened for editing: its own flag and its kind's.
+  bool editable(const explorer_core::AssetNode& node) const;
   void open_menu(float x, float y, std::vector<ui_core::MenuItem> items, MenuTargetRow target);
 
   // The pool of the navigator's or the canvas's jobs: what an adoption

@@ -293,11 +293,12 @@ void Explorer::context_click(double x, double y) {
   const bool folder = target->kind != NavTarget::Kind::Node;
   std::string text;
   std::optional<explorer_core::KindId> kind;
+  const explorer_core::AssetNode* node = folder ? nullptr : node_of(target->text);
   if (folder) {
     text = target->text;
-  } else if (const explorer_core::AssetNode* n = node_of(target->text)) {
-    text = n->folder;
-    kind = n->kind;
+  } else if (node) {
+    text = node->folder;
+    kind = node->kind;
   }
   std::vector<ui_core::MenuItem> items;
   for (const auto& action : config.menu) {
@@ -316,7 +317,10 @@ void Explorer::context_click(double x, double y) {
         break;
     }
     if (!applies && action.hide_when_inapplicable) continue;
-    const bool enabled = applies && (action.enabled_if == nullptr || action.enabled_if(text));
+    bool enabled = applies && (action.enabled_if == nullptr || action.enabled_if(text));
+    // Edit opens the editor: never on an asset whose change could only be
+    // refused (the inspector says it is read-only).
+    if (action.id == "edit" && !(node && editable(*node))) enabled = false;
     items.push_back({action.id, action.label, action.icon.value_or(std::string_view{}), enabled});
   }
   if (items.empty()) return;
@@ -384,13 +388,8 @@ void Explorer::refresh_record() {
 
 void Explorer::inspect_by_id(std::string_view id, std::uint64_t gen, InspectorSubject subject) {
   if (!pending_record || *pending_record != id || gen != pending_generation) return;
-  bool editable = false;
-  if (selection) {
-    if (const explorer_core::AssetNode* n = node_of(*selection)) {
-      editable = n->kind.value < config.kinds.size() && n->editable && config.kinds[n->kind.value].editable;
-    }
-  }
-  ActionMode mode = editable ? ActionMode::Edit : ActionMode::None;
+  const explorer_core::AssetNode* selected = selection ? node_of(*selection) : nullptr;
+  ActionMode mode = selected && editable(*selected) ? ActionMode::Edit : ActionMode::None;
   if (shown_version && (inspector.versions.empty() || *shown_version != inspector.versions.front().version)) {
     mode = ActionMode::View;
   }

@@ -473,6 +473,12 @@ std::optional<std::string> payload_member_problem(std::string_view type, const j
   return problem;
 }
 
+std::optional<std::string_view> text_key(std::string_view type) {
+  if (type == "ROLE" || type == "SKILL") return "text";
+  if (type == "PROMPT") return "content";
+  return std::nullopt;
+}
+
 Graph derive_graph(const std::vector<ListedAsset>& assets, const std::vector<ToolRow>& catalogue,
                    const std::unordered_set<std::int64_t>& writable) {
   // Pass 1: indexes.
@@ -516,7 +522,7 @@ Graph derive_graph(const std::vector<ListedAsset>& assets, const std::vector<Too
       }
       if (a.type == "AGENT" || a.type == "SPECIALIST") n.owner = "SYSTEM";
       n.kind = row.kind;
-      n.editable = writable.contains(a.id);
+      n.editable = writable.contains(a.id) && text_key(a.type).has_value();
       g.add_node(std::move(n));
     }
   }

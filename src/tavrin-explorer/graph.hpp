@@ -142,10 +142,16 @@ void add_edge(std::vector<AssetEdge>& edges, EdgeSet& seen, std::string_view fro
 // names the member and the shape found, never a value.
 std::optional<std::string> payload_member_problem(std::string_view type, const json::Value& payload);
 
+// The text key of the savable kinds ("text", "content"); none for the rest
+// (the structured kinds: the service takes no text edit of them).
+std::optional<std::string_view> text_key(std::string_view type);
+
 // Nodes: assets (SPECIALIST before AGENT, ROLE before SKILL win a shared
 // id), catalogued tools, granted tools; edges from every current payload.
 // The node's `summary` is its subtitle, `owner` its scope ("SYSTEM" for
-// agents), `editable` whether the id is in `writable`.
+// agents), `editable` whether the id is in `writable` and its kind is one
+// a save takes (`text_key`): the editor is never offered on an asset whose
+// commit could only be refused.
 Graph derive_graph(const std::vector<ListedAsset>& assets, const std::vector<ToolRow>& catalogue,
                    const std::unordered_set<std::int64_t>& writable);
 

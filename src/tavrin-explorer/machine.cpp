@@ -88,12 +88,6 @@ std::optional<std::string> check_payload_type(const json::Value& payload, std::s
   return std::nullopt;
 }
 
-std::optional<std::string_view> text_key(std::string_view type) {
-  if (type == "ROLE" || type == "SKILL") return "text";
-  if (type == "PROMPT") return "content";
-  return std::nullopt;
-}
-
 namespace {
 
 // Pretty JSON whose continuation lines are shifted right by `indent` spaces.

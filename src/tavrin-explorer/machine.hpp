@@ -209,8 +209,6 @@ std::expected<tavrin::asset::AssetRecord, ExplorerError> decode_asset_reply(
 std::optional<std::string> check_payload_type(const json::Value& payload, std::string_view expected);
 // The text a node's editor shows; none (logged) when a text kind lacks its key.
 std::optional<std::string> editor_text(std::string_view type, const json::Value& payload);
-// The text key of the savable kinds ("text", "content"); none for the rest.
-std::optional<std::string_view> text_key(std::string_view type);
 
 // ---- the machine -------------------------------------------------------------------------
 

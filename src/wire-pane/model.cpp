@@ -46,7 +46,20 @@ std::string wire_error_text(const wire::WireFailure& failure) {
 
 bool WireModel::apply_outcome(const WireOutcome& outcome) {
   return std::visit(Overloaded{
-                        [](const WireOutcome::Selected&) { return true; },
+                        [this](const WireOutcome::Selected& o) {
+                          // Another schedule chosen: what was said of the
+                          // last one's action goes (none chosen, as when
+                          // a cancelled row leaves the list, keeps it).
+                          if (!o.id) return true;
+                          const std::size_t n = std::erase_if(notices, [&](const WireNotice& w) {
+                            return !w.error && w.about && *w.about != *o.id;
+                          });
+                          if (n > 0) {
+                            ++notices_revision;
+                            ++revision;
+                          }
+                          return true;
+                        },
                         [this](const WireOutcome::CancelSchedule& o) {
                           mark_in_flight(o.id);
                           intents.push_back({WireIntent::Cancel{o.id}});
@@ -140,9 +153,9 @@ std::optional<std::string> listing_gap_text(const WireModel& m) {
   return fmt::format("The schedules could not be loaded \u2014 {}", again);
 }
 
-void WireModel::push_notice(std::string text, bool error) {
+void WireModel::push_notice(std::string text, bool error, std::optional<std::string> about) {
   std::erase_if(notices, [](const WireNotice& n) { return !n.error; });
-  notices.push_back({std::move(text), error});
+  notices.push_back({std::move(text), error, std::move(about)});
   while (notices.size() > kMaxNotices) notices.erase(notices.begin());
   ++notices_revision;
   ++revision;
@@ -225,7 +238,7 @@ void apply_event(WireModel& m, wire::WireEvent event) {
                    if (p->kind == PendingKind::Cancel || p->kind == PendingKind::PublishNow) {
                      if (p->id) m.unmark_in_flight(*p->id);
                      if (e.outcome) {
-                       m.push_notice(p->kind == PendingKind::Cancel ? "Cancelled" : "Published now", false);
+                       m.push_notice(p->kind == PendingKind::Cancel ? "Cancelled" : "Published now", false, p->id);
                      } else {
                        m.push_notice(wire_error_text(e.outcome.error()), true);
                      }
@@ -242,7 +255,7 @@ void apply_event(WireModel& m, wire::WireEvent event) {
                    }
                    if (e.outcome) {
                      m.push_notice(p->kind == PendingKind::CreateSignal ? "Signal created" : "Subscription created",
-                                   false);
+                                   false, *e.outcome);
                      note_created(m, *e.outcome);
                    } else {
                      m.push_notice(wire_error_text(e.outcome.error()), true);

@@ -41,10 +41,13 @@ class Directory;
 namespace wire_pane {
 
 // A short text for the user. Error notices stay until dismissed;
-// informational ones are replaced by the next notice.
+// informational ones are replaced by the next notice, and one that reports
+// on a schedule ("Published now") goes when another schedule is selected:
+// over that one's card it would say the wrong one was published.
 struct WireNotice {
   std::string text;
   bool error = false;
+  std::optional<std::string> about;  // the schedule it reports on, if any
   friend bool operator==(const WireNotice&, const WireNotice&) = default;
 };
 
@@ -133,7 +136,7 @@ struct WireModel {
   // Replaces what the listing lacks (none: nothing); raises
   // `listing_gap_revision` when it changed.
   void set_listing_gap(std::optional<ListingGap> gap);
-  void push_notice(std::string text, bool error);
+  void push_notice(std::string text, bool error, std::optional<std::string> about = std::nullopt);
   void mark_in_flight(const std::string& id);
   bool is_in_flight(std::string_view id) const;
   // Whether the model has something to hand to the service at the next pump.

@@ -20,7 +20,8 @@ namespace fake_backend {
 namespace {
 
 constexpr std::int64_t kPublicRole = 9;
-// Created dashboards are numbered from here, clear of every seeded asset.
+// Created dashboards are numbered from here, above the seeded ones, and
+// above every asset another world serves (`keep_clear_of`).
 constexpr std::int64_t kFirstCreatedId = 5001;
 // The seeded dashboards' dates, and the service's clock for the writes.
 constexpr std::int64_t kSeedCreatedAt = 1754352000000, kSeedVersionAt = 1754395200000;
@@ -165,6 +166,11 @@ std::optional<std::string> DashboardWorldState::payload(std::int64_t id, std::ui
 void DashboardWorldState::on_created(std::function<void(std::int64_t)> hook) {
   std::lock_guard lock(mu_);
   created_hook_ = std::move(hook);
+}
+
+void DashboardWorldState::keep_clear_of(std::int64_t id) {
+  std::lock_guard lock(mu_);
+  next_id_ = std::max(next_id_, id + 1);
 }
 
 // ---- one dashboard's routes -----------------------------------------------------------------

@@ -269,6 +269,10 @@ class DashboardWorldState {
   // Called with a created dashboard's id (on the connection's thread, no
   // lock held): another world stamps its grants.
   void on_created(std::function<void(std::int64_t)> hook);
+  // Another world serves an asset of this id: dashboards created from now
+  // on are numbered above it (an id the service gives twice names two
+  // assets to the client: a library asset's changes, a dashboard's).
+  void keep_clear_of(std::int64_t id);
 
  private:
   friend std::shared_ptr<DashboardWorldState> serve_dashboard_world(FakeBackend& backend, const DashboardWorld& world);

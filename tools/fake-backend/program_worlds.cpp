@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <map>
 #include <set>
@@ -253,6 +254,41 @@ bool subscribed(const std::vector<Frame>& frames, int connection, std::string_vi
   return false;
 }
 
+// The highest "id" of the assets a listing answer holds; none when it
+// lists none (or is no list).
+std::optional<std::int64_t> highest_asset_id(const Route& answer) {
+  auto doc = json::parse(answer.body);
+  if (answer.status < 200 || answer.status > 299 || !doc || !doc->is_array()) return std::nullopt;
+  std::optional<std::int64_t> top;
+  for (const json::Value& a : doc->as_array()) {
+    const json::Value* id = a.is_object() ? a.get("id") : nullptr;
+    if (id == nullptr || !id->is_number()) continue;
+    std::int64_t n = 0;
+    const std::string& t = id->number_text();
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec == std::errc{} && end == t.data() + t.size() && (!top || n > *top)) top = n;
+  }
+  return top;
+}
+
+// A call ({"serviceName", "parameters"}) answered by the tool path: the
+// tool's reply text, or its refusal (the tool's "failed" text, the route's
+// message) as a failed run.
+std::optional<WireWorld::RunResult> run_tool_call(const FakeBackend::Answerer& tool, const std::string& call) {
+  const Route answer = tool(Recorded{"POST", "/api/mcp", {}, call});
+  auto doc = json::parse(answer.body);
+  if (!doc || !doc->is_object()) return std::nullopt;
+  const json::Value* response = doc->get("response");
+  const json::Value* text = response != nullptr && response->is_object() ? response->get("text") : nullptr;
+  if (answer.status >= 200 && answer.status <= 299 && text != nullptr && text->if_string() != nullptr)
+    return WireWorld::RunResult{*text->if_string(), true};
+  for (const char* key : {"failed", "message"}) {
+    const json::Value* why = doc->get(key);
+    if (why != nullptr && why->if_string() != nullptr) return WireWorld::RunResult{*why->if_string(), false};
+  }
+  return std::nullopt;
+}
+
 class Served final : public ProgramWorlds {
  public:
   ~Served() override {
@@ -424,13 +460,20 @@ std::unique_ptr<ProgramWorlds> serve_program_worlds(FakeBackend& backend, Progra
   if (!tools.empty()) backend.answer("GET", "/api/mcp", tools.front());
   // The listing: the library answers what it holds; without a library the
   // hub's assistants still find their configurations.
-  if (library_listing) {
-    backend.answer("GET", "/api/asset", *library_listing);
-    // The assistants' sessions are named after the configurations the
-    // library holds.
-    if (out->hub) out->hub->set_configuration_lookup(configurations_in(*library_listing));
-  } else if (assistant_listing) {
-    backend.answer("GET", "/api/asset", *assistant_listing);
+  const std::optional<FakeBackend::Answerer>& listing = library_listing ? library_listing : assistant_listing;
+  if (listing) backend.answer("GET", "/api/asset", *listing);
+  // The assistants' sessions are named after the configurations the
+  // library holds.
+  if (library_listing && out->hub) out->hub->set_configuration_lookup(configurations_in(*library_listing));
+  // A dashboard created later takes an id no listed asset has.
+  if (out->dashboard_state && listing) {
+    if (const std::optional<std::int64_t> top = highest_asset_id((*listing)(Recorded{"GET", "/api/asset"})))
+      out->dashboard_state->keep_clear_of(*top);
+  }
+  // A schedule run once runs its data-view call as the tool path answers it.
+  if (out->wire && data_tool) {
+    out->wire->set_runner([tool = *data_tool](const std::string& call) { return run_tool_call(tool, call); });
+    if (options.clock) out->wire->set_clock(options.clock);
   }
   return out;
 }

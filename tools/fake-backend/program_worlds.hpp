@@ -52,7 +52,8 @@ struct ProgramWorldOptions {
   std::set<ProgramWorld> worlds{std::begin(kProgramWorlds), std::end(kProgramWorlds)};
   // YYYYMMDD: the data engine's fixtures are dated by it.
   std::string today = "20260805";
-  // The hub's clock for what it stamps (none: the wall clock).
+  // The service's clock for what the hub stamps and the wire's fires (none:
+  // the wall clock).
   std::function<std::int64_t()> clock;
 };
 

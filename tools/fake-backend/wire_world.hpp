@@ -2,17 +2,20 @@
 // The wire world of the loopback back-end: the schedule service the live
 // wire arm lists, creates, runs once and cancels ("/api/mcp/scheduled"), the
 // channel history pages it reads for newly followed feeds, and the pushed
-// "ScheduledMcpComplete" fires and "ScheduledMcpInfo" status events. The
-// socket's subscribe and unsubscribe commands are answered by the back-end
-// itself. Tests seed it with the mock wire's four schedules on
+// "ScheduledMcpComplete" fires and "ScheduledMcpInfo" status events. A
+// data-view call run once (the client's Publish now) is run as the service
+// runs it and its fire pushed on the call's channel. The socket's subscribe
+// and unsubscribe commands are answered by the back-end itself. Tests seed it with the mock wire's four schedules on
 // "Holdings Watch" and check that the live arm's events and fires match the
 // mock's.
 //
 // Threads: the world is driven by its test's thread; the back-end serves the
-// routes it sets from its own threads.
+// routes it sets from its own threads, a run-once among them (the channels'
+// histories are behind a lock for it).
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +48,24 @@ class WireWorld {
   using Segment = std::function<std::string(std::string_view)>;
   WireWorld(FakeBackend& backend, std::vector<WireWorldSchedule> schedules, Segment segment);
 
+  // Runs a scheduled call once: the call's JSON text ({"serviceName": ...,
+  // "parameters": ...}, as the tool path takes it) to the tool's reply text,
+  // or an error text when the tool refused it; none when this back-end
+  // serves no such tool.
+  struct RunResult {
+    std::string text;
+    bool success = true;
+  };
+  using Runner = std::function<std::optional<RunResult>(const std::string& call)>;
+  // Set before the first run-once comes (before a client connects): what
+  // a run-once runs its call with, and the service's clock (ms since the
+  // Unix epoch) its fires are stamped with (the system's when none).
+  void set_runner(Runner runner) { runner_ = std::move(runner); }
+  void set_clock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
   // Routes the listing, the create and run-once POST (answered with
-  // `created`), a DELETE per listed schedule, and each channel's history
+  // `created`; a run-once of a data-view call with a runner is run and its
+  // fire pushed), a DELETE per listed schedule, and each channel's history
   // page.
   void serve();
   // The schedule is gone: the listing no longer holds it and a
@@ -68,12 +87,20 @@ class WireWorld {
 
  private:
   void route_listing();
+  // The lock held.
   void route_history(const std::string& channel);
+  std::string history_text(std::string_view channel) const;
+  // A run-once POST's body run, its fire pushed (a backend thread).
+  void run_once(const std::string& body);
 
   FakeBackend& backend_;
   std::vector<WireWorldSchedule> schedules_;
   Segment segment_;
+  Runner runner_;
+  std::function<std::int64_t()> clock_;
+  mutable std::mutex mu_;
   std::map<std::string, std::vector<std::string>> history_;  // channel -> event texts
+  std::uint64_t runs_ = 0;
 };
 
 }  // namespace fake_backend

@@ -255,6 +255,93 @@ TEST_F(Adapter, ClosingATabKeepsItsWriteInFlight) {
   EXPECT_EQ(a.state(w), nullptr);             // nothing is kept for the closed tab
 }
 
+// Which tabs a write's answer reads again: the first tab opened on the
+// written relation (with the statement its rows are of) and every tab whose
+// shown rows read that relation, in the tab's own schema; no other.
+TEST_F(Adapter, AWriteReadsAgainEveryTabShowingTheWrittenRelation) {
+  struct Shown {
+    const char* title;  // "t": the tab opened on (s, t); others are free tabs
+    const char* statement;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Shown> tabs;
+    std::size_t writer;  // the index of the tab that runs the write
+    const char* write;
+    std::vector<std::pair<std::string, std::string>> read_again;  // (tab title, statement), in tab order
+  };
+  const std::vector<Case> cases = {
+      {"the writing tab shows a SELECT on another table it then updates",
+       {{"t", "SELECT * FROM u"}},
+       0,
+       "UPDATE \"s\".\"u\" SET name = 'x' WHERE id = 1",
+       {{"t", "SELECT * FROM u"}}},
+      {"a second tab shows the written table, the writing tab another",
+       {{"t", "SELECT * FROM t"}, {"q", "SELECT * FROM \"s\".\"u\" WHERE id > 1"}},
+       0,
+       "DELETE FROM u WHERE id = 2",
+       {{"q", "SELECT * FROM \"s\".\"u\" WHERE id > 1"}}},
+      {"the tab opened on the written table, written from a tab showing another",
+       {{"t", "SELECT * FROM t"}, {"q", "SELECT * FROM u"}},
+       1,
+       "UPDATE t SET name = 'y'",
+       {{"t", "SELECT * FROM t"}}},
+      {"the tab opened on the written table reads another now: its rows' statement runs",
+       {{"t", "SELECT * FROM u"}, {"q", "SELECT * FROM t"}},
+       1,
+       "UPDATE t SET name = 'y'",
+       {{"t", "SELECT * FROM u"}, {"q", "SELECT * FROM t"}}},
+      {"a write on a table no tab shows reads nothing again",
+       {{"t", "SELECT * FROM t"}, {"q", "SELECT * FROM u"}},
+       0,
+       "INSERT INTO v (id) VALUES (1)",
+       {}},
+      {"a table of the same name in another schema is another table",
+       {{"t", "SELECT * FROM t"}, {"q", "SELECT * FROM other.u"}},
+       0,
+       "UPDATE u SET name = 'z'",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataAdapter fresh;
+    std::swap(a, fresh);
+    svc = {};
+    std::vector<TabId> ids{ready()};
+    for (std::size_t i = 1; i < c.tabs.size(); ++i) {
+      a.authored_tab("s", c.tabs[i].title, "");
+      ids.push_back(*a.active_tab());
+    }
+    // Each tab shows its statement's rows.
+    for (std::size_t i = 0; i < c.tabs.size(); ++i) {
+      a.run(ids[i], c.tabs[i].statement);
+      cycle();
+      svc.replies.push_back(reply::Page{page_of(1, 2, false), last_id("query")});
+      cycle();
+      a.prep_inline();
+      ASSERT_TRUE(a.state(ids[i]) && a.state(ids[i])->rows);
+    }
+    a.run(ids[c.writer], c.write);
+    cycle();
+    const std::size_t before = svc.calls.size();
+    svc.replies.push_back(reply::Executed{std::nullopt, 1, last_id("execute")});
+    cycle();
+    cycle();
+    std::vector<std::pair<std::string, std::string>> asked;
+    for (std::size_t k = before; k < svc.calls.size(); ++k) {
+      const testing::FakeService::Call& call = svc.calls[k];
+      if (call.op != "query") continue;
+      for (std::size_t i = 0; i < ids.size(); ++i)
+        if (a.query_in_flight().contains(ids[i]) && a.query_in_flight().at(ids[i]) == call.id) {
+          asked.emplace_back(c.tabs[i].title, call.sql);
+          EXPECT_EQ(call.schema, "s");
+        }
+    }
+    EXPECT_EQ(asked, c.read_again);
+    EXPECT_EQ(a.state(ids[c.writer])->affected, 1u);
+  }
+}
+
 TEST_F(Adapter, AdoptionByGeneration) {
   const TabId tab = ready();
   a.set_result_view(tab, ResultSort{"id", ResultSort::Direction::Descending}, {});

@@ -303,6 +303,67 @@ TEST(ExplorerInput, InspectorButtonQueuesEditOrView) {
   EXPECT_EQ(drain(*ex), (std::vector<ExplorerAction>{NodeCommand{"system/role/orchestrator", "view"}}));
 }
 
+// An asset nothing here can change (a live agent or specialist: the
+// service takes no edit of its kind) is offered no Edit, neither by the
+// inspector's button nor by its row's menu, and the inspector's header says
+// it is read-only before anyone tries; an editable role says nothing of the
+// kind.
+TEST(ExplorerInput, AReadOnlyAssetOffersNoEditAndSaysSo) {
+  auto ex = make();
+  explorer_core::AssetCatalogue c = explorer_core::catalogue::seed();
+  for (auto& n : c.nodes)
+    if (n.kind == explorer_core::kind::kAgent || n.kind == explorer_core::kind::kSpecialist) n.editable = false;
+  ASSERT_TRUE(ex->adopt(explorer_core::prepare(explorer_core::Graph::build(std::move(c.nodes), std::move(c.edges)),
+                                               ex->config)));
+  explorer_testing::settle(*ex);
+  ex->actions.clear();
+  struct Case {
+    const char* node;
+    ActionMode mode;
+    bool read_only;
+  };
+  for (const Case& k : {Case{"agent/SYSTEM/wiring", ActionMode::None, true},
+                        Case{"system/role/orchestrator", ActionMode::Edit, false}}) {
+    SCOPED_TRACE(k.node);
+    ex->focus(k.node);
+    const auto r = std::get<RecordRequest>(drain(*ex).back());
+    ex->inspect_by_id(r.node, r.generation, {InspectorSubject::Json{"{\"payloadType\": \"AGENT\"}"}});
+    explorer_testing::settle(*ex);
+    EXPECT_EQ(ex->inspector.mode, k.mode);
+    EXPECT_EQ(ex->inspector.button_rect(ex->metrics).has_value(), !k.read_only);
+    EXPECT_EQ(ex->inspector.says_read_only(), k.read_only);
+    ASSERT_TRUE(ex->inspector.read_only_note);
+    EXPECT_EQ(ex->inspector.read_only_note->text, "Read-only \u2014 it can't be changed here");
+    EXPECT_EQ(ex->inspector.read_only_note->shown, ex->inspector.read_only_note->text) << "the note is cut short";
+    // Its row's menu: Edit disabled, and choosing it queues nothing.
+    const auto key = ex->navigator.tree.view.selected();
+    ASSERT_TRUE(key);
+    const auto row = ex->navigator.tree.row_rect(*key);
+    ASSERT_TRUE(row);
+    ex->context_click(row->x + 60, row->y + 5);
+    ASSERT_TRUE(ex->menu.open);
+    bool found = false;
+    for (std::size_t i = 0; i < ex->menu.items.size(); ++i) {
+      if (ex->menu.items[i].id != "edit") continue;
+      found = true;
+      EXPECT_EQ(ex->menu.items[i].enabled, !k.read_only);
+      if (!k.read_only) continue;
+      const ui_paint::Rect e = ex->menu.item_rect(i, ex->menu_metrics, ex->rect);
+      ex->pointer_down(e.x + 5, e.y + 5, test_fonts());
+      ex->pointer_up(e.x + 5, e.y + 5);
+      EXPECT_TRUE(drain(*ex).empty());
+    }
+    EXPECT_TRUE(found);
+    ex->escape();
+  }
+  // A notice (no content) says nothing of the kind.
+  ex->focus("agent/SYSTEM/wiring");
+  const auto r = std::get<RecordRequest>(drain(*ex).back());
+  ex->inspect_by_id(r.node, r.generation, {InspectorSubject::Notice{"No preview available for this node."}});
+  explorer_testing::settle(*ex);
+  EXPECT_FALSE(ex->inspector.says_read_only());
+}
+
 TEST(ExplorerInput, CursorCodesWheelAndDividerDrag) {
   auto ex = loaded();
   const ui_paint::Rect d = ex->nav_split.divider_rect();

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "data_steps.hpp"
 #include "user_run.hpp"
 #include "user_run_fixture.hpp"
 
@@ -22,9 +23,8 @@ using namespace std::chrono_literals;
 using namespace tavrin_client::user_run;
 
 // Where a 1600 x 900 main window draws them: the Studio's rail entry, the
-// Data tab, the editor's text, and the editor footer's two status lines.
+// Data tab, and the editor footer's two status lines.
 constexpr int kRailX = 42, kStudioY = 530, kDataTabX = 924;
-constexpr int kEditorX = 850, kEditorY = 230;
 constexpr int kFooterX = 430, kFooterW = 820;
 constexpr int kFirstLineY = 344, kSecondLineY = 358, kLineH = 12;
 
@@ -42,18 +42,6 @@ std::size_t red_pixels(const Shot& shot, int x, int y, int width, int height) {
 class DataSectionUserRun : public UserRunTest {
  protected:
   DataSectionUserRun() : UserRunTest("data-section-user-run") {}
-  void statement(ProgramOnDisplay& run, const Geometry& g, const std::string& sql) {
-    run.click(g, kEditorX, kEditorY);
-    std::this_thread::sleep_for(500ms);
-    // The editor's text cleared: select-all and Backspace, then Backspaces
-    // from the end for any text the selection left.
-    run.key("ctrl+a");
-    run.key("BackSpace");
-    run.key("ctrl+End");
-    run_tool(run.display(), {"xdotool", "key", "--repeat", "80", "--delay", "5", "BackSpace"});
-    run_tool(run.display(), {"xdotool", "type", "--delay", "15", sql});
-    run.key("ctrl+Return");
-  }
 };
 
 TEST_F(DataSectionUserRun, ARefusedStatementsMessageWrapsAndTheNextStatusReplacesIt) {
@@ -63,7 +51,7 @@ TEST_F(DataSectionUserRun, ARefusedStatementsMessageWrapsAndTheNextStatusReplace
   ASSERT_TRUE(open_studio_tab(run, *g, kRailX, kStudioY, kDataTabX)) << "the Studio's Data tab did not open";
   std::this_thread::sleep_for(1s);
 
-  statement(run, *g, "SELECT count(*) FROM entry");
+  run_statement(run, *g, "SELECT count(*) FROM entry");
   const auto refused = capture_when(run, main_, [](const Shot& s) {
     return red_pixels(s, kFooterX, kSecondLineY, kFooterW, kLineH) > 20;
   });
@@ -74,7 +62,7 @@ TEST_F(DataSectionUserRun, ARefusedStatementsMessageWrapsAndTheNextStatusReplace
       << "the message's end is not on a second line";
 
   // The pointer stays where the click into the editor left it.
-  statement(run, *g, "SELECT * FROM person");
+  run_statement(run, *g, "SELECT * FROM person");
   std::this_thread::sleep_for(3s);
   const auto next = capture(run.display(), main_);
   ASSERT_TRUE(next.has_value());

@@ -109,6 +109,43 @@ TEST(DeriveGraph, NodesWinnersSubtitlesAndTools) {
   for (const auto& [from, to, kind] : edges_of(g)) EXPECT_NE(from, "agent/SYSTEM/stale");
 }
 
+// An asset is editable when the user may version it and a save takes its
+// kind: a writable agent, configuration or template is read-only (its
+// commit could only be refused), as is a role the user may not version.
+TEST(DeriveGraph, OnlyTheTextKindsTheUserMayVersionAreEditable) {
+  struct Case {
+    const char* type;
+    const char* name;
+    const char* node;
+    bool writable;
+    bool editable;
+  };
+  const Case cases[] = {
+      {"ROLE", "r", "r", true, true},
+      {"SKILL", "s", "s", true, true},
+      {"PROMPT", "p", "prompt/p", true, true},
+      {"ROLE", "r2", "r2", false, false},
+      {"AGENT", "demo/Hello World", "agent/SYSTEM/demo/Hello World", true, false},
+      {"SPECIALIST", "h", "agent/SYSTEM/h", true, false},
+      {"SESSION_CONFIGURATION", "Default/Hub Agent", "config/Default/Hub Agent", true, false},
+      {"TEMPLATE", "t", "template/t", true, false},
+      {"RECORD_SPEC", "rs", "recordspec/rs", true, false},
+  };
+  Listing l;
+  std::unordered_set<std::int64_t> writable;
+  for (const Case& c : cases) {
+    const std::int64_t id = l.add(c.type, c.name, "{}").id;
+    if (c.writable) writable.insert(id);
+  }
+  const Graph g = derive_graph(l.assets, {}, writable);
+  for (const Case& c : cases) {
+    const AssetNode* n = find(g, c.node);
+    ASSERT_NE(n, nullptr) << c.node;
+    EXPECT_EQ(n->editable, c.editable) << c.type << " " << c.name;
+    EXPECT_EQ(text_key(c.type).has_value(), c.editable || !c.writable) << c.type;
+  }
+}
+
 TEST(DeriveGraph, AgentRules) {
   Listing l;
   l.add("SPECIALIST", "h1", R"({"delivery":"headless","tools":[]})");

@@ -74,7 +74,7 @@ TEST(WireModelAdapter, AnswersBecomeNoticesAndClearInFlight) {
   adapter::run(m, s, 2);
   EXPECT_TRUE(m.in_flight.empty());
   ASSERT_EQ(m.notices.size(), 1u);
-  EXPECT_EQ(m.notices[0], (WireNotice{"Published now", false}));
+  EXPECT_EQ(m.notices[0], (WireNotice{"Published now", false, "a"}));
   s.next_events = {WireEvent{WireEvent::JobDone{3, std::unexpected(WireFailure::permission_denied())}}};
   adapter::run(m, s, 3);
   ASSERT_EQ(m.notices.size(), 1u);  // the informational notice is replaced
@@ -86,6 +86,46 @@ TEST(WireModelAdapter, AnswersBecomeNoticesAndClearInFlight) {
   EXPECT_TRUE(m.pending.empty());
   ASSERT_EQ(m.notices.size(), 1u);
   EXPECT_EQ(m.notices[0], (WireNotice{"You do not have permission to do that.", true}));
+}
+
+// A notice of what was done to one schedule goes when another schedule is
+// selected ("Published now" over the next subscription's card read as if
+// that one was published); choosing the same schedule again, choosing none
+// (a cancelled row leaving the list) or a created schedule's own selection
+// keeps it, and error notices stay until dismissed.
+TEST(WireModelAdapter, ANoticeOfOneSchedulesActionGoesWhenAnotherIsSelected) {
+  struct Case {
+    const char* what;
+    std::vector<WireEvent> answers;  // to jobs 2 (publish "a") and 3 (create)
+    std::optional<std::string> selected;
+    std::vector<WireNotice> left;
+  };
+  const std::vector<Case> cases = {
+      {"another schedule selected", {WireEvent{WireEvent::JobDone{2, {}}}}, "b", {}},
+      {"the same schedule selected", {WireEvent{WireEvent::JobDone{2, {}}}}, "a", {{"Published now", false, "a"}}},
+      {"no schedule selected", {WireEvent{WireEvent::JobDone{2, {}}}}, std::nullopt, {{"Published now", false, "a"}}},
+      {"an error stays", {WireEvent{WireEvent::JobDone{2, std::unexpected(WireFailure::not_found())}}}, "b",
+       {{"That schedule no longer exists.", true}}},
+      {"the created schedule's own selection",
+       {WireEvent{WireEvent::Created{3, std::string("mock-sub-1")}}},
+       "mock-sub-1",
+       {{"Subscription created", false, "mock-sub-1"}}},
+      {"another selected after a create", {WireEvent{WireEvent::Created{3, std::string("mock-sub-1")}}}, "b", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WireModel m;
+    ScriptedService s;
+    m.apply_outcome(publish("a"));
+    m.apply_outcome({WireOutcome::CreateSubscription{}});
+    adapter::run(m, s, 1);  // jobs: 1 list, 2 publish, 3 create
+    s.next_events = c.answers;
+    adapter::run(m, s, 2);
+    const std::uint64_t before = m.notices_revision;
+    EXPECT_TRUE(m.apply_outcome({WireOutcome::Selected{c.selected}}));
+    EXPECT_EQ(m.notices, c.left);
+    EXPECT_EQ(m.notices_revision != before, m.notices.empty());
+  }
 }
 
 // What the listing lacks is one state in the user's words: each failed try

@@ -18,10 +18,12 @@
 #include <fmt/format.h>
 
 #include "access_world.hpp"
+#include "auth/path_segment.hpp"
 #include "auth/rest.hpp"
 #include "fake_backend.hpp"
 #include "hub_world.hpp"
 #include "json/reader.hpp"
+#include "json/writer.hpp"
 #include "live_session.hpp"
 #include "program_worlds.hpp"
 
@@ -301,6 +303,91 @@ TEST_F(ProgramWorlds, EverySessionThatListensGetsTheHubsWorld) {
   };
   EXPECT_TRUE(hears_the_world(1)) << "the first session";
   EXPECT_TRUE(hears_the_world(2)) << "a session opened after the first one and REST traffic";
+}
+
+// A dashboard a client creates gets an id no asset of any world has: the
+// library's first asset had the first created dashboard's id, and the
+// client took the library's changes for the new dashboard's.
+TEST_F(ProgramWorlds, ACreatedDashboardTakesAnIdNoServedAssetHas) {
+  serve();
+  std::vector<std::string> listed;
+  const json::Value library = ask_json("GET", "/api/asset");
+  for (const json::Value& a : library.as_array()) listed.push_back(a.get("id")->number_text());
+  ASSERT_FALSE(listed.empty());
+  for (const char* name : {"Tour Board", "Second Board"}) {
+    const json::Value created = ask_json(
+        "POST", "/api/asset",
+        fmt::format(R"({{"name":"{}","description":"","payload":{{"payloadType":"DASHBOARD","layout":{{}}}}}})", name));
+    const json::Value* asset = created.get("asset");
+    ASSERT_NE(asset, nullptr);
+    const std::string id = asset->get("id")->number_text();
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), id), listed.end()) << name << " took the library's id " << id;
+    const json::Value dashboards = ask_json("GET", "/api/asset?filter=DASHBOARD");
+    for (const json::Value& d : dashboards.as_array())
+      if (text(d, "name") != name) EXPECT_NE(d.get("id")->number_text(), id) << name;
+    listed.push_back(id);
+  }
+}
+
+// A subscription's Publish now (its call scheduled ONCE, as the client sends
+// it) is run and its feed's fire pushed on the call's channel, as the
+// service does; its channel's history page holds it. A signal's publishes
+// no feed document.
+TEST_F(ProgramWorlds, APublishNowOfASubscriptionPushesItsFeedsFire) {
+  serve();
+  const json::Value listing = ask_json("GET", "/api/mcp/scheduled");
+  const json::Value* subscription = nullptr;
+  for (const json::Value& e : listing.as_array()) {
+    const json::Value* call = e.get("scheduledCall");
+    // The first subscription: a tree view, which this back-end's data tool
+    // answers.
+    if (subscription == nullptr && text(*call->get("call"), "serviceName") == "Keld:dataview:requestData")
+      subscription = call;
+  }
+  ASSERT_NE(subscription, nullptr);
+  const std::string channel = text(*subscription, "destinationChannelId");
+  const std::string topic = text(*subscription->get("eventProperties"), "topic");
+  fake_backend::LiveSession live(fake, {.folder_prefix = "program-worlds-publish"});
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!live.session().is_connected() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(live.session().is_connected());
+  const std::string body = fmt::format(
+      R"({{"call":{},"frequency":"ONCE","destinationChannelId":{},"eventProperties":{},"frequencyProperties":{{"cron":""}}}})",
+      json::to_text(*subscription->get("call")), json::to_text(*subscription->get("destinationChannelId")),
+      json::to_text(*subscription->get("eventProperties")));
+  EXPECT_EQ(ask("POST", "/api/mcp/scheduled", body).status, 200);
+  std::optional<json::Value> fire;
+  while (!fire && std::chrono::steady_clock::now() < until) {
+    for (auto& e : live.session().take_events()) {
+      const auto* m = std::get_if<auth::event::Message>(&e);
+      if (m == nullptr || m->message.text.find("ScheduledMcpComplete") == std::string::npos) continue;
+      auto doc = json::parse(m->message.text);
+      ASSERT_TRUE(doc) << m->message.text;
+      fire = *doc;
+    }
+    if (!fire) std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(fire) << "no fire followed the Publish now";
+  const std::string pushed = json::to_text(*fire);
+  EXPECT_NE(pushed.find(fmt::format(R"("channelId":"{}")", channel)), std::string::npos) << pushed;
+  EXPECT_NE(pushed.find(fmt::format(R"("topic":"{}")", topic)), std::string::npos) << pushed;
+  EXPECT_NE(pushed.find(R"("timestamp":1786000000000)"), std::string::npos) << pushed;
+  EXPECT_NE(pushed.find(R"("success":true)"), std::string::npos) << pushed;
+  // The result is the view's data document, with the view it answers.
+  std::string result;
+  const auto find_result = [&](const json::Value& v, auto&& self) -> void {
+    if (!v.is_object()) return;
+    if (const json::Value* r = v.get("result"); r != nullptr && r->is_string()) result = r->as_string();
+    for (const auto& [k, member] : v.as_object()) self(member, self);
+  };
+  find_result(*fire, find_result);
+  auto document = json::parse(result);
+  ASSERT_TRUE(document && document->is_object()) << result;
+  EXPECT_NE(document->get("dataViewSpecDTO"), nullptr) << result;
+  EXPECT_NE(document->get("tree"), nullptr) << result;
+  // Whoever follows the feed later reads it from the channel's history.
+  const json::Value history = ask_json("GET", "/api/channel/" + *auth::rest::path_segment(channel) + "/event");
+  EXPECT_NE(json::to_text(history).find("run-once-1"), std::string::npos);
 }
 
 TEST_F(ProgramWorlds, OnlyNarrowsTheWorldsByName) {

@@ -1,0 +1,299 @@
+// The Studio's sections as a user meets them live: the real program against
+// the fake back-end's default worlds (served by this test's process), on an
+// X server of its own, clicks and keys by xdotool, pictures by xwd
+// (tests/user_run.hpp).
+//
+//  - Data: the first query tab reads its relation's title whole on a fresh
+//    start (it read "en…" for "entry" until something laid the row out
+//    again; docs/live-studio-data-first-tab.png); a SELECT on another table
+//    than the tab's, then an UPDATE of that table: "1 row affected", and
+//    the rows shown are read again as the write left them
+//    (docs/live-studio-data-write-read-again.png).
+//  - Define: an agent (System › Agents › demo › Hello World) and a
+//    configuration (System › Configurations › Default › Hub Agent), which
+//    the service takes no edit of, offer no Edit: the preview's header says
+//    they cannot be changed (docs/live-studio-define-read-only.png), and
+//    the row's menu shows Edit disabled
+//    (docs/live-studio-define-read-only-menu.png).
+//  - Wire: a subscription shown on a dashboard awaits its feed; Publish now
+//    on it says "Published now", which goes when another subscription is
+//    selected (docs/live-studio-wire-other-selected.png), and the
+//    dashboard's pane shows the publication
+//    (docs/live-studio-feed-published.png).
+//  - A dashboard created as "Tour Board" takes an id no asset of the
+//    library has.
+//
+// Skipped without Xvfb, xdotool or xwd.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "auth/credential.hpp"
+#include "data_steps.hpp"
+#include "fake_backend.hpp"
+#include "json/reader.hpp"
+#include "json/writer.hpp"
+#include "os/env.hpp"
+#include "program_worlds.hpp"
+#include "served_run.hpp"
+#include "user_run.hpp"
+#include "user_run_fixture.hpp"
+
+namespace studio_live_run_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace tavrin_client::user_run;
+
+// Where a 1600 x 900 main window draws them: the rail's entries; the
+// Studio's tabs.
+constexpr int kRailX = 42, kDashboardY = 358, kStudioY = 530, kNewDashboardX = 25, kNewDashboardY = 411;
+constexpr int kDefineTabX = 637, kWireTabX = 738, kDataTabX = 924;
+// Data: the query tab row's first tab; the results footer and the grid's
+// first rows; the "active" column's cells, row n centred at
+// kFirstRowY + (n - 1) * kRowPitch.
+constexpr Geometry kFirstTab{432, 92, 200, 26};
+constexpr Geometry kWriteOutcome{430, 350, 830, 130};
+constexpr int kActiveX = 1118, kActiveWidth = 60, kFirstRowY = 444, kRowPitch = 24;
+// Define: the navigator rows of Hello World and Hub Agent (System's
+// folders open as the library lands); the preview's header; the menu a
+// right click on Hub Agent's row opens (above the row, at the foot).
+constexpr int kHelloWorldX = 188, kHelloWorldY = 720, kHubAgentX = 185, kHubAgentY = 792;
+constexpr Geometry kPreviewHeader{1143, 408, 455, 30};
+constexpr Geometry kRowMenu{180, 668, 172, 126};
+// Wire: the list's rows, the row menu's "Show on dashboard…" and the
+// dashboards it lists (Risk Overview first), the detail card's Publish now,
+// the confirmation's "Publish now"; the detail side's top, and the owner's
+// avatar as the card shows it below a notice.
+constexpr int kPositionsX = 148, kPositionsY = 180, kTradesY = 212;
+constexpr int kShowOnDashboardX = 248, kShowOnDashboardY = 225, kRiskOverviewX = 302, kRiskOverviewY = 245;
+constexpr int kPublishNowX = 769, kPublishNowY = 869, kConfirmX = 996, kConfirmY = 505;
+constexpr Geometry kDetailTop{720, 55, 500, 110};
+constexpr int kLoweredAvatarX = 738, kLoweredAvatarY = 138;
+// Risk Overview's fourth pane, where a feed shown on it lands.
+constexpr Geometry kFeedPane{1263, 490, 322, 390};
+
+// The pixels of a rectangle of a picture that differ clearly (by more than
+// 40 in a channel) from those of another rectangle of it, the same size.
+std::size_t differing(const Shot& s, const Geometry& a, const Geometry& b) {
+  std::size_t n = 0;
+  for (int dy = 0; dy < a.height; ++dy)
+    for (int dx = 0; dx < a.width; ++dx) {
+      const Shot::Px p = s.at(a.x + dx, a.y + dy), q = s.at(b.x + dx, b.y + dy);
+      n += std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) > 40;
+    }
+  return n;
+}
+
+// The "active" cell of result row n.
+Geometry active_cell(int n) { return {kActiveX, kFirstRowY + (n - 1) * kRowPitch - 9, kActiveWidth, 18}; }
+// Two cells read the same value ("true" twice) or not ("true", "false").
+bool same_value(const Shot& s, int a, int b) { return differing(s, active_cell(a), active_cell(b)) <= 12; }
+bool other_value(const Shot& s, int a, int b) { return differing(s, active_cell(a), active_cell(b)) >= 60; }
+
+// The person table as the seed has it: Ada (row 1) and Ivor (row 2) are
+// active, Wes (row 12) is not.
+bool person_rows_shown(const Shot& s) {
+  return dark_pixels(s, active_cell(12).x, active_cell(12).y, kActiveWidth, 18) > 20 && same_value(s, 1, 2) &&
+         other_value(s, 1, 12);
+}
+// Ada's row as the UPDATE left it: inactive, as Wes.
+bool ada_inactive(const Shot& s) { return same_value(s, 1, 12) && other_value(s, 1, 2); }
+
+class StudioLiveRun : public UserRunTest {
+ protected:
+  StudioLiveRun() : UserRunTest("studio-live-run") {}
+  void SetUp() override {
+    UserRunTest::SetUp();
+    if (IsSkipped()) return;
+    backend_ = std::make_unique<fake_backend::FakeBackend>();
+    fake_backend::ProgramWorldOptions options;
+    options.clock = [] { return tavrin_client::served_run::kServiceNow; };
+    worlds_ = fake_backend::serve_program_worlds(*backend_, options);
+    fake_backend::RegistrationAnswer answer;
+    answer.user_email = worlds_->user_email();
+    answer.secure_id = "tok-studio-live-run";
+    backend_->set_registration(fake_backend::RegistrationMode::Answer, answer);
+    worlds_->start_pushing();
+    // The credential of the run's environment (PROD), where the program
+    // reads it.
+    const os::Env env = os::Env::from_map({{"XDG_DATA_HOME", (dir_ / "data").string()}});
+    const auto path = auth::session::secret_path("PROD", env);
+    ASSERT_TRUE(path) << "no credential path";
+    std::ofstream(*path) << answer.secure_id << "\n";
+  }
+  void TearDown() override {
+    worlds_.reset();
+    if (backend_) backend_->stop();
+    UserRunTest::TearDown();
+  }
+  std::map<std::string, std::string> live() const {
+    return {{"TAVRIN_LIVE", "1"}, {"REST_URL", backend_->rest_url()}, {"CHAT_URL", backend_->chat_url()}};
+  }
+  // The live program's main window once the service's dashboards landed.
+  std::optional<Geometry> start(ProgramOnDisplay& run) { return boot(run, "opening 3 readable dashboards"); }
+  // The same, then the Studio by its rail entry on its tab at `tab_x`; none,
+  // with the failure said, when either did not show.
+  std::optional<Geometry> start_on_studio_tab(ProgramOnDisplay& run, int tab_x) {
+    const auto g = start(run);
+    if (!g) return std::nullopt;
+    if (open_studio_tab(run, *g, kRailX, kStudioY, tab_x)) return g;
+    ADD_FAILURE() << "the Studio's tab at x " << tab_x << " did not open";
+    return std::nullopt;
+  }
+  // The main window's picture once `ready` holds; the failure said, with
+  // the picture kept as `kept`, when it did not come within `limit`.
+  std::optional<Shot> main_when(ProgramOnDisplay& run, const std::function<bool(const Shot&)>& ready,
+                                const std::string& what, const std::string& kept,
+                                std::chrono::milliseconds limit = 30s) {
+    const auto shot = capture_when(run, main_, ready, limit);
+    if (shot && ready(*shot)) return shot;
+    ADD_FAILURE() << what << (shot ? "; " + keep(*shot, kept) : std::string(" (no picture of the screen)")) << "\n"
+                  << run.log();
+    return std::nullopt;
+  }
+  // The screen's picture of `area` of the main window `g` against
+  // docs/`picture` once two readings in a row agree (a picture taken while
+  // a fade or a late answer still moved it would not be the state to keep).
+  void expect_steady_picture(ProgramOnDisplay& run, const Geometry& g, const Geometry& area, const std::string& picture,
+                             const std::string& kept) {
+    const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
+    capture_area_steady(run, at, [](const Shot& a, const Shot& b) { return a.rgba == b.rgba; });
+    expect_screen_picture(run, g, area, picture, kept, 20s);
+  }
+  // A right click at (x, y) of the main window, after the pointer rested
+  // there.
+  void right_click(ProgramOnDisplay& run, const Geometry& g, int x, int y) {
+    run.move(g.x + x, g.y + y);
+    std::this_thread::sleep_for(250ms);
+    run_tool(run.display(), {"xdotool", "click", "3"});
+  }
+
+  std::unique_ptr<fake_backend::FakeBackend> backend_;
+  std::unique_ptr<fake_backend::ProgramWorlds> worlds_;
+};
+
+TEST_F(StudioLiveRun, TheDataSectionsFirstTabReadsWholeAndAWriteReadsTheShownRowsAgain) {
+  ProgramOnDisplay run(dir_, false, live());
+  const auto g = start_on_studio_tab(run, kDataTabX);
+  ASSERT_TRUE(g.has_value());
+  // The first relation's tab, its title whole, once the screen shows it.
+  expect_steady_picture(run, *g, kFirstTab, "live-studio-data-first-tab.png", "first-tab.png");
+
+  // A SELECT on another table than the tab's (entry), then an UPDATE of it.
+  run_statement(run, *g, "SELECT * FROM person");
+  ASSERT_TRUE(main_when(run, person_rows_shown, "the person table never showed", "person.png"));
+  run_statement(run, *g, "UPDATE \"timelog\".\"person\" SET active = false WHERE id = 1");
+  const auto written = main_when(run, ada_inactive, "the rows shown were not read again after the write",
+                                 "after-write.png");
+  ASSERT_TRUE(written.has_value());
+  expect_steady_picture(run, *g, kWriteOutcome, "live-studio-data-write-read-again.png", "write-outcome.png");
+}
+
+TEST_F(StudioLiveRun, TheDefineSectionSaysAReadOnlyAssetCannotBeChangedAndOffersNoEdit) {
+  ProgramOnDisplay run(dir_, false, live());
+  const auto g = start_on_studio_tab(run, kDefineTabX);
+  ASSERT_TRUE(g.has_value());
+  // The library's rows: Hub Agent's drawn.
+  ASSERT_TRUE(main_when(
+      run, [](const Shot& s) { return dark_pixels(s, kHubAgentX - 20, kHubAgentY - 8, 80, 16) > 30; },
+      "the library's System rows never showed", "library.png", 60s));
+  for (const auto& [name, x, y] : {std::tuple{"hello-world", kHelloWorldX, kHelloWorldY},
+                                   std::tuple{"hub-agent", kHubAgentX, kHubAgentY}}) {
+    SCOPED_TRACE(name);
+    run.click(*g, x, y);
+    // The pointer away from the rows, the preview's header as it stands.
+    run.move(g->x + 700, g->y + 600);
+    expect_steady_picture(run, *g, kPreviewHeader, "live-studio-define-read-only.png",
+                          std::string(name) + "-header.png");
+  }
+  // Hub Agent's row menu: Edit there, disabled.
+  right_click(run, *g, kHubAgentX, kHubAgentY);
+  run.move(g->x + 700, g->y + 600);
+  expect_steady_picture(run, *g, kRowMenu, "live-studio-define-read-only-menu.png", "row-menu.png");
+}
+
+TEST_F(StudioLiveRun, PublishedNowGoesWithAnotherSelectionAndTheFeedShowsThePublication) {
+  ProgramOnDisplay run(dir_, false, live());
+  const auto g = start_on_studio_tab(run, kWireTabX);
+  ASSERT_TRUE(g.has_value());
+  const auto listed = [](const Shot& s) { return dark_pixels(s, kPositionsX - 40, kPositionsY - 8, 120, 16) > 30; };
+  ASSERT_TRUE(main_when(run, listed, "the schedules never showed", "schedules.png"));
+  // positions shown on Risk Overview: its pane follows the feed and waits.
+  right_click(run, *g, kPositionsX, kPositionsY);
+  std::this_thread::sleep_for(1s);
+  run.click(*g, kShowOnDashboardX, kShowOnDashboardY);
+  std::this_thread::sleep_for(1s);
+  run.click(*g, kRiskOverviewX, kRiskOverviewY);
+  const auto pane_ink = [](const Shot& s) {
+    return dark_pixels(s, kFeedPane.x, kFeedPane.y + 60, kFeedPane.width, kFeedPane.height - 100);
+  };
+  const auto awaiting = main_when(
+      run, [&](const Shot& s) { return dark_pixels(s, kFeedPane.x, kFeedPane.y, 120, 20) > 20 && pane_ink(s) < 600; },
+      "positions was not shown on Risk Overview", "shown.png");
+  ASSERT_TRUE(awaiting.has_value());
+  // Back in the Studio's Wire section: Publish now on positions, confirmed.
+  run.click(*g, kRailX, kStudioY);
+  ASSERT_TRUE(main_when(run, listed, "the Studio's Wire section did not come back", "wire-again.png"));
+  std::this_thread::sleep_for(500ms);
+  run.click(*g, kPublishNowX, kPublishNowY);
+  std::this_thread::sleep_for(1500ms);
+  run.click(*g, kConfirmX, kConfirmY);
+  const auto lowered = [](const Shot& s) {
+    const Shot::Px p = s.at(kLoweredAvatarX, kLoweredAvatarY);
+    return std::abs(p.r - 147) <= 8 && std::abs(p.g - 164) <= 8 && std::abs(p.b - 148) <= 8;
+  };
+  ASSERT_TRUE(main_when(run, lowered, "\"Published now\" never showed over positions' card", "published.png"));
+  // trades chosen: its card with nothing said of positions over it.
+  run.click(*g, kPositionsX, kTradesY);
+  run.move(g->x + 1000, g->y + 600);
+  expect_steady_picture(run, *g, kDetailTop, "live-studio-wire-other-selected.png", "trades.png");
+  // The dashboard's pane shows what was published.
+  run.click(*g, kRailX, kDashboardY);
+  run.move(g->x + 700, g->y + 860);
+  ASSERT_TRUE(main_when(run, [&](const Shot& s) { return pane_ink(s) > 2000; },
+                        "the pane following positions still awaits its feed after Publish now", "feed.png"));
+  expect_steady_picture(run, *g, kFeedPane, "live-studio-feed-published.png", "feed-pane.png");
+}
+
+TEST_F(StudioLiveRun, ACreatedDashboardTakesAnIdNoLibraryAssetHas) {
+  std::string created;
+  {
+    ProgramOnDisplay run(dir_, false, live());
+    const auto g = start(run);
+    ASSERT_TRUE(g.has_value());
+    run.click(*g, kNewDashboardX, kNewDashboardY);
+    std::this_thread::sleep_for(2s);
+    run.move(g->x + 900, g->y + 600);
+    std::this_thread::sleep_for(500ms);
+    run.key("ctrl+s");
+    std::this_thread::sleep_for(1500ms);
+    run.key("ctrl+a");
+    run_tool(run.display(), {"xdotool", "type", "--delay", "20", "Tour Board"});
+    run.key("Return");
+    ASSERT_TRUE(run.wait_log("[persist] created 'Tour Board' (id ", 30s)) << run.log();
+    const std::string log = run.log();
+    const std::size_t at = log.find("[persist] created 'Tour Board' (id ") + 35;
+    created = log.substr(at, log.find(')', at) - at);
+  }
+  // The library as the service lists it: no asset of that id.
+  std::optional<fake_backend::FakeBackend::Answerer> listing = backend_->take_answer("GET", "/api/asset");
+  ASSERT_TRUE(listing);
+  const auto doc = json::parse((*listing)(fake_backend::Recorded{"GET", "/api/asset"}).body);
+  ASSERT_TRUE(doc && doc->is_array());
+  ASSERT_FALSE(doc->as_array().empty());
+  for (const json::Value& a : doc->as_array())
+    EXPECT_NE(a.get("id")->number_text(), created) << "Tour Board took the library asset " << json::to_text(a);
+}
+
+}  // namespace studio_live_run_test
