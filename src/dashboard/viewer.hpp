@@ -405,6 +405,17 @@ struct DraggedPane {
   docking::Cargo cargo;
 };
 
+// A pane carried out of the open dashboard and let go past every drop zone
+// (off the window, or over its chrome), which its layout would have let go
+// of: the source dashboard's id, the pane with where it sat (`cargo`), and
+// where it was let go (a point of this window; `outside`: off the window).
+struct TornPane {
+  std::uint64_t source_dashboard = 0;
+  docking::Cargo cargo;
+  float x = 0, y = 0;
+  bool outside = false;
+};
+
 // A line of the scripted runs' description: a card's recorded preview (or
 // the flat view's recording) measured by its glyph records, its blended rect
 // vertices, its opaque vertices and the content's floating items; zeros
@@ -615,6 +626,8 @@ class Viewer final : public PeopleSink {
   PreviewSlot* preview_slot(std::uint64_t key);
   std::optional<PopOut> take_pop_out();
   std::optional<DraggedPane> take_dragged_pane();
+  // The pane let go past every drop zone of the open dashboard, once.
+  std::optional<TornPane> take_torn_pane();
   bool is_dragging_pane() const;
   std::unique_ptr<docking::PanelContent> offer_pane_drop(float x, float y,
                                                          std::unique_ptr<docking::PanelContent> payload);
@@ -747,6 +760,9 @@ class Viewer final : public PeopleSink {
   // The open dashboard's share of a primary press, its release and moves.
   bool press_content(float x, float y, std::uint32_t mods, float scale, const docking::PanelCtx& ctx);
   bool release_content();
+  // Before the release reaches the open dashboard: a pane it carries past
+  // every drop zone is taken (`torn_pane`) rather than let go.
+  bool keep_released_pane();
   bool move_content(float x, float y, const docking::PanelCtx& ctx);
   void pointer_leave(const docking::PanelCtx& ctx);
   void reset_transient(const docking::PanelCtx& ctx);
@@ -830,8 +846,12 @@ class Viewer final : public PeopleSink {
   // viewer paints it in its prompt layer.
   ui_core::Prompt* prompt = nullptr;
   float wheel_remainder = 0;
+  // The press lifted a new pane out of the rail (a release past every drop
+  // zone makes none).
+  bool rail_carry = false;
   // Outputs the application takes.
   bool new_card_clicked = false;
+  std::optional<TornPane> torn_pane;
   std::optional<std::size_t> footer_clicked;
   // Seconds ticked, in f64 so clicks keep their meaning after days.
   double running_seconds = 0;

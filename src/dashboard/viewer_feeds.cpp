@@ -6,6 +6,7 @@
 // Sections: people; clocks and connection; browser previews; pane
 // hand-offs; queries.
 #include <algorithm>
+#include <utility>
 
 #include "dashboard/viewer.hpp"
 #include "ui-core/retry_line.hpp"
@@ -210,6 +211,33 @@ std::optional<DraggedPane> Viewer::take_dragged_pane() {
   e.dirty = true;
   return DraggedPane{e.id, std::move(*cargo)};
 }
+
+bool Viewer::keep_released_pane() {
+  // Let go past every drop zone, the layout drops a carried tab and closes
+  // a lifted pane. Taken here instead, the pane leaves for a window of its
+  // own (let go off the window) or goes back where it came from (let go
+  // over the window's chrome). A new pane from the rail makes none.
+  if (std::exchange(rail_carry, false) || !selected || *selected >= dashboards.size()) return false;
+  DashboardEntry& e = dashboards[*selected];
+  if (!e.content->is_dragging()) return false;
+  for (const docking::PanelZone& z : e.content->drop_zones())
+    if (z.rect.contains(pointer_x, pointer_y)) return false;
+  std::optional<docking::Cargo> cargo = e.content->take_carry_as_cargo(0);
+  if (!cargo) return false;
+  e.dirty = true;
+  if (!cargo->content) return false;
+  TornPane out;
+  out.source_dashboard = e.id;
+  out.cargo = std::move(*cargo);
+  out.x = pointer_x;
+  out.y = pointer_y;
+  out.outside = !(pointer_x >= viewport.x && pointer_x < viewport.x + viewport.w && pointer_y >= viewport.y &&
+                  pointer_y < viewport.y + viewport.h);
+  torn_pane = std::move(out);
+  return true;
+}
+
+std::optional<TornPane> Viewer::take_torn_pane() { return std::exchange(torn_pane, std::nullopt); }
 
 bool Viewer::is_dragging_pane() const {
   return flat_focus() && selected && *selected < dashboards.size() && dashboards[*selected].content->is_dragging();

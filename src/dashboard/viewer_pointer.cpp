@@ -177,6 +177,7 @@ ui_paint::Rect Viewer::close_button_rect(std::size_t index) const {
 
 void Viewer::on_press(float x, float y, float scale, std::uint32_t mods, const docking::PanelCtx& ctx) {
   pressed = true;
+  rail_carry = false;
   press_x = pointer_x = x;
   press_y = pointer_y = y;
   if (prompt_open()) {
@@ -220,6 +221,7 @@ void Viewer::on_press(float x, float y, float scale, std::uint32_t mods, const d
       DashboardEntry& e = dashboards[*selected];
       e.content->begin_new_carry(x, y);
       e.dirty = true;
+      rail_carry = true;
       drag = PressKind::Content;
       return;
     }
@@ -328,6 +330,7 @@ void Viewer::on_release(const docking::PanelCtx& ctx, float scale) {
   const bool click = ddx * ddx + ddy * ddy < kClickSq;
   if (flat_focus()) {
     if (before == PressKind::Content) {
+      keep_released_pane();
       drag = PressKind::Content;
       release_content();
       return;

@@ -42,6 +42,8 @@ struct Cargo {
   float fraction = 1.0f;
   Side side = Side::Left;
   std::unique_ptr<PanelContent> content;
+  // Kind 2: the panel the tab was pulled out of (the tab goes back there).
+  PanelId from = 0;
 
   Placement placement() const {
     return Placement{kind == 1 ? 1u : 0u, anchor, depth, fraction, side};

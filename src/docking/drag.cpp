@@ -286,6 +286,7 @@ std::optional<Cargo> DockPane::take_carry_as_cargo(std::uint64_t factory_arg) {
     case Carry::Kind::Detached:
       if (!held_) return std::nullopt;
       cargo.kind = 2;
+      cargo.from = carry_->panel;
       cargo.content = std::move(held_);
       cargo.content->pointer_release(pointer_x_, pointer_y_);
       break;

@@ -140,6 +140,9 @@ class ClientDragWindows final : public DragWindows {
   void focus(std::size_t w) override {
     app_.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, app_.roots[w].window_id));
   }
+  void open_window(PanePtr pane, PaneHome home, double sx, double sy) override {
+    open_torn_window(app_, std::move(pane), std::move(home), sx, sy);
+  }
 
  private:
   ui_shell::App& app_;
@@ -216,6 +219,11 @@ void rehome_pane(ui_shell::App& app, std::optional<PaneHome> home, PanePtr pane,
   ClientApp& c = client(app, "restore");
   ClientDragWindows windows(app, c);
   c.panes.rehome_pane(windows, std::move(home), std::move(pane), reason);
+}
+
+bool over_root_window(ui_shell::App& app, double sx, double sy) {
+  ClientDragWindows windows(app, client(app, "drop"));
+  return over_any_window(windows, sx, sy);
 }
 
 }  // namespace tavrin_client

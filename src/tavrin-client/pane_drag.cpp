@@ -22,6 +22,17 @@ std::optional<std::size_t> root_window_at(DragWindows& windows, double sx, doubl
   return std::nullopt;
 }
 
+bool over_any_window(DragWindows& windows, double sx, double sy) {
+  for (std::size_t w = 0; w < windows.count(); ++w) {
+    const auto origin = windows.origin(w);
+    if (!origin) continue;
+    const auto [width, height] = windows.size(w);
+    if (sx >= origin->first && sx < origin->first + width && sy >= origin->second && sy < origin->second + height)
+      return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // The drag
 
@@ -130,6 +141,17 @@ void PaneDragger::end_drag(DragWindows& windows) {
 void PaneDragger::drop_drag(DragWindows& windows) {
   std::optional<PaneDrag> d = std::exchange(drag_, std::nullopt);
   if (!d) return;
+  // Let go while no window holds the pane: over no window at all it opens
+  // in a window of its own there (over one that refused it, it goes home).
+  if (!d->over && d->pane) {
+    const auto source = index_of(windows, d->source);
+    const auto point = source ? screen_point(windows, *source) : std::nullopt;
+    if (point && !over_any_window(windows, point->first, point->second)) {
+      windows.open_window(std::move(d->pane), d->home, point->first, point->second);
+      damage_source(windows, d->source);
+      return;
+    }
+  }
   if (d->over) {
     if (const auto holder = index_of(windows, *d->over)) {
       DragViewer* v = windows.viewer(*holder);
@@ -161,6 +183,22 @@ std::optional<ui_shell::PanelDrag> PaneDragger::shell_record() const {
 
 // ---------------------------------------------------------------------------
 // Sending a pane home
+
+PaneHome home_of(std::uint64_t dashboard, const docking::Cargo& cargo) {
+  PaneHome home;
+  if (cargo.kind <= 1) {
+    // A place in the dashboard's layout.
+    home.kind = PaneHome::Kind::InLayout;
+    home.position = cargo.placement();
+    home.dashboard = dashboard;
+  } else if (cargo.kind == 2 && cargo.from != 0) {
+    // A tab pulled out of a pane: back among that pane's tabs.
+    home.kind = PaneHome::Kind::InTabHost;
+    home.dashboard = dashboard;
+    home.host_key = cargo.from;
+  }
+  return home;
+}
 
 std::string pane_title(docking::PanelContent& pane) {
   std::optional<std::string> t = pane.active_title();
@@ -203,13 +241,7 @@ std::optional<TornPane> ViewerDrag::tear_out() {
   std::optional<dashboard::DraggedPane> dragged = v_.take_dragged_pane();
   if (!dragged || !dragged->cargo.content) return std::nullopt;
   TornPane out;
-  // Kinds 0 and 1 came from a place in the dashboard's layout; a detached
-  // or new content has no home.
-  if (dragged->cargo.kind <= 1) {
-    out.home.kind = PaneHome::Kind::InLayout;
-    out.home.position = dragged->cargo.placement();
-    out.home.dashboard = dragged->source_dashboard;
-  }
+  out.home = home_of(dragged->source_dashboard, dragged->cargo);
   out.pane = std::move(dragged->cargo.content);
   return out;
 }

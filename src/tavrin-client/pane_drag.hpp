@@ -93,12 +93,19 @@ class DragWindows {
   virtual void dock_home(std::string title, PanePtr pane, ui_shell::Reason reason) = 0;
   // Window `w` comes to the front with the keyboard focus.
   virtual void focus(std::size_t w) = 0;
+  // A window of its own for `pane`, beside the screen point (sx, sy) where
+  // it was let go and wholly on the screen; `home` is where it goes back
+  // when that window closes or cannot be opened.
+  virtual void open_window(PanePtr pane, PaneHome home, double sx, double sy) = 0;
 };
 
 // The window under a screen point: from the last window to the first, the
 // first that accepts a drop and whose client rectangle holds the point
 // (left and top edges in, right and bottom out); unreadable origins skip.
 std::optional<std::size_t> root_window_at(DragWindows& windows, double sx, double sy);
+// Whether any root window's client rectangle holds the point, whether or
+// not it would take a pane there.
+bool over_any_window(DragWindows& windows, double sx, double sy);
 
 // The drag in progress.
 struct PaneDrag {
@@ -116,7 +123,8 @@ class PaneDragger {
   void on_drag(DragWindows& windows, std::size_t w);
   // Cancels the drag: the pane goes home.
   void end_drag(DragWindows& windows);
-  // Drops the pane where it is held; what is left over goes home. The
+  // Drops the pane where it is held; let go over no window at all, it
+  // opens in a window of its own there; what is left over goes home. The
   // window that kept the pane takes the keys when the drag began in
   // another (the press that started it left them with that one). A
   // satellite holding more than one pane forgets its home placement.
@@ -144,6 +152,10 @@ class PaneDragger {
 
 // The pane's own title, "Panel" when it has none.
 std::string pane_title(docking::PanelContent& pane);
+// Where a pane taken out of dashboard `dashboard` as `cargo` goes back: its
+// place in the layout, the pane a tab was pulled out of, or nowhere (a new
+// pane).
+PaneHome home_of(std::uint64_t dashboard, const docking::Cargo& cargo);
 
 // A root window's viewer as a drag viewer (borrowed for one call).
 class ViewerDrag final : public DragViewer {

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "app-loop/app_loop.hpp"
 #include "app-loop/executor_adapter.hpp"
+#include "base/debug.hpp"
 #include "base/panic.hpp"
 #include "dashboard/dialog.hpp"
 #include "tavrin-client/boot.hpp"
@@ -55,6 +58,17 @@ std::optional<std::pair<int, int>> pane_window_position(std::optional<std::pair<
                              saturate_int(std::int64_t{outer->second} + dy + kPaneWindowOffset)};
 }
 
+std::string popped_name(ui_shell::App& app, std::string title, const std::optional<PaneHome>& home) {
+  if (!home || home->kind == PaneHome::Kind::Nowhere) return title;
+  for (ui_shell::RootWindow& root : app.roots) {
+    const RootDashboards* d = dashboards_of(root);
+    if (d == nullptr) continue;
+    for (const dashboard::DashboardEntry& e : d->viewer().dashboards)
+      if (e.id == home->dashboard && !e.name.empty()) return fmt::format("{} (from {})", title, e.name);
+  }
+  return title;
+}
+
 std::uint64_t open_pane_window(ui_shell::App& app, std::uint64_t kind, SatellitePayload payload,
                                window_loop::WindowAttributes attributes) {
   const bool scripted = client(app, "open_pane_window").golden.has_value();
@@ -86,12 +100,66 @@ void wake_pump_for_satellite(ui_shell::App& app, std::size_t index) {
   }
 }
 
+namespace {
+
+// A pane carried out of root window `index` and let go past every drop
+// zone: off every window it opens in a window of its own there; over the
+// window's chrome, or over another window, it goes back where it came
+// from. True when a window was asked for from the main window (its
+// follow-up ends there).
+bool take_torn_pane(ui_shell::App& app, std::size_t index, dashboard::TornPane torn) {
+  ui_shell::RootWindow& root = app.roots[index];
+  root.push_reason("input");
+  PaneHome home = home_of(torn.source_dashboard, torn.cargo);
+  PanePtr pane = std::move(torn.cargo.content);
+  const std::optional<std::pair<int, int>> origin = app.hook().window_origin(app, root.window_id);
+  const double scale = app.hook().window_scale(app, root.window_id);
+  const double s = scale > 0 ? scale : 1.0;
+  const double sx = origin ? origin->first + torn.x * s : 0, sy = origin ? origin->second + torn.y * s : 0;
+  // Over the window's chrome, or over another window that would not take
+  // it (one that would have taken it over during the drag): back home.
+  if (!torn.outside || !origin || over_root_window(app, sx, sy)) {
+    rehome_pane(app, std::move(home), std::move(pane), "input");
+    return false;
+  }
+  // A satellite left with no pane closes: the new window takes over its
+  // way home.
+  if (index != 0) {
+    const RootDashboards* d = dashboards_of(root);
+    ClientRoot* r = client_root(root);
+    if (d != nullptr && r != nullptr && panes_of(d->viewer()) == 0 && r->home)
+      home = *std::exchange(r->home, std::nullopt);
+  }
+  open_torn_window(app, std::move(pane), std::move(home), sx, sy);
+  return index == 0;
+}
+
+}  // namespace
+
+void open_torn_window(ui_shell::App& app, PanePtr pane, std::optional<PaneHome> home, double sx, double sy) {
+  if (!pane) return;
+  const std::string title = pane_title(*pane);
+  window_loop::WindowAttributes attributes = window_attributes(title, kPaneWindowWidth, kPaneWindowHeight);
+  attributes.position =
+      pane_window_position(std::pair<int, int>{0, 0}, static_cast<float>(sx), static_cast<float>(sy), 1.0);
+  SatellitePayload payload;
+  payload.title = popped_name(app, title, home);
+  payload.pane = std::move(pane);
+  payload.home = std::move(home);
+  app.print(fmt::format("[app] '{}' let go off every window: a window of its own beside {},{}\n",
+                        base::log_safe(title), static_cast<long long>(sx), static_cast<long long>(sy)));
+  open_pane_window(app, kPaneWindowKind, std::move(payload), std::move(attributes));
+}
+
 bool take_popped_pane(ui_shell::App& app, std::size_t index) {
   TAVRIN_ASSERT(index < app.roots.size(), "a root window index the registry produced");
   RootDashboards* d = dashboards_of(app.roots[index]);
   if (d == nullptr) return false;
   std::optional<dashboard::PopOut> out = d->viewer().take_pop_out();
-  if (!out || !out->pane) return false;
+  if (!out || !out->pane) {
+    std::optional<dashboard::TornPane> torn = d->viewer().take_torn_pane();
+    return torn && torn->cargo.content && take_torn_pane(app, index, std::move(*torn));
+  }
   std::optional<PaneHome> home;
   if (const auto placement = out->home_placement())
     home = PaneHome{PaneHome::Kind::InLayout, *placement, out->dashboard_id, 0};
@@ -113,7 +181,7 @@ bool take_popped_pane(ui_shell::App& app, std::size_t index) {
                                                app.hook().window_scale(app, main.window_id));
   }
   SatellitePayload payload;
-  payload.title = out->title;
+  payload.title = popped_name(app, out->title, home);
   payload.pane = std::move(out->pane);
   payload.home = std::move(home);
   open_pane_window(app, kPaneWindowKind, std::move(payload), std::move(attributes));
@@ -184,7 +252,8 @@ void refuse_satellite_request(ui_shell::App& app, const ui_shell::WindowRequest&
     app.roots[0].push_reason("input");
     return;
   }
-  if (payload->pane) rehome_pane(app, std::nullopt, std::move(payload->pane), "input");
+  // Back where it came from: the window was to take it out of there.
+  if (payload->pane) rehome_pane(app, std::move(payload->home), std::move(payload->pane), "input");
 }
 
 bool has_house_button(ui_shell::App& app, std::size_t index) {

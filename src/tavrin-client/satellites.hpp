@@ -49,6 +49,12 @@ inline constexpr std::string_view kHouseIcon = "house";
 std::optional<std::pair<int, int>> pane_window_position(std::optional<std::pair<int, int>> outer, float pointer_x,
                                                         float pointer_y, double scale);
 
+// The name of the dashboard a pane's window holds: the pane's title, and
+// the dashboard it came from when that is open (`home`): "Limits (from
+// Risk)". A pop-out is a dashboard of its own, saved apart from the one it
+// left; its name says which that was.
+std::string popped_name(ui_shell::App& app, std::string title, const std::optional<PaneHome>& home);
+
 // Asks the shell for a satellite window holding `payload` (kind 0 for a
 // pane, 3 for a restored dashboard); the window arrives in a later frame
 // (`build_satellite_root`). Answers the request id.
@@ -66,20 +72,31 @@ void wake_pump_for_satellite(ui_shell::App& app, std::size_t index);
 // - a pane popped out of root window `index`: from the main window it gets
 //   a satellite (true: the follow-up ends here); from a satellite it goes
 //   home (to the satellite's own home when no pane is left there, else to
-//   a dashboard of its own in the main window);
+//   a dashboard of its own in the main window). A pane carried out of the
+//   window and let go off every window gets a satellite where it was let
+//   go, from any window (true from the main window); let go over the
+//   window's own chrome, or another window, it goes back where it came
+//   from;
 bool take_popped_pane(ui_shell::App& app, std::size_t index);
 // - a satellite whose dashboards hold no pane closes, re-homing nothing;
 //   not while a pane drag started in it or is held by it (the dragged pane
 //   may go back there).
 void close_emptied_satellite(ui_shell::App& app, std::size_t index);
 
+// A satellite for a pane let go off every window at screen point (sx, sy)
+// (physical), beside it as a pop-out opens beside the pointer (the shell
+// keeps it wholly on the display); it goes `home` when the window closes
+// or cannot be opened.
+void open_torn_window(ui_shell::App& app, PanePtr pane, std::optional<PaneHome> home, double sx, double sy);
+
 // The shell created the window of a satellite request: the root window's
 // content, built as the boot builds the main one, with the request's pane
 // (or dashboard) selected at once. Without a payload it has no dashboard.
 std::unique_ptr<ui_shell::RootContent> build_satellite_root(ui_shell::App& app, const ui_shell::WindowRequest& request,
                                                             const std::shared_ptr<window_loop::Window>& window);
-// The shell refused it: a pane goes to a dashboard of its own in the main
-// window, a restored dashboard joins the main viewer.
+// The shell refused it: a pane goes back where it came from (else to a
+// dashboard of its own in the main window), a restored dashboard joins the
+// main viewer.
 void refuse_satellite_request(ui_shell::App& app, const ui_shell::WindowRequest& request);
 
 // Whether root window `index` shows the house button (left of the others).
@@ -89,5 +106,8 @@ bool has_house_button(ui_shell::App& app, std::size_t index);
 // window's dashboard takes it there, else a dashboard of its own in the
 // main window.
 void rehome_pane(ui_shell::App& app, std::optional<PaneHome> home, PanePtr pane, ui_shell::Reason reason);
+// Whether the screen point (physical) lies over some root window, whether
+// or not it would take a pane there (client_hooks.cpp).
+bool over_root_window(ui_shell::App& app, double sx, double sy);
 
 }  // namespace tavrin_client

@@ -318,7 +318,24 @@ void Window::focus() {
   XFlush(display);
 }
 
-void Window::set_title(std::string_view title) { SDL_SetWindowTitle(sdl(sdl_), std::string(title).c_str()); }
+void Window::set_title(std::string_view title) {
+  const std::string text(title);
+  SDL_SetWindowTitle(sdl(sdl_), text.c_str());
+  // SDL converts the title through the C library's locale, which this
+  // program never sets: a title with a character outside ASCII (every
+  // dashboard window's "—") leaves the window manager's UTF-8 name as it
+  // was, so a window keeps the name it was created with. Written here as
+  // the UTF-8 it is.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sdl(sdl_), &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  XChangeProperty(display, info.info.x11.window, name, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  XFlush(display);
+}
 
 void Window::request_inner_size(double w, double h) {
   SDL_SetWindowSize(sdl(sdl_), static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
@@ -354,6 +371,18 @@ bool Window::has_window_manager() const {
 
 void Window::set_outer_position(int x, int y) { SDL_SetWindowPosition(sdl(sdl_), x, y); }
 void Window::set_pointer_capture(bool captured) {
+  // SDL holds the pointer for the window it believes has the keys. A press
+  // in a window that has just taken them (click to focus without a window
+  // manager) comes before SDL has read the focus change: the pointer would
+  // be held for the window that had them, and the pressed one would hear
+  // nothing once the pointer left it (a pane dragged off it stayed in its
+  // carry). The focus change is read first.
+  if (captured && SDL_GetKeyboardFocus() != sdl(sdl_)) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdl(sdl_), &info) && info.subsystem == SDL_SYSWM_X11) XSync(info.info.x11.display, False);
+    SDL_PumpEvents();
+  }
   // Refused without a focused window or on a video driver without capture:
   // the press then ends at the window's edge, as without it.
   (void)SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);

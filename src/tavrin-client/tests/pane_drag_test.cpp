@@ -18,6 +18,7 @@
 #include "tabpane/header.hpp"
 #include "tavrin-client/satellites.hpp"
 #include "tavrin-client/client_hooks.hpp"
+#include "ui-shell/secondary_windows.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -112,6 +113,17 @@ struct Windows final : DragWindows {
     docked_panes.push_back(std::move(pane));
   }
   void focus(std::size_t w) override { focused.push_back(w); }
+  struct Opened {
+    std::string title;
+    PaneHome home;
+    double x = 0, y = 0;
+  };
+  std::vector<Opened> opened;
+  std::vector<PanePtr> opened_panes;
+  void open_window(PanePtr pane, PaneHome home, double sx, double sy) override {
+    opened.push_back({pane_title(*pane), home, sx, sy});
+    opened_panes.push_back(std::move(pane));
+  }
 };
 
 TEST(PaneDrag, AWindowUnderAPointIsTheLastThatTakesItEdgesIncludedOnTheLeftOnly) {
@@ -261,12 +273,96 @@ TEST(PaneDrag, ARefusedOfferKeepsThePaneWithTheDrag) {
   ASSERT_TRUE(d.drag().has_value());
   EXPECT_FALSE(d.drag()->over.has_value());
   EXPECT_TRUE(d.drag()->pane);
-  // Over no window at all.
-  w.pointers[0] = {900, 300};
-  d.on_drag(w, 0);
-  EXPECT_FALSE(d.drag()->over.has_value());
+  // Let go over the window that refused it: home (gone here, so a
+  // dashboard of its own).
   d.drop_drag(w);
-  EXPECT_EQ(w.docked, (std::vector<std::string>{"Positions"}));  // home gone: its own dashboard
+  EXPECT_EQ(w.docked, (std::vector<std::string>{"Positions"}));
+  EXPECT_TRUE(w.opened.empty());
+}
+
+// A pane let go while no window holds it: over no window at all it opens in
+// a window of its own at that point, with its home to go back to; over a
+// window that would not take it, it goes home.
+TEST(PaneDrag, APaneLetGoOverNoWindowOpensAWindowOfItsOwnThere) {
+  struct Case {
+    const char* name;
+    float x, y;      // the pointer's last point (main window's, logical)
+    bool refused;    // the satellite refuses the pane
+    bool opened;     // a window of its own, at the point
+    bool docked;     // home (gone: a dashboard of its own)
+  };
+  const Case cases[] = {
+      {"between two windows", 900, 300, false, true, false},
+      {"below every window", 1100, 650, false, true, false},
+      {"over a window that refuses it", 1100, 300, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Windows w;
+    PaneDragger d;
+    w.viewers[0].tearing = true;
+    w.viewers[1].refuse_offers = true;
+    w.pointers[0] = {1100, 300};  // enters the satellite, which refuses: carried
+    d.on_drag(w, 0);
+    ASSERT_TRUE(d.drag().has_value());
+    w.viewers[1].refuse_offers = c.refused;
+    w.pointers[0] = {c.x, c.y};
+    d.on_drag(w, 0);
+    ASSERT_FALSE(d.drag()->over.has_value());
+    d.drop_drag(w);
+    EXPECT_FALSE(d.drag().has_value());
+    ASSERT_EQ(w.opened.size(), c.opened ? 1u : 0u);
+    if (c.opened) {
+      EXPECT_EQ(w.opened[0].title, "Positions");
+      EXPECT_EQ(w.opened[0].x, c.x);
+      EXPECT_EQ(w.opened[0].y, c.y);
+      EXPECT_EQ(w.opened[0].home.kind, PaneHome::Kind::InLayout);
+      EXPECT_EQ(w.opened[0].home.dashboard, 40u);
+      // The window it came from gets a frame (a satellite it left empty
+      // closes in it).
+      EXPECT_FALSE(w.damaged[0].empty());
+    }
+    EXPECT_EQ(w.docked.size(), c.docked ? 1u : 0u);
+    EXPECT_EQ(w.content_log->destroyed, 0);
+  }
+}
+
+// Where a pane taken out of a dashboard goes back, by what it was taken as.
+TEST(PaneDrag, APaneGoesBackToItsPlaceATabToThePaneItLeft) {
+  struct Case {
+    const char* name;
+    std::uint64_t kind;
+    docking::PanelId from;
+    PaneHome::Kind want;
+  };
+  const Case cases[] = {
+      {"the whole layout", 0, 0, PaneHome::Kind::InLayout},
+      {"beside a neighbour", 1, 0, PaneHome::Kind::InLayout},
+      {"a tab pulled out of pane 7", 2, 7, PaneHome::Kind::InTabHost},
+      {"a detached content of no pane", 2, 0, PaneHome::Kind::Nowhere},
+      {"a new pane", 3, 0, PaneHome::Kind::Nowhere},
+  };
+  for (const Case& c : cases) {
+    docking::Cargo cargo;
+    cargo.kind = c.kind;
+    cargo.anchor = 5;
+    cargo.depth = 1;
+    cargo.fraction = 0.25f;
+    cargo.side = docking::Side::Top;
+    cargo.from = c.from;
+    const PaneHome home = home_of(40, cargo);
+    EXPECT_EQ(home.kind, c.want) << c.name;
+    if (c.want == PaneHome::Kind::Nowhere) continue;
+    EXPECT_EQ(home.dashboard, 40u) << c.name;
+    if (c.want == PaneHome::Kind::InTabHost) {
+      EXPECT_EQ(home.host_key, 7u) << c.name;
+    } else {
+      EXPECT_EQ(home.position.kind, c.kind == 1 ? 1u : 0u) << c.name;
+      EXPECT_EQ(home.position.target, 5u) << c.name;
+      EXPECT_EQ(home.position.fraction, 0.25f) << c.name;
+      EXPECT_EQ(home.position.side, docking::Side::Top) << c.name;
+    }
+  }
 }
 
 TEST(PaneDrag, RehomeWithoutAPlacementDocksAndSoDoesAPaneWithNoHome) {
@@ -409,7 +505,13 @@ class PaneDragRun : public MockClientRun {
 
   // A point of the open dashboard's first pane where a press grabs the
   // pane (the blank part of its header), in window coordinates.
-  std::optional<std::pair<float, float>> grab_point() {
+  std::optional<std::pair<float, float>> grab_point() { return header_point(tabpane::HeaderHit::kBlank); }
+
+  // A point of a header of the open dashboard that hits `code` (for a tab:
+  // the second tab of a pane holding two or more), in window coordinates;
+  // `box` answers that pane's tab box.
+  std::optional<std::pair<float, float>> header_point(tabpane::HeaderHit::Code code,
+                                                      tabpane::TabBox** box_out = nullptr) {
     dashboard::Viewer& v = main->viewer();
     docking::DashboardContent& content = *v.dashboards[*v.selected].content;
     const docking::PanelCtx& ctx = main->ctx();
@@ -417,6 +519,7 @@ class PaneDragRun : public MockClientRun {
       std::any any = content.content_of_mut(leaf.id)->as_any();
       auto** box = std::any_cast<tabpane::TabBox*>(&any);
       if (box == nullptr) continue;
+      if (code == tabpane::HeaderHit::kTab && (*box)->state.tabs.size() < 2) continue;
       // A first click in the pane lays its header out where the layout
       // placed it.
       const float cx = leaf.rect.x + leaf.rect.width - 12, cy = leaf.rect.y + leaf.rect.height - 12;
@@ -424,12 +527,35 @@ class PaneDragRun : public MockClientRun {
       send(kDragMain, drag_event(DragKind::PointerDown));
       send(kDragMain, drag_event(DragKind::PointerUp));
       const auto m = (*box)->look(ctx);
-      for (float y = leaf.rect.y + 2; y < leaf.rect.y + 48; y += 2)
-        for (float x = leaf.rect.x + leaf.rect.width - 8; x > leaf.rect.x; x -= 4)
-          if (tabpane::header::hit_test((*box)->state, x, y, m, *ctx.fonts).code == tabpane::HeaderHit::kBlank)
-            return std::pair<float, float>{x, y};
+      for (float y = leaf.rect.y + 2; y < leaf.rect.y + 48; y += 2) {
+        for (float x = leaf.rect.x + leaf.rect.width - 8; x > leaf.rect.x; x -= 4) {
+          const tabpane::HeaderHit hit = tabpane::header::hit_test((*box)->state, x, y, m, *ctx.fonts);
+          if (hit.code != code || (code == tabpane::HeaderHit::kTab && hit.index != 1)) continue;
+          if (box_out != nullptr) *box_out = *box;
+          return std::pair<float, float>{x, y};
+        }
+      }
     }
     return std::nullopt;
+  }
+
+  // A press at `from` carried (a tab first out of its header band, so that
+  // it tears off) to `to`, where it is let go, in main-window coordinates
+  // as the held pointer reports them.
+  void carry_and_let_go(std::pair<float, float> from, std::pair<float, float> to) {
+    send(kDragMain, drag_event(DragKind::PointerMoved, from.first, from.second));
+    send(kDragMain, drag_event(DragKind::PointerDown));
+    for (int i = 1; i <= 6; ++i)
+      send(kDragMain, drag_event(DragKind::PointerMoved, from.first + 4.0f * i, from.second + 8.0f * i));
+    frames(1);
+    for (int i = 1; i <= 6; ++i) {
+      const float x = from.first + 24 + (to.first - from.first - 24) * i / 6;
+      const float y = from.second + 48 + (to.second - from.second - 48) * i / 6;
+      send(kDragMain, drag_event(DragKind::PointerMoved, x, y));
+    }
+    frames(1);
+    send(kDragMain, drag_event(DragKind::PointerUp));
+    frames(2);
   }
 
   // Presses on the pane's header and carries it out of the main window to
@@ -491,7 +617,7 @@ TEST_F(PaneDragRun, ACancelledDragSendsThePaneBackToItsDashboard) {
   const Case cases[] = {
       {"the main window loses the focus (and the hold)", {{kDragMain, drag_event(DragKind::FocusLost)}}},
       {"Escape", {{kDragMain, escape}}},
-      {"carried back out of the satellite and released over no window",
+      {"carried back out of the satellite and released over no window, where its window is refused",
        {{kDragMain, drag_event(DragKind::PointerMoved, gap_x, gap_y)}, {kDragMain, drag_event(DragKind::PointerUp)}}},
   };
   open_two_windows();
@@ -502,12 +628,103 @@ TEST_F(PaneDragRun, ACancelledDragSendsThePaneBackToItsDashboard) {
     ASSERT_TRUE(app.panel_drag.has_value());
     for (const auto& [window, e] : c.events) send(window, e);
     frames(2);
+    // Let go over no window, the pane asks for a window of its own; the
+    // shell refuses it here.
+    for (const ui_shell::WindowRequest& r : std::vector(app.pending_window_requests))
+      ui_shell::adopt_requested_window(app, r.id, nullptr);
     EXPECT_FALSE(app.panel_drag.has_value());
     EXPECT_EQ(panes(0, source_id), source_before);
     EXPECT_EQ(panes(1, target_id), target_before);
     send(kDragMain, drag_event(DragKind::PointerUp));
     frames(2);
   }
+}
+
+// A tab torn off its pane, or a pane lifted by its header, carried out of
+// the main window and let go where no window is: it asks for a window of
+// its own beside that point, holding it under the pane's title; the shell
+// refusing it, it goes back where it came from (the tab among its pane's
+// tabs). Let go over the window's own title strip, past every drop zone,
+// or over a window that does not take panes, it goes back at once. Never
+// destroyed.
+TEST_F(PaneDragRun, APaneLetGoOffEveryWindowAsksForAWindowOfItsOwnAndIsNeverLost) {
+  enum class Where { OffEveryWindow, TitleStrip, RefusingWindow };
+  struct Case {
+    const char* name;
+    tabpane::HeaderHit::Code grab;
+    Where where;
+  };
+  const Case cases[] = {
+      {"a tab, off every window", tabpane::HeaderHit::kTab, Where::OffEveryWindow},
+      {"a pane by its header, off every window", tabpane::HeaderHit::kBlank, Where::OffEveryWindow},
+      {"a tab, over the title strip", tabpane::HeaderHit::kTab, Where::TitleStrip},
+      {"a pane by its header, over the title strip", tabpane::HeaderHit::kBlank, Where::TitleStrip},
+      {"a pane by its header, over a window with a question open", tabpane::HeaderHit::kBlank,
+       Where::RefusingWindow},
+  };
+  open_two_windows();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A question open in the satellite: it takes no pane.
+    client_root(app.roots[1])->prompt.open = c.where == Where::RefusingWindow;
+    const bool off_window = c.where == Where::OffEveryWindow;
+    const std::size_t panes_before = panes(0, source_id), dashboards_before = main->dashboards();
+    const std::size_t target_before = panes(1, target_id);
+    tabpane::TabBox* box = nullptr;
+    const auto from = header_point(c.grab, &box);
+    ASSERT_TRUE(from.has_value() && box != nullptr) << "nothing to grab";
+    const std::size_t tabs_before = box->state.tabs.size();
+    const std::optional<std::string> title =
+        c.grab == tabpane::HeaderHit::kTab ? std::optional<std::string>(box->state.tabs.items[1].value.caption.text)
+                                           : box->active_title();
+    const std::pair<float, float> to =
+        c.where == Where::OffEveryWindow ? std::pair<float, float>{kDragMainPlace.width + 50, 300}
+        : c.where == Where::TitleStrip   ? std::pair<float, float>{700, 8}
+                                         : std::pair<float, float>{kDragSatellitePlace.x + 300, 300};
+    carry_and_let_go(*from, to);
+    EXPECT_FALSE(app.panel_drag.has_value());
+    if (off_window) {
+      ASSERT_EQ(app.pending_window_requests.size(), 1u);
+      EXPECT_EQ(app.pending_window_requests[0].kind, kPaneWindowKind);
+      const auto* payload = static_cast<const SatellitePayload*>(app.pending_window_requests[0].payload.get());
+      ASSERT_NE(payload, nullptr);
+      ASSERT_NE(payload->pane, nullptr);
+      EXPECT_EQ(payload->pane->active_title(), title);
+      ASSERT_TRUE(payload->home.has_value());
+      EXPECT_EQ(payload->home->kind,
+                c.grab == tabpane::HeaderHit::kTab ? PaneHome::Kind::InTabHost : PaneHome::Kind::InLayout);
+      EXPECT_EQ(payload->home->dashboard, source_id);
+      // Its window beside the point it was let go at (no display bounds to
+      // keep it within here).
+      ASSERT_FALSE(app.deferred_commands.empty());
+      const ui_shell::ShellCommand& create = app.deferred_commands.back();
+      ASSERT_TRUE(create.attributes.position.has_value());
+      EXPECT_EQ(*create.attributes.position, (std::pair<int, int>{int(to.first) + 48, int(to.second) + 48}));
+      EXPECT_EQ(create.attributes.title, title.value_or("Panel"));
+      // Out of its dashboard meanwhile.
+      if (c.grab == tabpane::HeaderHit::kTab) {
+        EXPECT_EQ(box->state.tabs.size(), tabs_before - 1);
+      } else {
+        EXPECT_EQ(panes(0, source_id), panes_before - 1);
+      }
+      app.deferred_commands.clear();
+      ui_shell::adopt_requested_window(app, app.pending_window_requests[0].id, nullptr);
+      frames(2);
+    } else {
+      EXPECT_TRUE(app.pending_window_requests.empty());
+    }
+    // Back where it came from, nothing new in either window.
+    EXPECT_EQ(panes(0, source_id), panes_before);
+    EXPECT_EQ(main->dashboards(), dashboards_before);
+    EXPECT_EQ(panes(1, target_id), target_before);
+    if (c.grab == tabpane::HeaderHit::kTab) {
+      tabpane::TabBox* again = nullptr;
+      ASSERT_TRUE(header_point(tabpane::HeaderHit::kTab, &again).has_value());
+      EXPECT_EQ(again->state.tabs.size(), tabs_before);
+    }
+    app.pending_window_requests.clear();
+  }
+  client_root(app.roots[1])->prompt.open = false;
 }
 
 }  // namespace

@@ -226,23 +226,47 @@ TEST_F(SatelliteRun, ASatelliteThatTookASecondPaneMovesItsDashboardToTheMainWind
   EXPECT_EQ(main->viewer().dashboards.back().content->panel_ids().size(), 2u);
 }
 
-TEST_F(SatelliteRun, ARefusedWindowDocksThePaneAsADashboardOfItsOwn) {
+// The window a pane was to leave for cannot be opened: the pane goes back
+// to its place in the dashboard it left, no dashboard is added.
+TEST_F(SatelliteRun, ARefusedWindowSendsThePaneBackToItsPlace) {
   ASSERT_TRUE(settle());
   const Source s = flat_source();
   ASSERT_NE(s.box, nullptr);
-  const std::string title = s.box->active_title().value_or("Pane");
-  pop_out(*main->viewer().dashboards[s.index].content, s);
+  docking::DashboardContent& content = *main->viewer().dashboards[s.index].content;
+  const std::size_t before = content.panel_ids().size();
+  pop_out(content, s);
   hooks->after_input(app, 0);
+  ASSERT_EQ(content.panel_ids().size(), before - 1);
   const std::size_t dashboards = main->dashboards();
   ASSERT_EQ(app.pending_window_requests.size(), 1u);
   printed.clear();
   ui_shell::adopt_requested_window(app, app.pending_window_requests[0].id, nullptr);
   EXPECT_EQ(printed, "[app] satellite window refused; sending the panel home instead\n");
-  ASSERT_EQ(main->dashboards(), dashboards + 1);
-  const dashboard::DashboardEntry& docked = main->viewer().dashboards.back();
-  EXPECT_EQ(docked.content->panel_ids().size(), 1u);
-  EXPECT_EQ(docked.name, title);
+  EXPECT_EQ(main->dashboards(), dashboards);
+  EXPECT_EQ(panes(0, s.id), before);
   EXPECT_EQ(app.roots.size(), 1u);
+}
+
+// A pane's window holds a dashboard of its own, named after the pane and
+// the dashboard it came from, so that its title and a question about it
+// say which that was.
+TEST_F(SatelliteRun, APoppedOutPanesDashboardIsNamedAfterItAndWhereItCameFrom) {
+  ASSERT_TRUE(settle());
+  const Source s = flat_source();
+  ASSERT_NE(s.box, nullptr);
+  const std::string source = main->viewer().dashboards[s.index].name;
+  const std::string title = s.box->active_title().value_or("Pane");
+  pop_out(*main->viewer().dashboards[s.index].content, s);
+  hooks->after_input(app, 0);
+  adopt_satellite();
+  ASSERT_EQ(satellite().viewer().dashboards.size(), 1u);
+  EXPECT_EQ(satellite().viewer().dashboards[0].name, fmt::format("{} (from {})", title, source));
+  // A pane with no open dashboard to go back to keeps its own name alone.
+  PaneHome nowhere;
+  EXPECT_EQ(popped_name(app, "Orders", nowhere), "Orders");
+  PaneHome gone{PaneHome::Kind::InLayout, {}, 987654, 0};
+  EXPECT_EQ(popped_name(app, "Orders", gone), "Orders");
+  EXPECT_EQ(popped_name(app, "Orders", std::nullopt), "Orders");
 }
 
 // The title-bar buttons through the window library's hooks: the test's
