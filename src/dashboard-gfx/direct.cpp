@@ -105,9 +105,11 @@ void record_bitmap(const PosedOp& op, float s, GlyphLadder* atlas, const BitmapS
   const BitmapKey key{op.word, bitmap_rung_px(op.rect[2] * s)};
   GlyphPlacement p;
   if (atlas) {
-    std::optional<std::span<const std::uint8_t>> px;
-    if (bitmaps) px = bitmaps->pixels(key);
-    p = atlas->image(key.id, key.px, px);
+    // The source is asked only for a bitmap the atlas does not hold yet:
+    // its pixels may have to be made (a photo resampled to the rung).
+    p = atlas->image(key.id, key.px, std::nullopt);
+    if (p.atlas == GlyphPlacement::kMissing && bitmaps)
+      if (const auto px = bitmaps->pixels(key)) p = atlas->image(key.id, key.px, px);
   }
   if (p.atlas != GlyphPlacement::kColor || p.w == 0 || p.h == 0) {
     misses.push_back(key);
@@ -329,15 +331,17 @@ DirectContent glyph_content(const dashboard_scene::DrawList& list, bool overlay,
   return c;
 }
 
-namespace {
-
-// An 8-bit linear channel as the sRGB byte whose decode in the quad
-// pipeline (the piecewise curve) gives the same light back.
-std::uint32_t srgb_byte(std::uint8_t linear) {
-  const float c = float(linear) / 255.0f;
+std::uint32_t srgb_byte(float linear) {
+  if (!(linear > 0)) return 0;  // NaN and below 0: black
+  const float c = std::min(linear, 1.0f);
   const float e = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
   return static_cast<std::uint32_t>(std::clamp(std::lround(e * 255.0f), 0L, 255L));
 }
+
+namespace {
+
+// An 8-bit linear channel as its sRGB byte.
+std::uint32_t srgb_byte8(std::uint8_t linear) { return srgb_byte(float(linear) / 255.0f); }
 
 }  // namespace
 
@@ -347,7 +351,7 @@ void item_ops(const dashboard_scene::DrawList& list, std::vector<PosedOp>& out) 
     if (item.rgba[3] == 0) continue;
     // The recording's rectangles: the item, its clip (the body's bounds)
     // and the four corner radii.
-    const std::uint32_t rgb = srgb_byte(item.rgba[0]) << 16 | srgb_byte(item.rgba[1]) << 8 | srgb_byte(item.rgba[2]);
+    const std::uint32_t rgb = srgb_byte8(item.rgba[0]) << 16 | srgb_byte8(item.rgba[1]) << 8 | srgb_byte8(item.rgba[2]);
     out.push_back(PosedOp::fill(item.rects[0].data(), item.rects[2].data(), rgb, float(item.rgba[3]) / 255.0f,
                                 item.rects[1].data()));
   }
@@ -432,7 +436,7 @@ std::uint64_t kept(const std::vector<T>& v) {
 
 Upload count_kept(RecordCache& cache, Upload result) {
   cache.held.set(record_cache_gauge(), kept(cache.bin_ends) + kept(cache.quads) + kept(cache.rungs) +
-                                           kept(cache.rungs_now) + kept(cache.items));
+                                           kept(cache.rungs_now) + kept(cache.items) + kept(cache.pictures));
   return result;
 }
 
@@ -482,7 +486,10 @@ Upload upload_record(RecordCache& cache, const DirectContent& content, gpu::Devi
   }
   const std::uint64_t gen = atlas ? atlas->generation() : 0;
   const std::uint64_t epoch = atlas ? atlas->adopted() : 0;
-  const bool must = !cache.recorded || cache.quad_generation != content.generation || cache.atlas_generation != gen;
+  // A picture that landed or went since (the table moved under content
+  // that draws pictures) is recorded again like changed content.
+  const bool must = !cache.recorded || cache.quad_generation != content.generation ||
+                    cache.atlas_generation != gen || cache.images != content.images;
   if (!must) {
     const bool caught_up = cache.owed && cache.atlas_epoch != epoch;
     if (cache.exact_word == word && cache.rungs == rungs && !caught_up) return count_kept(cache, Upload::Unchanged);
@@ -507,6 +514,7 @@ Upload upload_record(RecordCache& cache, const DirectContent& content, gpu::Devi
   }
   cache.recorded = true;
   cache.quad_generation = content.generation;
+  cache.images = content.images;
   cache.atlas_generation = gen;
   cache.atlas_epoch = epoch;
   cache.exact_word = word;
@@ -521,7 +529,7 @@ Refresh refresh_record(RecordCache& cache, const DirectContent& content, gpu::De
     const std::uint64_t gen = atlas ? atlas->generation() : 0;
     const bool evicted = cache.recorded && cache.atlas_generation != gen;
     const bool changed = !cache.valid || !cache.recorded || cache.generation != content.generation ||
-                         cache.quad_generation != content.generation;
+                         cache.quad_generation != content.generation || cache.images != content.images;
     if (changed && !evicted) {
       cache.used_this_frame = true;
       return Refresh::Deferred;

@@ -94,7 +94,16 @@ struct DirectContent {
   std::span<const PosedOp> after_ops;
   float width = 1, height = 1;  // content px
   std::uint64_t generation = 0;
+  // The image table revision its bitmap ops were made at (a body's
+  // pictures, `pictured_content`); 0 for content that draws none. A record
+  // follows the table only while this is set.
+  std::uint64_t images = 0;
 };
+
+// A linear channel (0..1) as the sRGB byte whose decode in the quad
+// pipeline (the piecewise curve) gives the same light back; NaN is 0,
+// above 1 is 255.
+std::uint32_t srgb_byte(float linear);
 
 // A body's floating items (its extra text items: the spotlight's shades
 // first, then each shown pane's own floating quads, such as a tab box's
@@ -181,8 +190,12 @@ struct RecordCache {
   std::optional<std::pair<float, std::uint64_t>> prerequested;  // scale bits, generation
   bool used_this_frame = false;
   std::uint64_t bytes_uploaded = 0;  // running total, for measurement
-  // The record's floating items as ops (`direct_content`'s storage).
+  // The record's floating items as ops (`direct_content`'s storage), and
+  // its pictures as ops (`pictured_content`'s) with the image table
+  // revision the quads were recorded at (0: the record draws none).
   std::vector<PosedOp> items;
+  std::vector<PosedOp> pictures;
+  std::uint64_t images = 0;
   // "direct uni bg" over the owner's uniform buffer, made lazily.
   gpu::Owned<gpu::BindGroup> bind_group;
   gpu::GaugeShare held;  // the vectors' capacity in `record_cache_gauge`

@@ -4,7 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/hash.hpp"
 #include "dashboard-gfx/viewer_gfx.hpp"
+#include "identity-core/avatar.hpp"
 
 namespace dashboard_gfx {
 
@@ -78,6 +80,78 @@ ImageFill fill_image_quads(ImageQuads& quads, const ImageTable* images,
   }
   quads.prepare(width, height, scale);
   return out;
+}
+
+// ---- Pictures of posed records -----------------------------------------------
+
+std::uint64_t picture_bitmap(std::uint64_t key, std::uint64_t serial) {
+  return base::splitmix64_mix(key ^ base::splitmix64_mix(serial));
+}
+
+namespace {
+
+bool drawable(const ImageEntry& e) { return !e.missing && e.tag > 0 && image_bytes_cover(e.bytes.size(), e.tag); }
+
+}  // namespace
+
+std::optional<std::uint64_t> TableBitmaps::bitmap_of(std::uint64_t key) const {
+  if (images_ == nullptr) return std::nullopt;
+  const auto it = images_->images.find(key);
+  if (it == images_->images.end() || !drawable(it->second)) return std::nullopt;
+  return picture_bitmap(key, it->second.serial);
+}
+
+std::optional<std::span<const std::uint8_t>> TableBitmaps::pixels(BitmapKey key) const {
+  if (images_ == nullptr || key.px == 0) return std::nullopt;
+  // Asked only when the atlas lacks the bitmap: a walk of the table (a
+  // few dozen people) instead of a second map to keep in step with it.
+  for (const auto& [k, entry] : images_->images) {
+    if (!drawable(entry) || picture_bitmap(k, entry.serial) != key.id) continue;
+    const std::span<const std::uint8_t> tile(entry.bytes.data(), std::size_t{entry.tag} * entry.tag * 4);
+    if (entry.tag == key.px) return tile;
+    auto scaled = identity_core::avatar::resample_square(entry.tag, entry.tag, tile, key.px);
+    if (!scaled) return std::nullopt;
+    resampled_ = std::move(scaled->pixels);
+    return std::span<const std::uint8_t>(resampled_);
+  }
+  return std::nullopt;
+}
+
+std::uint64_t TableBitmaps::revision() const { return images_ ? images_->revision : 0; }
+
+void picture_ops(const dashboard_scene::DrawList& list, const TableBitmaps& bitmaps, std::vector<PosedOp>& out) {
+  out.clear();
+  for (const dashboard_scene::DrawImage& d : list.base_images) {
+    if (d.image == 0) {
+      const std::uint32_t rgb = srgb_byte(d.colour[0]) << 16 | srgb_byte(d.colour[1]) << 8 | srgb_byte(d.colour[2]);
+      out.push_back(PosedOp::fill(d.rect.data(), d.radii.data(), rgb, d.colour[3], d.visible.data()));
+      continue;
+    }
+    const std::optional<std::uint64_t> bitmap = bitmaps.bitmap_of(d.image);
+    if (!bitmap) continue;
+    PosedOp op = PosedOp::fill(d.rect.data(), d.radii.data(), 0xFFFFFF, d.colour[3], d.visible.data());
+    op.kind = 0;
+    op.word = *bitmap;
+    op.border = d.radii[0];  // a bitmap's one corner radius
+    out.push_back(op);
+  }
+}
+
+std::uint64_t picture_images(const dashboard_scene::DrawList& list, const ImageTable& images) {
+  return list.base_images.empty() ? 0 : images.revision;
+}
+
+DirectContent pictured_content(const dashboard_scene::DrawList& list, const TableBitmaps& bitmaps,
+                               std::vector<PosedOp>& items, std::vector<PosedOp>& pictures) {
+  DirectContent c = direct_content(list, items);
+  if (list.base_images.empty()) {
+    pictures.clear();
+    return c;
+  }
+  picture_ops(list, bitmaps, pictures);
+  c.ops = pictures;
+  c.images = bitmaps.revision();
+  return c;
 }
 
 }  // namespace dashboard_gfx

@@ -139,13 +139,15 @@ float PanelGpu::raster(const PanelContent& content, gpu::Device& device, gpu::Co
   rects.mesh.extend(content.second);
   const float vw = static_cast<float>(current.width) / s, vh = static_cast<float>(current.height) / s;
   rects.prepare(vw, vh, s);
-  const gpu::BindGroup atlas_group = in.atlas ? in.atlas->bind_group() : in.atlas_group;
-  const bool ops = in.pipes && in.slot && atlas_group;
+  const bool ops = in.pipes && in.slot && (in.atlas ? static_cast<bool>(in.atlas->bind_group()) : bool(in.atlas_group));
   if (ops) {
     std::vector<BitmapKey> scratch;
     record_raster(*in.slot, device, in.atlas, content.direct, base::saturating_cast<std::uint32_t>(std::ceil(vw)),
                   base::saturating_cast<std::uint32_t>(std::ceil(vh)), s, in.bitmaps, in.misses ? *in.misses : scratch);
   }
+  // Taken after the recording: a first picture makes the colour atlas, and
+  // with it the atlas's new bind group.
+  const gpu::BindGroup atlas_group = in.atlas ? in.atlas->bind_group() : in.atlas_group;
   const auto& bg = content.background;
   {
     const gpu::ColorAttachment ca{.view = msaa ? *msaa : current.level0_view.get(),

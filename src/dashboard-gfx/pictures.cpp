@@ -38,15 +38,29 @@ float ghost_raster_scale(std::uint32_t tw, std::uint32_t th, float cw, float ch,
 namespace {
 
 // The panel content of a recorded body: its opaque pieces first, then the
-// rest, with its glyphs and then its floating items (into `items`) as
-// direct content.
-PanelContent panel_content(const ds::DrawList& list, std::array<float, 3> background, std::vector<PosedOp>& items) {
+// rest, with its pictures (into `pictures`), its glyphs and then its
+// floating items (into `items`) as direct content.
+PanelContent panel_content(const ds::DrawList& list, std::array<float, 3> background, const TableBitmaps& bitmaps,
+                           std::vector<PosedOp>& items, std::vector<PosedOp>& pictures) {
   PanelContent c;
   c.first = {reinterpret_cast<const render_core::MeshVertex*>(list.cut_vertices.data()), list.cut_vertices.size()};
   c.second = {reinterpret_cast<const render_core::MeshVertex*>(list.base_vertices.data()), list.base_vertices.size()};
-  c.direct = direct_content(list, items);
+  c.direct = pictured_content(list, bitmaps, items, pictures);
   c.background = background;
   return c;
+}
+
+// Whether a picture shows `list` as it is: rastered from its revision, and,
+// when the content draws photos, since the last photo landed or went.
+bool picture_current(const CardGpu& card, const ds::DrawList& list, const ImageTable& images) {
+  return card.rastered == list.generation && card.rastered_images == picture_images(list, images);
+}
+
+void mark_rastered(CardGpu& card, const ds::DrawList& list, const ImageTable& images, float ms) {
+  card.last_raster_ms = ms;
+  card.rastered = list.generation;
+  card.rastered_images = picture_images(list, images);
+  card.resident = true;
 }
 
 RasterSlot& raster_slot(ViewerGfx& shared, std::size_t used) {
@@ -76,11 +90,13 @@ std::optional<float> raster_one(ViewerGfx& shared, CardGpu& card, const ds::Draw
   std::optional<gpu::TextureView> msaa;
   if (target.msaa) msaa = target.msaa.get();
   std::vector<BitmapKey> misses;
+  const TableBitmaps bitmaps(&shared.images);
   RasterInputs inputs{.pipes = shared.direct->pipes.get(), .slot = &slot, .atlas = shared.direct->ladder,
-                      .misses = &misses};
+                      .bitmaps = &bitmaps, .misses = &misses};
   const auto start = std::chrono::steady_clock::now();
-  std::vector<PosedOp> items;
-  p.raster(panel_content(list, background, items), shared.device, encoder, msaa, inputs, lw, lh, zoom);
+  std::vector<PosedOp> items, pictures;
+  p.raster(panel_content(list, background, bitmaps, items, pictures), shared.device, encoder, msaa, inputs, lw, lh,
+           zoom);
   shared.panels->mipgen().generate(encoder, p.current.texture, p.current.mip_levels);
   return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -117,7 +133,8 @@ void sync_picture_records(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene&
 namespace {
 
 std::vector<ds::budget::WorkCandidate> candidates(const Sheet& sheet, const ds::CardsScene& scene,
-                                                  const ViewerInputs& in, const ViewerCamera& cam, bool stage_hidden) {
+                                                  const ViewerInputs& in, const ViewerCamera& cam, bool stage_hidden,
+                                                  const ImageTable& images) {
   std::vector<ds::budget::WorkCandidate> out;
   out.reserve(scene.cards.size());
   for (std::size_t i = 0; i < scene.cards.size() && i < in.cards.size(); ++i) {
@@ -128,11 +145,11 @@ std::vector<ds::budget::WorkCandidate> candidates(const Sheet& sheet, const ds::
     const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
     const Vec3 normal = rotate(c.pose.rotation, {0, 0, 1});
     const bool facing = normal[0] * dx + normal[1] * dy + normal[2] * dz >= 0 || (in.selected && *in.selected == i);
-    const std::uint64_t revision = scene.cards[i].layer0 ? scene.cards[i].layer0->generation : 0;
+    const ds::Body& layer0 = scene.cards[i].layer0;
     ds::budget::WorkCandidate w;
     w.priority = 1 / std::max(dist, 0.001f);
     w.cost_ms = rec ? rec->last_raster_ms : 0;
-    w.due = !rec || rec->rastered != revision;
+    w.due = !rec || (layer0 ? !picture_current(*rec, *layer0, images) : rec->rastered != 0);
     w.glass = !rec || !rec->resident;
     w.ranked = rec && rec->panel.pending.has_value();
     w.visible = !stage_hidden && c.presence > 0;
@@ -179,7 +196,7 @@ RasterOutcome raster_pictures(ViewerGfx& shared, Sheet& sheet, const ds::CardsSc
   if (shared.direct) {
     // 3. Budgeted card pictures.
     if (picture) {
-      const auto cs = candidates(sheet, scene, in, cam, in.flat_mode);
+      const auto cs = candidates(sheet, scene, in, cam, in.flat_mode, shared.images);
       const ds::budget::WorkSelection sel = ds::budget::select(cs, sheet.budget.cursor, shared.lod.k, shared.lod.glass,
                                                                shared.lod.allowance_ms, sheet.budget.focus);
       bool more = false;
@@ -191,9 +208,7 @@ RasterOutcome raster_pictures(ViewerGfx& shared, Sheet& sheet, const ds::CardsSc
             raster_one(shared, card, list, std::max(list.width, 1.0f), std::max(list.height, 1.0f), s, bg, slots_used,
                        encoder, more);
         if (!ms) continue;
-        card.last_raster_ms = *ms;
-        card.rastered = list.generation;
-        card.resident = true;
+        mark_rastered(card, list, shared.images, *ms);
         ++out.cards;
         perf::count("raster, Mtexel", mtexel(card.panel.current.width, card.panel.current.height));
         if (auto line = slow_picture_line(i, card.panel.current.width, card.panel.current.height, card.panel.scale, *ms))
@@ -209,12 +224,10 @@ RasterOutcome raster_pictures(ViewerGfx& shared, Sheet& sheet, const ds::CardsSc
       auto it = std::find_if(shared.previews.begin(), shared.previews.end(), [&](const PreviewEntry& e) { return e.key == k.key; });
       if (it == shared.previews.end() || !k.body) continue;
       CardGpu& card = *it->gpu;
-      if (card.rastered == k.body->generation) continue;
+      if (picture_current(card, *k.body, shared.images)) continue;
       const std::optional<float> ms = raster_one(shared, card, *k.body, 1600, 960, 1.0f, bg, slots_used, encoder, preview_more);
       if (!ms) continue;
-      card.last_raster_ms = *ms;
-      card.rastered = k.body->generation;
-      card.resident = true;
+      mark_rastered(card, *k.body, shared.images, *ms);
       it->view = card.panel.current.sampled_view.get();
       it->resident = true;
       ++out.previews;
@@ -223,12 +236,12 @@ RasterOutcome raster_pictures(ViewerGfx& shared, Sheet& sheet, const ds::CardsSc
     if (out.previews > 0) out.preview_keys = sheet.preview_keys;
     // 5. More work pending.
     if (picture) {
-      const auto cs = candidates(sheet, scene, in, cam, in.flat_mode);
+      const auto cs = candidates(sheet, scene, in, cam, in.flat_mode, shared.images);
       out.more = sheet.budget.more || ds::budget::has_work(cs, true);
     }
     for (const PreviewEntry& e : shared.previews) {
       auto it = std::find_if(scene.keyed.begin(), scene.keyed.end(), [&](const ds::KeyedBody& k) { return k.key == e.key; });
-      if (it != scene.keyed.end() && it->body && e.gpu->rastered != it->body->generation) out.more = true;
+      if (it != scene.keyed.end() && it->body && !picture_current(*e.gpu, *it->body, shared.images)) out.more = true;
     }
     out.more = out.more || preview_more;
     out.phase_ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();

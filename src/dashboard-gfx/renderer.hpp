@@ -204,9 +204,12 @@ struct CardGpu {
   std::uint64_t key = 0;
   PanelGpu panel;
   std::array<RecordCache, 7> records;
-  // The picture path: the content revision last rastered (none: stale),
-  // the last raster's cost, whether the picture has been shown.
+  // The picture path: the content revision last rastered (none: stale)
+  // with the image table revision its pictures were drawn at (0 for
+  // content that draws none, `picture_images`), the last raster's cost,
+  // whether the picture has been shown.
   std::optional<std::uint64_t> rastered;
+  std::uint64_t rastered_images = 0;
   float last_raster_ms = 0;
   bool resident = false;
 };

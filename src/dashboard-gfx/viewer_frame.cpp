@@ -176,7 +176,6 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
                 in.cards.size());
   const DirectPipelines* pipes = shared.direct ? shared.direct->pipes.get() : nullptr;
   render_core::GlyphLadder* ladder = shared.direct ? shared.direct->ladder : nullptr;
-  const gpu::BindGroup atlas = ladder ? ladder->bind_group() : gpu::BindGroup{};
 
   for (auto& card : sheet.cards)
     for (RecordCache& r : card->records) r.used_this_frame = false;
@@ -209,6 +208,9 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
   std::vector<float> ring_fades(n, 0), pill_fades(n, 0);
   std::uint32_t rebuilt_now = 0;
   std::vector<BitmapKey> misses;
+  // The pictures a card's content paints (a hub tab's avatars) come from
+  // the image table.
+  const TableBitmaps bitmaps(&shared.images);
   for (std::size_t j = 0; j < n; ++j) {
     CardGpu& gpu_card = *sheet.cards[j];
     const CardInput& card = in.cards[j];
@@ -259,8 +261,8 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
       // A record whose placements an eviction freed is rebuilt outside the
       // cap and does not use up the cap's share of the frame.
       const bool evicted = rec.recorded && ladder && rec.atlas_generation != ladder->generation();
-      const Refresh res =
-          refresh_record(rec, direct_content(**body, rec.items), d, ladder, settings(r), allow, nullptr, misses);
+      const Refresh res = refresh_record(rec, pictured_content(**body, bitmaps, rec.items, rec.pictures), d, ladder,
+                                         settings(r), allow, &bitmaps, misses);
       stats.owed = stats.owed || rec.owed || res == Refresh::Deferred;
       if (r == 0) {
         if (res == Refresh::Rebuilt) {
@@ -310,7 +312,10 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
   const VigUniform vig = vignette_uniform(in, ch);
   d.write_buffer(sheet.vignette_uniform.get(), 0, &vig, sizeof vig);
 
-  // 8-9. The pass.
+  // 8-9. The pass. The atlas's bind group is taken after the refreshes: a
+  // record's first picture makes the colour atlas, and with it a new group
+  // (the old one showed the mask atlas where the colour atlas goes).
+  const gpu::BindGroup atlas = ladder ? ladder->bind_group() : gpu::BindGroup{};
   const gpu::ColorAttachment ca{.view = colour,
                                 .load = in.clear_stage ? gpu::LoadOp::Clear : gpu::LoadOp::Load,
                                 .store = gpu::StoreOp::Store,

@@ -30,8 +30,8 @@ void image_put(ImageTable& table, std::uint64_t key, std::shared_ptr<const Image
     }
   }
   payload.reset();
+  entry.serial = ++table.revision;
   table.images.insert_or_assign(key, std::move(entry));
-  ++table.revision;
 }
 
 void image_forget(ImageTable& table, render_core::ImageCache& cache, std::uint64_t key) {

@@ -27,6 +27,10 @@ struct ImageEntry {
   std::uint32_t tag = 0;
   // Fewer bytes than tag² × 4: drawn as missing, the bytes never read.
   bool missing = false;
+  // The table revision the put that made the entry left: a picture put
+  // again under its key is a new picture to the caches that keep one per
+  // put (the posed records' atlas, `picture_bitmap`).
+  std::uint64_t serial = 0;
 };
 
 struct ImageTable {

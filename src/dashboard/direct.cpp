@@ -352,7 +352,7 @@ RecordedContent record_content(docking::DashboardContent& content, const RecordP
   paint_mesh.clear();
   RecordedContent r;
   ui_paint::DrawLists lists;
-  paint_into(content, p, paint_mesh, lists, ui_paint::Rect{0, 0, w, h}, false);
+  paint_into(content, p, paint_mesh, lists, ui_paint::Rect{0, 0, w, h}, false, &r.images);
   runs_into(lists.text_runs, r.glyphs, r.texts);
   const auto [look_ref, look_value] = look_words(content);
   // The content's own items, the spotlight's shades first, then every
@@ -455,9 +455,12 @@ CutStats cut_recording(RecordedContent& content, DrawList& list, ui_paint::FillC
   list.base_glyphs = std::move(content.glyphs);
   list.base_texts = std::move(content.texts);
   list.extra_texts = std::move(content.extra_texts);
+  // The pictures are no fills of the cut: they are drawn over its pieces.
+  list.base_images = std::move(content.images);
   content.glyphs.clear();
   content.texts.clear();
   content.extra_texts.clear();
+  content.images.clear();
   list.width = content.width;
   list.height = content.height;
   list.look_ref = content.look_ref;

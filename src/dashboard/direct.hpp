@@ -126,6 +126,10 @@ struct RecordedContent {
   std::vector<DrawGlyph> glyphs;
   std::vector<DrawText> texts;        // the paint list's text runs
   std::vector<DrawText> extra_texts;  // the content's own text items
+  // A paint that drew pictures (a hub tab's avatars) keeps its layer
+  // shapes here as layer quads (`append_images`), for the cut's base
+  // images; without a picture they are in `vertices`.
+  std::vector<DrawImage> images;
   float width = 1, height = 1;
   std::uint64_t look_ref = 0;
   std::uint32_t look_value = 0;

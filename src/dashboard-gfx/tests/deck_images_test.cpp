@@ -3,7 +3,8 @@
 // lacks the tile, and the card is drawn again once it lands, but not for
 // another key's change when it draws no images), and the viewer's overlay
 // layers (the modal layer) and the flat dashboard (a hub tab's avatars in a
-// dashboard pane) draw theirs the same way.
+// dashboard pane) draw theirs the same way, and the cards on the stage draw
+// theirs through their pose, as bitmap ops of their content records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,16 +22,8 @@ namespace {
 namespace ds = dashboard_scene;
 constexpr std::uint64_t kAlex = 0xA1E7, kOther = 0x07E2;
 
-std::shared_ptr<const ImagePayload> tile(std::uint32_t side) {
-  auto p = std::make_shared<ImagePayload>();
-  p->tag = side;
-  p->bytes.assign(std::size_t(side) * side * 4, 0xC8);
-  return p;
-}
-
-ds::DrawImage photo(std::uint64_t key, float x, float y) {
-  return ds::DrawImage{key, {x, y, 36, 36}, {x, y, 36, 36}, {12, 12, 12, 12}, {1, 1, 1, 1}};
-}
+using testing::photo;
+std::shared_ptr<const ImagePayload> tile(std::uint32_t side) { return testing::photo_tile(side); }
 
 struct DeckImagesNoop : testing::ViewerGfxNoop {
   std::uint32_t record(const DeckInput& deck) {
@@ -145,6 +138,75 @@ TEST_F(DeckImagesNoop, TheFlatDashboardDrawsItsPhotosFromTheImageTable) {
   image_forget(shared->images, shared->image_cache, kAlex);
   frame(scene);
   EXPECT_EQ(sheet->flat_images_a.quads(), 1u) << "a forgotten tile is no longer drawn; the dot still is";
+}
+
+// The same dashboard's card on the stage (a hub tab in a pane) draws its
+// photos through the card's pose: bitmap ops of its content record, drawn
+// over its rects from the image table at the rung they are drawn at, each
+// before the fill painted over it. None while the table lacks the tile (the
+// fill beneath shows); the record is made again when the tile lands, goes,
+// or is put anew (and the new picture is drawn, not the old one's atlas
+// placement); a card that draws no photos is not made again for any of it.
+TEST_F(DeckImagesNoop, TheStagesCardsDrawTheirPhotosFromTheImageTable) {
+  testing::CylinderOptions o;
+  o.cards = 2;
+  ds::CardsScene scene = testing::cylinder_scene(o);
+  ds::DrawList with = testing::dashboard_list(0);
+  const ds::DrawImage dot{0, {130, 130, 10, 10}, {130, 130, 10, 10}, {5, 5, 5, 5}, {0, 0.6f, 0, 1}};
+  with.base_images = {photo(kAlex, 100, 100), dot};
+  scene.cards[0].layer0 = ds::Body::make(std::move(with));
+  auto content = [&](std::size_t card) -> const RecordCache& { return sheet->cards[card]->records[0]; };
+  // The content record's quads that lie on the box at x (its pieces, cut at
+  // the card's stations), all of `kind`; their count.
+  auto pieces = [&](float x, std::uint32_t kind) {
+    std::vector<const QuadInstance*> out;
+    for (const QuadInstance& q : content(0).quads)
+      if (q.bx[0] == x) {
+        EXPECT_EQ(q.kind, kind) << x;
+        out.push_back(&q);
+      }
+    return out;
+  };
+  auto first_index = [&](float x) {
+    const auto& qs = content(0).quads;
+    return std::find_if(qs.begin(), qs.end(), [&](const QuadInstance& q) { return q.bx[0] == x; }) - qs.begin();
+  };
+
+  frame(scene);
+  ASSERT_TRUE(content(0).recorded && content(1).recorded);
+  const std::uint64_t plain = content(1).bytes_uploaded;
+  EXPECT_TRUE(pieces(100, 2).empty()) << "no tile yet: the fill beneath shows";
+  EXPECT_FALSE(pieces(130, 0).empty()) << "the dot draws";
+
+  image_put(shared->images, kAlex, tile(40));
+  frame(scene);
+  const auto drawn = pieces(100, 2);
+  ASSERT_FALSE(drawn.empty()) << "the landed tile draws on the card";
+  const QuadInstance& q = *drawn.front();
+  EXPECT_EQ(q.bx[2], 36.0f);
+  EXPECT_EQ(q.bx[3], 36.0f);
+  EXPECT_EQ(q.color, 0xFFFFFFFFu) << "untinted, opaque";
+  EXPECT_EQ(q.radii[0], 12.0f);
+  EXPECT_GT(q.uv[2], 0) << "a colour-page placement";
+  EXPECT_EQ(q.uv[2], q.uv[3]);
+  const std::array<std::uint16_t, 4> landed{q.uv[0], q.uv[1], q.uv[2], q.uv[3]};
+  EXPECT_LT(first_index(100), first_index(130)) << "the dot after the photo, over it";
+  EXPECT_EQ(content(1).bytes_uploaded, plain) << "the card without photos is not made again";
+
+  image_put(shared->images, kAlex, testing::photo_tile(40, 0x30));
+  frame(scene);
+  const auto again = pieces(100, 2);
+  ASSERT_FALSE(again.empty());
+  EXPECT_NE((std::array<std::uint16_t, 4>{again.front()->uv[0], again.front()->uv[1], again.front()->uv[2],
+                                  again.front()->uv[3]}),
+            landed)
+      << "a photo put anew is drawn from its own placement";
+
+  image_forget(shared->images, shared->image_cache, kAlex);
+  frame(scene);
+  EXPECT_TRUE(pieces(100, 2).empty()) << "a forgotten tile is no longer drawn";
+  EXPECT_FALSE(pieces(130, 0).empty()) << "the dot still is";
+  EXPECT_EQ(content(1).bytes_uploaded, plain);
 }
 
 }  // namespace

@@ -114,6 +114,48 @@ TEST_F(PicturesNoop, SizeChangeMakesStaleAndPreviewsFollowRevisions) {
   EXPECT_EQ(out.previews, 1u);
 }
 
+// On the picture path a card's picture and a browser preview draw their
+// content's photos (a hub tab's avatars) from the image table as well, and
+// are rastered again when a photo lands or goes; a picture of content that
+// draws none is kept.
+TEST_F(PicturesNoop, PicturesFollowTheirContentsPhotos) {
+  constexpr std::uint64_t kSam = 0x5A3;
+  auto scene = picture_scene(2);
+  dashboard_scene::DrawList with = testing::dashboard_list(0, 800, 480, 5);
+  with.base_images = {testing::photo(kSam, 100, 100)};
+  scene.cards[0].layer0 = dashboard_scene::Body::make(dashboard_scene::DrawList(with));
+  dashboard_scene::KeyedBody preview;
+  preview.key = 900;
+  preview.words = {800, 480};
+  preview.body = dashboard_scene::Body::make(std::move(with));
+  scene.keyed.push_back(preview);
+  RasterOutcome out = raster(scene);
+  for (int i = 0; i < 4 && out.more; ++i) out = raster(scene);
+  out = raster(scene);
+  ASSERT_EQ(out.cards + out.previews, 0u) << "all fresh";
+  auto photo_drawn = [&](std::size_t slot) {
+    const auto& quads = shared->raster_slots.at(slot).quads;
+    return std::any_of(quads.begin(), quads.end(), [](const QuadInstance& q) { return q.bx[0] == 100 && q.kind == 2; });
+  };
+  EXPECT_FALSE(photo_drawn(0)) << "no tile yet";
+
+  image_put(shared->images, kSam, testing::photo_tile(40));
+  out = raster(scene);
+  EXPECT_EQ(out.cards, 1u) << "the card with the photo, not the other";
+  EXPECT_EQ(out.previews, 1u);
+  EXPECT_TRUE(photo_drawn(0)) << "the card's picture";
+  EXPECT_TRUE(photo_drawn(1)) << "the preview";
+  out = raster(scene);
+  EXPECT_EQ(out.cards + out.previews, 0u);
+  EXPECT_FALSE(out.more);
+
+  image_forget(shared->images, shared->image_cache, kSam);
+  out = raster(scene);
+  EXPECT_EQ(out.cards, 1u);
+  EXPECT_EQ(out.previews, 1u);
+  EXPECT_FALSE(photo_drawn(0)) << "a forgotten tile is no longer drawn";
+}
+
 TEST_F(PicturesNoop, WithoutTheDirectSetOnlyTheGhostFollows) {
   shared->direct.reset();
   auto scene = picture_scene(3);

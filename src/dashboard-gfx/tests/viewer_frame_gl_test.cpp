@@ -1,8 +1,10 @@
 // The viewer's frames on llvmpipe from hand-built scenes, compared with
 // their golden pictures in tests/data: twelve cards on the cylinder (bands, pills,
-// one selection ring, one card opening) and a dashboard's flat pass at 1:1.
+// one selection ring, one card opening) and a dashboard's flat pass at 1:1;
+// and a card's photo drawn over the fill beneath it, on both paths.
 #include <gtest/gtest.h>
 
+#include "dashboard-gfx/dashboard_frame.hpp"
 #include "dashboard-gfx/flat_pass.hpp"
 #include "dashboard-gfx/pictures.hpp"
 #include "dashboard-gfx/viewer_frame.hpp"
@@ -305,6 +307,63 @@ TEST_F(ViewerFrameGl, FlatGolden) {
     EXPECT_FALSE(stats.records_rebuilt);
     const auto frame = t.finish(std::move(enc));
     ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-gfx-flat.png");
+  }
+  EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
+}
+
+// A card's content with a photo over a crimson tile (a hub tab's avatar
+// over its bucket's fill), its tile already in the image table, drawn in
+// the card's first frame: on the direct path through the card's pose, on
+// the picture path into its picture. The photo (magenta here) covers the
+// tile, and is its own colours: the first picture of a record makes the
+// glyph atlas's colour page, and the frame draws from that page, not from
+// the group that stood for it before.
+TEST_F(ViewerFrameGl, ACardsPhotoCoversTheFillBeneathItInItsFirstFrame) {
+  const std::uint64_t errors = dev().error_count();
+  for (const bool picture : {false, true}) {
+    SCOPED_TRACE(picture ? "picture path" : "direct path");
+    ViewerGfx shared(dev(), kFormat, 4);
+    shared.ladder = render_core::GlyphLadder::spawn(dev(), test_fonts().setup(), 4096);
+    SettingsReports reports;
+    Sheet sheet(shared);
+    testing::CylinderOptions o;
+    o.cards = 1;
+    o.grid_columns = 1;
+    o.tilt = 0;
+    auto scene = testing::cylinder_scene(o);
+    dashboard_scene::DrawList content = testing::dashboard_list(0, 800, 480);
+    render_core::Mesh tile;
+    tile.push_quad({300, 160, 120, 120}, {30, 30, 30, 30}, testing::lin(0xC52A51));
+    for (const auto& v : tile.vertices) content.base_vertices.push_back(testing::dv(v));
+    content.base_images = {{7, {300, 160, 120, 120}, {300, 160, 120, 120}, {30, 30, 30, 30}, {1, 1, 1, 1}}};
+    scene.cards[0].layer0 = dashboard_scene::Body::make(std::move(content));
+    if (picture) {
+      scene.picture = 1;
+      scene.cards[0].raster = {1, 1024, 768, 1.0f};
+    }
+    auto magenta = std::make_shared<ImagePayload>();
+    magenta->tag = 40;
+    for (int i = 0; i < 40 * 40; ++i) magenta->bytes.insert(magenta->bytes.end(), {255, 0, 255, 255});
+    image_put(shared.images, 7, magenta);
+    testing::GlTarget t(dev(), kW, kH, 4, kFormat);
+    const BuilderContext ctx{dev(), t.msaa_view, t.depth_view, kW, kH};
+    ::testing::internal::CaptureStderr();
+    const DirectSetOutcome set = ensure_direct_set(shared, nullptr, true, false, reports);
+    ASSERT_TRUE(set.set_present);
+    auto enc = dev().create_command_encoder("card photo");
+    record_dashboard_frame(shared, sheet, scene, 0, ctx, enc, t.msaa_view, nullptr);
+    const auto frame = t.finish(std::move(enc));
+    ::testing::internal::GetCapturedStderr();
+    std::size_t photo = 0, fill = 0;
+    for (std::uint32_t y = 0; y < kH; ++y)
+      for (std::uint32_t x = 0; x < kW; ++x) {
+        const std::uint8_t* p = frame.at(x, y);
+        if (p[0] > 230 && p[1] < 40 && p[2] > 230) ++photo;
+        if (std::abs(p[0] - 0xC5) <= 12 && std::abs(p[1] - 0x2A) <= 12 && std::abs(p[2] - 0x51) <= 12) ++fill;
+      }
+    // The tile is about 60 px a side on the screen.
+    EXPECT_GT(photo, 2000u) << "the photo is drawn in its own colours";
+    EXPECT_LT(fill, 100u) << "the crimson beneath shows only at the photo's rim";
   }
   EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
 }

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <string>
 
 #include "dashboard-gfx/direct.hpp"
+#include "dashboard-gfx/frame.hpp"
 #include "dashboard-scene/scene.hpp"
 #include "render-core/mesh.hpp"
 #include "text-engine/buffer.hpp"
@@ -47,6 +49,21 @@ inline void text_glyphs(std::string_view text, float x, float y, float size, std
 inline std::array<float, 4> lin(std::uint32_t rgb, float a = 1) {
   auto c = [&](int shift) { return std::pow(static_cast<float>((rgb >> shift) & 0xFF) / 255.0f, 2.2f); };
   return {c(16), c(8), c(0), a};
+}
+
+// A person's photo as the render side receives it: a square tile of `side`
+// texels, every byte `value`.
+inline std::shared_ptr<const ImagePayload> photo_tile(std::uint32_t side, std::uint8_t value = 0xC8) {
+  auto p = std::make_shared<ImagePayload>();
+  p->tag = side;
+  p->bytes.assign(std::size_t(side) * side * 4, value);
+  return p;
+}
+
+// A 36 px photo of `key` at (x, y) as a recording names it, wholly shown,
+// with corner radius 12.
+inline ds::DrawImage photo(std::uint64_t key, float x, float y) {
+  return ds::DrawImage{key, {x, y, 36, 36}, {x, y, 36, 36}, {12, 12, 12, 12}, {1, 1, 1, 1}};
 }
 
 // A dashboard's recording: a light page with a header strip, four tiles

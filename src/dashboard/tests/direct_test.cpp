@@ -136,6 +136,60 @@ TEST(DirectRecording, APanesPicturesAreRecordedAsLayerQuads) {
   EXPECT_EQ(photo->colour[3], 1.0f);
 }
 
+// A pane's pictures (a hub tab's avatars) reach a card's cut as its body's
+// layer quads, however the cut runs (a card's as a job, the browser
+// preview's inline), while the fill beneath a photo stays in the cut
+// geometry; a dashboard that draws none carries no layer quads.
+TEST(CutRecording, APanesPicturesReachTheCutAsLayerQuads) {
+  Rec r;
+  docking::testing::Fixture f;
+  const docking::PanelId a = f.add("a");
+  f.settle();
+  constexpr std::uint64_t kSam = 0x5A3;
+  auto keys = [](const DrawList& list) {
+    std::vector<std::uint64_t> out;
+    for (const DrawImage& im : list.base_images) out.push_back(im.image);
+    return out;
+  };
+  auto job = [&] {
+    CutRequest req;
+    render_core::Mesh mesh;
+    req.content = record_content(f.pane, r.painter, 1016, 616, 1.0f, 0, mesh, 3, nullptr);
+    req.sequence = 3;
+    req.scale = 1.0f;
+    return run_cut_job(std::move(req)).first;
+  };
+  auto inline_cut = [&] {
+    render_core::Mesh mesh;
+    DrawList list;
+    record_cut_inline(f.pane, r.painter, 1016, 616, 1.0f, 0, mesh, list, false);
+    return list;
+  };
+
+  const CutResult plain = job();
+  EXPECT_TRUE(plain.body->base_images.empty());
+  const std::size_t plain_vertices = plain.body->base_vertices.size() + plain.body->cut_vertices.size();
+  EXPECT_TRUE(inline_cut().base_images.empty());
+
+  f.fake(a).photo = kSam;
+  const CutResult pictured = job();
+  ASSERT_EQ(keys(*pictured.body), std::vector<std::uint64_t>{kSam}) << "the photo is drawn from the image table";
+  const DrawImage& photo = pictured.body->base_images[0];
+  const docking::Rect at = f.rect_of(a);
+  EXPECT_EQ(photo.rect[2], 30.0f);
+  EXPECT_EQ(photo.rect[3], 30.0f);
+  EXPECT_GE(photo.rect[0], at.x) << "inside the panel, where the pane painted it";
+  EXPECT_GE(photo.rect[1], at.y);
+  EXPECT_LE(photo.rect[0] + 30, at.x + at.width);
+  EXPECT_LE(photo.rect[1] + 30, at.y + at.height);
+  EXPECT_EQ(photo.visible, photo.rect);
+  EXPECT_EQ(photo.radii, (std::array<float, 4>{10, 10, 10, 10}));
+  EXPECT_EQ(photo.colour[3], 1.0f);
+  EXPECT_GT(pictured.body->base_vertices.size() + pictured.body->cut_vertices.size(), plain_vertices)
+      << "the tile's fill beneath the photo is cut with the rest";
+  EXPECT_EQ(keys(inline_cut()), std::vector<std::uint64_t>{kSam}) << "the browser preview's cut keeps it too";
+}
+
 TEST(CutRecording, SparesRecycleAndCutsLandInSinks) {
   Rec r;
   docking::testing::Fixture f;
