@@ -154,6 +154,23 @@ Browser::Browser(text_engine::FontSystem& font_system)
   rebuild_rows();
 }
 
+// What `set_listing_aside` keeps of the user's listing.
+struct Browser::AsideListing {
+  std::vector<BrowserRow> rows;
+  std::optional<std::string> selected;
+  bool just_mine = false;
+  SortColumn sort_column = SortColumn::Name;
+  bool ascending = true;
+  table::ViewState view;
+  float scroll_y = 0, scroll_x = 0;
+  std::optional<std::pair<std::string, float>> revealed;
+  bool strip_collapsed = false;
+  float strip_size = 0, strip_fit = 0;
+  VersionsList versions;
+  std::optional<std::pair<std::string, std::uint32_t>> requested;
+  std::deque<BrowserAction> actions;
+};
+
 Browser::~Browser() = default;
 Browser::Browser(Browser&&) = default;
 
@@ -184,6 +201,54 @@ void Browser::set_listing(std::vector<BrowserRow> rows) {
   rebuild_rows();
   sync_versions();
 }
+
+void Browser::set_listing_aside() {
+  if (aside_) return;
+  strip_.end_drag();
+  aside_ = std::make_unique<AsideListing>(AsideListing{std::move(rows_), std::move(selected_), just_mine_,
+                                                       sort_column_, ascending_, list.view, list.scroll_y.offset,
+                                                       list.scroll_x.offset, std::move(revealed_), strip_.collapsed(),
+                                                       strip_.size, strip_fit_, std::move(versions), std::move(requested_),
+                                                       std::exchange(actions_, {})});
+  // The rows that borrow the drawer start from its defaults: the user's
+  // closed groups, dragged columns, scroll, sort and "just show mine" are
+  // theirs, not the samples'.
+  rows_.clear();
+  selected_.reset();
+  just_mine_ = false;
+  sort_column_ = SortColumn::Name;
+  ascending_ = true;
+  list.view = table::ViewState();
+  list.scroll_y.offset = list.scroll_x.offset = 0;
+  revealed_.reset();
+  requested_.reset();
+  versions = VersionsList();
+}
+
+void Browser::take_listing_back() {
+  if (!aside_) return;
+  AsideListing kept = std::move(*std::exchange(aside_, nullptr));
+  cancel_pointer_state();
+  just_mine_ = kept.just_mine;
+  sort_column_ = kept.sort_column;
+  ascending_ = kept.ascending;
+  selected_ = std::move(kept.selected);
+  list.view = std::move(kept.view);
+  strip_.set_collapsed(kept.strip_collapsed);
+  strip_.set_size(kept.strip_size);
+  strip_fit_ = kept.strip_fit;
+  versions = std::move(kept.versions);
+  requested_ = std::move(kept.requested);
+  actions_ = std::move(kept.actions);
+  // The rows' grid is built again from the rows; the scroll and the reveal
+  // mark come back after it, so the list stands where the user left it.
+  set_listing(std::move(kept.rows));
+  list.scroll_y.offset = kept.scroll_y;
+  list.scroll_x.offset = kept.scroll_x;
+  revealed_ = std::move(kept.revealed);
+}
+
+void Browser::drop_listing_aside() { aside_.reset(); }
 
 void Browser::insert_search_text(std::string_view text) { search.insert_text(text); }
 

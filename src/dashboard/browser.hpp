@@ -170,6 +170,20 @@ class Browser {
   const std::optional<ui_paint::Rect>& status_rect() const { return status_rect_; }
   void set_versions(std::string_view id, std::vector<VersionRow> versions);
   void select_by_id(std::string_view id);
+  // The gallery's samples borrow the drawer: `set_listing_aside` keeps the
+  // user's own listing as the drawer shows it (its rows, the selection, the
+  // sort and "just show mine", the list's scroll, groups and dragged
+  // columns, the Versions strip open or collapsed at its size, the versions
+  // it holds, the actions not yet taken), and `take_listing_back` gives it
+  // back as it was, dropping whatever the samples left (their actions
+  // included). The search field stays the user's throughout. A second
+  // set-aside keeps the first; taking back with nothing aside does nothing.
+  // `drop_listing_aside` forgets it (a new user's listing must never be
+  // given another's).
+  void set_listing_aside();
+  void take_listing_back();
+  void drop_listing_aside();
+  bool listing_aside() const { return aside_ != nullptr; }
 
   // --- Input.
   void step_selection(int step);
@@ -305,6 +319,8 @@ class Browser {
   std::vector<std::pair<bool, std::string>> order_;
   std::optional<std::pair<std::string, std::uint32_t>> requested_;
   std::deque<BrowserAction> actions_;
+  struct AsideListing;  // browser.cpp
+  std::unique_ptr<AsideListing> aside_;
   std::string status_line_;
   std::optional<ui_paint::Rect> status_rect_;
   // The list's columns fitted to the list's width (see `fit_list_widths`):

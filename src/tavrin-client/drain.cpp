@@ -501,8 +501,10 @@ class ViewerDrainWindow final : public DrainWindow {
     v_.sync_view_toggles(root.grid);
     // 6. The user's theme.
     apply_theme(app_, user_theme(settings.theme), "damage");
-    // 7. The drawer closed on an empty listing.
+    // 7. The drawer closed on an empty listing; a listing the gallery set
+    // aside was the old user's.
     v_.browser.set_open(false);
+    v_.browser.drop_listing_aside();
     v_.browser.set_listing({});
   }
   bool gallery() const override { return client(app_, "gallery").gallery; }

@@ -127,7 +127,11 @@ namespace {
 void gallery_off(ClientApp& c, ClientRoot* root, RootDashboards* main) {
   c.gallery = false;
   if (main) {
-    main->viewer().browser.set_open(false);
+    dashboard::Browser& b = main->viewer().browser;
+    b.set_open(false);
+    // The user's own listing comes back as they left it: the rows, the
+    // selection, the list's scroll and the Versions strip, open or not.
+    b.take_listing_back();
     main->viewer().chrome_dirty = true;
   }
   // Only the gallery's own ask is closed: one that arrived meanwhile stays.
@@ -146,6 +150,9 @@ void gallery_on(ClientApp& c, ClientRoot* root, RootDashboards* main) {
     // their rows as the user left them.
     bind_live_previews(v.browser_previews, std::nullopt, std::nullopt);
     dashboard::Browser& b = v.browser;
+    // The samples borrow the drawer: the user's listing waits aside, as it
+    // is, for the gallery's end.
+    b.set_listing_aside();
     b.set_open(true);
     b.set_listing(gallery_rows());
     b.select_by_id("g-1");

@@ -300,5 +300,102 @@ TEST_F(BrowserTest, VersionBookkeeping) {
   EXPECT_EQ(drain(b), (std::vector<BrowserAction>{{Kind::Open, "d-1", 0}}));
 }
 
+// The listing set aside while other rows borrow the drawer (the gallery's
+// samples) comes back as the user left it: rows, selection, sort, "just
+// show mine", the groups they closed and the columns they dragged, the
+// list's scroll and its reveal, the Versions strip open or collapsed at its
+// size with the versions it held, and the actions not yet taken; whatever
+// the borrowed rows did to any of them is gone.
+TEST_F(BrowserTest, AListingSetAsideComesBackAsTheUserLeftIt) {
+  struct Case {
+    const char* name;
+    bool strip_expanded;
+  };
+  for (const Case c : {Case{"the strip open", true}, Case{"the strip collapsed", false}}) {
+    auto held = std::make_unique<Browser>(test_fonts());
+    Browser& x = *held;
+    x.set_listing(listing());
+    x.apply_grid_event(TableEvent{TableEvent::HeaderClicked{"Owner"}});
+    x.list.view.set_expanded("Yours", false);
+    x.list.view.set_width("Owner", 150);
+    x.set_strip_expanded(c.strip_expanded);
+    x.select_by_id("d-5");
+    if (c.strip_expanded) {
+      ASSERT_EQ(drain(x), (std::vector<BrowserAction>{{Kind::LoadVersions, "d-5", 0}})) << c.name;
+      x.set_versions("d-5", {VersionRow{std::nullopt, "Chloé", "a", 1, false}, VersionRow{std::nullopt, "Chloé", "b", 2, false}});
+    }
+    x.list.scroll_y.offset = 37;
+    x.open_selected();  // not yet taken when the drawer is borrowed
+    const std::vector<std::string> order = ids(x);
+    const table::KeySet collapsed = x.list.view.collapsed_keys();
+
+    x.set_listing_aside();
+    EXPECT_TRUE(x.listing_aside());
+    EXPECT_TRUE(drain(x).empty()) << c.name << ": the user's action went to the borrowed rows";
+    // The borrowed drawer starts from its defaults.
+    EXPECT_FALSE(x.selected()) << c.name;
+    EXPECT_TRUE(x.list.view.collapsed_keys().empty()) << c.name;
+    EXPECT_FALSE(x.list.view.width("Owner")) << c.name;
+    EXPECT_EQ(x.sort_column(), Browser::SortColumn::Name) << c.name;
+    EXPECT_EQ(x.list.scroll_y.offset, 0) << c.name;
+    // The borrowed rows, as the gallery shows its samples.
+    x.set_listing({row("g-1", "Sample", "Ana", true), row("g-2", "Other", "Ben", false)});
+    x.select_by_id("g-1");
+    x.set_strip_expanded(true);
+    x.set_versions("g-1", {VersionRow{std::nullopt, "Ana", "x", 9, false}});
+    x.apply_grid_event(TableEvent{TableEvent::HeaderClicked{"Name"}});
+    x.set_just_mine(true);
+    x.list.view.set_expanded("Yours", true);
+    x.list.scroll_y.offset = 200;
+
+    x.take_listing_back();
+    EXPECT_FALSE(x.listing_aside());
+    EXPECT_EQ(x.rows().size(), listing().size()) << c.name;
+    EXPECT_EQ(ids(x), order) << c.name;
+    EXPECT_EQ(x.selected(), std::optional<std::string>("d-5")) << c.name;
+    EXPECT_EQ(x.list.view.selected(), std::optional<std::string>("Shared with you\x1f" "d-5")) << c.name;
+    EXPECT_EQ(x.sort_column(), Browser::SortColumn::Owner) << c.name;
+    EXPECT_FALSE(x.just_mine()) << c.name;
+    EXPECT_EQ(x.list.view.collapsed_keys(), collapsed) << c.name;
+    EXPECT_EQ(x.list.view.width("Owner"), std::optional<float>(150)) << c.name;
+    EXPECT_EQ(x.list.scroll_y.offset, 37) << c.name;
+    EXPECT_EQ(x.strip_expanded(), c.strip_expanded) << c.name;
+    EXPECT_EQ(x.versions.dashboard, c.strip_expanded ? "d-5" : "") << c.name;
+    EXPECT_EQ(x.versions.row_count(), c.strip_expanded ? 2u : 0u) << c.name;
+    EXPECT_EQ(x.versions.latest, c.strip_expanded ? 2u : 0u) << c.name;
+    // The user's pending Open comes back; the samples' version request
+    // does not reach the host.
+    EXPECT_EQ(drain(x), (std::vector<BrowserAction>{{Kind::Open, "d-5", 0}})) << c.name;
+    x.sync_search();
+    EXPECT_TRUE(drain(x).empty()) << c.name << ": the versions held were asked for again";
+  }
+}
+
+// One listing waits aside at a time: a second set-aside keeps the first,
+// taking back with nothing aside leaves the drawer as it is, and a listing
+// dropped (a new user's drawer) never comes back.
+TEST_F(BrowserTest, OnlyTheFirstListingSetAsideComesBackAndADroppedOneNever) {
+  b.select_by_id("d-1");
+  b.set_listing_aside();
+  b.set_listing({row("g-1", "Sample", "Ana", true)});
+  b.select_by_id("g-1");
+  b.set_listing_aside();  // the samples are not the user's listing
+  b.take_listing_back();
+  EXPECT_EQ(b.rows().size(), listing().size());
+  EXPECT_EQ(b.selected(), std::optional<std::string>("d-1"));
+  b.take_listing_back();  // nothing aside
+  EXPECT_EQ(b.rows().size(), listing().size());
+  EXPECT_EQ(b.selected(), std::optional<std::string>("d-1"));
+
+  b.set_listing_aside();
+  b.drop_listing_aside();
+  EXPECT_FALSE(b.listing_aside());
+  b.set_listing({row("n-1", "New user's", "Ida", true)});
+  b.take_listing_back();
+  ASSERT_EQ(b.rows().size(), 1u);
+  EXPECT_EQ(b.rows()[0].id, "n-1");
+  EXPECT_FALSE(b.selected());
+}
+
 }  // namespace
 }  // namespace dashboard

@@ -45,6 +45,7 @@
 #include "ui-paint/testing/golden.hpp"
 #include "mock_client_run.hpp"
 #include "control-host/tabs/host_exchange.hpp"
+#include "dashboard-persist/workspace.hpp"
 #include "tavrin-client/drain.hpp"
 #include "ui-paint/testing/null_paint.hpp"
 #include "user_run.hpp"
@@ -506,6 +507,87 @@ TEST_F(BrowserRun, AtSizeLTheColumnTitlesAndCellsGrowAsTheNamesDo) {
                                    << keep(*at_m, "browser-at-m.png") << ", " << keep(*at_l, "browser-at-l.png");
   }
 }
+
+// The size the workspace keeps for the user, read as the program reads it
+// at its start (none while there is no record).
+std::optional<std::string> kept_size(const fs::path& dir) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir / "data", ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename() != "workspace.json") continue;
+    if (auto r = dashboard_persist::workspace::read_record(it->path())) return r->size;
+  }
+  return std::nullopt;
+}
+
+// The Dashboards window's size once it has taken the one its size setting
+// gives it (some frames after it shows), or what it kept when it never did
+// within `limit`.
+std::optional<Geometry> browser_size_when(const ProgramOnDisplay& run, const std::string& id, int width, int height,
+                                          std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::optional<Geometry> g = run.geometry(id);
+  while (!(g && g->width == width && g->height == height) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(100ms);
+    g = run.geometry(id);
+  }
+  return g;
+}
+
+// L chosen in one run and the program quit by its close button; started
+// again on the same data folder it restores L from the workspace, and the
+// Dashboards window (B) opens at L's 1040 x 650, as it does when L is chosen
+// in Settings, and shows what it shows then (docs/browser-size-large.png).
+// Without a window manager and under openbox: the restored size reaches the
+// window while it is still hidden, before a window manager maps it.
+class SizeRestoredRun : public BrowserRun, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    BrowserRun::SetUp();
+    if (IsSkipped()) return;
+    if (GetParam() && (!tavrin_client::user_run::have_tool("openbox") || !tavrin_client::user_run::have_tool("xprop")))
+      GTEST_SKIP() << "needs openbox and xprop";
+  }
+};
+
+TEST_P(SizeRestoredRun, SizeLKeptFromTheLastRunOpensTheDashboardsWindowAsLChosenDoes) {
+  constexpr int kCloseX = 1575, kCloseY = 23;
+  {
+    ProgramOnDisplay first(dir_, GetParam());
+    const auto main = boot(first);
+    ASSERT_TRUE(main.has_value());
+    choose_size_l(first, *main);
+    if (HasFatalFailure()) return;
+    first.click(*main, kCloseX, kCloseY);
+    ASSERT_TRUE(first.wait_log("close flow complete -- exiting", 30s)) << first.log();
+  }
+  ASSERT_EQ(kept_size(dir_), std::optional<std::string>("L")) << "the first run did not keep L";
+
+  // The second start reopens the dashboards the first left on the cylinder
+  // (no first run's opening line): their cards drawn, the first draws'
+  // warm-up ends.
+  ProgramOnDisplay run(dir_, GetParam());
+  const auto main = boot(run, "[render] warm-up done");
+  ASSERT_TRUE(main.has_value());
+  ASSERT_TRUE(holds_keys(run, main_)) << "the main window never took the keys";
+  run.key("b");
+  const std::string browser = run.wait_window("^Dashboards$", 10s);
+  ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
+  const auto at = browser_size_when(run, browser, 1040, 650, 10s);
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(at->width, 1040) << "the Dashboards window kept M's size at the L restored";
+  EXPECT_EQ(at->height, 650) << "the Dashboards window kept M's size at the L restored";
+  if (HasFailure()) return;
+  rest_on_foot(run, *at);
+  const auto listed = [](const Shot& s) { return tavrin_client::user_run::browser_row_drawn(s, 329); };
+  const auto shot = settled_when(run, *at, listed, 20s);
+  ASSERT_TRUE(shot && listed(*shot)) << "the list is not drawn at L";
+  expect_picture(*shot, "browser-size-large.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, SizeRestoredRun, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Openbox" : "NoWindowManager";
+                         });
 
 TEST_F(BrowserRun, TheMainWindowShowsItsEmptyStateOnceItsLastPaneIsDraggedIntoAPopOut) {
   ProgramOnDisplay run(dir_, false);

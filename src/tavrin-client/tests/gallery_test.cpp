@@ -163,6 +163,49 @@ TEST_F(GalleryToggle, OnShowsTheSamplesAndTheDialogOffPutsThemAway) {
   EXPECT_EQ(app.roots[0].redraw_reasons.size(), 2u);
 }
 
+// Leaving the gallery gives the drawer back to the user's own listing as
+// they left it: the rows, the selection, the list's scroll and the Versions
+// strip open or collapsed (the samples scroll their list to their
+// selection and open the strip for its nine versions).
+TEST_F(GalleryToggle, LeavingItGivesBackTheUsersOwnListingAsTheyLeftIt) {
+  const auto row = [](const char* id, const char* name, bool mine) {
+    dashboard::BrowserRow r;
+    r.id = id;
+    r.name = name;
+    r.owner_label = mine ? "Ana Ruiz" : "Ben Okafor";
+    r.mine = mine;
+    r.latest = 1;
+    return r;
+  };
+  for (const bool strip_open : {true, false}) {
+    dashboard::Browser& b = viewer->browser;
+    b.set_listing({row("d-1", "Risk", true), row("d-2", "FX Desk", true), row("d-3", "PM Overview", false)});
+    b.set_strip_expanded(strip_open);
+    b.select_by_id("d-1");
+    if (strip_open) b.set_versions("d-1", {dashboard::VersionRow{std::nullopt, "Ana Ruiz", "2024-03-05 14:07", 1, false}});
+    ASSERT_EQ(b.versions.dashboard, "d-1");
+    b.list.scroll_y.offset = 0;
+    const std::string versions_of = b.versions.dashboard;
+    const std::size_t versions = b.versions.row_count();
+    ::testing::internal::CaptureStderr();
+    toggle_gallery(app, 0);
+    ASSERT_EQ(b.selected(), std::optional<std::string>("g-1"));
+    b.list.scroll_y.offset = 84;  // the samples' list scrolled to their selection
+    toggle_gallery(app, 0);
+    ::testing::internal::GetCapturedStderr();
+    const char* when = strip_open ? "the strip open" : "the strip collapsed";
+    ASSERT_EQ(b.rows().size(), 3u) << when;
+    EXPECT_EQ(b.rows()[0].id, "d-1") << when;
+    EXPECT_EQ(b.selected(), std::optional<std::string>("d-1")) << when;
+    EXPECT_EQ(b.list.scroll_y.offset, 0) << when;
+    EXPECT_EQ(b.strip_expanded(), strip_open) << when;
+    EXPECT_EQ(b.versions.dashboard, versions_of) << when;
+    EXPECT_EQ(b.versions.row_count(), versions) << when;
+    EXPECT_FALSE(b.is_open()) << when;
+    main().prompt.take_result();
+  }
+}
+
 // The samples take the drawer: the browser's live preview ("Load data")
 // gives up the build pool, and is no longer live. The dashboards on the
 // cards (and the one open flat) keep their tabs on the pool, and with them

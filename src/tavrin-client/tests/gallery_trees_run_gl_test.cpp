@@ -9,10 +9,16 @@
 //    by a click on its caret: after Y and Y the pane shows that group still
 //    closed and every other one still open.
 //
+// And the Dashboards window (B) as the user left it before the gallery,
+// whose samples borrow the browser's drawer: opened again after Y and Y it
+// shows the user's own listing as it was, the selection, the list's scroll
+// and the Versions strip open or collapsed (GalleryListingRun).
+//
 // Skipped without Xvfb, xdotool or xwd.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -34,6 +40,9 @@ using tavrin_client::user_run::kCardY;
 using tavrin_client::user_run::ProgramOnDisplay;
 using tavrin_client::user_run::Shot;
 using tavrin_client::user_run::UserRunTest;
+using tavrin_client::user_run::browser_row_selected;
+using tavrin_client::user_run::kRiskRowX;
+using tavrin_client::user_run::kRiskRowY;
 
 // In the 1600 x 900 main window: the front card of the cylinder; once Risk
 // is open flat, the Limits pane's rows and the caret of its Equity group; a
@@ -185,6 +194,140 @@ TEST_F(GalleryTreesRun, OpeningAndLeavingTheGalleryLeavesTheTreesAsTheUserLeftTh
   ASSERT_TRUE(flat_dialog.has_value());
   ASSERT_TRUE(open_and_leave_gallery(run, *main, *flat_dialog, "flat"));
   expect_shows_again(run, rows, *flat_before, "flat", "the open dashboard's trees changed with the gallery");
+}
+
+// In the 900 x 560 Dashboards window: the Versions strip's collapse caret
+// (on its header, under the list), PM Overview's row once the list has
+// scrolled it whole into view (the last row, over the strip grown for its
+// two versions), the search field's band (its caret blinks) and the
+// preview's picture area.
+constexpr int kStripCaretX = 565, kStripCaretY = 365, kCollapsedCaretY = 498;
+constexpr int kLastRowY = 292;
+constexpr Geometry kSearchBand{0, 30, 900, 40};
+constexpr Geometry kPreviewArea{602, 186, 286, 179};
+
+bool inside(const Geometry& g, int x, int y) { return x >= g.x && y >= g.y && x < g.x + g.width && y < g.y + g.height; }
+
+// The pixels of two pictures of the Dashboards window that differ by 30 or
+// more, outside the search field's band; inside the preview's picture area
+// only those that differ by more than 120 (a scaled-down preview drawn again
+// may land its glyphs a level or two otherwise, a different dashboard's
+// differs wholly).
+std::size_t listing_changed(const Shot& a, const Shot& b) {
+  if (a.width != b.width || a.height != b.height) return std::size_t(a.width) * a.height;
+  std::size_t n = 0;
+  for (int y = 0; y < int(a.height); ++y)
+    for (int x = 0; x < int(a.width); ++x) {
+      if (inside(kSearchBand, x, y)) continue;
+      const Shot::Px p = a.at(x, y), q = b.at(x, y);
+      const int d = std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+      if (d >= (inside(kPreviewArea, x, y) ? 120 : 30)) ++n;
+    }
+  return n;
+}
+
+class GalleryListingRun : public GalleryTreesRun {
+ protected:
+  // Whether window `id` holds the keys, waiting a while for it.
+  bool holds_keys(ProgramOnDisplay& run, const std::string& id) {
+    for (int i = 0; i < 100 && !id.empty(); ++i) {
+      if (run.focus() == id) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  // The Dashboards window at `at` once `ready` holds and it has stood still
+  // for a second and a half, the pointer resting on its foot.
+  std::optional<Shot> browser_settled(ProgramOnDisplay& run, const Geometry& at,
+                                      const std::function<bool(const Shot&)>& ready) {
+    rest_on_foot(run, at);
+    const auto shown = capture_area_when(run, at, ready, 20s);
+    if (!(shown && ready(*shown))) return shown;
+    return capture_settled(run, at);
+  }
+  // The user leaves the Dashboards window as `before` shows it (Escape), goes
+  // through the gallery (Y and Y in the main window) and opens the window
+  // again (B): it shows `before` again, or the failure says how it differs.
+  void leave_through_the_gallery_and_back(ProgramOnDisplay& run, const Geometry& main, const std::string& browser,
+                                          const Shot& before, const std::string& name) {
+    ASSERT_TRUE(holds_keys(run, browser)) << "the Dashboards window never took the keys";
+    run.key("Escape");
+    for (int i = 0; i < 100 && !run.window("^Dashboards$").empty(); ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(run.window("^Dashboards$").empty()) << "Escape left the Dashboards window open";
+    run.move(main.x + kRestX, main.y + kRestY);
+    const auto dialog_area = capture_settled(run, part(main, kDialog));
+    ASSERT_TRUE(dialog_area.has_value());
+    ASSERT_TRUE(open_and_leave_gallery(run, main, *dialog_area, name));
+    // The gallery's dialog gone, B once the main window has the keys back.
+    const auto gone = capture_area_when(run, part(main, kDialog), [&](const Shot& s) { return changed(*dialog_area, s) < 200; }, 20s);
+    ASSERT_TRUE(gone && changed(*dialog_area, *gone) < 200) << "the gallery's dialog stayed";
+    ASSERT_TRUE(holds_keys(run, main_)) << "the main window never took the keys back";
+    run.key("b");
+    const std::string again = run.wait_window("^Dashboards$", 10s);
+    ASSERT_FALSE(again.empty()) << "B opened no Dashboards window after the gallery\n" << run.log();
+    const auto at = run.geometry(again);
+    ASSERT_TRUE(at.has_value());
+    const auto as_before = [&](const Shot& s) { return listing_changed(s, before) == 0; };
+    const auto after = browser_settled(run, *at, as_before);
+    ASSERT_TRUE(after.has_value());
+    if (as_before(*after)) return;
+    ADD_FAILURE() << "the Dashboards window after the gallery is not as the user left it: "
+                  << listing_changed(*after, before) << " pixels differ; " << keep(before, name + "-before.png")
+                  << " and " << keep(*after, name + "-after.png");
+  }
+};
+
+// Three listings the user leaves, each the Dashboards window's listing after
+// the gallery as before it: Risk selected in the list at its top over the
+// Versions strip (the samples' list stood scrolled down to their selection,
+// over a strip grown for nine versions); Risk with the strip collapsed by its
+// caret; PM Overview, the last row, with the strip open again (the list
+// scrolled it whole into view over the strip grown for its two versions).
+TEST_F(GalleryListingRun, LeavingTheGalleryGivesBackTheUsersOwnListingAsTheyLeftIt) {
+  ProgramOnDisplay run(dir_, false);
+  const auto main = boot(run);
+  ASSERT_TRUE(main.has_value());
+  const auto opened = browser_on_risk(run);
+  ASSERT_TRUE(opened.has_value());
+  const Geometry bg = opened->at;
+  ASSERT_EQ(bg.width, 900) << "the window's marks are those of its 900 x 560";
+
+  // Risk selected, the list at its top over the strip.
+  const auto strip_open = [](const Shot& s) {
+    return browser_row_selected(s, kRiskRowY) && dark_pixels(s, 12, 355, 60, 20) > 20;
+  };
+  const auto open_strip = browser_settled(run, bg, strip_open);
+  ASSERT_TRUE(open_strip && strip_open(*open_strip)) << "no Versions strip under the list";
+  leave_through_the_gallery_and_back(run, *main, opened->id, *open_strip, "risk");
+  if (HasFatalFailure()) return;
+
+  // The strip collapsed (the window where it opened again).
+  const std::string browser = run.window("^Dashboards$");
+  const auto at = run.geometry(browser);
+  ASSERT_TRUE(at.has_value());
+  run.click(*at, kStripCaretX, kStripCaretY);
+  const auto collapsed = [&](const Shot& s) {
+    return browser_row_selected(s, kRiskRowY) && changed(s, *open_strip) > 2000;
+  };
+  const auto risk = browser_settled(run, *at, collapsed);
+  ASSERT_TRUE(risk && collapsed(*risk)) << "the caret did not collapse the Versions strip"
+                                        << (risk ? "; " + keep(*risk, "not-collapsed.png") : std::string());
+  leave_through_the_gallery_and_back(run, *main, browser, *risk, "risk-collapsed");
+  if (HasFatalFailure()) return;
+
+  // The strip open again by its caret, then Down to Flow Monitor and PM
+  // Overview.
+  const auto back = run.geometry(browser);
+  ASSERT_TRUE(back.has_value());
+  run.click(*back, kStripCaretX, kCollapsedCaretY);
+  ASSERT_TRUE(holds_keys(run, browser)) << "the Dashboards window never took the keys";
+  run.key("Down");
+  run.key("Down");
+  const auto last = [](const Shot& s) { return browser_row_selected(s, kLastRowY); };
+  const auto pm = browser_settled(run, *back, last);
+  ASSERT_TRUE(pm && last(*pm)) << "PM Overview did not show selected over the strip"
+                               << (pm ? "; " + keep(*pm, "pm-not-selected.png") : std::string());
+  leave_through_the_gallery_and_back(run, *main, browser, *pm, "last-row");
 }
 
 }  // namespace gallery_trees_run_test
