@@ -313,6 +313,37 @@ class ProgramOnDisplay {
     in >> id;
     return id;
   }
+  // Waits until window `id` holds the keys: a window just opened, raised or
+  // clicked takes them from the window manager (or the program, without
+  // one) some frames later, and a key sent before goes to the window that
+  // had them. Whether it did within `limit`.
+  bool wait_focus(const std::string& id, std::chrono::milliseconds limit = 20s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!id.empty()) {
+      if (focus() == id) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  // Key `name` (as xdotool names keys) pressed in window `id`, once that
+  // window holds the keys; false, and nothing sent, when it never did.
+  bool key_in(const std::string& id, const std::string& name) const {
+    if (!wait_focus(id)) return false;
+    key(name);
+    return true;
+  }
+  // Waits until window `id` is mapped and viewable (a click sent before it
+  // is lands on whatever lies beneath); whether it was within `limit`.
+  bool wait_shown(const std::string& id, std::chrono::milliseconds limit = 20s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!id.empty()) {
+      if (run_tool(display(), {"xwininfo", "-id", id}).out.find("IsViewable") != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
 
  private:
   fs::path dir_;

@@ -120,9 +120,12 @@ class UserRunTest : public ::testing::Test {
   // when B opened none, or Risk did not show selected, with the picture
   // kept).
   std::string open_browser_on_risk(ProgramOnDisplay& run) {
-    run.key("b");
-    const std::string browser = run.wait_window("^Dashboards$", 5s);
-    if (browser.empty()) return browser;
+    if (!run.key_in(main_, "b")) {
+      ADD_FAILURE() << "the main window never took the keys (focus " << run.focus() << ")";
+      return {};
+    }
+    const std::string browser = run.wait_window("^Dashboards$", 20s);
+    if (browser.empty() || !run.wait_shown(browser)) return {};
     const auto bg = run.geometry(browser);
     if (!bg) return {};
     const auto drawn = [](const Shot& s) { return browser_row_drawn(s, kRiskRowY); };
@@ -161,8 +164,8 @@ class UserRunTest : public ::testing::Test {
   // The Dashboards window opened with B; its geometry (none when B opened
   // no window).
   std::optional<Geometry> browser_window(ProgramOnDisplay& run) {
-    run.key("b");
-    const std::string browser = run.wait_window("^Dashboards$", 10s);
+    EXPECT_TRUE(run.key_in(main_, "b")) << "the main window never took the keys (focus " << run.focus() << ")";
+    const std::string browser = run.wait_window("^Dashboards$", 20s);
     EXPECT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
     if (browser.empty()) return std::nullopt;
     std::this_thread::sleep_for(1500ms);
