@@ -20,9 +20,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "program_run.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -86,6 +88,22 @@ bool chrome_alike(const Shot& a, const Shot& b) {
 class StageLinesUserRun : public UserRunTest {
  protected:
   StageLinesUserRun() : UserRunTest("stage-lines-user-run") {}
+  // Whether the band of a picture of the window reads as docs/<name>, the
+  // unsteady parts painted over in both, every channel within 3: a line
+  // fading in (its pill's inset already opaque over the stage, its text
+  // still light) does not. While the pictures are being retaken: whether
+  // the band is as the reading before showed it.
+  static std::function<bool(const Shot&)> band_reads(const std::string& name, std::vector<UnsteadyArea> unsteady) {
+    return [golden = ui_paint_testing::docs_picture(name), unsteady = std::move(unsteady),
+            last = std::optional<Shot>()](const Shot& window) mutable {
+      Shot band = cut(window, 0, kBandY, int(window.width), kBandHeight);
+      if (!ui_paint_testing::updating_goldens()) return same_as_picture(band, golden, unsteady);
+      for (const UnsteadyArea& a : unsteady) tavrin_client::program_run::blank(band.rgba, band.width, band.height, a);
+      const bool same = last && last->rgba == band.rgba;
+      last = std::move(band);
+      return same;
+    };
+  }
   // The band of `window` against docs/<name>, `unsteady` painted over.
   void expect_band(const Shot& window, const std::string& name, std::vector<UnsteadyArea> unsteady) {
     const Shot band = cut(window, 0, kBandY, int(window.width), kBandHeight);
@@ -102,11 +120,16 @@ TEST_F(StageLinesUserRun, TheHelpLineStandsClearOfTheRailAndTheTogglesAndReads) 
   // The picture to compare with once the chrome's frames have landed.
   const auto before = capture_area_steady(run, *g, chrome_alike);
   ASSERT_TRUE(before.has_value());
-  run.key("F12");
+  ASSERT_TRUE(run.key_in(main_, "F12")) << "the main window never took the keys (focus " << run.focus() << ")";
   // The backing under the lines, right of the rail, above the toggles: its
-  // top inset, over the first line.
+  // top inset, over the first line; the reading taken once the lines read
+  // whole on it (the backing shows opaque before its text has faded in).
   const auto backed = [](const Shot& s) { return panel_white(s, 100, 801, 800, 2); };
-  const auto shown = capture_area_when(run, *g, backed);
+  // The first line's frame rate, timings and GPU name change from run to
+  // run, and with them where the backing ends.
+  const std::vector<UnsteadyArea> unsteady{{88, 27, 1512, 18}, {996, 22, 604, 46}};
+  const auto reads = band_reads("help-line.png", unsteady);
+  const auto shown = capture_area_when(run, *g, [&](const Shot& s) { return backed(s) && reads(s); });
   ASSERT_TRUE(shown.has_value());
   if (!backed(*shown)) keep(*shown, "no-help-line.png");
   ASSERT_TRUE(backed(*shown)) << "no help line on its backing above the toggles";
@@ -114,9 +137,7 @@ TEST_F(StageLinesUserRun, TheHelpLineStandsClearOfTheRailAndTheTogglesAndReads) 
       << "the help line covers the avatar chip";
   EXPECT_EQ(differing(*before, *shown, kTogglesX, kTogglesY, kTogglesWidth, kTogglesHeight), 0u)
       << "the help line covers the view toggles";
-  // The first line's frame rate, timings and GPU name change from run to
-  // run, and with them where the backing ends.
-  expect_band(*shown, "help-line.png", {{88, 27, 1512, 18}, {996, 22, 604, 46}});
+  expect_band(*shown, "help-line.png", unsteady);
 }
 
 TEST_F(StageLinesUserRun, CtrlSWithNothingChosenSaysSoOverTheStage) {
@@ -128,14 +149,17 @@ TEST_F(StageLinesUserRun, CtrlSWithNothingChosenSaysSoOverTheStage) {
   const auto before = capture_area_steady(run, *g, chrome_alike);
   ASSERT_TRUE(before.has_value());
   // The pill centred over the stage above the toggles, once wholly opaque:
-  // its inset above the text.
+  // its inset above the text; the reading taken once its text reads whole
+  // too (the inset shows opaque before the text has faded in).
   const auto pill = [](const Shot& s) { return panel_white(s, 770, 808, 140, 4); };
+  const auto reads = band_reads("stage-notice.png", {});
+  const auto whole = [&](const Shot& s) { return pill(s) && reads(s); };
   std::optional<Shot> shown;
   // It shows for a few seconds: a loaded machine may read the screen after
   // it faded, and then the key is pressed again.
-  for (int attempt = 0; attempt < 4 && !(shown && pill(*shown)); ++attempt) {
-    run.key("ctrl+s");
-    shown = capture_area_when(run, *g, pill, 2s);
+  for (int attempt = 0; attempt < 4 && !(shown && whole(*shown)); ++attempt) {
+    ASSERT_TRUE(run.key_in(main_, "ctrl+s")) << "the main window never took the keys (focus " << run.focus() << ")";
+    shown = capture_area_when(run, *g, whole, 2s);
   }
   ASSERT_TRUE(shown.has_value());
   if (!pill(*shown)) keep(*shown, "no-notice.png");
@@ -155,7 +179,7 @@ TEST_F(StageLinesUserRun, CtrlSOnAChosenCardWithoutChangesSaysSoOverTheStage) {
   ASSERT_TRUE(before.has_value());
   // Right chooses the card after the front one and the ring turns it to
   // the front; the user reads the cards at rest before saving.
-  run.key("Right");
+  ASSERT_TRUE(run.key_in(main_, "Right")) << "the main window never took the keys (focus " << run.focus() << ")";
   constexpr int kCardsX = 300, kCardsY = 120, kCardsWidth = 1000, kCardsHeight = 520;
   std::optional<Shot> last = before;
   const auto at_rest = [&](const Shot& s) {
@@ -167,15 +191,17 @@ TEST_F(StageLinesUserRun, CtrlSOnAChosenCardWithoutChangesSaysSoOverTheStage) {
   const auto rested = capture_area_when(run, *g, at_rest);
   ASSERT_TRUE(rested.has_value() && at_rest(*rested)) << "the ring did not come to rest after Right";
   const auto pill = [](const Shot& s) { return panel_white(s, 770, 808, 140, 4); };
+  const auto reads = band_reads("stage-notice-clean.png", {});
+  const auto whole = [&](const Shot& s) { return pill(s) && reads(s); };
   std::optional<Shot> shown;
   // The notice shows for under three seconds, wholly opaque for a little
   // over two: the screen is read from the press on, for longer than the
   // notice lives, so the next press comes only once the one before has
   // gone. A loaded machine may draw too few frames of it or read the
-  // screen too seldom to catch it opaque: then the key is pressed again.
-  for (int attempt = 0; attempt < 5 && !(shown && pill(*shown)); ++attempt) {
-    run.key("ctrl+s");
-    shown = capture_area_when(run, *g, pill, 3s);
+  // screen too seldom to catch it whole: then the key is pressed again.
+  for (int attempt = 0; attempt < 5 && !(shown && whole(*shown)); ++attempt) {
+    ASSERT_TRUE(run.key_in(main_, "ctrl+s")) << "the main window never took the keys (focus " << run.focus() << ")";
+    shown = capture_area_when(run, *g, whole, 3s);
     ASSERT_TRUE(run.wait_log("[persist] 'FX Desk' is clean -- nothing to save", 5s, std::size_t(attempt) + 1))
         << run.log();
   }
