@@ -98,6 +98,27 @@ std::size_t changed(const Shot& a, const Shot& b, int x, int y, int w, int h) {
   return n;
 }
 
+// The window's picture once `ready` holds and the screen has stood still
+// over the whole window for a second (five readings alike, 250 ms apart):
+// on a busy machine two readings alike can both fall inside one late frame
+// of a fade (the selection moving from row to row), and a picture compared
+// with the documentation's must not catch it. The last reading when that
+// never came within `limit`.
+std::optional<Shot> settled_when(const ProgramOnDisplay& run, const Geometry& g,
+                                 const std::function<bool(const Shot&)>& ready, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::optional<Shot> last = capture_area(run.display(), g);
+  int alike = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (last && ready(*last) && alike >= 4) return last;
+    std::this_thread::sleep_for(250ms);
+    std::optional<Shot> next = capture_area(run.display(), g);
+    alike = last && next && changed(*last, *next, 0, 0, int(next->width), int(next->height)) == 0 ? alike + 1 : 0;
+    last = std::move(next);
+  }
+  return last;
+}
+
 class BrowserRun : public UserRunTest {
  protected:
   BrowserRun() : UserRunTest("browser-run") {}
@@ -176,10 +197,11 @@ TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsI
     return tavrin_client::user_run::browser_row_selected(s, kRiskRowY) && preview_colours(s) > 150 &&
            upper_colours(s) > 60;
   };
-  const auto rendered = capture_area_when(
+  // The reading compared is taken once the window has stood still over
+  // it.
+  const auto rendered = settled_when(
       run, *bg, [&](const Shot& s) { return shows_preview(s) && area_as_in(s, "browser-preview.png", area); }, 40s);
-  std::this_thread::sleep_for(1500ms);
-  const auto before = capture_area(run.display(), *bg);
+  const auto& before = rendered;
   ASSERT_TRUE(before.has_value());
   const std::size_t drawn = preview_colours(*before);
   EXPECT_TRUE(rendered && shows_preview(*rendered)) << "no rendered preview of the selected Risk within 40 s";
@@ -197,11 +219,10 @@ TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsI
 
   // "Load data": the preview becomes the live one and its data views fill in.
   run.click(*bg, bg->width - kAreaRight - 30, kLoadDataY);
-  std::this_thread::sleep_for(500ms);
-  run.move(bg->x + 400, bg->y + bg->height - 20);
+  rest_on_foot(run, *bg);
   // The data views fill in as their queries answer; the picture is taken
-  // once the area shows them filled in.
-  const auto filled = capture_area_when(
+  // once the area shows them filled in and the window has stood still.
+  const auto filled = settled_when(
       run, *bg,
       [&](const Shot& s) {
         return changed(*before, s, ax, kAreaY, kAreaWidth, kAreaHeight) > 500 &&
@@ -210,8 +231,7 @@ TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsI
       40s);
   EXPECT_TRUE(filled && changed(*before, *filled, ax, kAreaY, kAreaWidth, kAreaHeight) > 500)
       << "Load data changed nothing in the preview within 40 s";
-  std::this_thread::sleep_for(1000ms);
-  const auto after = capture_area(run.display(), *bg);
+  const auto& after = filled;
   ASSERT_TRUE(after.has_value());
   const std::size_t moved = changed(*before, *after, ax, kAreaY, kAreaWidth, kAreaHeight);
   EXPECT_GT(moved, 500u) << "Load data changed nothing in the preview (" << moved << " pixels); "
@@ -253,11 +273,16 @@ TEST_F(BrowserRun, TheListKeepsItsGroupsTheArrowsWalkItAsShownAndASearchThatLeav
     EXPECT_TRUE(ok) << what << (shot ? "; " + keep(*shot, std::string(what) + ".png") : std::string());
     return ok;
   };
+  const auto key = [&](const char* name) {
+    EXPECT_TRUE(run.key_in(opened->id, name)) << "the Dashboards window never took the keys (focus " << run.focus()
+                                               << ")";
+  };
   // Down from Risk, the last of "Yours": the first shared row under it.
-  run.key("Down");
+  key("Down");
   selected_at(kFlowRowY, "down-from-risk");
-  run.key("Up");
-  run.key("Up");
+  key("Up");
+  selected_at(kRiskRowY, "up-once");
+  key("Up");
   selected_at(kFxDeskRowY, "up-twice");
   // A sort by name the other way keeps "Yours" at the top.
   const auto ascending = capture_area(run.display(), *bg);
@@ -276,6 +301,7 @@ TEST_F(BrowserRun, TheListKeepsItsGroupsTheArrowsWalkItAsShownAndASearchThatLeav
   // A search that leaves no row: the list says so where its first row would
   // be, and the preview pane shows no dashboard.
   rest_on_foot(run, *bg);
+  ASSERT_TRUE(run.wait_focus(opened->id)) << "the Dashboards window never took the keys (focus " << run.focus() << ")";
   run_tool(run.display(), {"xdotool", "type", "--delay", "60", "zzz"});
   // The preview pane's title (the dashboard's name at its top).
   const int ax = bg->width - kAreaRight - kAreaWidth;
@@ -307,27 +333,6 @@ int selected_lines(const Shot& s) {
   return lines;
 }
 
-// The window's picture once `ready` holds and the screen has stood still
-// over the whole window for a second (five readings alike, 250 ms apart):
-// on a busy machine two readings alike can both fall inside one late frame
-// of a fade (the selection moving from row to row), and a picture compared
-// with the documentation's must not catch it. The last reading when that
-// never came within `limit`.
-std::optional<Shot> settled_when(const ProgramOnDisplay& run, const Geometry& g,
-                                 const std::function<bool(const Shot&)>& ready, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  std::optional<Shot> last = capture_area(run.display(), g);
-  int alike = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    if (last && ready(*last) && alike >= 4) return last;
-    std::this_thread::sleep_for(250ms);
-    std::optional<Shot> next = capture_area(run.display(), g);
-    alike = last && next && changed(*last, *next, 0, 0, int(next->width), int(next->height)) == 0 ? alike + 1 : 0;
-    last = std::move(next);
-  }
-  return last;
-}
-
 // PM Overview's two versions listed: the strip has grown for them, and the
 // versions' column titles stand a row higher than for one version (a
 // selection still on Risk, its one version listed, leaves that line blank).
@@ -340,9 +345,16 @@ TEST_F(BrowserRun, DownToTheLastRowKeepsItWholeInViewOnceItsVersionsGrowTheStrip
   ASSERT_TRUE(opened.has_value());
   const Geometry bg = opened->at;
   rest_on_foot(run, bg);
-  // Risk, the last of "Yours", then Flow Monitor and PM Overview.
-  run.key("Down");
-  run.key("Down");
+  // Risk, the last of "Yours", then Flow Monitor and PM Overview, each
+  // press once the window holds the keys and the one before shows.
+  ASSERT_TRUE(run.key_in(opened->id, "Down")) << "the Dashboards window never took the keys (focus " << run.focus()
+                                               << ")";
+  const auto on_flow = [](const Shot& s) { return tavrin_client::user_run::browser_row_selected(s, kFlowRowY); };
+  const auto flow = capture_area_when(run, bg, on_flow, 10s);
+  ASSERT_TRUE(flow && on_flow(*flow)) << "Down from Risk did not select Flow Monitor"
+                                      << (flow ? "; " + keep(*flow, "not-on-flow.png") : std::string());
+  ASSERT_TRUE(run.key_in(opened->id, "Down")) << "the Dashboards window never took the keys (focus " << run.focus()
+                                               << ")";
   // Once the screen is steady: PM Overview's two versions listed (the
   // second one's date under the first) and the strip grown for them.
   const auto listed = [&](const Shot& s) {
@@ -355,15 +367,6 @@ TEST_F(BrowserRun, DownToTheLastRowKeepsItWholeInViewOnceItsVersionsGrowTheStrip
   EXPECT_GE(band, 40) << "the selected row shows " << band << " of its lines; " << keep(*shot, "last-row.png");
   expect_picture(*shot, "browser-last-row.png", std::nullopt, {{std::uint32_t(bg.width - kAreaRight - kAreaWidth), kAreaY,
                                                                  kAreaWidth, kAreaHeight}});
-}
-
-// Whether window `id` holds the keys, waiting a while for it.
-bool holds_keys(ProgramOnDisplay& run, const std::string& id) {
-  for (int i = 0; i < 100 && !id.empty(); ++i) {
-    if (run.focus() == id) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
 }
 
 // Down to the last row (the list scrolls as the Versions strip grows for PM
@@ -381,18 +384,21 @@ TEST_F(BrowserRun, UpBackToTheFirstRowShowsItsGroupsTitleWhole) {
   ASSERT_TRUE(at_open.has_value());
   const Shot yours = group_label(*at_open);
   ASSERT_GT(dark_pixels(yours, 0, 0, kGroupLabelW, kGroupLabelH), 20u) << "no \"Yours\" over the list";
-  ASSERT_TRUE(holds_keys(run, opened->id)) << "the Dashboards window never took the keys";
+  const auto key = [&](const char* name) {
+    ASSERT_TRUE(run.key_in(opened->id, name)) << "the Dashboards window never took the keys (focus " << run.focus()
+                                               << ")";
+  };
   // Down to PM Overview, its two versions listed: the list has scrolled.
-  run.key("Down");
-  run.key("Down");
+  key("Down");
+  key("Down");
   const auto down = settled_when(run, bg, two_versions_listed, 20s);
   ASSERT_TRUE(down.has_value());
   ASSERT_GT(changed(group_label(*down), yours, 0, 0, kGroupLabelW, kGroupLabelH), 20u)
       << "the list did not scroll for the last row; " << keep(*down, "down.png");
   // Up three rows, to FX Desk, seen selected where it stood at the start.
-  run.key("Up");
-  run.key("Up");
-  run.key("Up");
+  key("Up");
+  key("Up");
+  key("Up");
   const auto up = settled_when(
       run, bg, [](const Shot& s) { return tavrin_client::user_run::browser_row_selected(s, kFxDeskRowY); }, 20s);
   ASSERT_TRUE(up.has_value());
@@ -457,7 +463,7 @@ void choose_size_l(ProgramOnDisplay& run, const Geometry& main) {
   };
   const auto grown = capture_area_when(run, main, [&](const Shot& s) { return white(s) > 250; }, 10s);
   ASSERT_TRUE(grown && white(*grown) > 250) << "Settings did not take L";
-  run.key("Escape");
+  ASSERT_TRUE(run.key_in(run.window("^dashboard "), "Escape")) << "the main window never took the keys";
   ASSERT_TRUE(capture_area_when(run, main, [&](const Shot& s) { return white(s) < 10; }, 10s).has_value());
 }
 
@@ -476,15 +482,13 @@ TEST_F(BrowserRun, AtSizeLTheColumnTitlesAndCellsGrowAsTheNamesDo) {
   const auto at_m = capture_area_when(run, *m_at, listed, 10s);
   ASSERT_TRUE(at_m && listed(*at_m)) << "the list is not drawn at M";
   const std::string m_window = run.window("^Dashboards$");
-  ASSERT_TRUE(holds_keys(run, m_window)) << "the Dashboards window never took the keys";
-  run.key("Escape");
+  ASSERT_TRUE(run.key_in(m_window, "Escape")) << "the Dashboards window never took the keys";
   for (int i = 0; i < 50 && !run.window("^Dashboards$").empty(); ++i) std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(run.window("^Dashboards$").empty()) << "Escape left the Dashboards window open";
   // At L, in the window grown for it.
   choose_size_l(run, *main);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(holds_keys(run, main_)) << "the main window never took the keys back";
-  run.key("b");
+  ASSERT_TRUE(run.key_in(main_, "b")) << "the main window never took the keys back";
   const std::string browser = run.wait_window("^Dashboards$", 10s);
   ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window at L";
   std::optional<Geometry> l_at;
@@ -568,8 +572,7 @@ TEST_P(SizeRestoredRun, SizeLKeptFromTheLastRunOpensTheDashboardsWindowAsLChosen
   ProgramOnDisplay run(dir_, GetParam());
   const auto main = boot(run, "[render] warm-up done");
   ASSERT_TRUE(main.has_value());
-  ASSERT_TRUE(holds_keys(run, main_)) << "the main window never took the keys";
-  run.key("b");
+  ASSERT_TRUE(run.key_in(main_, "b")) << "the main window never took the keys";
   const std::string browser = run.wait_window("^Dashboards$", 10s);
   ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
   const auto at = browser_size_when(run, browser, 1040, 650, 10s);
@@ -595,7 +598,6 @@ TEST_F(BrowserRun, TheMainWindowShowsItsEmptyStateOnceItsLastPaneIsDraggedIntoAP
   ASSERT_TRUE(g.has_value());
   const std::string satellite = pop_out_first_pane(run, *g);
   ASSERT_FALSE(satellite.empty()) << "the pop-out opened no window\n" << run.log();
-  std::this_thread::sleep_for(2500ms);
   const auto sg = run.geometry(satellite);
   ASSERT_TRUE(sg.has_value());
   drag_other_pane_into(run, *g, *sg);
@@ -604,12 +606,14 @@ TEST_F(BrowserRun, TheMainWindowShowsItsEmptyStateOnceItsLastPaneIsDraggedIntoAP
   // then the pointer goes off both windows' controls.
   ASSERT_GT(sg->x, g->x + 420) << "the pop-out covers the main window's left part";
   run.click(*g, 400, 700);
-  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(run.wait_focus(main_)) << "the click left the main window without the keys (focus " << run.focus()
+                                     << ")";
   run.move(g->x + 1500, g->y + 850);
-  std::this_thread::sleep_for(1500ms);
-  const auto shot = capture_area(run.display(), *g);
+  // The empty dashboard's words in the middle of the stage, read once the
+  // window stands still.
+  const auto words = [](const Shot& s) { return dark_pixels(s, 700, 440, 200, 40) > 40u; };
+  const auto shot = settled_when(run, *g, words, 20s);
   ASSERT_TRUE(shot.has_value());
-  // The empty dashboard's words in the middle of the stage.
   EXPECT_GT(dark_pixels(*shot, 700, 440, 200, 40), 40u)
       << "the main window is blank after its last pane left; " << keep(*shot, "emptied.png");
   expect_picture(*shot, "main-window-emptied.png");
