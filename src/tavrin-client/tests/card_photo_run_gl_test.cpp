@@ -63,7 +63,7 @@ TEST_F(CardPhotoRun, ACardShowsThePhotosOfAHubTabInItsPanes) {
   // screen shows the last one took.
   std::optional<Shot> cylinder;
   for (int press = 0; press < 3 && !(cylinder && !dashboard_open(*cylinder)); ++press) {
-    run.key("Escape");
+    ASSERT_TRUE(run.key_in(main_, "Escape")) << "the main window never took the keys (focus " << run.focus() << ")";
     cylinder = capture_when(run, main_, [](const Shot& s) { return !dashboard_open(s); }, 5s);
   }
   ASSERT_TRUE(cylinder && !dashboard_open(*cylinder))
@@ -85,7 +85,7 @@ TEST_F(CardPhotoRun, ACardShowsThePhotosOfAHubTabInItsPanes) {
   expect_screen_picture(run, *g, kFrontCard, "card-hub-tab-photos.png", "card-hub-tab-photos.png");
 
   // The same card in the grid (G), top left.
-  run.key("g");
+  ASSERT_TRUE(run.key_in(main_, "g")) << "the main window never took the keys (focus " << run.focus() << ")";
   const auto grid = capture_when(run, main_, [](const Shot& s) { return tile_drawn(s, kGridSam); }, 20s);
   ASSERT_TRUE(grid && tile_drawn(*grid, kGridSam))
       << "G showed no grid with Risk's card and Sam Lee on it; " << (grid ? keep(*grid, "no-grid.png") : std::string());

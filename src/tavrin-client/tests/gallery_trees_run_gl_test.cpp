@@ -102,12 +102,10 @@ class GalleryTreesRun : public UserRunTest {
   static Geometry part(const Geometry& main, const Geometry& area) {
     return {main.x + area.x, main.y + area.y, area.width, area.height};
   }
-  // The main window holds the keys (they go to the window that has them).
-  bool main_has_keys(ProgramOnDisplay& run) {
-    for (int i = 0; i < 100; ++i) {
-      if (run.focus() == main_) return true;
-      std::this_thread::sleep_for(100ms);
-    }
+  // Key `name` in the main window, once it holds the keys (they go to the
+  // window that has them).
+  bool main_key(ProgramOnDisplay& run, const std::string& name) {
+    if (run.key_in(main_, name)) return true;
     ADD_FAILURE() << "the main window never took the keys (focus " << run.focus() << ")";
     return false;
   }
@@ -117,8 +115,7 @@ class GalleryTreesRun : public UserRunTest {
   // showed.
   bool open_and_leave_gallery(ProgramOnDisplay& run, const Geometry& main, const Shot& before_dialog,
                               const std::string& name) {
-    if (!main_has_keys(run)) return false;
-    run.key("y");
+    if (!main_key(run, "y")) return false;
     const Geometry dialog = part(main, kDialog);
     const auto shown = [&](const Shot& s) { return changed(before_dialog, s) > 2000; };
     const auto up = capture_area_when(run, dialog, shown, 20s);
@@ -131,8 +128,7 @@ class GalleryTreesRun : public UserRunTest {
       ADD_FAILURE() << "the gallery did not say it is on\n" << run.log();
       return false;
     }
-    run.key("y");
-    return true;
+    return main_key(run, "y");
   }
   // Waits for the screen at `area` to show `want` again, and says how it
   // differs when it does not (the picture kept as `name`).
@@ -228,14 +224,6 @@ std::size_t listing_changed(const Shot& a, const Shot& b) {
 
 class GalleryListingRun : public GalleryTreesRun {
  protected:
-  // Whether window `id` holds the keys, waiting a while for it.
-  bool holds_keys(ProgramOnDisplay& run, const std::string& id) {
-    for (int i = 0; i < 100 && !id.empty(); ++i) {
-      if (run.focus() == id) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
   // The Dashboards window at `at` once `ready` holds and it has stood still
   // for a second and a half, the pointer resting on its foot.
   std::optional<Shot> browser_settled(ProgramOnDisplay& run, const Geometry& at,
@@ -250,8 +238,7 @@ class GalleryListingRun : public GalleryTreesRun {
   // again (B): it shows `before` again, or the failure says how it differs.
   void leave_through_the_gallery_and_back(ProgramOnDisplay& run, const Geometry& main, const std::string& browser,
                                           const Shot& before, const std::string& name) {
-    ASSERT_TRUE(holds_keys(run, browser)) << "the Dashboards window never took the keys";
-    run.key("Escape");
+    ASSERT_TRUE(run.key_in(browser, "Escape")) << "the Dashboards window never took the keys";
     for (int i = 0; i < 100 && !run.window("^Dashboards$").empty(); ++i) std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(run.window("^Dashboards$").empty()) << "Escape left the Dashboards window open";
     run.move(main.x + kRestX, main.y + kRestY);
@@ -261,8 +248,7 @@ class GalleryListingRun : public GalleryTreesRun {
     // The gallery's dialog gone, B once the main window has the keys back.
     const auto gone = capture_area_when(run, part(main, kDialog), [&](const Shot& s) { return changed(*dialog_area, s) < 200; }, 20s);
     ASSERT_TRUE(gone && changed(*dialog_area, *gone) < 200) << "the gallery's dialog stayed";
-    ASSERT_TRUE(holds_keys(run, main_)) << "the main window never took the keys back";
-    run.key("b");
+    ASSERT_TRUE(run.key_in(main_, "b")) << "the main window never took the keys back";
     const std::string again = run.wait_window("^Dashboards$", 10s);
     ASSERT_FALSE(again.empty()) << "B opened no Dashboards window after the gallery\n" << run.log();
     const auto at = run.geometry(again);
@@ -320,9 +306,8 @@ TEST_F(GalleryListingRun, LeavingTheGalleryGivesBackTheUsersOwnListingAsTheyLeft
   const auto back = run.geometry(browser);
   ASSERT_TRUE(back.has_value());
   run.click(*back, kStripCaretX, kCollapsedCaretY);
-  ASSERT_TRUE(holds_keys(run, browser)) << "the Dashboards window never took the keys";
-  run.key("Down");
-  run.key("Down");
+  ASSERT_TRUE(run.key_in(browser, "Down")) << "the Dashboards window never took the keys";
+  ASSERT_TRUE(run.key_in(browser, "Down")) << "the Dashboards window never took the keys";
   const auto last = [](const Shot& s) { return browser_row_selected(s, kLastRowY); };
   const auto pm = browser_settled(run, *back, last);
   ASSERT_TRUE(pm && last(*pm)) << "PM Overview did not show selected over the strip"

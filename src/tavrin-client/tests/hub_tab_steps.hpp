@@ -87,7 +87,7 @@ inline std::optional<Shot> open_hub_tab_in_alerts(ProgramOnDisplay& run, const G
   // that did not open is asked again).
   std::optional<Shot> menu;
   for (int attempt = 0; attempt < 3 && !(menu && menu_open(*menu)); ++attempt) {
-    std::this_thread::sleep_for(500ms);
+    capture_steady([&] { return capture(run.display(), main); }, same_pixels, 10s);
     run.click(g, kStripMenuX, kStripMenuY);
     menu = capture_when(run, main, menu_open, 5s);
   }

@@ -37,12 +37,10 @@ using namespace std::chrono_literals;
 using namespace tavrin_client::user_run;
 
 // Where a 1600 x 900 main window draws them: the rail's AI and Studio
-// entries; the settings dialog's Done button (its blue fill); the Studio's
-// Run tab; in the Run section, the first two agents' names (Invoice Triage
+// entries; the Studio's Run tab; in the Run section, the first two agents' names (Invoice Triage
 // and Receipts) and, from the point a right click opens an agent's menu
 // at, its "Review with AI".
 constexpr int kRailX = 42, kRailAiY = 280, kRailStudioY = 530;
-constexpr int kDoneX = 915, kDoneY = 558;
 constexpr int kRunTabX = 832;
 constexpr int kFirstAgentX = 180, kFirstAgentY = 135;
 constexpr int kSecondAgentX = 164, kSecondAgentY = 159;
@@ -77,18 +75,6 @@ double agreeing(const Shot& a, const Shot& b) {
   return double(same) / double(std::size_t(a.width) * a.height);
 }
 
-// The blue fill of a button (the settings dialog's Done) around (x, y) of
-// a picture of the main window's rectangle.
-bool blue_button(const Shot& s, int x, int y) {
-  std::size_t n = 0;
-  for (int dy = 0; dy < 14; ++dy)
-    for (int dx = 0; dx < 50; ++dx) {
-      const Shot::Px p = s.at(x + dx, y + dy);
-      if (p.r < 40 && std::abs(p.g - 95) <= 20 && std::abs(p.b - 205) <= 20) ++n;
-    }
-  return n > 400;
-}
-
 // A file name for a picture of the window titled `pattern` (its anchors
 // and anything but letters dropped).
 std::string picture_name(const std::string& what, const std::string& pattern) {
@@ -106,18 +92,9 @@ class RaisedWindowRun : public UserRunTest, public ::testing::WithParamInterface
     if (IsSkipped()) return;
     if (GetParam() && (!have_tool("openbox") || !have_tool("xprop"))) GTEST_SKIP() << "needs openbox and xprop";
   }
-  // Waits for the keys to reach `window`; whether they did.
-  bool keys_on(ProgramOnDisplay& run, const std::string& window) {
-    for (int i = 0; i < 100 && run.focus() != window; ++i) std::this_thread::sleep_for(100ms);
-    return run.focus() == window;
-  }
   // Settings on the rail, and once its dialog shows, its "Teams & people…".
   void teams_from_settings(ProgramOnDisplay& run, const Geometry& main) {
-    run.click(main, kRailSettingsX, kRailSettingsY);
-    const auto dialog = capture_area_when(run, main, [](const Shot& s) { return blue_button(s, kDoneX, kDoneY); }, 10s);
-    EXPECT_TRUE(dialog && blue_button(*dialog, kDoneX, kDoneY))
-        << "the settings dialog did not show" << (dialog ? "; " + keep(*dialog, "no-settings.png") : std::string());
-    run.click(main, kTeamsButtonX, kTeamsButtonY);
+    if (open_settings(run, main)) run.click(main, kTeamsButtonX, kTeamsButtonY);
   }
   // A right click on the Run section's agent drawn at (x, y), once the list
   // shows it; then, once its menu shows, the menu's "Review with AI".
@@ -177,7 +154,7 @@ TEST_P(RaisedWindowRun, AWindowTurnedToAgainComesForwardAndIsDrawn) {
     w.open();
     const std::string id = run.wait_window(w.window, 15s);
     ASSERT_FALSE(id.empty()) << "the window did not open\n" << run.log();
-    ASSERT_TRUE(keys_on(run, id)) << "the window opened without the keys";
+    ASSERT_TRUE(run.wait_focus(id)) << "the window opened without the keys";
     const auto at = run.geometry(id);
     ASSERT_TRUE(at.has_value());
     // The window's own picture, once its frames have landed.
@@ -185,7 +162,7 @@ TEST_P(RaisedWindowRun, AWindowTurnedToAgainComesForwardAndIsDrawn) {
         capture_area_steady(run, *at, [](const Shot& a, const Shot& b) { return agreeing(a, b) > 0.995; });
     ASSERT_TRUE(shown.has_value());
     w.cover();
-    ASSERT_TRUE(keys_on(run, main_)) << "the click on the main window left it the keys";
+    ASSERT_TRUE(run.wait_focus(main_)) << "the click on the main window left it the keys";
     // What the main window put over it, once steady and unlike the window.
     const auto covered = capture_area_steady(run, *at, [&](const Shot& a, const Shot& b) {
       return agreeing(a, b) > 0.995 && agreeing(a, *shown) < 0.97;
@@ -196,7 +173,7 @@ TEST_P(RaisedWindowRun, AWindowTurnedToAgainComesForwardAndIsDrawn) {
     ASSERT_GT(telling, 2000u) << "the main window hides too little of the window to tell; "
                               << keep(*covered, picture_name("covered-", w.window));
     w.again(*at);
-    ASSERT_TRUE(keys_on(run, id)) << "turned to again, the window did not come forward with the keys";
+    ASSERT_TRUE(run.wait_focus(id)) << "turned to again, the window did not come forward with the keys";
     const auto drawn = [&](const Shot& s) { return showing(s, *shown, *covered) > 0.9; };
     const auto back = capture_area_when(run, *at, drawn, 10s);
     ASSERT_TRUE(back.has_value());

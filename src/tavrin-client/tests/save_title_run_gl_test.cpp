@@ -30,11 +30,7 @@ constexpr int kEmptyTitleX = 1180, kEmptyTitleY = 23;
 class SaveTitleRun : public UserRunTest {
  protected:
   SaveTitleRun() : UserRunTest("save-title-run") {}
-  std::string title(ProgramOnDisplay& run) {
-    std::string t = run_tool(run.display(), {"xdotool", "getwindowname", main_}).out;
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-    return t;
-  }
+  std::string title(ProgramOnDisplay& run) { return run.title(main_); }
   // Waits until the main window's title holds `ready`; the title then.
   std::string title_when(ProgramOnDisplay& run, const std::function<bool(const std::string&)>& ready,
                          std::chrono::milliseconds limit) {
@@ -66,7 +62,7 @@ TEST_F(SaveTitleRun, CtrlSTakesTheStarOffTheTitleWithNoFurtherInput) {
   // The pointer rests on the title strip from here on.
   run.move(g->x + kEmptyTitleX, g->y + kEmptyTitleY);
   std::this_thread::sleep_for(1s);
-  run.key("ctrl+s");
+  ASSERT_TRUE(run.key_in(main_, "ctrl+s")) << "the main window never took the keys (focus " << run.focus() << ")";
   ASSERT_TRUE(run.wait_log("[persist] saved 'Risk' as v2", 10s)) << run.log();
   const std::string saved = title_when(run, ends_with(" \u2014 Risk"), 5s);
   EXPECT_TRUE(saved.ends_with(" \u2014 Risk")) << "saved, the title still says it has changes: " << saved;

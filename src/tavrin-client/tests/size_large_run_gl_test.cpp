@@ -36,6 +36,7 @@ using tavrin_client::user_run::Geometry;
 using tavrin_client::user_run::kRailSettingsX;
 using tavrin_client::user_run::kRailSettingsY;
 using tavrin_client::user_run::ProgramOnDisplay;
+using tavrin_client::user_run::same_as_picture;
 using tavrin_client::user_run::Shot;
 using tavrin_client::user_run::UserRunTest;
 
@@ -85,10 +86,10 @@ TEST_F(SizeLargeRun, TheSizeLReachesTheSettingsWindowTheDashboardsWindowAndTheMa
   expect_screen_picture(run, *main, kSettingsArea, "settings-size-large.png", "settings-size-large.png");
 
   // The Dashboards window, opened by B once Settings has closed.
-  run.key("Escape");
+  ASSERT_TRUE(run.key_in(main_, "Escape")) << "the main window never took the keys (focus " << run.focus() << ")";
   const auto closed = [](const Shot& s) { return white_lines(s, kSettingsEdgeX, 300, 600) < 10; };
   ASSERT_TRUE(capture_area_when(run, *main, closed, 10s).has_value());
-  run.key("b");
+  ASSERT_TRUE(run.key_in(main_, "b")) << "the main window never took the keys (focus " << run.focus() << ")";
   const std::string browser = run.wait_window("^Dashboards$", 10s);
   ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
   // The window takes its size for L some frames after it shows.
@@ -110,17 +111,20 @@ TEST_F(SizeLargeRun, TheSizeLReachesTheSettingsWindowTheDashboardsWindowAndTheMa
   // The search field's caret blinks: the picture is taken with the field
   // painted over, as the browser's other runs take theirs.
   {
+    // The reading compared is one the screen stands still on and that reads
+    // as the picture (two readings alike may both fall in one late frame
+    // of the list still on its way).
     const std::string golden = ui_paint_testing::docs_picture("browser-size-large.png");
+    const std::vector<tavrin_client::program_run::UnsteadyArea> field{{0, 30, std::uint32_t(bg->width), 40}};
     const auto steady = capture_area_when(
         run, *bg,
         [&, last = std::optional<Shot>()](const Shot& s) mutable {
           const bool same = last && s.rgba == last->rgba;
           last = s;
-          return same;
+          return same && (ui_paint_testing::updating_goldens() || same_as_picture(s, golden, field));
         },
         10s);
     ASSERT_TRUE(steady.has_value());
-    const std::vector<tavrin_client::program_run::UnsteadyArea> field{{0, 30, steady->width, 40}};
     tavrin_client::program_run::expect_steady_capture(keep(*steady, "browser-size-large.png"), golden,
                                                       steady->width, steady->height, field);
   }

@@ -58,34 +58,17 @@ constexpr int kPrimaryX = 891, kPrimaryY = 490;
 constexpr Geometry kQuestion{580, 379, 440, 142};
 constexpr char kUser[] = "ana.ruiz@example.com";
 
-std::string window_name(const ProgramOnDisplay& run, const std::string& id) {
-  std::string name = run_tool(run.display(), {"xdotool", "getwindowname", id}).out;
-  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-  return name;
-}
-
 // Waits until window `id`'s title (as the window manager reads it) is
 // `want`; the last title read.
 std::string wait_name(const ProgramOnDisplay& run, const std::string& id, const std::string& want,
                       std::chrono::milliseconds limit = 20s) {
   const auto end = std::chrono::steady_clock::now() + limit;
-  std::string name = window_name(run, id);
+  std::string name = run.title(id);
   while (name != want && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(100ms);
-    name = window_name(run, id);
+    name = run.title(id);
   }
   return name;
-}
-
-// Waits until window `id` holds the keys; the window that holds them.
-std::string wait_focus(const ProgramOnDisplay& run, const std::string& id, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  std::string focus = run.focus();
-  while (focus != id && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(100ms);
-    focus = run.focus();
-  }
-  return focus;
 }
 
 std::string dashboard_title(const std::string& name) {
@@ -217,7 +200,7 @@ TEST_P(TearOutRun, ATabOrAPaneLetGoOffEveryWindowOpensInAWindowOfItsOwn) {
   const auto shot = capture_area_when(run, *alerts, grid_drawn);
   ASSERT_TRUE(shot.has_value());
   EXPECT_TRUE(grid_drawn(*shot)) << keep(*shot, "alerts-window.png");
-  EXPECT_EQ(window_name(run, main_), dashboard_title("Risk*"));
+  EXPECT_EQ(run.title(main_), dashboard_title("Risk*"));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, TearOutRun, ::testing::Values(false, true),
@@ -235,9 +218,9 @@ TEST_F(PopOutRun, APopOutSaysItIsADashboardOfItsOwnAndTheQuitAsksAboutItByThatNa
   // Risk is saved without the pane (the keys back with the main window by
   // a click on it left of where the pop-out lies).
   run.click(*g, kLeftPaneX, kLeftPaneY);
-  EXPECT_EQ(wait_focus(run, main_), main_);
   EXPECT_EQ(wait_name(run, main_, dashboard_title("Risk*")), dashboard_title("Risk*"));
-  run.key("ctrl+s");
+  EXPECT_TRUE(run.key_in(main_, "ctrl+s")) << "the click left the main window without the keys (focus "
+                                           << run.focus() << ")";
   EXPECT_TRUE(run.wait_log("[persist] saved 'Risk' as v2", 20s)) << run.log();
   EXPECT_EQ(wait_name(run, main_, dashboard_title("Risk")), dashboard_title("Risk"));
   // The quit asks about the pop-out by its name.
@@ -261,8 +244,7 @@ TEST_F(RestoreRun, SavingAChangeToADashboardRestoredMeanwhileAsksWhatToDo) {
   // A tab added and saved: Risk at v2.
   run.click(*g, kRiskAddX, kAddY);
   ASSERT_EQ(wait_name(run, main_, dashboard_title("Risk*")), dashboard_title("Risk*"));
-  ASSERT_EQ(wait_focus(run, main_), main_);
-  run.key("ctrl+s");
+  ASSERT_TRUE(run.key_in(main_, "ctrl+s")) << "the main window never took the keys (focus " << run.focus() << ")";
   ASSERT_TRUE(run.wait_log("[persist] saved 'Risk' as v2", 20s)) << run.log();
   // v1 restored from the Dashboards window, answered in the main window.
   const auto browser = browser_on_risk(run);
@@ -287,8 +269,7 @@ TEST_F(RestoreRun, SavingAChangeToADashboardRestoredMeanwhileAsksWhatToDo) {
   EXPECT_EQ(wait_name(run, main_, dashboard_title("Risk")), dashboard_title("Risk"));
   run.click(*g, kAlertsAddX, kAddY);
   ASSERT_EQ(wait_name(run, main_, dashboard_title("Risk*")), dashboard_title("Risk*"));
-  ASSERT_EQ(wait_focus(run, main_), main_);
-  run.key("ctrl+s");
+  ASSERT_TRUE(run.key_in(main_, "ctrl+s")) << "the main window never took the keys (focus " << run.focus() << ")";
   EXPECT_TRUE(run.wait_log("[persist] CONFLICT saving 'Risk': based on v2, latest is v3 -- asking", 20s)) << run.log();
   const auto upstream = capture_area_when(run, *g, asked, 20s);
   ASSERT_TRUE(upstream && asked(*upstream)) << "no changed-upstream question\n"

@@ -344,6 +344,12 @@ class ProgramOnDisplay {
     }
     return false;
   }
+  // Window `id`'s title, as the window manager reads it.
+  std::string title(const std::string& id) const {
+    std::string t = run_tool(display(), {"xdotool", "getwindowname", id}).out;
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    return t;
+  }
 
  private:
   fs::path dir_;

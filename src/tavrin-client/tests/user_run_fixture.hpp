@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,18 +34,44 @@ inline constexpr int kLowInPaneX = 340, kLowInPaneY = 810;
 inline constexpr int kHeaderBlankX = 540, kHeaderBlankY = 79;
 inline constexpr int kRiskRowX = 55, kRiskRowY = 208;
 inline constexpr int kShareX = 764, kShareY = 537;
-// The rail's Settings entry, and the settings dialog's "Teams & people…".
+// The rail's Settings entry, the settings dialog's "Teams & people…" and
+// its Done button (the left end of its blue fill).
 inline constexpr int kRailSettingsX = 42, kRailSettingsY = 799;
 inline constexpr int kTeamsButtonX = 755, kTeamsButtonY = 520;
+inline constexpr int kDoneX = 915, kDoneY = 558;
 
-// Whether a picture matches a picture file, every channel within 3.
-inline bool same_as_picture(const Shot& shot, const std::string& path) {
+// The blue fill of a button (the settings dialog's Done) around (x, y) of
+// a picture of the main window's rectangle.
+inline bool blue_button(const Shot& s, int x, int y) {
+  std::size_t n = 0;
+  for (int dy = 0; dy < 14; ++dy)
+    for (int dx = 0; dx < 50; ++dx) {
+      const Shot::Px p = s.at(x + dx, y + dy);
+      if (p.r < 40 && std::abs(p.g - 95) <= 20 && std::abs(p.b - 205) <= 20) ++n;
+    }
+  return n > 400;
+}
+
+// Two pictures of one size alike in every pixel.
+inline bool same_pixels(const Shot& a, const Shot& b) { return a.rgba == b.rgba; }
+
+// Whether a picture matches a picture file, every channel within 3, but
+// for the `unsteady` parts (those that differ from run to run).
+inline bool same_as_picture(const Shot& shot, const std::string& path,
+                            std::span<const tavrin_client::program_run::UnsteadyArea> unsteady = {}) {
   std::vector<std::uint8_t> want;
   std::uint32_t w = 0, h = 0;
   if (!gpu_testing::read_png(path, want, w, h) || w != shot.width || h != shot.height) return false;
-  for (std::size_t i = 0; i < want.size(); i += 4)
+  const auto kept = [&](std::uint32_t x, std::uint32_t y) {
+    for (const auto& a : unsteady)
+      if (x >= a.x && y >= a.y && x < a.x + a.width && y < a.y + a.height) return false;
+    return true;
+  };
+  for (std::size_t i = 0; i < want.size(); i += 4) {
+    if (!unsteady.empty() && !kept(std::uint32_t(i / 4 % w), std::uint32_t(i / 4 / w))) continue;
     for (int c = 0; c < 3; ++c)
       if (std::abs(int(shot.rgba[i + c]) - int(want[i + c])) > 3) return false;
+  }
   return true;
 }
 
@@ -91,7 +118,13 @@ class UserRunTest : public ::testing::Test {
     if (!g) return std::nullopt;
     EXPECT_EQ(g->width, 1600);
     EXPECT_EQ(g->height, 900);
-    std::this_thread::sleep_for(4s);
+    // The cards' cuts and first previews land after that line. The render
+    // loop warms up once it has had nothing to draw for a while (a run that
+    // has no warm-up waits its limit out), and the boot ends once the main
+    // window's picture stands still.
+    std::this_thread::sleep_for(1s);
+    run.wait_log("[render] warm-up done", 30s);
+    capture_area_steady(run, *g, same_pixels);
     return g;
   }
   // Writes the picture into the run's folder; its path.
@@ -109,8 +142,9 @@ class UserRunTest : public ::testing::Test {
     constexpr int kDefineX = 637, kTabY = 23;
     run.click(main, rail_x, rail_y);
     if (!tab_selected_when(run, kDefineX, "studio-not-shown.png")) return false;
-    // The slide's push ends in the frame after its last pose.
-    std::this_thread::sleep_for(500ms);
+    // The slide's push ends in the frame after its last pose: the tab is
+    // clicked once the window stands still.
+    capture_steady([&] { return capture_area(run.display(), main); }, same_pixels, 10s);
     run.click(main, tab_x, kTabY);
     return tab_selected_when(run, tab_x, "studio-tab-not-selected.png");
   }
@@ -156,10 +190,24 @@ class UserRunTest : public ::testing::Test {
     return OpenBrowser{id, *at};
   }
   // The pointer at rest on the Dashboards window at `browser`, on its foot
-  // away from its rows and buttons (no hover tints what a picture shows).
+  // away from its rows and buttons (no hover tints what a picture shows):
+  // once the list's side of the window (left of the preview pane, whose
+  // preview may still be on its way) stands still, the search field's
+  // blinking caret aside.
   void rest_on_foot(ProgramOnDisplay& run, const Geometry& browser) {
     run.move(browser.x + 400, browser.y + browser.height - 20);
-    std::this_thread::sleep_for(800ms);
+    std::this_thread::sleep_for(300ms);
+    const int list_width = browser.width - 310;
+    capture_area_steady(run, browser, [list_width](const Shot& a, const Shot& b) {
+      for (int y = 0; y < int(a.height); ++y) {
+        if (y >= 30 && y < 70) continue;
+        for (int x = 0; x < list_width; ++x) {
+          const Shot::Px p = a.at(x, y), q = b.at(x, y);
+          if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
+        }
+      }
+      return true;
+    });
   }
   // The Dashboards window opened with B; its geometry (none when B opened
   // no window).
@@ -168,20 +216,41 @@ class UserRunTest : public ::testing::Test {
     const std::string browser = run.wait_window("^Dashboards$", 20s);
     EXPECT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
     if (browser.empty()) return std::nullopt;
-    std::this_thread::sleep_for(1500ms);
-    return run.geometry(browser);
+    // Shown, with the keys, and its list drawn.
+    EXPECT_TRUE(run.wait_shown(browser)) << "the Dashboards window never showed";
+    EXPECT_TRUE(run.wait_focus(browser)) << "the Dashboards window never took the keys (focus " << run.focus() << ")";
+    const auto g = run.geometry(browser);
+    if (!g) return g;
+    const auto drawn = [](const Shot& s) { return browser_row_drawn(s, kRiskRowY); };
+    const auto listed = capture_area_when(run, *g, drawn);
+    EXPECT_TRUE(listed && drawn(*listed)) << "the Dashboards window lists nothing";
+    return g;
+  }
+  // Settings from the rail, once its dialog shows (its Done button's fill);
+  // false, with the picture kept, when it did not.
+  bool open_settings(ProgramOnDisplay& run, const Geometry& main) {
+    run.click(main, kRailSettingsX, kRailSettingsY);
+    const auto shown = [](const Shot& s) { return blue_button(s, kDoneX, kDoneY); };
+    const auto dialog = capture_area_when(run, main, shown, 10s);
+    if (dialog && shown(*dialog)) return true;
+    ADD_FAILURE() << "the settings dialog did not show" << (dialog ? "; " + keep(*dialog, "no-settings.png") : "");
+    return false;
   }
   // The Teams & people window through the rail's Settings and the settings
   // dialog's "Teams & people…"; its geometry.
+  // Shown and holding the keys, once its picture stands still.
   std::optional<Geometry> teams_window(ProgramOnDisplay& run, const Geometry& main) {
-    run.click(main, kRailSettingsX, kRailSettingsY);
-    std::this_thread::sleep_for(1500ms);
+    if (!open_settings(run, main)) return std::nullopt;
     run.click(main, kTeamsButtonX, kTeamsButtonY);
     const std::string teams = run.wait_window("^Teams & people$", 15s);
     EXPECT_FALSE(teams.empty()) << "the Teams & people window did not open\n" << run.log();
     if (teams.empty()) return std::nullopt;
-    std::this_thread::sleep_for(2s);
-    return run.geometry(teams);
+    EXPECT_TRUE(run.wait_shown(teams)) << "the Teams & people window never showed";
+    EXPECT_TRUE(run.wait_focus(teams)) << "the Teams & people window never took the keys (focus " << run.focus()
+                                       << ")";
+    const auto g = run.geometry(teams);
+    if (g) capture_area_steady(run, *g, same_pixels, 10s);
+    return g;
   }
   // What the screen shows at `area` of window `g` against docs/`picture`:
   // waited for (the screen may draw it some frames late), kept in the run's
@@ -208,9 +277,15 @@ class UserRunTest : public ::testing::Test {
   }
   // Risk opened flat from the front card and its first pane popped out
   // into a window of its own; that window's id (empty when none opened).
+  // Each step once the screen shows the one before: Risk's name on the
+  // main window's title and the dashboard at rest.
   std::string pop_out_first_pane(ProgramOnDisplay& run, const Geometry& main) {
     run.click(main, kCardX, kCardY);
-    std::this_thread::sleep_for(3s);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!run.title(main_).ends_with("\u2014 Risk") && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(run.title(main_).ends_with("\u2014 Risk")) << "the front card opened no Risk: " << run.title(main_);
+    capture_area_steady(run, main, same_pixels);
     return pop_out_pane(run, main, kPopOutX, "Limits");
   }
   // The pane of the dashboard open flat whose pop-out button is at
@@ -230,20 +305,30 @@ class UserRunTest : public ::testing::Test {
         satellite = run.any_window(title);
       }
     }
-    if (satellite.empty())
+    if (satellite.empty()) {
       if (const auto shot = capture(run.display())) keep(*shot, "no-pop-out.png");
+      return satellite;
+    }
+    // Shown where it lies, and drawn: its picture standing still.
+    EXPECT_TRUE(run.wait_shown(satellite)) << "the pop-out never showed";
+    if (const auto g = run.geometry(satellite)) capture_area_steady(run, *g, same_pixels);
     return satellite;
   }
   // The main window's other pane lifted by its header and carried into the
   // pop-out at `satellite`, by pointer.
+  // The click brings the main window forward: the drag starts once it
+  // holds the keys and its picture stands still.
   void drag_other_pane_into(ProgramOnDisplay& run, const Geometry& main, const Geometry& satellite) {
     run.click(main, kLowInPaneX, kLowInPaneY);
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(run.wait_focus(main_)) << "the click left the main window without the keys (focus " << run.focus()
+                                       << ")";
+    capture_area_steady(run, main, same_pixels);
     drag_by_pointer(run, main.x + kHeaderBlankX, main.y + kHeaderBlankY, satellite.x + 550, satellite.y + 350);
   }
   // A press at screen point (x0, y0), the pointer carried in small steps
   // (first a short way along, so the press reads as a drag, then to the
-  // target) and released at (tx, ty).
+  // target) and released at (tx, ty); then the screen once it stands
+  // still (what the drop opened, closed or moved drawn).
   void drag_by_pointer(ProgramOnDisplay& run, int x0, int y0, int tx, int ty) {
     const auto move = [&](int x, int y) {
       run.move(x, y);
@@ -257,7 +342,8 @@ class UserRunTest : public ::testing::Test {
     for (int i = 1; i <= 12; ++i) move(x0 + 60 + (tx - x0 - 60) * i / 12, y0 + 20 + (ty - y0 - 20) * i / 12);
     std::this_thread::sleep_for(1s);
     run.button(false);
-    std::this_thread::sleep_for(3s);
+    std::this_thread::sleep_for(1s);
+    capture_steady([&] { return capture(run.display()); }, same_pixels, 20s);
   }
 
   fs::path dir_;
