@@ -306,6 +306,10 @@ TEST_F(GalleryListingRun, LeavingTheGalleryGivesBackTheUsersOwnListingAsTheyLeft
   const auto back = run.geometry(browser);
   ASSERT_TRUE(back.has_value());
   run.click(*back, kStripCaretX, kCollapsedCaretY);
+  const auto reopened = [](const Shot& s) { return dark_pixels(s, 12, 355, 60, 20) > 20; };
+  const auto strip = capture_area_when(run, *back, reopened, 10s);
+  ASSERT_TRUE(strip && reopened(*strip)) << "the caret did not open the Versions strip again"
+                                         << (strip ? "; " + keep(*strip, "not-reopened.png") : std::string());
   ASSERT_TRUE(run.key_in(browser, "Down")) << "the Dashboards window never took the keys";
   ASSERT_TRUE(run.key_in(browser, "Down")) << "the Dashboards window never took the keys";
   const auto last = [](const Shot& s) { return browser_row_selected(s, kLastRowY); };
