@@ -237,8 +237,8 @@ class UserRunTest : public ::testing::Test {
     return false;
   }
   // The Teams & people window through the rail's Settings and the settings
-  // dialog's "Teams & people…"; its geometry.
-  // Shown and holding the keys, once its picture stands still.
+  // dialog's "Teams & people…", shown and holding the keys, once its
+  // picture stands still; its geometry.
   std::optional<Geometry> teams_window(ProgramOnDisplay& run, const Geometry& main) {
     if (!open_settings(run, main)) return std::nullopt;
     run.click(main, kTeamsButtonX, kTeamsButtonY);
@@ -276,9 +276,9 @@ class UserRunTest : public ::testing::Test {
     return run.wait_log("[access] Share\xE2\x80\xA6 on Risk", 10s);
   }
   // Risk opened flat from the front card and its first pane popped out
-  // into a window of its own; that window's id (empty when none opened).
-  // Each step once the screen shows the one before: Risk's name on the
-  // main window's title and the dashboard at rest.
+  // into a window of its own, once Risk's name is on the main window's
+  // title and the dashboard at rest; that window's id (empty when none
+  // opened).
   std::string pop_out_first_pane(ProgramOnDisplay& run, const Geometry& main) {
     run.click(main, kCardX, kCardY);
     const auto end = std::chrono::steady_clock::now() + 20s;
@@ -315,9 +315,9 @@ class UserRunTest : public ::testing::Test {
     return satellite;
   }
   // The main window's other pane lifted by its header and carried into the
-  // pop-out at `satellite`, by pointer.
-  // The click brings the main window forward: the drag starts once it
-  // holds the keys and its picture stands still.
+  // pop-out at `satellite`, by pointer. The click in the pane brings the
+  // main window forward: the drag starts once it holds the keys and its
+  // picture stands still.
   void drag_other_pane_into(ProgramOnDisplay& run, const Geometry& main, const Geometry& satellite) {
     run.click(main, kLowInPaneX, kLowInPaneY);
     EXPECT_TRUE(run.wait_focus(main_)) << "the click left the main window without the keys (focus " << run.focus()
