@@ -31,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -228,6 +229,20 @@ class TeamsLiveRun : public LiveUserRunTest {
     EXPECT_EQ(members_->load(), 1) << "additions to quant the service was asked for";
     return true;
   }
+  // The program started, the Teams & people window opened and the
+  // addition of Tomas Berg to quant refused at its foot
+  // (`provoke_refusal`): where the main window and the Teams & people
+  // window lie; none, with the failure said, when a step did not show.
+  struct Windows {
+    Geometry main, teams;
+  };
+  std::optional<Windows> refused_in_teams(ProgramOnDisplay& run) {
+    const auto g = start(run);
+    if (!g) return std::nullopt;
+    const auto t = open_teams(run, *g);
+    if (!t || !provoke_refusal(run, *t)) return std::nullopt;
+    return Windows{*g, *t};
+  }
   // The Dashboards window by B, Risk Overview chosen in it and its Share…:
   // true once the main window's Share dialog says it opened.
   bool share_risk_overview(ProgramOnDisplay& run) {
@@ -324,11 +339,10 @@ TEST_F(TeamsLiveRun, TheOwnersShareDialogGivesNoCopyAdviceAndATeamJustAddedIsNot
 TEST_F(TeamsLiveRun, ARefusalInTeamsAndPeopleIsSaidThereAndInNoShareDialog) {
   route_quant({.status = 403, .body = {}});
   ProgramOnDisplay run(dir_, false, live());
-  const auto g = start(run);
-  ASSERT_TRUE(g.has_value());
-  const auto t = open_teams(run, *g);
-  ASSERT_TRUE(t.has_value());
-  ASSERT_TRUE(provoke_refusal(run, *t));
+  const auto w = refused_in_teams(run);
+  ASSERT_TRUE(w.has_value());
+  const Geometry* g = &w->main;
+  const Geometry* t = &w->teams;
   const tavrin_client::program_run::UnsteadyArea caret[] = {kMemberCaret};
   expect_steady_picture(run, *t, {0, 0, t->width, t->height}, "live-teams-refused-403.png", "refused.png", caret);
   // The window closed; the Dashboards window's Share… on Risk Overview.
@@ -376,12 +390,9 @@ class TeamsWordsLiveRun : public TeamsLiveRun, public ::testing::WithParamInterf
 TEST_P(TeamsWordsLiveRun, TheFootSaysARefusalWithoutTheServicesWordsInTheUsersWords) {
   route_quant(GetParam().refusal);
   ProgramOnDisplay run(dir_, false, live());
-  const auto g = start(run);
-  ASSERT_TRUE(g.has_value());
-  const auto t = open_teams(run, *g);
-  ASSERT_TRUE(t.has_value());
-  ASSERT_TRUE(provoke_refusal(run, *t));
-  expect_steady_picture(run, *t, kFoot, GetParam().picture, "refused-foot.png");
+  const auto w = refused_in_teams(run);
+  ASSERT_TRUE(w.has_value());
+  expect_steady_picture(run, w->teams, kFoot, GetParam().picture, "refused-foot.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(
