@@ -19,26 +19,15 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "auth/credential.hpp"
-#include "fake_backend.hpp"
-#include "os/env.hpp"
+#include "live_user_run.hpp"
 #include "program_run.hpp"
 #include "screen_colours.hpp"
-#include "program_worlds.hpp"
-#include "ui-paint/testing/golden.hpp"
 #include "user_run.hpp"
-#include "user_run_fixture.hpp"
 
 namespace hub_live_user_run_test {
 
@@ -79,44 +68,15 @@ bool row_selected(const Shot& s, int y) { return pixels_of(s, 300, y - 8, 40, 16
 bool row_drawn(const Shot& s, int y) { return dark_pixels(s, kRowTextX, y - 7, 60, 14) > 20; }
 // A modal dialog over the main window: its scrim greys the transcript.
 bool scrim(const Shot& s) { return pixels_of(s, kRestX, kRestY + 80, 4, 4, 196, 196, 196) == 16; }
-// Keys typed at the server, as a user types them.
-void type_text(const ProgramOnDisplay& run, const std::string& text) {
-  run_tool(run.display(), {"xdotool", "type", "--delay", "40", text});
-}
-
 // The dark pixels of a line of text starting at x = 20 in a window.
 std::size_t line_at(const Shot& s, int y, int width = 300) { return dark_pixels(s, 20, y - 7, width, 14); }
 
-class HubLiveUserRun : public UserRunTest {
+class HubLiveUserRun : public LiveUserRunTest {
  protected:
-  HubLiveUserRun() : UserRunTest("hub-live-user-run") {}
-  void SetUp() override {
-    UserRunTest::SetUp();
-    if (IsSkipped()) return;
-    backend_ = std::make_unique<fake_backend::FakeBackend>(std::nullopt, 0);
-    // The service stamps what it takes with the wall clock, as the client
-    // stamps an assistant's greeting: a conversation reads in the order it
-    // was had (the pictures paint the times over).
-    worlds_ = fake_backend::serve_program_worlds(*backend_, fake_backend::ProgramWorldOptions{});
-    fake_backend::RegistrationAnswer answer;
-    answer.user_email = worlds_->user_email();
-    answer.secure_id = "tok-hub-live-user-run";
-    backend_->set_registration(fake_backend::RegistrationMode::Answer, answer);
-    worlds_->start_pushing();
-    // The credential where the program reads it (the PROD environment).
-    const os::Env env = os::Env::from_map({{"XDG_DATA_HOME", (dir_ / "data").string()}});
-    const auto path = auth::session::secret_path("PROD", env);
-    ASSERT_TRUE(path) << "no credential path";
-    std::ofstream(*path) << answer.secure_id << "\n";
-  }
-  void TearDown() override {
-    worlds_.reset();
-    if (backend_) backend_->stop();
-    UserRunTest::TearDown();
-  }
-  std::map<std::string, std::string> live_variables() const {
-    return {{"TAVRIN_LIVE", "1"}, {"REST_URL", backend_->rest_url()}, {"CHAT_URL", backend_->chat_url()}};
-  }
+  // The service stamps what it takes with the wall clock, as the client
+  // stamps an assistant's greeting: a conversation reads in the order it
+  // was had (the pictures paint the times over).
+  HubLiveUserRun() : LiveUserRunTest("hub-live-user-run") {}
   // The live program's main window once its first frame is out and the
   // hub's world came (its channels followed).
   std::optional<Geometry> start(ProgramOnDisplay& run) {
@@ -128,43 +88,23 @@ class HubLiveUserRun : public UserRunTest {
     EXPECT_FALSE(main_.empty()) << "no main window";
     return run.geometry(main_);
   }
-  std::optional<Shot> main_when(ProgramOnDisplay& run, const std::function<bool(const Shot&)>& ready,
-                                std::chrono::milliseconds limit = 20s) {
-    return capture_when(run, main_, ready, limit);
-  }
-  // Waits for `ready` on the main window; false, with the picture kept as
-  // `name` and the failure said, when it did not come.
-  bool main_shows(ProgramOnDisplay& run, const std::function<bool(const Shot&)>& ready, const std::string& what,
-                  const std::string& name, std::chrono::milliseconds limit = 20s) {
-    const auto shot = main_when(run, ready, limit);
-    if (shot && ready(*shot)) return true;
-    ADD_FAILURE() << "the main window never showed " << what << (shot ? "; " + keep(*shot, name) : std::string());
-    return false;
-  }
   // The Hub's slide by its rail entry, at rest on general (selected).
   bool open_hub(ProgramOnDisplay& run, const Geometry& g) {
     run.click(g, kRailX, kHubY);
     return main_shows(
-        run, [](const Shot& s) { return row_selected(s, kRowGeneral); }, "the Hub on general", "no-hub.png", 30s);
+               run, [](const Shot& s) { return row_selected(s, kRowGeneral); },
+               "the main window never showed the Hub on general", "no-hub.png")
+        .has_value();
   }
-  // A picture of window `area` (screen coordinates) once steady, kept as
-  // `name`, against docs/`name` with the `unsteady` parts painted over in
-  // both (the client's own clock stamps an assistant's greeting).
-  void expect_picture(ProgramOnDisplay& run, const Geometry& area, const std::string& name,
+  // The whole of window `g` against docs/`name` once steady.
+  void expect_picture(ProgramOnDisplay& run, const Geometry& g, const std::string& name,
                       std::span<const UnsteadyArea> unsteady = {}) {
-    const auto shot = capture_area_steady(run, area, [](const Shot& a, const Shot& b) { return a.rgba == b.rgba; });
-    ASSERT_TRUE(shot.has_value()) << "no picture of the screen";
-    const std::string path = keep(*shot, name);
-    tavrin_client::program_run::expect_steady_capture(path, ui_paint_testing::docs_picture(name), shot->width,
-                                                      shot->height, unsteady);
+    expect_steady_picture(run, g, {0, 0, g.width, g.height}, name, name, unsteady);
   }
-
-  std::unique_ptr<fake_backend::FakeBackend> backend_;
-  std::unique_ptr<fake_backend::ProgramWorlds> worlds_;
 };
 
 TEST_F(HubLiveUserRun, AChannelMadeWithAddChannelIsOpened) {
-  ProgramOnDisplay run(dir_, false, live_variables());
+  ProgramOnDisplay run(dir_, false, live());
   const auto g = start(run);
   ASSERT_TRUE(g.has_value());
   ASSERT_TRUE(open_hub(run, *g));
@@ -172,16 +112,16 @@ TEST_F(HubLiveUserRun, AChannelMadeWithAddChannelIsOpened) {
   run.click(*g, kRailMenuX, kRailMenuY);
   ASSERT_TRUE(main_shows(
       run, [](const Shot& s) { return dark_pixels(s, kAddChannelX - 38, kAddChannelY - 7, 80, 14) > 15; },
-      "the rail's menu", "no-rail-menu.png"));
+      "the main window never showed the rail's menu", "no-rail-menu.png"));
   run.click(*g, kAddChannelX, kAddChannelY);
   ASSERT_TRUE(main_shows(
       run, [](const Shot& s) { return dark_pixels(s, kNameCancelX - 22, kNameCancelY - 7, 45, 14) > 10; },
-      "the name dialog", "no-name-dialog.png"));
+      "the main window never showed the name dialog", "no-name-dialog.png"));
   type_text(run, "rates desk");
   run.key("Return");
   // The service made it: listed, and the access dialog asks who may see it.
   ASSERT_TRUE(main_shows(
-      run, [](const Shot& s) { return scrim(s) && row_drawn(s, kRowThird); }, "the new channel with its access dialog",
+      run, [](const Shot& s) { return scrim(s) && row_drawn(s, kRowThird); }, "the main window never showed the new channel with its access dialog",
       "no-new-channel.png", 30s));
   run.key("Escape");
   run.move(g->x + kRestX, g->y + kRestY);
@@ -189,7 +129,7 @@ TEST_F(HubLiveUserRun, AChannelMadeWithAddChannelIsOpened) {
   ASSERT_TRUE(opened.has_value());
   EXPECT_TRUE(row_selected(*opened, kRowThird) && !row_selected(*opened, kRowGeneral))
       << "the channel made is not the one opened; " << keep(*opened, "not-opened.png");
-  expect_picture(run, {g->x, g->y, g->width, g->height}, "live-hub-add-channel.png");
+  expect_picture(run, *g, "live-hub-add-channel.png");
 }
 
 // The assistant's window is a window of its own that takes the keys typed:
@@ -197,7 +137,7 @@ TEST_F(HubLiveUserRun, AChannelMadeWithAddChannelIsOpened) {
 class HubLiveAssistantRun : public HubLiveUserRun, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(HubLiveAssistantRun, TheAssistantsConversationGoesByItsNameInTheHub) {
-  ProgramOnDisplay run(dir_, /*window_manager=*/GetParam(), live_variables());
+  ProgramOnDisplay run(dir_, /*window_manager=*/GetParam(), live());
   const auto g = start(run);
   ASSERT_TRUE(g.has_value());
   run.click(*g, kRailX, kAiY);
@@ -219,13 +159,13 @@ TEST_P(HubLiveAssistantRun, TheAssistantsConversationGoesByItsNameInTheHub) {
   // Under Agents: the world's own conversation, then the one just had.
   ASSERT_TRUE(open_hub(run, *g));
   ASSERT_TRUE(main_shows(
-      run, [](const Shot& s) { return row_drawn(s, kRowSecondAgent); }, "the assistant's conversation under Agents",
+      run, [](const Shot& s) { return row_drawn(s, kRowSecondAgent); }, "the main window never showed the assistant's conversation under Agents",
       "no-agent-row.png"));
   run.click(*g, kRowTextX + 60, kRowSecondAgent);
   run.move(g->x + kRestX, g->y + kRestY);
   ASSERT_TRUE(main_shows(
       run, [](const Shot& s) { return row_selected(s, kRowSecondAgent) && dark_pixels(s, 400, 100, 400, 240) > 400; },
-      "the assistant's conversation", "no-conversation.png"));
+      "the main window never showed the assistant's conversation", "no-conversation.png"));
   // Listed by the assistant's name, which ends well before the made-up
   // key's address and time would.
   const auto listed = main_when(run, [](const Shot& s) { return row_drawn(s, kRowSecondAgent); });
@@ -234,26 +174,24 @@ TEST_P(HubLiveAssistantRun, TheAssistantsConversationGoesByItsNameInTheHub) {
       << "the conversation is listed under a name longer than the assistant's; " << keep(*listed, "long-name.png");
   // The times of the greeting, the question and the answer (the clocks').
   const UnsteadyArea times[] = {{495, 108, 105, 22}, {495, 200, 105, 22}, {495, 292, 105, 22}};
-  expect_picture(run, {g->x, g->y, g->width, g->height}, "live-assistant-named.png", times);
+  expect_picture(run, *g, "live-assistant-named.png", times);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, HubLiveAssistantRun, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "Bare"; });
 
 TEST_F(HubLiveUserRun, TheAgentCreatorGreetsAReviewUnderItsName) {
-  ProgramOnDisplay run(dir_, false, live_variables());
+  ProgramOnDisplay run(dir_, false, live());
   const auto g = start(run);
   ASSERT_TRUE(g.has_value());
   ASSERT_TRUE(open_studio_tab(run, *g, kRailX, kStudioY, kTabRunX));
   ASSERT_TRUE(main_shows(
       run, [](const Shot& s) { return dark_pixels(s, kFirstAgentX - 40, kFirstAgentY - 7, 80, 14) > 30; },
-      "the Run section's agents", "no-agents.png", 30s));
-  run.move(g->x + kFirstAgentX, g->y + kFirstAgentY);
-  std::this_thread::sleep_for(250ms);
-  run_tool(run.display(), {"xdotool", "click", "3"});
+      "the main window never showed the Run section's agents", "no-agents.png", 30s));
+  right_click(run, *g, kFirstAgentX, kFirstAgentY);
   ASSERT_TRUE(main_shows(
       run, [](const Shot& s) { return dark_pixels(s, kReviewX - 36, kReviewY - 7, 74, 14) > 20; },
-      "the agent's menu", "no-agent-menu.png"));
+      "the main window never showed the agent's menu", "no-agent-menu.png"));
   run.click(*g, kReviewX, kReviewY);
   const std::string creator = run.wait_window("^Agent Creator$", 20s);
   ASSERT_FALSE(creator.empty()) << "Review with AI opened no Agent Creator window\n" << run.log();

@@ -28,26 +28,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
-#include "auth/credential.hpp"
 #include "data_steps.hpp"
 #include "fake_backend.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
-#include "os/env.hpp"
+#include "live_user_run.hpp"
 #include "program_worlds.hpp"
 #include "served_run.hpp"
 #include "user_run.hpp"
-#include "user_run_fixture.hpp"
 
 namespace studio_live_run_test {
 
@@ -110,36 +104,16 @@ bool person_rows_shown(const Shot& s) {
 // Ada's row as the UPDATE left it: inactive, as Wes.
 bool ada_inactive(const Shot& s) { return same_value(s, 1, 12) && other_value(s, 1, 2); }
 
-class StudioLiveRun : public UserRunTest {
+// The service's clock is the served runs' fixed one.
+fake_backend::ProgramWorldOptions fixed_clock() {
+  fake_backend::ProgramWorldOptions options;
+  options.clock = [] { return tavrin_client::served_run::kServiceNow; };
+  return options;
+}
+
+class StudioLiveRun : public LiveUserRunTest {
  protected:
-  StudioLiveRun() : UserRunTest("studio-live-run") {}
-  void SetUp() override {
-    UserRunTest::SetUp();
-    if (IsSkipped()) return;
-    backend_ = std::make_unique<fake_backend::FakeBackend>();
-    fake_backend::ProgramWorldOptions options;
-    options.clock = [] { return tavrin_client::served_run::kServiceNow; };
-    worlds_ = fake_backend::serve_program_worlds(*backend_, options);
-    fake_backend::RegistrationAnswer answer;
-    answer.user_email = worlds_->user_email();
-    answer.secure_id = "tok-studio-live-run";
-    backend_->set_registration(fake_backend::RegistrationMode::Answer, answer);
-    worlds_->start_pushing();
-    // The credential of the run's environment (PROD), where the program
-    // reads it.
-    const os::Env env = os::Env::from_map({{"XDG_DATA_HOME", (dir_ / "data").string()}});
-    const auto path = auth::session::secret_path("PROD", env);
-    ASSERT_TRUE(path) << "no credential path";
-    std::ofstream(*path) << answer.secure_id << "\n";
-  }
-  void TearDown() override {
-    worlds_.reset();
-    if (backend_) backend_->stop();
-    UserRunTest::TearDown();
-  }
-  std::map<std::string, std::string> live() const {
-    return {{"TAVRIN_LIVE", "1"}, {"REST_URL", backend_->rest_url()}, {"CHAT_URL", backend_->chat_url()}};
-  }
+  StudioLiveRun() : LiveUserRunTest("studio-live-run", fixed_clock()) {}
   // The live program's main window once the service's dashboards landed.
   std::optional<Geometry> start(ProgramOnDisplay& run) { return boot(run, "opening 3 readable dashboards"); }
   // The same, then the Studio by its rail entry on its tab at `tab_x`; none,
@@ -151,36 +125,6 @@ class StudioLiveRun : public UserRunTest {
     ADD_FAILURE() << "the Studio's tab at x " << tab_x << " did not open";
     return std::nullopt;
   }
-  // The main window's picture once `ready` holds; the failure said, with
-  // the picture kept as `kept`, when it did not come within `limit`.
-  std::optional<Shot> main_when(ProgramOnDisplay& run, const std::function<bool(const Shot&)>& ready,
-                                const std::string& what, const std::string& kept,
-                                std::chrono::milliseconds limit = 30s) {
-    const auto shot = capture_when(run, main_, ready, limit);
-    if (shot && ready(*shot)) return shot;
-    ADD_FAILURE() << what << (shot ? "; " + keep(*shot, kept) : std::string(" (no picture of the screen)")) << "\n"
-                  << run.log();
-    return std::nullopt;
-  }
-  // The screen's picture of `area` of the main window `g` against
-  // docs/`picture` once two readings in a row agree (a picture taken while
-  // a fade or a late answer still moved it would not be the state to keep).
-  void expect_steady_picture(ProgramOnDisplay& run, const Geometry& g, const Geometry& area, const std::string& picture,
-                             const std::string& kept) {
-    const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
-    capture_area_steady(run, at, [](const Shot& a, const Shot& b) { return a.rgba == b.rgba; });
-    expect_screen_picture(run, g, area, picture, kept, 20s);
-  }
-  // A right click at (x, y) of the main window, after the pointer rested
-  // there.
-  void right_click(ProgramOnDisplay& run, const Geometry& g, int x, int y) {
-    run.move(g.x + x, g.y + y);
-    std::this_thread::sleep_for(250ms);
-    run_tool(run.display(), {"xdotool", "click", "3"});
-  }
-
-  std::unique_ptr<fake_backend::FakeBackend> backend_;
-  std::unique_ptr<fake_backend::ProgramWorlds> worlds_;
 };
 
 TEST_F(StudioLiveRun, TheDataSectionsFirstTabReadsWholeAndAWriteReadsTheShownRowsAgain) {
@@ -192,9 +136,9 @@ TEST_F(StudioLiveRun, TheDataSectionsFirstTabReadsWholeAndAWriteReadsTheShownRow
 
   // A SELECT on another table than the tab's (entry), then an UPDATE of it.
   run_statement(run, *g, "SELECT * FROM person");
-  ASSERT_TRUE(main_when(run, person_rows_shown, "the person table never showed", "person.png"));
+  ASSERT_TRUE(main_shows(run, person_rows_shown, "the person table never showed", "person.png"));
   run_statement(run, *g, "UPDATE \"timelog\".\"person\" SET active = false WHERE id = 1");
-  const auto written = main_when(run, ada_inactive, "the rows shown were not read again after the write",
+  const auto written = main_shows(run, ada_inactive, "the rows shown were not read again after the write",
                                  "after-write.png");
   ASSERT_TRUE(written.has_value());
   expect_steady_picture(run, *g, kWriteOutcome, "live-studio-data-write-read-again.png", "write-outcome.png");
@@ -205,7 +149,7 @@ TEST_F(StudioLiveRun, TheDefineSectionSaysAReadOnlyAssetCannotBeChangedAndOffers
   const auto g = start_on_studio_tab(run, kDefineTabX);
   ASSERT_TRUE(g.has_value());
   // The library's rows: Hub Agent's drawn.
-  ASSERT_TRUE(main_when(
+  ASSERT_TRUE(main_shows(
       run, [](const Shot& s) { return dark_pixels(s, kHubAgentX - 20, kHubAgentY - 8, 80, 16) > 30; },
       "the library's System rows never showed", "library.png", 60s));
   for (const auto& [name, x, y] : {std::tuple{"hello-world", kHelloWorldX, kHelloWorldY},
@@ -228,7 +172,7 @@ TEST_F(StudioLiveRun, PublishedNowGoesWithAnotherSelectionAndTheFeedShowsThePubl
   const auto g = start_on_studio_tab(run, kWireTabX);
   ASSERT_TRUE(g.has_value());
   const auto listed = [](const Shot& s) { return dark_pixels(s, kPositionsX - 40, kPositionsY - 8, 120, 16) > 30; };
-  ASSERT_TRUE(main_when(run, listed, "the schedules never showed", "schedules.png"));
+  ASSERT_TRUE(main_shows(run, listed, "the schedules never showed", "schedules.png"));
   // positions shown on Risk Overview: its pane follows the feed and waits.
   right_click(run, *g, kPositionsX, kPositionsY);
   std::this_thread::sleep_for(1s);
@@ -238,13 +182,13 @@ TEST_F(StudioLiveRun, PublishedNowGoesWithAnotherSelectionAndTheFeedShowsThePubl
   const auto pane_ink = [](const Shot& s) {
     return dark_pixels(s, kFeedPane.x, kFeedPane.y + 60, kFeedPane.width, kFeedPane.height - 100);
   };
-  const auto awaiting = main_when(
+  const auto awaiting = main_shows(
       run, [&](const Shot& s) { return dark_pixels(s, kFeedPane.x, kFeedPane.y, 120, 20) > 20 && pane_ink(s) < 600; },
       "positions was not shown on Risk Overview", "shown.png");
   ASSERT_TRUE(awaiting.has_value());
   // Back in the Studio's Wire section: Publish now on positions, confirmed.
   run.click(*g, kRailX, kStudioY);
-  ASSERT_TRUE(main_when(run, listed, "the Studio's Wire section did not come back", "wire-again.png"));
+  ASSERT_TRUE(main_shows(run, listed, "the Studio's Wire section did not come back", "wire-again.png"));
   std::this_thread::sleep_for(500ms);
   run.click(*g, kPublishNowX, kPublishNowY);
   std::this_thread::sleep_for(1500ms);
@@ -253,7 +197,7 @@ TEST_F(StudioLiveRun, PublishedNowGoesWithAnotherSelectionAndTheFeedShowsThePubl
     const Shot::Px p = s.at(kLoweredAvatarX, kLoweredAvatarY);
     return std::abs(p.r - 147) <= 8 && std::abs(p.g - 164) <= 8 && std::abs(p.b - 148) <= 8;
   };
-  ASSERT_TRUE(main_when(run, lowered, "\"Published now\" never showed over positions' card", "published.png"));
+  ASSERT_TRUE(main_shows(run, lowered, "\"Published now\" never showed over positions' card", "published.png"));
   // trades chosen: its card with nothing said of positions over it.
   run.click(*g, kPositionsX, kTradesY);
   run.move(g->x + 1000, g->y + 600);
@@ -261,7 +205,7 @@ TEST_F(StudioLiveRun, PublishedNowGoesWithAnotherSelectionAndTheFeedShowsThePubl
   // The dashboard's pane shows what was published.
   run.click(*g, kRailX, kDashboardY);
   run.move(g->x + 700, g->y + 860);
-  ASSERT_TRUE(main_when(run, [&](const Shot& s) { return pane_ink(s) > 2000; },
+  ASSERT_TRUE(main_shows(run, [&](const Shot& s) { return pane_ink(s) > 2000; },
                         "the pane following positions still awaits its feed after Publish now", "feed.png"));
   expect_steady_picture(run, *g, kFeedPane, "live-studio-feed-published.png", "feed-pane.png");
 }
@@ -279,7 +223,7 @@ TEST_F(StudioLiveRun, ACreatedDashboardTakesAnIdNoLibraryAssetHas) {
     run.key("ctrl+s");
     std::this_thread::sleep_for(1500ms);
     run.key("ctrl+a");
-    run_tool(run.display(), {"xdotool", "type", "--delay", "20", "Tour Board"});
+    type_text(run, "Tour Board", 20);
     run.key("Return");
     ASSERT_TRUE(run.wait_log("[persist] created 'Tour Board' (id ", 30s)) << run.log();
     const std::string log = run.log();
