@@ -980,32 +980,41 @@ std::vector<Step> to_risk_row(std::function<bool(ui_shell::App&)> ready) {
   return steps;
 }
 
+// Whether Risk Overview's tile waits for its next try at least `ms` away.
+bool risk_retry_at_least(ui_shell::App& app, std::int64_t ms) {
+  document_host::PersistHost& host = *client(app, "test").host;
+  const std::optional<std::int64_t> due = host.open_retry_due(risk_id(app));
+  return due && *due - std::int64_t(host.clock_ms()) >= ms;
+}
+
 // The service answers again while Risk Overview's tile waits for its next
 // try (far enough away that the user's Open comes first): Open in the
 // Dashboards window brings that tile forward and its payload fills it,
-// where a second copy of it used to open beside the tile.
+// where a second copy of it used to open beside the tile. The service
+// fails until the row is selected: a busy machine's steps to it may take
+// longer than the wait, and a try that falls among them fails and waits
+// longer (the service answering at once would fill the tile before the
+// Open).
 TEST_F(PayloadOpenRun, OpenOnADashboardWhoseTileWaitsForItsNextTryFillsThatTileAndMakesNoSecond) {
   const fs::path dir = dir_;
   std::vector<Step> steps;
-  const auto tile_waits = [dir](ui_shell::App& app) {
-    if (!all_retrying(dashboards_shown(app))) return false;
-    document_host::PersistHost& host = *client(app, "test").host;
-    const std::optional<std::int64_t> due = host.open_retry_due(risk_id(app));
-    if (!due || *due - std::int64_t(host.clock_ms()) < 8000) return false;
-    seen_mark::mark_seen(dir);
-    return true;
-  };
-  steps.push_back({nullptr, true, announced("Risk Overview's tile, its next try some seconds away", tile_waits), 1});
-  for (Step& step : to_risk_row(announced("the service answering again",
-                                          [dir](ui_shell::App&) { return seen_mark::healed(dir); })))
+  for (Step& step : to_risk_row(announced("Risk Overview's tile, its next try some seconds away", [](ui_shell::App& app) {
+         return all_retrying(dashboards_shown(app)) && risk_retry_at_least(app, 8000);
+       })))
     steps.push_back(std::move(step));
+  steps.push_back({nullptr, true, announced("Risk Overview's next try still some seconds away", [dir](ui_shell::App& app) {
+                     if (!risk_retry_at_least(app, 5000)) return false;
+                     seen_mark::mark_seen(dir);
+                     return true;
+                   }), 1});
   Step open{[](ui_shell::App& app) {
               document_host::PersistHost& host = *client(app, "test").host;
               std::fprintf(stderr, "[test] Open on Risk Overview, its tile waiting for its next try: %s\n",
                            host.open_retry_due(risk_id(app)) ? "yes" : "no");
               return browser_steps::click_footer(app, browser_steps::kOpen, "Open");
             },
-            true, {}, 1};
+            true, announced("the service answering again", [dir](ui_shell::App&) { return seen_mark::healed(dir); }),
+            1};
   open.target = browser_steps::window;
   steps.push_back(std::move(open));
   steps.push_back(every_dashboard_filled());
