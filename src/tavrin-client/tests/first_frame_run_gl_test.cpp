@@ -115,12 +115,18 @@ class FirstFrameRun : public UserRunTest {
     if (!g) return std::nullopt;
     return Rect{g->x, g->y, g->width, g->height};
   }
-  // Waits until the server has shown no frame for `quiet` while no thread
-  // of the program used the CPU (20 s at most). No frame alone is not rest
-  // on a busy machine: the program may still be making one (the footer's
-  // tip, due half a second after the pointer came to rest, drawn as the
-  // click's first frame without the click in it).
-  bool quiet(const ProgramOnDisplay& run, std::chrono::milliseconds quiet) {
+  // Waits until the server has shown no frame for `quiet` (20 s at most).
+  bool quiet(std::chrono::milliseconds quiet) {
+    const auto end = Clock::now() + 20s;
+    while (Clock::now() < end)
+      if (!screen_.next_frame(Clock::now() + quiet)) return true;
+    return false;
+  }
+  // The same while no thread of the program used the CPU either: no frame
+  // alone is not rest on a busy machine, the program may still be making
+  // one (the footer's tip, due half a second after the pointer came to
+  // rest, drawn as the click's first frame without the click in it).
+  bool at_rest(const ProgramOnDisplay& run, std::chrono::milliseconds quiet) {
     const auto end = Clock::now() + 20s;
     busy_.clear();
     while (Clock::now() < end) {
@@ -133,11 +139,12 @@ class FirstFrameRun : public UserRunTest {
       if (busy.empty()) return true;
       busy_ = "threads at work:";
       for (const auto& [tid, f] : busy)
-        busy_ += " " + f.name + " (" + std::to_string(f.ticks - (before.contains(tid) ? before.at(tid).ticks : 0)) + " ticks)";
+        busy_ += " " + f.name + " (" + std::to_string(f.ticks - (before.contains(tid) ? before.at(tid).ticks : 0)) +
+                 " ticks)";
     }
     return false;
   }
-  // What kept the last `quiet` from coming true.
+  // What kept the last `at_rest` from coming true.
   std::string busy_;
   // The pointer rests on (x, y) of the main window until the screen is
   // quiet; the picture there is the reference; a click, its button held
@@ -153,10 +160,10 @@ class FirstFrameRun : public UserRunTest {
   std::vector<Picture> click_frames(ProgramOnDisplay& run, const Rect& main, int x, int y, bool held, Picture& before,
                                     bool first_only, std::chrono::milliseconds after = 1500ms) {
     run.move(main.x + x, main.y + y);
-    EXPECT_TRUE(quiet(run, 1s)) << "the screen never came to rest before the click: " << busy_;
+    EXPECT_TRUE(at_rest(run, 1s)) << "the screen never came to rest before the click: " << busy_;
     if (!held) {
       run_tool(run.display(), {"xdotool", "mousedown", "1"});
-      EXPECT_TRUE(quiet(run, 1s)) << "the screen never came to rest with the button down: " << busy_;
+      EXPECT_TRUE(at_rest(run, 1s)) << "the screen never came to rest with the button down: " << busy_;
     }
     screen_.drop_frames();
     before = screen_.grab(main);
@@ -237,7 +244,7 @@ TEST_F(FirstFrameRun, AClickIsAnsweredInTheNextFrame) {
     }
     EXPECT_GT(changed, c.changed) << c.what << ": the first frame after the click showed the picture before it";
     // What the click started runs to its end before the next click.
-    EXPECT_TRUE(quiet(*run, 1500ms)) << c.what << ": " << busy_;
+    EXPECT_TRUE(quiet(1500ms)) << c.what;
   }
 }
 
