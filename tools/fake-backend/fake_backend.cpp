@@ -143,6 +143,10 @@ struct WsSessionBase {
   virtual void close(std::optional<std::uint16_t> code) = 0;
   virtual void stall(std::optional<std::uint64_t> declared_length) = 0;
   bool awaiting_sign_in = false;
+  // When the session last put something on the wire for the client (a
+  // frame's write started, a ping read and so about to be answered): on the
+  // connection's own thread.
+  std::chrono::steady_clock::time_point spoke{};
 };
 
 struct Conn {
@@ -412,7 +416,13 @@ struct WsSession : WsSessionBase, std::enable_shared_from_this<WsSession<Stream>
   std::shared_ptr<WsSession> shared_from_this() { return std::enable_shared_from_this<WsSession>::shared_from_this(); }
 
   // All below run on the connection's io_context.
-  void start() { read(); }
+  void start() {
+    spoke = Clock::now();  // the upgrade's answer
+    ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::ping) spoke = Clock::now();  // the pong goes next
+    });
+    read();
+  }
 
   void read() {
     ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -436,6 +446,7 @@ struct WsSession : WsSessionBase, std::enable_shared_from_this<WsSession<Stream>
       return;
     }
     writing = true;
+    spoke = Clock::now();
     ws.text(true);
     ws.async_write(net::buffer(queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
       self->queue.pop_front();
@@ -937,8 +948,33 @@ void FakeBackend::drop_connections() {
   for (auto& c : live) c->shutdown_fd();
 }
 
-void FakeBackend::stall_sessions(std::optional<std::uint64_t> declared_length) {
-  for_each_session(*impl_, [declared_length](WsSessionBase& s) { s.stall(declared_length); });
+std::chrono::steady_clock::time_point FakeBackend::stall_sessions(std::optional<std::uint64_t> declared_length) {
+  // Each session stalls on its own thread; the last of the posted steps to
+  // go (run, or dropped with a loop that ended) lets the caller on.
+  struct Gathered {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    Clock::time_point spoke{};
+  };
+  auto gathered = std::make_shared<Gathered>();
+  {
+    std::shared_ptr<void> pending(nullptr, [gathered](void*) {
+      std::lock_guard lock(gathered->mutex);
+      gathered->done = true;
+      gathered->cv.notify_all();
+    });
+    for_each_session(*impl_, [declared_length, gathered, pending](WsSessionBase& s) {
+      {
+        std::lock_guard lock(gathered->mutex);
+        gathered->spoke = std::max(gathered->spoke, s.spoke);
+      }
+      s.stall(declared_length);
+    });
+  }
+  std::unique_lock lock(gathered->mutex);
+  gathered->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gathered->done; });
+  return gathered->spoke;
 }
 
 void FakeBackend::close_sessions(std::optional<std::uint16_t> code) {

@@ -171,7 +171,11 @@ class FakeBackend {
   // Every open session goes silent with its socket open: it reads nothing
   // (answers no ping) and sends nothing. With a length, it first sends the
   // header of a text frame that declares that many bytes, and no payload.
-  void stall_sessions(std::optional<std::uint64_t> declared_length = std::nullopt);
+  // Returns once every session has stalled, with the last moment one of
+  // them spoke before (a frame's write started, a ping read to be answered):
+  // the silence a client can hear starts there, which on a busy machine may
+  // be well before the call returns, or before it was made.
+  std::chrono::steady_clock::time_point stall_sessions(std::optional<std::uint64_t> declared_length = std::nullopt);
   int upgrade_requests() const;
   int sessions_opened() const;
   bool wait_for_sessions(int n, std::chrono::milliseconds timeout) const;

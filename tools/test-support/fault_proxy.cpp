@@ -267,8 +267,11 @@ struct FaultProxy::Impl {
   struct RuleState {
     FaultRule rule;
     std::size_t seen = 0;
+    std::size_t struck = 0;  // answers (or messages) it has spoilt
   };
   std::vector<RuleState> rules;
+  // A heal was asked: each rule goes once it has struck (`heal`).
+  bool healing = false;
   std::size_t answers = 0;
   std::size_t messages = 0;
   std::map<Fault, std::size_t> spoilt;
@@ -283,18 +286,29 @@ struct FaultProxy::Impl {
     return std::string_view(target).substr(0, target.find('?')) == rule.path_prefix;
   }
 
-  std::optional<Fault> pick(const std::string& target) {
+  // Whether the rule at `at` picks the answer (or message) it has just
+  // seen; a rule that strikes while a heal is asked goes with it (the
+  // caller stops looking at the rules then).
+  bool strikes(std::size_t at) {
+    RuleState& r = rules[at];
+    const std::size_t seen = ++r.seen;
+    if (seen <= r.rule.skip) return false;
+    const std::size_t n = seen - r.rule.skip;
+    if (!(r.rule.every > 0 ? n % r.rule.every == 0 : n <= r.rule.first)) return false;
+    ++r.struck;
+    ++spoilt[r.rule.fault];
+    if (healing) rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+  }
+
+  // The rule that spoils the answer to a request for `target`, if one does.
+  std::optional<FaultRule> pick(const std::string& target) {
     std::lock_guard lock(mu);
     ++answers;
-    for (RuleState& r : rules) {
-      if (r.rule.fault == Fault::Doubled || !matches(r.rule, target)) continue;
-      const std::size_t seen = ++r.seen;
-      if (seen <= r.rule.skip) continue;
-      const std::size_t n = seen - r.rule.skip;
-      const bool hit = r.rule.every > 0 ? n % r.rule.every == 0 : n <= r.rule.first;
-      if (!hit) continue;
-      ++spoilt[r.rule.fault];
-      return r.rule.fault;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      if (rules[i].rule.fault == Fault::Doubled || !matches(rules[i].rule, target)) continue;
+      FaultRule rule = rules[i].rule;
+      if (strikes(i)) return rule;
     }
     return std::nullopt;
   }
@@ -304,15 +318,9 @@ struct FaultProxy::Impl {
   bool pick_message(const std::string& path) {
     std::lock_guard lock(mu);
     ++messages;
-    for (RuleState& r : rules) {
-      if (r.rule.fault != Fault::Doubled || !matches(r.rule, path)) continue;
-      const std::size_t seen = ++r.seen;
-      if (seen <= r.rule.skip) continue;
-      const std::size_t n = seen - r.rule.skip;
-      if (r.rule.every > 0 ? n % r.rule.every == 0 : n <= r.rule.first) {
-        ++spoilt[Fault::Doubled];
-        return true;
-      }
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      if (rules[i].rule.fault != Fault::Doubled || !matches(rules[i].rule, path)) continue;
+      if (strikes(i)) return true;
     }
     return false;
   }
@@ -410,16 +418,13 @@ struct FaultProxy::Impl {
     }
     auto answer = forward(*request);
     if (!answer) return;
-    const auto fault = pick(target_of(*request));
+    const std::optional<FaultRule> rule = pick(target_of(*request));
+    const std::optional<Fault> fault = rule ? std::optional(rule->fault) : std::nullopt;
     if (fault == Fault::Dropped) return;
     if (fault == Fault::Held) {
+      // As long as the rule that picked it says, healed or not since.
       std::unique_lock lock(mu);
-      const auto hold = [&] {
-        for (const RuleState& r : rules)
-          if (r.rule.fault == Fault::Held) return r.rule.hold;
-        return std::chrono::milliseconds(2000);
-      }();
-      cv.wait_for(lock, hold, [&] { return stopping; });
+      cv.wait_for(lock, rule->hold, [&] { return stopping; });
       return;
     }
     if (fault == Fault::Cut) answer->body = cut(answer->body);
@@ -471,12 +476,31 @@ std::string FaultProxy::url() const { return "http://127.0.0.1:" + std::to_strin
 
 void FaultProxy::add_rule(FaultRule rule) {
   std::lock_guard lock(impl_->mu);
-  impl_->rules.push_back(Impl::RuleState{std::move(rule), 0});
+  impl_->rules.push_back(Impl::RuleState{std::move(rule)});
 }
 
 void FaultProxy::clear_rules() {
   std::lock_guard lock(impl_->mu);
   impl_->rules.clear();
+}
+
+void FaultProxy::heal() {
+  std::lock_guard lock(impl_->mu);
+  impl_->healing = true;
+  std::erase_if(impl_->rules, [](const Impl::RuleState& r) { return r.struck > 0; });
+}
+
+bool FaultProxy::healed() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->rules.empty();
+}
+
+std::vector<std::string> FaultProxy::unstruck() const {
+  std::lock_guard lock(impl_->mu);
+  std::vector<std::string> out;
+  for (const Impl::RuleState& r : impl_->rules)
+    if (r.struck == 0) out.push_back(std::string(fault_name(r.rule.fault)) + " " + r.rule.path_prefix);
+  return out;
 }
 
 std::size_t FaultProxy::answers() const {

@@ -87,8 +87,19 @@ class FaultProxy {
 
   std::string url() const;  // http://127.0.0.1:{port}
   // Rules apply in the order added; an answer takes the first that picks it.
+  // A rule added after `heal` is healed as it strikes, as the others.
   void add_rule(FaultRule rule);
+  // Every rule goes now, struck or not.
   void clear_rules();
+  // The service answers well once each rule has struck: a rule that has
+  // spoilt an answer (or doubled a message) goes now, one that has not yet
+  // stays until it has spoilt one, then goes -- a request a rule is meant
+  // for may come only after the test has seen what it waited for.
+  void heal();
+  // No rule left.
+  bool healed() const;
+  // The rules that have not struck yet, as "{fault} {path prefix}".
+  std::vector<std::string> unstruck() const;
   // Answers passed on (spoilt or not) and answers spoilt, per fault (for
   // `Doubled`: the messages sent twice).
   std::size_t answers() const;

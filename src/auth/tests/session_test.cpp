@@ -406,12 +406,14 @@ TEST_F(Session, AServiceThatFallsSilentIsDisconnectedAfterThreeHeartbeatPeriods)
   EXPECT_TRUE(session.is_connected());
   EXPECT_TRUE(log.matching("auth: nothing heard").empty());
   const std::size_t beats = fake.count_frames("ClientHeartbeat");
-  fake.stall_sessions();
-  const auto t_stall = std::chrono::steady_clock::now();
+  // The silence is counted from the service's last pong or frame: on a busy
+  // machine that may come well before this thread has asked for the stall,
+  // or been scheduled again after asking.
+  const auto t_silent = fake.stall_sessions();
   ASSERT_TRUE(ev.until([](const std::vector<SessionEvent>& all) {
     return std::any_of(all.begin(), all.end(), [](auto& e) { return std::holds_alternative<event::Disconnected>(e); });
   }));
-  const auto noticed = std::chrono::steady_clock::now() - t_stall;
+  const auto noticed = std::chrono::steady_clock::now() - t_silent;
   EXPECT_GE(noticed, 2500ms);
   EXPECT_LT(noticed, 10s);
   EXPECT_EQ(log.matching("auth: nothing heard from the service for ").size(), 1u);

@@ -277,8 +277,8 @@ TEST_P(TeamsWordsRun, TheFootSaysARefusalWithoutTheServicesWordsInTheUsersWords)
   auto shot = std::make_shared<SteadyShot>();
   std::vector<Step> steps = teams_steps::add_to_quant("tomas");
   // The picture once the field's caret rests and the screen holds still.
-  steps.push_back(foot_refusal([picture, shot](ui_shell::App& app) {
-    return caret_at_rest(app) && shot->take("Teams & people", picture);
+  steps.push_back(foot_refusal([picture, shot, golden = ui_paint_testing::docs_picture(GetParam().golden)](ui_shell::App& app) {
+    return caret_at_rest(app) && shot->take("Teams & people", picture, golden);
   }));
   EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0),
               std::string("\\[test\\] the foot says: Tomas Berg was not added to quant: ") + GetParam().words + "\n");
@@ -373,7 +373,9 @@ TEST_F(MembersLoadingRun, PeopleSayTheirTeamsAreLoadingUntilTheMemberListsLand) 
   // service answers well.
   steps.push_back(in_teams(nullptr, "Sofia Rossi's page", [picture, shot](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app);
-    if (w == nullptr || w->pane().heading_text() != "Sofia Rossi" || !shot->take("Teams & people", picture)) return false;
+    if (w == nullptr || w->pane().heading_text() != "Sofia Rossi" ||
+        !shot->take("Teams & people", picture, ui_paint_testing::docs_picture("live-program-people-teams-loading.png")))
+      return false;
     std::fprintf(stderr, "[test] people: %s\n[test] %s; the foot says: %s\n", people_rows(*w).c_str(),
                  sofias_page(*w).c_str(), w->pane().status_text().empty() ? "nothing" : w->pane().status_text().c_str());
     seen_mark::mark_seen(picture.parent_path());
@@ -403,7 +405,9 @@ TEST_F(MembersLoadingRun, TheShareDialogSaysItsListIsLoadingUntilTheServiceRepor
   std::vector<Step> steps = teams_steps::to_risk_share();
   steps.push_back({nullptr, true, announced("the Share dialog, its list on its way", [picture, shot](ui_shell::App& app) {
                      const access_pane::ShareDialog* d = share_dialog(app);
-                     if (d == nullptr || d->frame.fade < 1 || !shot->take("dashboard .*", picture)) return false;
+                     if (d == nullptr || d->frame.fade < 1 ||
+                         !shot->take("dashboard .*", picture, ui_paint_testing::docs_picture("live-program-share-loading.png")))
+                       return false;
                      std::fprintf(stderr, "[test] %s: the list says: %s; holders %s; the field shown: %s\n",
                                   d->title().c_str(), std::string(d->loading_text()).c_str(), holder_names(*d).c_str(),
                                   d->search_enabled() ? "yes" : "no");

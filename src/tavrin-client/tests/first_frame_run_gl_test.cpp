@@ -1,6 +1,7 @@
 // The frames a click brings, read as a user sees them: the program in mock
 // mode on an X server of its own (1600 x 900 main window), the pointer
-// resting on a control until the screen shows no frame at all, a click sent
+// resting on a control until the screen shows no frame and the program
+// uses no CPU (thread_figures.hpp), a click sent
 // by xdotool, and every frame the server then shows read back the moment it
 // is presented (screen_frames.hpp, as bench_interaction reads them).
 //
@@ -31,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "thread_figures.hpp"
 #include "user_run.hpp"
 #include "user_run_fixture.hpp"
 // Last: Xlib's macros (Always, None, ...) would rename the names above.
@@ -47,6 +49,7 @@ using tavrin_client::screen_frames::red_moved;
 using tavrin_client::screen_frames::ServerScreen;
 using tavrin_client::screen_frames::write_ppm;
 using namespace tavrin_client::user_run;
+namespace figures = tavrin_client::thread_figures;
 
 // The footer's layout buttons of a 1600 x 900 main window, and the stage
 // above the footer and right of the rail, where the cards stand (the
@@ -119,6 +122,30 @@ class FirstFrameRun : public UserRunTest {
       if (!screen_.next_frame(Clock::now() + quiet)) return true;
     return false;
   }
+  // The same while no thread of the program used the CPU either: no frame
+  // alone is not rest on a busy machine, the program may still be making
+  // one (the footer's tip, due half a second after the pointer came to
+  // rest, drawn as the click's first frame without the click in it).
+  bool at_rest(const ProgramOnDisplay& run, std::chrono::milliseconds quiet) {
+    const auto end = Clock::now() + 20s;
+    busy_.clear();
+    while (Clock::now() < end) {
+      const auto before = figures::of_threads(run.pid());
+      if (screen_.next_frame(Clock::now() + quiet)) {
+        busy_ = "frames still shown";
+        continue;
+      }
+      const auto busy = figures::busy_between(before, figures::of_threads(run.pid()));
+      if (busy.empty()) return true;
+      busy_ = "threads at work:";
+      for (const auto& [tid, f] : busy)
+        busy_ += " " + f.name + " (" + std::to_string(f.ticks - (before.contains(tid) ? before.at(tid).ticks : 0)) +
+                 " ticks)";
+    }
+    return false;
+  }
+  // What kept the last `at_rest` from coming true.
+  std::string busy_;
   // The pointer rests on (x, y) of the main window until the screen is
   // quiet; the picture there is the reference; a click, its button held
   // down for a tenth of a second as a hand holds it (`held`: the reference
@@ -127,15 +154,16 @@ class FirstFrameRun : public UserRunTest {
   // (the reference is the picture with the button down: xdotool's own
   // click sends the two 12 ms apart, which the program takes in one read or,
   // busy, in two, and then the press's frame came first); the frames after
-  // it, read back each as it is shown, until none came for `after` (12 s at
-  // most) or, with `first_only`, the first one.
+  // it, read back each as it is shown, until none came for `after` while
+  // the program used no CPU (12 s at most) or, with `first_only`, the first
+  // one.
   std::vector<Picture> click_frames(ProgramOnDisplay& run, const Rect& main, int x, int y, bool held, Picture& before,
                                     bool first_only, std::chrono::milliseconds after = 1500ms) {
     run.move(main.x + x, main.y + y);
-    EXPECT_TRUE(quiet(1s)) << "the screen never came to rest before the click";
+    EXPECT_TRUE(at_rest(run, 1s)) << "the screen never came to rest before the click: " << busy_;
     if (!held) {
       run_tool(run.display(), {"xdotool", "mousedown", "1"});
-      EXPECT_TRUE(quiet(1s)) << "the screen never came to rest with the button down";
+      EXPECT_TRUE(at_rest(run, 1s)) << "the screen never came to rest with the button down: " << busy_;
     }
     screen_.drop_frames();
     before = screen_.grab(main);
@@ -145,7 +173,13 @@ class FirstFrameRun : public UserRunTest {
     const auto end = Clock::now() + 12s;
     while (Clock::now() < end) {
       const auto wait = frames.empty() ? end : std::min(end, Clock::now() + after);
-      if (!screen_.next_frame(wait)) break;
+      const auto working = figures::of_threads(run.pid());
+      if (!screen_.next_frame(wait)) {
+        // None for `after`: the end, unless the program was still at work
+        // (a busy machine's next frame of the motion may take that long).
+        if (frames.empty() || figures::busy_between(working, figures::of_threads(run.pid())).empty()) break;
+        continue;
+      }
       screen_.drop_frames();
       frames.push_back(screen_.grab(main));
       if (first_only) break;

@@ -56,6 +56,7 @@
 #include "tavrin-hub/live.hpp"
 #include "ui-paint/testing/golden.hpp"
 #include "user_run.hpp"
+#include "window_shot.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -353,29 +354,6 @@ bool raise_window(const std::string& title) {
   return !id.empty() && user_run::run_tool(std::getenv("DISPLAY"), {"xdotool", "windowraise", id}).code == 0;
 }
 
-// The X server's picture of the window titled `title` on this display, cut
-// from the screen (the screen is read at its depth, the window's own read
-// would take the GL surface's alpha for colour); none when it cannot be read.
-std::optional<user_run::Shot> window_shot(const std::string& title) {
-  const char* display = std::getenv("DISPLAY");
-  const std::string id = x_window(title);
-  if (display == nullptr || id.empty()) return std::nullopt;
-  const std::optional<user_run::Geometry> g = user_run::window_geometry(display, id);
-  if (!g || g->x < 0 || g->y < 0) return std::nullopt;
-  return user_run::capture_area(display, *g);
-}
-
-// The near-black (text) pixels of a rectangle of a shot.
-std::size_t black_pixels(const user_run::Shot& shot, int x, int y, int width, int height) {
-  std::size_t n = 0;
-  for (int dy = 0; dy < height; ++dy)
-    for (int dx = 0; dx < width; ++dx) {
-      const user_run::Shot::Px p = shot.at(x + dx, y + dy);
-      n += p.r < 120 && p.g < 120 && p.b < 120;
-    }
-  return n;
-}
-
 // Settings on the rail, "Teams & people…" in the settings dialog, quant in
 // the window's list: the service's three teams, and quant's members by their
 // names (not their e-mails), each once, each with the photo the service's
@@ -421,20 +399,12 @@ TEST_F(LiveProgramRun, TeamsAndPeopleShowsTheServicesTeamsAndMembersByName) {
     if (!raise_window("Teams & people")) std::fprintf(stderr, "[test] the Teams & people window was not raised\n");
     return true;
   };
-  // The window's picture once it is whole: its title and the members' names
-  // drawn (a frame drawn while its glyphs were still on their way shows the
-  // boxes without their texts) and the same in two reads in a row.
-  auto last = std::make_shared<std::optional<user_run::Shot>>();
-  auto ticks = std::make_shared<int>(0);
-  const auto keep_teams = [picture, last, ticks](ui_shell::App&) {
-    if (++*ticks % 20 != 0) return false;
-    std::optional<user_run::Shot> shot = window_shot("Teams & people");
-    if (!shot) return false;
-    const bool whole = black_pixels(*shot, 10, 5, 200, 25) > 40 && black_pixels(*shot, 330, 180, 300, 110) > 200;
-    const bool steady = *last && (*last)->rgba == shot->rgba;
-    *last = std::move(shot);
-    if (!whole || !steady) return false;
-    return gpu_testing::write_png(picture.string(), (*last)->rgba, (*last)->width, (*last)->height);
+  // The window's picture once the screen shows it as its golden has it: a
+  // frame drawn while its glyphs were still on their way shows the boxes
+  // without their texts, and two reads in a row may both be of it.
+  auto shot = std::make_shared<window_shot::SteadyShot>();
+  const auto keep_teams = [picture, shot](ui_shell::App&) {
+    return shot->take("Teams & people", picture, ui_paint_testing::docs_picture("live-program-teams.png"));
   };
   Step quant{[](ui_shell::App&) { return click(kTeamsQuantRow); }, true, teams_listed, 60};
   quant.target = into_teams;

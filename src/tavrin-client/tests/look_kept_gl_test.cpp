@@ -261,8 +261,11 @@ TEST_F(LiveLookKept, TheThemeSizeAndGridChangedBeforeAQuitAreTheNextStarts) {
 
 // Live, with the sign-in held back: the service's answer to "who am I" is
 // cut until the child has seen its T take effect, so the T lands while the
-// run still waits for its user. The sign-in that follows loads the user's
-// record and must not undo the choice, and the next start shows it.
+// run still waits for its user; the cut strikes at least once however late
+// the client asks (a cold start on a busy machine may show the main window
+// and take the T before it asks: the proxy heals only once the rule has
+// struck). The sign-in that follows loads the user's record and must not
+// undo the choice, and the next start shows it.
 class EarlyLookKept : public served_run::ServedRun {
  protected:
   EarlyLookKept()
@@ -374,6 +377,9 @@ TEST_F(EarlyLookKept, ASizeChosenBeforeTheSignInLeavesTheRecordsFontAsItIs) {
               "size 0, font 1(.|\n)*close flow complete -- exiting");
   EXPECT_EXIT(run_live({say_look()}), ::testing::ExitedWithCode(0),
               "\\[test\\] look at this start: theme 0, size 0, font 1, motion full, grid off");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Cut), 1u);
+  }
 }
 
 }  // namespace

@@ -103,7 +103,6 @@ using teams_steps::into_teams;
 using teams_steps::listed_names;
 using teams_steps::open_teams;
 using window_shot::read_window;
-using window_shot::shoot_window;
 using window_shot::SteadyShot;
 using namespace std::chrono_literals;
 using ui_shell::ShellInputEvent;
@@ -131,9 +130,14 @@ std::vector<ShellInputEvent> press_at(Point at) {
 // user) as a pattern.
 const std::string kMainWindowPattern = "dashboard .*";
 
-// The Teams & people window's picture as the X server has it, at `path`.
-void shoot_teams(const fs::path& path) {
-  if (!shoot_window("Teams & people", path)) std::fprintf(stderr, "[test] the window was not read\n");
+// The Teams & people window's picture as the X server has it, at `path`,
+// once it matches `golden` (docs/): true then. Read once, the screen may
+// still have shown the frame before the one the step waited for.
+std::function<bool()> teams_shot(fs::path path, const char* golden) {
+  auto shot = std::make_shared<SteadyShot>();
+  return [shot, path = std::move(path), golden = ui_paint_testing::docs_picture(golden)] {
+    return shot->take("Teams & people", path, golden);
+  };
 }
 
 // The two pictures a Teams & people run took (under the fault, then after
@@ -208,24 +212,25 @@ TEST_P(TeamsRetryRun, TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLan
   const fs::path missing_picture = dir_ / "teams-retrying.png";
   const fs::path filled_picture = dir_ / "teams-filled.png";
   // quant's page while its members are missing: the line at the foot.
-  const auto line_shown = [missing_picture](ui_shell::App& app) {
+  const auto line_shown = [missing_picture,
+                           shot = teams_shot(missing_picture, "live-program-teams-retrying.png")](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app);
     if (w == nullptr || w->pane().heading_text() != "quant" || w->pane().status_text().empty()) return false;
+    if (!shot()) return false;
     std::fprintf(stderr, "[test] status line: %s; members shown: %zu\n", w->pane().status_text().c_str(),
                  w->pane().page_rows().size());
-    shoot_teams(missing_picture);
     seen_mark::mark_seen(missing_picture.parent_path());
     return true;
   };
   // Then the retried list lands: the line goes and the members come.
-  const auto filled = [filled_picture](ui_shell::App& app) {
+  const auto filled = [shot = teams_shot(filled_picture, "live-program-teams.png")](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app);
     if (w == nullptr || !w->pane().status_text().empty() || w->pane().page_rows().size() < 3) return false;
     std::string members;
     for (const access_pane::TeamPageRow& row : w->pane().page_rows())
       if (!row.team) members += (members.empty() ? "" : ", ") + row.name;
+    if (!shot()) return false;
     std::fprintf(stderr, "[test] no status line; quant's members: %s\n", members.c_str());
-    shoot_teams(filled_picture);
     return true;
   };
   Step wait_line = teams_wait("quant's page with the status line", line_shown);
@@ -279,24 +284,25 @@ TEST_F(PhotoRetryRun, APhotoThatFailedShowsInitialsAndArrivesOnceTheServiceAnswe
   const fs::path filled_picture = dir_ / "teams-photos.png";
   // quant's page with Nadia's initials and the others' photos, then the
   // service answers well.
-  const auto initials_shown = [initials_picture](ui_shell::App& app) {
+  const auto initials_shown = [initials_picture,
+                               shot = teams_shot(initials_picture, "live-program-teams-photo-retrying.png")](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app);
     if (w == nullptr || w->pane().heading_text() != "quant") return false;
     const std::string members = members_with_photos(*w);
     if (members.find("(initials)") == std::string::npos || members.find("(photo)") == std::string::npos) return false;
+    if (!shot()) return false;
     std::fprintf(stderr, "[test] quant's members: %s\n", members.c_str());
-    shoot_teams(initials_picture);
     seen_mark::mark_seen(initials_picture.parent_path());
     return true;
   };
   // Then the retried photo lands.
-  const auto filled = [filled_picture](ui_shell::App& app) {
+  const auto filled = [shot = teams_shot(filled_picture, "live-program-teams.png")](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app);
     if (w == nullptr) return false;
     const std::string members = members_with_photos(*w);
     if (members.empty() || members.find("(initials)") != std::string::npos) return false;
+    if (!shot()) return false;
     std::fprintf(stderr, "[test] then: %s\n", members.c_str());
-    shoot_teams(filled_picture);
     return true;
   };
   Step wait_initials = teams_wait("quant's page with Nadia's initials", initials_shown);
@@ -348,28 +354,29 @@ TEST_P(PeopleRetryRun, ThePeopleListShowsOnlyTheServicesPeopleAndSaysWhileTheyAr
   const fs::path filled_picture = dir_ / "people-listed.png";
   // The People list while the directory is missing: nobody (the built-in
   // people are on no service), and the line says what is missing.
-  const auto line_shown = [missing_picture](ui_shell::App& app) {
+  const auto line_shown = [missing_picture,
+                           shot = teams_shot(missing_picture, "live-program-teams-people-missing.png")](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app);
     if (w == nullptr || !w->pane().showing_people() || w->pane().status_text().empty()) return false;
     ClientApp& c = client(app);
     std::size_t hub_people = 0;
     if (c.hub_directory) hub_people = c.hub_directory->hold()->directory.people().size();
+    if (!shot()) return false;
     std::fprintf(stderr, "[test] status line: %s; people listed: %s; directory %zu, hub %zu\n",
                  w->pane().status_text().c_str(), listed_names(*w).c_str(), c.people.directory.people().size(),
                  hub_people);
-    shoot_teams(missing_picture);
     seen_mark::mark_seen(missing_picture.parent_path());
     return true;
   };
   // Then the retried directory lands: the line goes and the service's
   // people are listed (the picture once their photos are in).
-  const auto filled = [filled_picture](ui_shell::App& app) {
+  const auto filled = [shot = teams_shot(filled_picture, "live-program-teams-people.png")](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app);
     if (w == nullptr || !w->pane().status_text().empty() || w->pane().list_rows().size() < 8) return false;
     for (const access_pane::TeamListRow& row : w->pane().list_rows())
       if (!row.has_image) return false;
+    if (!shot()) return false;
     std::fprintf(stderr, "[test] no status line; people listed: %s\n", listed_names(*w).c_str());
-    shoot_teams(filled_picture);
     return true;
   };
   Step wait_line = teams_wait("the People list with the status line", line_shown);
@@ -430,7 +437,8 @@ TEST_F(TeamsLoadingRun, AListOnItsWaySaysItIsLoadingNotThatThereIsNone) {
   const auto teams_loading = [=](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app);
     if (w == nullptr || w->pane().showing_people() || !w->pane().list_rows().empty()) return false;
-    if (!shot->take("Teams & people", teams_picture)) return false;
+    if (!shot->take("Teams & people", teams_picture, ui_paint_testing::docs_picture("live-program-teams-loading.png")))
+      return false;
     const access_pane::TeamsButton& b = w->pane().new_team;
     std::fprintf(stderr, "[test] Teams: %s; New team\u2026 shown: %s, acts: %s; the foot says: %s\n",
                  w->pane().empty_list_text().c_str(), w->pane().new_team_shown() && b.rect.width > 0 ? "yes" : "no",
@@ -448,7 +456,9 @@ TEST_F(TeamsLoadingRun, AListOnItsWaySaysItIsLoadingNotThatThereIsNone) {
   const auto people_loading = [=](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app);
     if (w == nullptr || !w->pane().showing_people() || !w->pane().list_rows().empty()) return false;
-    if (!people_shot->take("Teams & people", people_picture)) return false;
+    if (!people_shot->take("Teams & people", people_picture,
+                           ui_paint_testing::docs_picture("live-program-teams-people-loading.png")))
+      return false;
     std::fprintf(stderr, "[test] People: %s; the foot says: %s\n", w->pane().empty_list_text().c_str(),
                  foot(*w).c_str());
     seen_mark::mark_seen(people_picture.parent_path());
@@ -507,7 +517,8 @@ TEST_F(TeamsManyMissingRun, TheLineIsWrappedToTheWindowAndTheCountsAreNotKnownYe
   const fs::path filled_picture = dir_ / "teams-filled.png";
   // quant's page once the line names the directory too, which fails last
   // (every list's first answer is cut at once, the directory's is held).
-  const auto wrapped = [missing_picture](ui_shell::App& app) {
+  const auto wrapped = [missing_picture,
+                        shot = teams_shot(missing_picture, "live-program-teams-missing-wrapped.png")](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app);
     if (w == nullptr || w->pane().heading_text() != "quant") return false;
     const std::string text = w->pane().status_text();
@@ -522,16 +533,16 @@ TEST_F(TeamsManyMissingRun, TheLineIsWrappedToTheWindowAndTheCountsAreNotKnownYe
     const float needed = float(lines.size()) * pane.metrics().text.small_line + 2 * pane.metrics().gap();
     std::string counts;
     for (const access_pane::TeamListRow& row : pane.list_rows()) counts += (counts.empty() ? "" : "; ") + row.second;
+    if (!shot()) return false;
     std::fprintf(stderr, "[test] %zu lines, whole: %s, band holds them: %s, last: %s\n", lines.size(),
                  joined == text ? "yes" : "no", band >= needed ? "yes" : "no",
                  lines.empty() ? "" : lines.back().c_str());
     std::fprintf(stderr, "[test] teams: %s; page: %s\n", counts.c_str(), pane.summary_text().c_str());
-    shoot_teams(missing_picture);
     seen_mark::mark_seen(missing_picture.parent_path());
     return true;
   };
   // The members by name with their photos: the directory came too.
-  const auto filled = [filled_picture](ui_shell::App& app) {
+  const auto filled = [shot = teams_shot(filled_picture, "live-program-teams.png")](ui_shell::App& app) {
     teams_window::TeamsWindow* w = open_teams(app);
     if (w == nullptr || !w->pane().status_text().empty()) return false;
     const std::string members = members_with_photos(*w);
@@ -539,8 +550,8 @@ TEST_F(TeamsManyMissingRun, TheLineIsWrappedToTheWindowAndTheCountsAreNotKnownYe
     std::string counts;
     for (const access_pane::TeamListRow& row : w->pane().list_rows())
       counts += (counts.empty() ? "" : "; ") + row.second;
+    if (!shot()) return false;
     std::fprintf(stderr, "[test] no status line; teams: %s\n", counts.c_str());
-    shoot_teams(filled_picture);
     return true;
   };
   Step wait_wrapped = teams_wait("quant's page with the whole line", wrapped);
@@ -627,7 +638,10 @@ TEST_F(WireRetryRun, TheWireSaysOnceThatTheSchedulesAreMissingAndListsThemOnceTh
   auto shot = std::make_shared<SteadyShot>();
   const auto retrying = [dir, missing_picture, shot](ui_shell::App& app) {
     studio::WireSection* wire = wire_section(app);
-    if (wire == nullptr || !shot->take(kMainWindowPattern, missing_picture)) return false;
+    if (wire == nullptr ||
+        !shot->take(kMainWindowPattern, missing_picture,
+                    ui_paint_testing::docs_picture("live-program-studio-wire-retrying.png")))
+      return false;
     std::fprintf(stderr, "[test] after %u failed listings: %s\n", listing_failures(*wire), wire_says(*wire).c_str());
     seen_mark::mark_seen(dir);
     return true;
@@ -966,32 +980,41 @@ std::vector<Step> to_risk_row(std::function<bool(ui_shell::App&)> ready) {
   return steps;
 }
 
+// Whether Risk Overview's tile waits for its next try at least `ms` away.
+bool risk_retry_at_least(ui_shell::App& app, std::int64_t ms) {
+  document_host::PersistHost& host = *client(app, "test").host;
+  const std::optional<std::int64_t> due = host.open_retry_due(risk_id(app));
+  return due && *due - std::int64_t(host.clock_ms()) >= ms;
+}
+
 // The service answers again while Risk Overview's tile waits for its next
 // try (far enough away that the user's Open comes first): Open in the
 // Dashboards window brings that tile forward and its payload fills it,
-// where a second copy of it used to open beside the tile.
+// where a second copy of it used to open beside the tile. The service
+// fails until the row is selected: a busy machine's steps to it may take
+// longer than the wait, and a try that falls among them fails and waits
+// longer (the service answering at once would fill the tile before the
+// Open).
 TEST_F(PayloadOpenRun, OpenOnADashboardWhoseTileWaitsForItsNextTryFillsThatTileAndMakesNoSecond) {
   const fs::path dir = dir_;
   std::vector<Step> steps;
-  const auto tile_waits = [dir](ui_shell::App& app) {
-    if (!all_retrying(dashboards_shown(app))) return false;
-    document_host::PersistHost& host = *client(app, "test").host;
-    const std::optional<std::int64_t> due = host.open_retry_due(risk_id(app));
-    if (!due || *due - std::int64_t(host.clock_ms()) < 8000) return false;
-    seen_mark::mark_seen(dir);
-    return true;
-  };
-  steps.push_back({nullptr, true, announced("Risk Overview's tile, its next try some seconds away", tile_waits), 1});
-  for (Step& step : to_risk_row(announced("the service answering again",
-                                          [dir](ui_shell::App&) { return seen_mark::healed(dir); })))
+  for (Step& step : to_risk_row(announced("Risk Overview's tile, its next try some seconds away", [](ui_shell::App& app) {
+         return all_retrying(dashboards_shown(app)) && risk_retry_at_least(app, 8000);
+       })))
     steps.push_back(std::move(step));
+  steps.push_back({nullptr, true, announced("Risk Overview's next try still some seconds away", [dir](ui_shell::App& app) {
+                     if (!risk_retry_at_least(app, 5000)) return false;
+                     seen_mark::mark_seen(dir);
+                     return true;
+                   }), 1});
   Step open{[](ui_shell::App& app) {
               document_host::PersistHost& host = *client(app, "test").host;
               std::fprintf(stderr, "[test] Open on Risk Overview, its tile waiting for its next try: %s\n",
                            host.open_retry_due(risk_id(app)) ? "yes" : "no");
               return browser_steps::click_footer(app, browser_steps::kOpen, "Open");
             },
-            true, {}, 1};
+            true, announced("the service answering again", [dir](ui_shell::App&) { return seen_mark::healed(dir); }),
+            1};
   open.target = browser_steps::window;
   steps.push_back(std::move(open));
   steps.push_back(every_dashboard_filled());

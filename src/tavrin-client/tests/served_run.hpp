@@ -140,33 +140,52 @@ inline std::function<bool(ui_shell::App&)> announced(std::string what, std::func
   };
 }
 
-// The parent: `heal` runs once, when the file `mark` appears in `dir`
-// (the child leaves it once it has seen what the spoilt answers show);
+// The parent: waits until the file `mark` appears in `dir` (the child
+// leaves it once it has seen what the spoilt answers show); false when the
+// thread is stopped first.
+inline bool wait_seen(const std::filesystem::path& file, const std::stop_token& stop) {
+  while (!stop.stop_requested()) {
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The parent: `heal` runs once, when the file `mark` appears in `dir`;
 // never when the thread is stopped first (joined with the returned value).
 inline std::jthread heal_when_seen(std::filesystem::path dir, std::string mark, std::function<void()> heal) {
   return std::jthread([file = std::move(dir) / std::move(mark), heal = std::move(heal)](std::stop_token stop) {
-    while (!stop.stop_requested()) {
-      std::error_code ec;
-      if (std::filesystem::exists(file, ec)) {
-        heal();
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    if (wait_seen(file, stop)) heal();
   });
 }
 
 // The fault proxy in front of the back-end at `upstream`, spoiling answers
-// by its rules until a file named `mark` appears in `folder`: then its
-// rules are cleared and `heal` runs (when given), so what `heal` tells the
+// by its rules until a file named `mark` appears in `folder`: then each
+// rule goes once it has struck (test_support::FaultProxy::heal: a request
+// a rule is meant for may come only after the mark, on a busy machine), and
+// once none is left `heal` runs (when given), so what `heal` tells the
 // child (a file of its own) means the proxy answers well already.
 class HealingProxy {
  public:
   HealingProxy(const std::string& upstream, std::filesystem::path folder, std::string mark,
                std::function<void()> heal = {})
       : proxy_(upstream) {
-    healer_ = heal_when_seen(std::move(folder), std::move(mark), [this, heal = std::move(heal)] {
-      proxy_.clear_rules();
+    healer_ = std::jthread([this, file = std::move(folder) / std::move(mark), heal = std::move(heal)](
+                               std::stop_token stop) {
+      if (!wait_seen(file, stop)) return;
+      proxy_.heal();
+      const auto asked = std::chrono::steady_clock::now();
+      bool said = false;
+      while (!proxy_.healed()) {
+        if (stop.stop_requested()) return;
+        if (!said && std::chrono::steady_clock::now() - asked > std::chrono::seconds(5)) {
+          said = true;
+          for (const std::string& rule : proxy_.unstruck())
+            std::fprintf(stderr, "[test] the heal still waits for a %s rule to strike\n", rule.c_str());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
       if (heal) heal();
     });
   }

@@ -236,7 +236,7 @@ TEST_F(TeamsRefusedRun, ARefusedTeamIsSaidWithItsNameKeptAndIsCreatedOnceTheServ
     teams_window::TeamsWindow* w = open_teams(app);
     if (w == nullptr || w->pane().refusal_text().empty() || !w->pane().prompt_open() || !caret_at_rest(app))
       return false;
-    if (!shot->take("Teams & people", picture)) return false;
+    if (!shot->take("Teams & people", picture, ui_paint_testing::docs_picture("live-program-teams-refused.png"))) return false;
     std::fprintf(stderr, "[test] the foot says: %s; the prompt again holds \"%s\" and says: %s\n",
                  w->pane().status_text().c_str(), w->pane().prompt.input->text().c_str(),
                  w->pane().name_hint_text().value_or("nothing").c_str());

@@ -61,6 +61,18 @@ inline std::map<pid_t, ThreadFigures> of_threads(pid_t pid) {
   return out;
 }
 
+// The threads in `after` that used the CPU since `before` (a thread that
+// started since counts when it has used any), by id.
+inline std::map<pid_t, ThreadFigures> busy_between(const std::map<pid_t, ThreadFigures>& before,
+                                                   const std::map<pid_t, ThreadFigures>& after) {
+  std::map<pid_t, ThreadFigures> out;
+  for (const auto& [tid, a] : after) {
+    const auto b = before.find(tid);
+    if (a.ticks > (b == before.end() ? 0 : b->second.ticks)) out.emplace(tid, a);
+  }
+  return out;
+}
+
 // Milliseconds a clock tick stands for.
 inline double tick_ms() { return 1000.0 / double(::sysconf(_SC_CLK_TCK)); }
 

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gpu/testing/png.hpp"
+#include "ui-paint/testing/golden.hpp"
 #include "user_run.hpp"
 
 namespace tavrin_client::window_shot {
@@ -32,14 +35,34 @@ inline bool shoot_window(const std::string& title, const fs::path& path) {
   return cut && gpu_testing::write_png(path.string(), cut->rgba, cut->width, cut->height);
 }
 
+// Whether a reading matches a picture file, every channel within 3 (as a
+// golden is compared).
+inline bool matches_picture(const user_run::Shot& shot, const std::string& path) {
+  std::vector<std::uint8_t> want;
+  std::uint32_t w = 0, h = 0;
+  if (!gpu_testing::read_png(path, want, w, h) || w != shot.width || h != shot.height) return false;
+  for (std::size_t i = 0; i < want.size(); i += 4)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(shot.rgba[i + c]) - int(want[i + c])) > 3) return false;
+  return true;
+}
+
 // The window's picture once the screen shows it at rest: on a busy machine
 // the screen trails what the program has drawn by a frame or more (a slide
 // still on its way, a text whose raster is still being made), so each call
 // reads the window again a while after the last and answers true, with the
 // picture at `path`, once two reads in a row are alike.
+//
+// With `golden` (the picture file the reading is to be compared with), once
+// the reading matches it instead: two alike reads may both be of a frame
+// the program has already drawn past, when it presents less often than the
+// reads come (a sanitizer build beside other runs: the rail showing the
+// Studio chosen over the dashboards still on the stage). Every reading is
+// kept at `path` then, so a run that waits in vain leaves the last one to
+// compare; with TAVRIN_UPDATE_GOLDEN=1 two alike reads still decide.
 class SteadyShot {
  public:
-  bool take(const std::string& title, const fs::path& path) {
+  bool take(const std::string& title, const fs::path& path, const std::string& golden = {}) {
     const auto now = std::chrono::steady_clock::now();
     if (last_ && now - *last_ < std::chrono::milliseconds(300)) return false;
     last_ = now;
@@ -48,7 +71,10 @@ class SteadyShot {
     const bool alike = previous_ && previous_->width == cut->width && previous_->height == cut->height &&
                        previous_->rgba == cut->rgba;
     previous_ = std::move(cut);
-    return alike && gpu_testing::write_png(path.string(), previous_->rgba, previous_->width, previous_->height);
+    const bool by_steadiness = golden.empty() || ui_paint_testing::updating_goldens();
+    const bool ready = by_steadiness ? alike : matches_picture(*previous_, golden);
+    if (!ready && golden.empty()) return false;
+    return gpu_testing::write_png(path.string(), previous_->rgba, previous_->width, previous_->height) && ready;
   }
 
  private:

@@ -200,6 +200,35 @@ TEST(FaultProxy, SkippedAnswersPassAndTheRuleCountsFromTheNext) {
   }
 }
 
+// A heal asked before a rule's request has come waits for it: the rule
+// strikes the first answer it is meant for however late that comes, and
+// goes then; a rule that has struck goes at once. `healed` says when none
+// is left.
+TEST(FaultProxy, AHealWaitsForEachRuleToStrike) {
+  fake_backend::FakeBackend backend;
+  backend.route("GET", "/a", {.body = "[1,2]"});
+  backend.route("GET", "/b", {.body = "[3,4]"});
+  backend.route("GET", "/c", {.body = "[5,6]"});
+  FaultProxy proxy(backend.rest_url());
+  proxy.add_rule({Fault::Cut, 100, 0, "/a"});
+  proxy.add_rule({Fault::Cut, 100, 0, "/b"});
+  proxy.add_rule({Fault::Held, 100, 0, "/c", 1500ms});
+  auto client = client_of(proxy.url());
+  EXPECT_EQ(bodies_of(*client, {"/a"}), (std::vector<std::string>{"[1"}));
+  proxy.heal();
+  EXPECT_FALSE(proxy.healed());
+  EXPECT_EQ(proxy.unstruck(), (std::vector<std::string>{"cut /b", "held /c"}));
+  // /a struck before the heal: answered well now; /b and /c not yet.
+  EXPECT_EQ(bodies_of(*client, {"/a", "/b", "/b"}), (std::vector<std::string>{"[1,2]", "[3", "[3,4]"}));
+  EXPECT_FALSE(proxy.healed());
+  EXPECT_EQ(bodies_of(*client, {"/c"}), (std::vector<std::string>{"(failed)"}));  // held past the time-out
+  EXPECT_TRUE(proxy.healed());
+  EXPECT_TRUE(proxy.unstruck().empty());
+  EXPECT_EQ(bodies_of(*client, {"/c"}), (std::vector<std::string>{"[5,6]"}));
+  EXPECT_EQ(proxy.spoilt(Fault::Cut), 2u);
+  EXPECT_EQ(proxy.spoilt(Fault::Held), 1u);
+}
+
 // The service's messages as a WebSocket client reads them through the
 // proxy: each pushed message appears once, or twice in a row when doubled;
 // the client's own frames reach the service once.
