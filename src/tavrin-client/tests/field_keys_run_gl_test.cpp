@@ -124,6 +124,7 @@ class FieldKeysRun : public UserRunTest {
       ASSERT_TRUE(run.key_in(window, k)) << k << ": the window never took the keys (focus " << run.focus() << ")";
       std::this_thread::sleep_for(120ms);
     }
+    std::this_thread::sleep_for(400ms);
   }
   // The field at `area` of window `window` (at `g`) has the keys: the steps
   // above. `typed`: the key typed (one that finds nothing where the field
@@ -135,7 +136,9 @@ class FieldKeysRun : public UserRunTest {
     keys(run, window, {"ctrl+a", "BackSpace"});
     ASSERT_FALSE(HasFatalFailure());
     // The emptied field's looks, read once it is drawn at rest (but for its
-    // caret's blink).
+    // caret's blink); what the click into it opened (the Share dialog's
+    // list of people) comes some frames after the click.
+    std::this_thread::sleep_for(600ms);
     ASSERT_TRUE(run.steady(g).has_value()) << name << ": the field was never drawn at rest";
     const std::vector<Shot> empty = looks(run, at);
     keys(run, window, {typed});
@@ -203,6 +206,7 @@ TEST_F(FieldKeysRun, TheWireFormsFieldsTakeTheEditingKeysAndTabMovesBetweenThem)
   open_by_click(run, main_, *g, kNewSignal, "the signal form");
   ASSERT_FALSE(HasFatalFailure());
   run.click(*g, kTopic.x + 120, kTopic.y + kTopic.height / 2);
+  std::this_thread::sleep_for(500ms);
   if (const auto shot = capture(run.display())) keep(*shot, "wire-form.png");
   expect_field_keys(run, main_, *g, kTopic, "wire-topic");
   ASSERT_FALSE(HasFatalFailure());
@@ -250,6 +254,7 @@ TEST_F(FieldKeysRun, TheTeamsSearchAndTheNewTeamPromptTakeTheEditingKeys) {
   const std::string teams = run.window("^Teams & people$");
   ASSERT_TRUE(run.wait_shown(teams));
   run.click(*t, kTeamsSearch.x + 120, kTeamsSearch.y + kTeamsSearch.height / 2);
+  std::this_thread::sleep_for(500ms);
   expect_field_keys(run, teams, *t, kTeamsSearch, "teams-search");
   ASSERT_FALSE(HasFatalFailure());
   keys(run, teams, {"ctrl+a", "BackSpace", "Escape"});
@@ -302,6 +307,7 @@ TEST_F(FieldKeysRun, TheBrowsersSearchAndSharesAddPeopleAndTeamsTakeTheEditingKe
   const std::string browser = run.window("^Dashboards$");
   ASSERT_TRUE(run.wait_shown(browser));
   run.click(*b, kBrowserSearch.x + 120, kBrowserSearch.y + kBrowserSearch.height / 2);
+  std::this_thread::sleep_for(500ms);
   if (const auto shot = capture(run.display())) keep(*shot, "browser.png");
   expect_field_keys(run, browser, *b, kBrowserSearch, "browser-search");
   ASSERT_FALSE(HasFatalFailure());
@@ -320,6 +326,7 @@ TEST_F(FieldKeysRun, TheBrowsersSearchAndSharesAddPeopleAndTeamsTakeTheEditingKe
   ASSERT_TRUE(run.wait_log("[access] Share\xE2\x80\xA6 on Risk", 10s)) << run.log();
   if (const auto shot = capture(run.display())) keep(*shot, "share.png");
   run.click(*g, kShareClick.x, kShareClick.y);
+  std::this_thread::sleep_for(500ms);
   expect_field_keys(run, main_, *g, kShareSearch, "share-search", "numbersign");
 }
 
