@@ -324,6 +324,10 @@ TEST_F(FieldKeysRun, TheBrowsersSearchAndSharesAddPeopleAndTeamsTakeTheEditingKe
   ASSERT_TRUE(run.after_step(*g, [&] { run.click(*b, kBrowserShare.x, kBrowserShare.y); }).has_value())
       << "Share\xE2\x80\xA6 drew no dialog";
   ASSERT_TRUE(run.wait_log("[access] Share\xE2\x80\xA6 on Risk", 10s)) << run.log();
+  // The dialog's fade is over before its field is clicked (a click during
+  // it missed the field).
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(run.steady(*g).has_value());
   if (const auto shot = capture(run.display())) keep(*shot, "share.png");
   run.click(*g, kShareClick.x, kShareClick.y);
   std::this_thread::sleep_for(500ms);

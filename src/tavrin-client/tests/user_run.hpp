@@ -375,17 +375,20 @@ class ProgramOnDisplay {
         }
     return n;
   }
-  // What the screen shows at `area` once two readings in a row, 300 ms
+  // What the screen shows at `area` once three readings in a row, 300 ms
   // apart, differ at no more than `noise` pixels (a caret's blink); none
-  // when they never did within `limit`.
+  // when they never did within `limit`. Two alone can agree while a busy
+  // machine holds the program mid-fade.
   std::optional<Shot> steady(const Geometry& area, std::size_t noise = 60,
                              std::chrono::milliseconds limit = 20s) const {
     const auto end = std::chrono::steady_clock::now() + limit;
     std::optional<Shot> last = capture_area(display(), area);
+    int agreeing = 0;
     while (std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(300ms);
       std::optional<Shot> next = capture_area(display(), area);
-      if (last && next && differing(*last, *next) <= noise) return next;
+      agreeing = last && next && differing(*last, *next) <= noise ? agreeing + 1 : 0;
+      if (agreeing >= 2) return next;
       last = std::move(next);
     }
     return std::nullopt;
