@@ -359,12 +359,21 @@ TEST_F(UserRun, AfterTheStripMenuTheOtherPaneStillAnswersTheHover) {
       << "Risk did not open flat from the front card";
   const Geometry pane{g->x + kRightPaneX, g->y + kPaneHeaderY + 40, 540, 720};
   // The other pane with the pointer low in the first pane, then over the
-  // other pane's grid.
-  const auto pane_with_pointer_at = [&](int x, int y, const std::string& name) {
-    run.move(g->x + x, g->y + y);
-    // The hover's mark lands some frames after the move: read once steady.
-    std::this_thread::sleep_for(300ms);
-    const std::optional<Shot> shot = run.steady(pane);
+  // other pane's grid (`marks`: the move is meant to mark a row there). The
+  // hover's mark lands some frames after the move: the pane is read once
+  // it is at rest, and where a mark is meant, once it changed first (as it
+  // was, when it never did).
+  const auto pane_with_pointer_at = [&](int x, int y, const std::string& name, bool marks) {
+    const auto to = [&] { run.move(g->x + x, g->y + y); };
+    std::optional<Shot> shot;
+    if (marks) {
+      shot = run.after_step(pane, to, 20);
+      if (!shot) shot = capture_area(run.display(), pane);
+    } else {
+      to();
+      std::this_thread::sleep_for(300ms);
+      shot = run.steady(pane);
+    }
     EXPECT_TRUE(shot.has_value());
     if (shot) keep(*shot, name);
     return shot;
@@ -375,16 +384,16 @@ TEST_F(UserRun, AfterTheStripMenuTheOtherPaneStillAnswersTheHover) {
       if (std::abs(int(a.rgba[i]) - int(b.rgba[i])) + std::abs(int(a.rgba[i + 1]) - int(b.rgba[i + 1])) > 24) ++n;
     return n;
   };
-  const auto away = pane_with_pointer_at(kLowInPaneX, kLowInPaneY, "before-away.png");
-  const auto over = pane_with_pointer_at(kRightPaneX + 250, kOverGridY, "before-over.png");
+  const auto away = pane_with_pointer_at(kLowInPaneX, kLowInPaneY, "before-away.png", false);
+  const auto over = pane_with_pointer_at(kRightPaneX + 250, kOverGridY, "before-over.png", true);
   ASSERT_TRUE(away && over);
   ASSERT_GT(differing(*away, *over), 20u) << "the other pane's grid shows no hover at all";
   ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kStripMenuX, kPaneHeaderY); }).has_value())
       << "the strip menu did not open";
   ASSERT_TRUE(run.after_step(*g, [&] { EXPECT_TRUE(run.key_in(main_, "Escape")); }).has_value())
       << "Escape did not close the strip menu";
-  const auto away_after = pane_with_pointer_at(kLowInPaneX, kLowInPaneY, "after-away.png");
-  const auto over_after = pane_with_pointer_at(kRightPaneX + 250, kOverGridY, "after-over.png");
+  const auto away_after = pane_with_pointer_at(kLowInPaneX, kLowInPaneY, "after-away.png", false);
+  const auto over_after = pane_with_pointer_at(kRightPaneX + 250, kOverGridY, "after-over.png", true);
   ASSERT_TRUE(away_after && over_after);
   EXPECT_GT(differing(*away_after, *over_after), 20u)
       << "after the strip menu the other pane's grid no longer answers the hover; " << dir_.string();
