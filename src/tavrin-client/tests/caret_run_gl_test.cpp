@@ -121,14 +121,15 @@ TEST_F(CaretRun, TheTeamsSearchFieldsCaretBlinksWhileTheProgramStaysIdleBetweenF
   ProgramOnDisplay run(dir_, false);
   const std::optional<Geometry> main = boot(run);
   ASSERT_TRUE(main.has_value());
-  run.click(*main, kSettings.x, kSettings.y);
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(run.after_step(*main, [&] { run.click(*main, kSettings.x, kSettings.y); }).has_value())
+      << "Settings opened no dialog";
   run.click(*main, kTeamsButton.x, kTeamsButton.y);
   const std::string teams = run.wait_window("^Teams & people$", 15s);
   ASSERT_FALSE(teams.empty()) << "the Teams & people window did not open\n" << run.log();
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(run.wait_shown(teams));
   const std::optional<Geometry> t = run.geometry(teams);
   ASSERT_TRUE(t.has_value());
+  ASSERT_TRUE(run.steady(*t).has_value()) << "the Teams & people window was never drawn at rest";
   expect_blink_while_idle(run, *t, kSearchField, kSearchCaret, "teams");
 }
 
@@ -141,9 +142,10 @@ TEST_F(CaretRun, TheAssistantsComposerCaretBlinksWhileTheProgramStaysIdleBetween
   run.click(*main, kAiEntry.x, kAiEntry.y);
   const std::string assistant = run.wait_window("^Vezevuru RA$", 15s);
   ASSERT_FALSE(assistant.empty()) << "the assistant window did not open\n" << run.log();
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(run.wait_shown(assistant));
   const std::optional<Geometry> a = run.geometry(assistant);
   ASSERT_TRUE(a.has_value());
+  ASSERT_TRUE(run.steady(*a).has_value()) << "the assistant window was never drawn at rest";
   expect_blink_while_idle(run, *a, kComposer, kComposerCaret, "assistant");
 }
 

@@ -49,9 +49,9 @@ TEST_F(DataSectionUserRun, ARefusedStatementsMessageWrapsAndTheNextStatusReplace
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
   ASSERT_TRUE(open_studio_tab(run, *g, kRailX, kStudioY, kDataTabX)) << "the Studio's Data tab did not open";
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(run.steady(*g).has_value()) << "the Data tab was never drawn at rest";
 
-  run_statement(run, *g, "SELECT count(*) FROM entry");
+  ASSERT_TRUE(run_statement(run, *g, "SELECT count(*) FROM entry")) << "the main window never took the keys";
   const auto refused = capture_when(run, main_, [](const Shot& s) {
     return red_pixels(s, kFooterX, kSecondLineY, kFooterW, kLineH) > 20;
   });
@@ -62,8 +62,12 @@ TEST_F(DataSectionUserRun, ARefusedStatementsMessageWrapsAndTheNextStatusReplace
       << "the message's end is not on a second line";
 
   // The pointer stays where the click into the editor left it.
-  run_statement(run, *g, "SELECT * FROM person");
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(run_statement(run, *g, "SELECT * FROM person")) << "the main window never took the keys";
+  // The message gone, then the footer read once it is drawn at rest.
+  (void)capture_when(run, main_, [](const Shot& s) {
+    return red_pixels(s, kFooterX, kFirstLineY - 8, kFooterW, 2 * kLineH + 16) == 0;
+  });
+  ASSERT_TRUE(run.steady({g->x + kFooterX, g->y + kFirstLineY - 8, kFooterW, 2 * kLineH + 16}).has_value());
   const auto next = capture(run.display(), main_);
   ASSERT_TRUE(next.has_value());
   keep(*next, "next.png");

@@ -3,9 +3,7 @@
 // SQL editor over what it held, and run with Ctrl+Return.
 #pragma once
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "user_run.hpp"
 
@@ -16,17 +14,18 @@ inline constexpr int kDataEditorX = 850, kDataEditorY = 230;
 
 // A click into the editor, its text cleared (select-all and Backspace, then
 // Backspaces from the end for any text the selection left), `sql` typed
-// and run.
-inline void run_statement(const ProgramOnDisplay& run, const Geometry& main, const std::string& sql) {
-  using namespace std::chrono_literals;
+// and run, each key once the main window holds the keys; false, with
+// nothing typed, when it never took them.
+inline bool run_statement(const ProgramOnDisplay& run, const Geometry& main, const std::string& sql) {
+  const std::string window = run.window("^dashboard ");
   run.click(main, kDataEditorX, kDataEditorY);
-  std::this_thread::sleep_for(500ms);
-  run.key("ctrl+a");
-  run.key("BackSpace");
-  run.key("ctrl+End");
+  if (!run.key_in(window, "ctrl+a") || !run.key_in(window, "BackSpace") || !run.key_in(window, "ctrl+End") ||
+      !run.wait_focus(window))
+    return false;
   run_tool(run.display(), {"xdotool", "key", "--repeat", "80", "--delay", "5", "BackSpace"});
+  if (!run.wait_focus(window)) return false;
   run_tool(run.display(), {"xdotool", "type", "--delay", "15", sql});
-  run.key("ctrl+Return");
+  return run.key_in(window, "ctrl+Return");
 }
 
 }  // namespace tavrin_client::user_run

@@ -118,23 +118,30 @@ class FieldKeysRun : public UserRunTest {
     if (shot) keep(*shot, name_ + "-" + step + ".png");
     return false;
   }
-  void keys(ProgramOnDisplay& run, const std::vector<std::string>& names) {
+  // Keys `names` pressed in window `window`, each once it holds the keys.
+  void keys(ProgramOnDisplay& run, const std::string& window, const std::vector<std::string>& names) {
     for (const std::string& k : names) {
-      run.key(k);
+      ASSERT_TRUE(run.key_in(window, k)) << k << ": the window never took the keys (focus " << run.focus() << ")";
       std::this_thread::sleep_for(120ms);
     }
     std::this_thread::sleep_for(400ms);
   }
-  // The field at `area` of window `g` has the keys: the steps above.
-  // `typed`: the key typed (one that finds nothing where the field searches).
-  void expect_field_keys(ProgramOnDisplay& run, const Geometry& g, const Geometry& area, const std::string& name,
-                         const std::string& typed = "x") {
+  // The field at `area` of window `window` (at `g`) has the keys: the steps
+  // above. `typed`: the key typed (one that finds nothing where the field
+  // searches).
+  void expect_field_keys(ProgramOnDisplay& run, const std::string& window, const Geometry& g, const Geometry& area,
+                         const std::string& name, const std::string& typed = "x") {
     name_ = name;
     const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
-    keys(run, {"ctrl+a", "BackSpace"});
+    keys(run, window, {"ctrl+a", "BackSpace"});
+    ASSERT_FALSE(HasFatalFailure());
+    // The emptied field's looks, read once it is drawn at rest (but for its
+    // caret's blink); what the click into it opened (the Share dialog's
+    // list of people) comes some frames after the click.
     std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(run.steady(g).has_value()) << name << ": the field was never drawn at rest";
     const std::vector<Shot> empty = looks(run, at);
-    keys(run, {typed});
+    keys(run, window, {typed});
     // A loaded machine can draw the typing some frames late: the field's
     // looks are read once it no longer shows one of its empty ones.
     const auto typed_in = [&](const Shot& shot) {
@@ -143,6 +150,10 @@ class FieldKeysRun : public UserRunTest {
       return true;
     };
     (void)capture_area_when(run, at, typed_in, 6s);
+    // The first frame that differs can be one on the way (a dialog that
+    // grows by a line once its field holds a text, and moves the field):
+    // the reference is read once the whole window is drawn at rest.
+    ASSERT_TRUE(run.steady(g).has_value()) << name << ": the window was never drawn at rest after the typing";
     const std::vector<Shot> reference = looks(run, at);
     ASSERT_FALSE(empty.empty() || reference.empty());
     keep(reference[0], name + "-reference.png");
@@ -164,17 +175,24 @@ class FieldKeysRun : public UserRunTest {
         {"copy-paste", {"ctrl+a", "ctrl+c", "End", "BackSpace", "ctrl+v"}},
     };
     for (const Step& s : steps) {
-      keys(run, s.keys);
+      keys(run, window, s.keys);
+      ASSERT_FALSE(HasFatalFailure());
       EXPECT_TRUE(shows(run, g, area, reference, s.name))
           << name << ": after " << s.name << " the field does not show the text \"x\" (" << (dir_ / name).string()
           << "-" << s.name << ".png)";
     }
   }
   // The Studio opened from the rail, then its section under the tab at
-  // `tab`, each given the time to settle.
+  // `tab`, drawn at rest.
   void open_studio_section(ProgramOnDisplay& run, const Geometry& main, Point tab) {
-    EXPECT_TRUE(open_studio_tab(run, main, kRailStudio.x, kRailStudio.y, tab.x)) << "the Studio's tab did not open";
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(open_studio_tab(run, main, kRailStudio.x, kRailStudio.y, tab.x)) << "the Studio's tab did not open";
+    ASSERT_TRUE(run.steady(main).has_value()) << "the Studio's section was never drawn at rest";
+  }
+  // Window `window` at `g` clicked at `p` once it shows, and what the click
+  // opens there drawn at rest.
+  void open_by_click(ProgramOnDisplay& run, const std::string& window, const Geometry& g, Point p, const char* what) {
+    ASSERT_TRUE(run.wait_shown(window));
+    ASSERT_TRUE(run.after_step(g, [&] { run.click(g, p.x, p.y); }).has_value()) << what << " did not open";
   }
   std::string name_;
 };
@@ -184,12 +202,14 @@ TEST_F(FieldKeysRun, TheWireFormsFieldsTakeTheEditingKeysAndTabMovesBetweenThem)
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
   open_studio_section(run, *g, kWireTab);
-  run.click(*g, kNewSignal.x, kNewSignal.y);
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_FALSE(HasFatalFailure());
+  open_by_click(run, main_, *g, kNewSignal, "the signal form");
+  ASSERT_FALSE(HasFatalFailure());
   run.click(*g, kTopic.x + 120, kTopic.y + kTopic.height / 2);
   std::this_thread::sleep_for(500ms);
   if (const auto shot = capture(run.display())) keep(*shot, "wire-form.png");
-  expect_field_keys(run, *g, kTopic, "wire-topic");
+  expect_field_keys(run, main_, *g, kTopic, "wire-topic");
+  ASSERT_FALSE(HasFatalFailure());
   // Tab, then "x": Description (empty so far) shows it. Shift+Tab, then
   // Backspace: Topic loses its "x", and the Schedule field (after
   // Description in the form's order) keeps its expression.
@@ -197,7 +217,7 @@ TEST_F(FieldKeysRun, TheWireFormsFieldsTakeTheEditingKeysAndTabMovesBetweenThem)
   const std::vector<Shot> schedule = looks(run, {g->x + kSchedule.x, g->y + kSchedule.y, kSchedule.width, kSchedule.height});
   const Geometry description{g->x + kDescription.x, g->y + kDescription.y, kDescription.width, kDescription.height};
   const std::vector<Shot> description_empty = looks(run, description);
-  keys(run, {"Tab", "x"});
+  keys(run, main_, {"Tab", "x"});
   const auto typed = capture_area_when(run, description, [&](const Shot& s) {
     for (const Shot& e : description_empty)
       if (s.rgba == e.rgba) return false;
@@ -208,7 +228,7 @@ TEST_F(FieldKeysRun, TheWireFormsFieldsTakeTheEditingKeysAndTabMovesBetweenThem)
   for (const Shot& e : description_empty) changed = changed && typed->rgba != e.rgba;
   if (!changed) keep(*typed, "wire-description-tab.png");
   EXPECT_TRUE(changed) << "Tab did not move the keys from Topic to Description";
-  keys(run, {"shift+Tab", "BackSpace"});
+  keys(run, main_, {"shift+Tab", "BackSpace"});
   EXPECT_TRUE(shows(run, *g, kSchedule, schedule, "shift-tab-schedule"))
       << "Shift+Tab moved the keys on to Schedule; " << (dir_ / "wire-topic-shift-tab-schedule.png").string();
   // Topic without its "x": read until it shows (a busy machine's screen
@@ -231,10 +251,13 @@ TEST_F(FieldKeysRun, TheTeamsSearchAndTheNewTeamPromptTakeTheEditingKeys) {
   ASSERT_TRUE(g.has_value());
   const auto t = teams_window(run, *g);
   ASSERT_TRUE(t.has_value());
+  const std::string teams = run.window("^Teams & people$");
+  ASSERT_TRUE(run.wait_shown(teams));
   run.click(*t, kTeamsSearch.x + 120, kTeamsSearch.y + kTeamsSearch.height / 2);
   std::this_thread::sleep_for(500ms);
-  expect_field_keys(run, *t, kTeamsSearch, "teams-search");
-  keys(run, {"ctrl+a", "BackSpace", "Escape"});
+  expect_field_keys(run, teams, *t, kTeamsSearch, "teams-search");
+  ASSERT_FALSE(HasFatalFailure());
+  keys(run, teams, {"ctrl+a", "BackSpace", "Escape"});
   // Where the prompt will lie, with the pointer resting on a blank part of
   // the window.
   const Geometry prompt{t->x + kPromptArea.x, t->y + kPromptArea.y, kPromptArea.width, kPromptArea.height};
@@ -243,10 +266,10 @@ TEST_F(FieldKeysRun, TheTeamsSearchAndTheNewTeamPromptTakeTheEditingKeys) {
     std::this_thread::sleep_for(800ms);
   };
   rest();
-  const auto before = capture_area(run.display(), prompt);
+  const auto before = run.steady(prompt);
   ASSERT_TRUE(before.has_value());
-  run.click(*t, kNewTeam.x, kNewTeam.y);
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(run.after_step(prompt, [&] { run.click(*t, kNewTeam.x, kNewTeam.y); }).has_value())
+      << "New team opened no prompt";
   if (const auto shot = capture(run.display())) keep(*shot, "teams-new-team.png");
   // Before a name is typed its "Create team" is disabled, and still reads
   // so (docs/run-teams-new-team-buttons.png: Cancel and Create team).
@@ -262,13 +285,13 @@ TEST_F(FieldKeysRun, TheTeamsSearchAndTheNewTeamPromptTakeTheEditingKeys) {
     tavrin_client::program_run::expect_capture(path, picture, std::uint32_t(kPromptButtons.width),
                                                std::uint32_t(kPromptButtons.height));
   }
-  expect_field_keys(run, *t, kTeamNameField, "team-name");
+  expect_field_keys(run, teams, *t, kTeamNameField, "team-name");
+  ASSERT_FALSE(HasFatalFailure());
   // Escape closes the prompt, and the window shows what it showed before
   // it opened, with no pointer move to bring the next picture.
   rest();
-  run.key("Escape");
-  std::this_thread::sleep_for(1500ms);
-  const auto after = capture_area(run.display(), prompt);
+  ASSERT_TRUE(run.key_in(teams, "Escape"));
+  const auto after = capture_area_when(run, prompt, [&](const Shot& s) { return s.rgba == before->rgba; }, 10s);
   ASSERT_TRUE(after.has_value());
   if (after->rgba != before->rgba) keep(*after, "teams-after-escape.png");
   EXPECT_EQ(after->rgba, before->rgba) << "the closed New team prompt is still on the screen; "
@@ -281,20 +304,34 @@ TEST_F(FieldKeysRun, TheBrowsersSearchAndSharesAddPeopleAndTeamsTakeTheEditingKe
   ASSERT_TRUE(g.has_value());
   const auto b = browser_window(run);
   ASSERT_TRUE(b.has_value());
+  const std::string browser = run.window("^Dashboards$");
+  ASSERT_TRUE(run.wait_shown(browser));
   run.click(*b, kBrowserSearch.x + 120, kBrowserSearch.y + kBrowserSearch.height / 2);
   std::this_thread::sleep_for(500ms);
   if (const auto shot = capture(run.display())) keep(*shot, "browser.png");
-  expect_field_keys(run, *b, kBrowserSearch, "browser-search");
-  keys(run, {"ctrl+a", "BackSpace"});
+  expect_field_keys(run, browser, *b, kBrowserSearch, "browser-search");
+  ASSERT_FALSE(HasFatalFailure());
+  keys(run, browser, {"ctrl+a", "BackSpace"});
+  // Risk clicked once the emptied search lists it again, and seen selected.
+  const auto row_drawn = [](const Shot& s) { return browser_row_drawn(s, kRiskRowY); };
+  const auto row_selected = [](const Shot& s) { return browser_row_selected(s, kRiskRowY); };
+  const auto listed = capture_area_when(run, *b, row_drawn);
+  ASSERT_TRUE(listed && row_drawn(*listed)) << "the Dashboards window lists no Risk";
   run.click(*b, kRiskRowX, kRiskRowY);
-  std::this_thread::sleep_for(1500ms);
-  run.click(*b, kBrowserShare.x, kBrowserShare.y);
+  const auto chosen = capture_area_when(run, *b, row_selected);
+  ASSERT_TRUE(chosen && row_selected(*chosen)) << "Risk did not show selected";
+  // The dialog drawn whole before its field is clicked.
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*b, kBrowserShare.x, kBrowserShare.y); }).has_value())
+      << "Share\xE2\x80\xA6 drew no dialog";
   ASSERT_TRUE(run.wait_log("[access] Share\xE2\x80\xA6 on Risk", 10s)) << run.log();
+  // The dialog's fade is over before its field is clicked (a click during
+  // it missed the field).
   std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(run.steady(*g).has_value());
   if (const auto shot = capture(run.display())) keep(*shot, "share.png");
   run.click(*g, kShareClick.x, kShareClick.y);
   std::this_thread::sleep_for(500ms);
-  expect_field_keys(run, *g, kShareSearch, "share-search", "numbersign");
+  expect_field_keys(run, main_, *g, kShareSearch, "share-search", "numbersign");
 }
 
 // A new dashboard from the rail, then Ctrl+S: the "Name this dashboard"
@@ -303,12 +340,12 @@ TEST_F(FieldKeysRun, TheNamePromptsFieldTakesTheEditingKeys) {
   ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kRailNewDashboard.x, kRailNewDashboard.y);
-  std::this_thread::sleep_for(2500ms);
-  run.key("ctrl+s");
-  std::this_thread::sleep_for(1500ms);
+  open_by_click(run, main_, *g, kRailNewDashboard, "the new dashboard");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(run.after_step(*g, [&] { EXPECT_TRUE(run.key_in(main_, "ctrl+s")); }).has_value())
+      << "Ctrl+S opened no prompt";
   if (const auto shot = capture(run.display())) keep(*shot, "name-prompt.png");
-  expect_field_keys(run, *g, kNameField, "name-prompt");
+  expect_field_keys(run, main_, *g, kNameField, "name-prompt");
 }
 
 // "New subscription…" and a click on its Data view field: the open list
@@ -319,11 +356,11 @@ TEST_F(FieldKeysRun, TheWireFormsOpenListShowsAboveTheForm) {
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
   open_studio_section(run, *g, kWireTab);
-  run.click(*g, kNewSubscription.x, kNewSubscription.y);
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_FALSE(HasFatalFailure());
+  open_by_click(run, main_, *g, kNewSubscription, "the subscription form");
+  ASSERT_FALSE(HasFatalFailure());
   if (const auto shot = capture(run.display())) keep(*shot, "subscription-form.png");
   run.click(*g, kDataViewField.x, kDataViewField.y);
-  std::this_thread::sleep_for(1500ms);
   const Geometry form{g->x + kFormArea.x, g->y + kFormArea.y, kFormArea.width, kFormArea.height};
   const std::string picture = ui_paint_testing::docs_picture("run-wire-form-list.png");
   const auto shot = capture_area_when(run, form, [&](const Shot& s) {
@@ -344,13 +381,14 @@ TEST_F(FieldKeysRun, TheRestartQuestionNamesTheAgentAndItsAsset) {
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
   open_studio_section(run, *g, kRunTab);
+  ASSERT_FALSE(HasFatalFailure());
   run.move(g->x + kInvoiceTriage.x, g->y + kInvoiceTriage.y);
   std::this_thread::sleep_for(300ms);
-  run_tool(run.display(), {"xdotool", "click", "3"});
-  std::this_thread::sleep_for(1200ms);
+  ASSERT_TRUE(run.after_step(*g, [&] { run_tool(run.display(), {"xdotool", "click", "3"}); }).has_value())
+      << "the right click opened no menu";
   if (const auto shot = capture(run.display())) keep(*shot, "run-menu.png");
-  run.click(*g, kRestartItem.x, kRestartItem.y);
-  std::this_thread::sleep_for(1200ms);
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kRestartItem.x, kRestartItem.y); }).has_value())
+      << "Restart asked no question";
   run.move(g->x + 1500, g->y + 850);
   const Geometry dialog{g->x + kRestartDialog.x, g->y + kRestartDialog.y, kRestartDialog.width, kRestartDialog.height};
   const std::string picture = ui_paint_testing::docs_picture("run-restart-question.png");

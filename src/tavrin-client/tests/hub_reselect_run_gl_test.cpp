@@ -39,6 +39,8 @@ constexpr std::string_view kGeneralPage = "/api/channel/ch-general/event";
 // The child's word to the parent, a file in the run's folder: general is
 // about to be selected again.
 constexpr const char* kAgainMark = "general-again";
+// The parent's answer: it has counted general's pages.
+constexpr const char* kCountedMark = "general-counted";
 
 // The Hub slide's live arm, held for the call.
 template <class F>
@@ -111,7 +113,10 @@ class HubReselectRun : public served_run::ServedRun {
   void watch_mark() {
     watcher_ = std::thread([this] {
       while (!done_ && !before_) {
-        if (std::filesystem::exists(dir_ / kAgainMark)) before_ = general_pages();
+        if (std::filesystem::exists(dir_ / kAgainMark)) {
+          before_ = general_pages();
+          std::ofstream(dir_ / kCountedMark) << "1\n";
+        }
         std::this_thread::sleep_for(10ms);
       }
     });
@@ -125,8 +130,11 @@ class HubReselectRun : public served_run::ServedRun {
 TEST_F(HubReselectRun, SelectingAChannelAgainReadsItsHistoryAgain) {
   const auto mark_and_click_general = [this](ui_shell::App& app) {
     std::ofstream(dir_ / kAgainMark) << "1\n";
-    // The parent counts before the click.
-    std::this_thread::sleep_for(100ms);
+    // The parent counts before the click (however late a busy machine lets
+    // its watcher see the mark).
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!std::filesystem::exists(dir_ / kCountedMark) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(10ms);
     return click_row(app, "ch-general");
   };
   if (owner_) watch_mark();

@@ -73,12 +73,12 @@ std::uint32_t argb_of(const Shot::Px& p) {
 class HubRun : public UserRunTest {
  protected:
   HubRun() : UserRunTest("hub-run") {}
-  // The Hub on the rail, then desk-commentary (one agent among its members).
+  // The Hub on the rail, then desk-commentary (one agent among its members),
+  // each drawn at rest.
   void open_desk_commentary(ProgramOnDisplay& run, const Geometry& g) {
-    run.click(g, kRailX, kHubY);
-    std::this_thread::sleep_for(2500ms);
-    run.click(g, kDeskCommentaryX, kDeskCommentaryY);
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(run.after_step(g, [&] { run.click(g, kRailX, kHubY); }).has_value()) << "the Hub did not open";
+    ASSERT_TRUE(run.after_step(g, [&] { run.click(g, kDeskCommentaryX, kDeskCommentaryY); }).has_value())
+        << "desk-commentary did not open";
   }
 };
 
@@ -91,6 +91,7 @@ TEST_F(HubRun, TheMembersPanelOpenedByTheAgentsChipClosesByTheMarkUnderTheRestin
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
   open_desk_commentary(run, *g);
+  ASSERT_FALSE(HasFatalFailure());
   const auto before = capture_area(run.display(), *g);
   ASSERT_TRUE(before.has_value());
   ASSERT_EQ(panel_of(*before), Panel::Closed) << "the members panel is open before any click; "
@@ -122,8 +123,9 @@ TEST_F(HubRun, TheEnabledSendButtonsLabelReadsOverItsFill) {
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
   open_desk_commentary(run, *g);
+  ASSERT_FALSE(HasFatalFailure());
   run.click(*g, kComposerX, kComposerY);
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(run.wait_focus(main_)) << "the main window never took the keys";
   run_tool(run.display(), {"xdotool", "type", "--delay", "40", "hello"});
   // Off the button, so no hover tints it.
   run.move(g->x + 800, g->y + 400);
@@ -139,8 +141,11 @@ TEST_F(HubRun, TheEnabledSendButtonsLabelReadsOverItsFill) {
         }
     return std::array<int, 4>{x0, y0, x1, y1};
   };
-  const auto shot = capture_area_when(
+  (void)capture_area_when(
       run, *g, [&](const Shot& s) { const auto b = bounds(s); return b[2] - b[0] > 40 && b[3] - b[1] > 18; }, 10s);
+  // The label's contrast read once the button is drawn at rest (its fill
+  // can turn accent before its label's fade is over).
+  const auto shot = run.steady(*g);
   ASSERT_TRUE(shot.has_value());
   const std::string path = keep(*shot, "send-enabled.png");
   const auto [x0, y0, x1, y1] = bounds(*shot);

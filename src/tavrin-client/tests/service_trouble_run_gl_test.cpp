@@ -108,16 +108,16 @@ TEST_F(ServiceTroubleRun, TheDashboardsLineStandsOnTheDashboardsStageAndNotOverT
                                      << run.log();
   // The Hub's slide, then the Studio's: their own pictures, without it.
   for (const auto& [name, y] : {std::pair<const char*, int>{"hub", kHubY}, {"studio", kStudioY}}) {
-    run.click(*g, kRailX, y);
-    std::this_thread::sleep_for(3s);
+    // The slide read once its push is over and it is drawn at rest.
+    ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kRailX, y); }).has_value()) << "the " << name << " slide did not come";
     run.move(g->x + 1500, g->y + 860);
     const auto slide = main_when(run, [&](const Shot& s) { return !line_shown(s); }, 10s);
     ASSERT_TRUE(slide.has_value());
     EXPECT_FALSE(line_shown(*slide)) << "the dashboards' line is drawn over the " << name << " slide; "
                                      << keep(*slide, std::string(name) + ".png");
   }
-  run.click(*g, kRailX, kDashboardY);
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kRailX, kDashboardY); }).has_value())
+      << "the dashboards' slide did not come back";
   const auto back = main_when(run, line_shown, 10s);
   ASSERT_TRUE(back.has_value());
   EXPECT_TRUE(line_shown(*back)) << "back on the dashboards the line is gone; " << keep(*back, "back.png");

@@ -93,23 +93,34 @@ constexpr const char* kLongName = "Quarterly Risk Review for the Global Macro Ra
 class TextFitRun : public UserRunTest {
  protected:
   TextFitRun() : UserRunTest("text-fit-run") {}
-  void type(ProgramOnDisplay& run, const std::string& text) {
+  // `text` typed into window `window` once it holds the keys.
+  void type(ProgramOnDisplay& run, const std::string& window, const std::string& text) {
+    ASSERT_TRUE(run.wait_focus(window)) << "the window never took the keys (focus " << run.focus() << ")";
     run_tool(run.display(), {"xdotool", "type", "--delay", "25", text});
-    std::this_thread::sleep_for(800ms);
   }
-  void keys(ProgramOnDisplay& run, std::initializer_list<const char*> names) {
+  void keys(ProgramOnDisplay& run, const std::string& window, std::initializer_list<const char*> names) {
     for (const char* k : names) {
-      run.key(k);
+      ASSERT_TRUE(run.key_in(window, k)) << k << ": the window never took the keys (focus " << run.focus() << ")";
       std::this_thread::sleep_for(150ms);
     }
-    std::this_thread::sleep_for(600ms);
   }
-  // A right click at (x, y) of window `g`, after the pointer rested there.
+  // A right click at (x, y) of window `g`, after the pointer rested there,
+  // and the menu it opens drawn at rest.
   void right_click(ProgramOnDisplay& run, const Geometry& g, int x, int y) {
     run.move(g.x + x, g.y + y);
     std::this_thread::sleep_for(300ms);
-    run_tool(run.display(), {"xdotool", "click", "3"});
-    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(run.after_step(g, [&] { run_tool(run.display(), {"xdotool", "click", "3"}); }).has_value())
+        << "the right click opened no menu";
+  }
+  // A click at `(x, y)` of window `g`, and what it opens drawn at rest.
+  void open_by_click(ProgramOnDisplay& run, const Geometry& g, int x, int y, const char* what) {
+    ASSERT_TRUE(run.after_step(g, [&] { run.click(g, x, y); }).has_value()) << what << " did not open";
+  }
+  // The pointer at (x, y) of window `g`, and the hover's marks drawn.
+  void hover(ProgramOnDisplay& run, const Geometry& g, int x, int y) {
+    run.move(g.x + x, g.y + y);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(run.steady(g).has_value());
   }
   // The pointer moved away, so no hover mark lands in a picture.
   void rest(ProgramOnDisplay& run, const Geometry& g) {
@@ -122,40 +133,42 @@ TEST_F(TextFitRun, ALongDashboardNameStaysOnOneLineAndEndsInAnEllipsisAtDialogEd
   ProgramOnDisplay run(dir_, false, {}, no_key_repeat);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kRailNewDashboardX, kRailNewDashboardY);
-  std::this_thread::sleep_for(2500ms);
-  run.key("ctrl+s");
-  std::this_thread::sleep_for(1500ms);
+  open_by_click(run, *g, kRailNewDashboardX, kRailNewDashboardY, "the new dashboard");
+  ASSERT_TRUE(run.after_step(*g, [&] { EXPECT_TRUE(run.key_in(main_, "ctrl+s")); }).has_value())
+      << "Ctrl+S opened no prompt";
   rest(run, *g);
   // Emptied, the name takes no Create: the button is drawn disabled, and
   // Enter leaves the prompt as it was.
-  keys(run, {"ctrl+a", "BackSpace"});
+  keys(run, main_, {"ctrl+a", "BackSpace"});
   expect_screen_picture(run, *g, kNamePrompt, "run-name-prompt-blank.png", "name-prompt-blank.png");
-  keys(run, {"Return"});
+  keys(run, main_, {"Return"});
   expect_screen_picture(run, *g, kNamePrompt, "run-name-prompt-blank.png", "name-prompt-after-enter.png");
   EXPECT_EQ(run.log().find("[persist] saving"), std::string::npos) << "Enter took the blank name\n" << run.log();
   // A long name: one line, its end in view beside the caret.
-  type(run, kLongName);
+  type(run, main_, kLongName);
   expect_screen_picture(run, *g, kNamePrompt, "run-name-prompt-long.png", "name-prompt-long.png");
   // Created, the access question names it, cut with "…" where the dialog
   // ends.
-  keys(run, {"Return"});
+  keys(run, main_, {"Return"});
   expect_screen_picture(run, *g, kPicker, "run-access-picker-long-name.png", "access-picker-long-name.png");
-  keys(run, {"Escape"});
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(run.after_step(*g, [&] { keys(run, main_, {"Escape"}); }).has_value())
+      << "Escape left the access question open";
   // The browser finds it; its Share… opens the Share dialog, whose title
   // ends in "…" before the close button.
   const auto b = browser_window(run);
   ASSERT_TRUE(b.has_value());
+  const std::string browser = run.window("^Dashboards$");
+  ASSERT_TRUE(run.wait_shown(browser));
   run.click(*b, kBrowserSearchX, kBrowserSearchY);
-  std::this_thread::sleep_for(400ms);
-  type(run, "Quarterly");
-  std::this_thread::sleep_for(700ms);
-  run.click(*b, kFirstRowX, kFirstRowY);
-  std::this_thread::sleep_for(1500ms);
-  run.click(*b, kShareX, kShareY);
+  // The search's list drawn before its first row is clicked, and the row
+  // seen chosen before Share….
+  ASSERT_TRUE(run.after_step(*b, [&] { type(run, browser, "Quarterly"); }).has_value())
+      << "the search drew no list";
+  ASSERT_TRUE(run.after_step(*b, [&] { run.click(*b, kFirstRowX, kFirstRowY); }, 100).has_value())
+      << "the first row did not show chosen";
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*b, kShareX, kShareY); }).has_value())
+      << "Share\xE2\x80\xA6 drew no dialog";
   ASSERT_TRUE(run.wait_log(std::string("[access] Share\xE2\x80\xA6 on ") + kLongName, 10s)) << run.log();
-  std::this_thread::sleep_for(1500ms);
   rest(run, *g);
   expect_screen_picture(run, *g, kShareTitle, "run-share-long-title.png", "share-long-title.png");
 }
@@ -166,11 +179,12 @@ TEST_F(TextFitRun, TheNewTeamPromptKeepsALongNameOnOneLine) {
   ASSERT_TRUE(g.has_value());
   const auto t = teams_window(run, *g);
   ASSERT_TRUE(t.has_value());
-  run.click(*t, kNewTeamX, kNewTeamY);
-  std::this_thread::sleep_for(1500ms);
+  const std::string teams = run.window("^Teams & people$");
+  ASSERT_TRUE(run.wait_shown(teams));
+  open_by_click(run, *t, kNewTeamX, kNewTeamY, "the New team prompt");
   run.move(t->x + 700, t->y + 560);
   std::this_thread::sleep_for(500ms);
-  type(run, "Global Macro Rates, Emerging Markets and Commodities Desk Reviewers and Approvers");
+  type(run, teams, "Global Macro Rates, Emerging Markets and Commodities Desk Reviewers and Approvers");
   expect_screen_picture(run, *t, kTeamPrompt, "run-new-team-long-name.png", "new-team-long-name.png");
 }
 
@@ -178,22 +192,18 @@ TEST_F(TextFitRun, TheNewChannelDialogTakesNoBlankNameAndKeepsALongOneOnOneLine)
   ProgramOnDisplay run(dir_, false, {}, no_key_repeat);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kRailHubX, kRailHubY);
-  std::this_thread::sleep_for(2500ms);
-  run.move(g->x + kChannelsHeaderX, g->y + kChannelsHeaderY);
-  std::this_thread::sleep_for(800ms);
-  run.click(*g, kMoreX, kMoreY);
-  std::this_thread::sleep_for(1000ms);
-  run.click(*g, kAddChannelX, kAddChannelY);
-  std::this_thread::sleep_for(1000ms);
+  open_by_click(run, *g, kRailHubX, kRailHubY, "the Hub");
+  hover(run, *g, kChannelsHeaderX, kChannelsHeaderY);
+  open_by_click(run, *g, kMoreX, kMoreY, "the channel list's more menu");
+  open_by_click(run, *g, kAddChannelX, kAddChannelY, "the New channel dialog");
   rest(run, *g);
   // Blank: Create is drawn disabled, and Enter leaves the dialog open.
   expect_screen_picture(run, *g, kChannelDialog, "run-new-channel-blank.png", "new-channel-blank.png");
-  keys(run, {"space", "Return"});
-  keys(run, {"BackSpace"});
+  keys(run, main_, {"space", "Return"});
+  keys(run, main_, {"BackSpace"});
   expect_screen_picture(run, *g, kChannelDialog, "run-new-channel-blank.png", "new-channel-after-enter.png");
   // A long name: one line, scrolled to its end.
-  type(run, "holdings-watch-for-the-global-macro-rates-desk-including-emerging-markets");
+  type(run, main_, "holdings-watch-for-the-global-macro-rates-desk-including-emerging-markets");
   expect_screen_picture(run, *g, kChannelDialog, "run-new-channel-long.png", "new-channel-long.png");
 }
 
@@ -201,8 +211,7 @@ TEST_F(TextFitRun, APanesMenuShowsItsEntriesWholeAndConfigureDisabledInATab) {
   ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kCardX, kCardY);
-  std::this_thread::sleep_for(3s);
+  open_by_click(run, *g, kCardX, kCardY, "Risk");
   right_click(run, *g, kGridX, kGridY);
   run.move(g->x + kGridX + 150, g->y + kGridY + 200);
   std::this_thread::sleep_for(600ms);
@@ -232,14 +241,10 @@ TEST_F(TextFitRun, ConfigureViewInAReplayWrapsItsFailureWhole) {
   std::filesystem::current_path(was);
   const auto g = boot(run, "open on the ring");
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kCardX, kCardY);
-  std::this_thread::sleep_for(3s);
-  run.move(g->x + kStripMenuX - 200, g->y + kStripMenuY + 200);
-  std::this_thread::sleep_for(800ms);
-  run.click(*g, kStripMenuX, kStripMenuY);
-  std::this_thread::sleep_for(1200ms);
-  run.click(*g, kStripConfigureX, kStripConfigureY);
-  std::this_thread::sleep_for(2500ms);
+  open_by_click(run, *g, kCardX, kCardY, "Risk");
+  hover(run, *g, kStripMenuX - 200, kStripMenuY + 200);
+  open_by_click(run, *g, kStripMenuX, kStripMenuY, "the strip menu");
+  open_by_click(run, *g, kStripConfigureX, kStripConfigureY, "Configure view");
   rest(run, *g);
   if (const auto shot = capture(run.display())) keep(*shot, "configure-view.png");
   // The listing's failure arrives from the replay's worker: the picture is

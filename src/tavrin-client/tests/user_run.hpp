@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -349,6 +350,68 @@ class ProgramOnDisplay {
     std::string t = run_tool(display(), {"xdotool", "getwindowname", id}).out;
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
     return t;
+  }
+  // Waits until no mapped window's title matches `pattern` (a window just
+  // closed leaves the screen some frames later); whether none did within
+  // `limit`.
+  bool wait_no_window(const std::string& pattern, std::chrono::milliseconds limit = 10s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!window(pattern).empty()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    return true;
+  }
+  // The pixels at which two readings of one rectangle differ (a channel
+  // apart by more than 24); every pixel when their sizes differ.
+  static std::size_t differing(const Shot& a, const Shot& b) {
+    if (a.width != b.width || a.height != b.height) return std::size_t(std::max(a.width * a.height, b.width * b.height));
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4)
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 24) {
+          ++n;
+          break;
+        }
+    return n;
+  }
+  // What the screen shows at `area` once three readings in a row, 300 ms
+  // apart, differ at no more than `noise` pixels (a caret's blink); none
+  // when they never did within `limit`. Two alone can agree while a busy
+  // machine holds the program mid-fade.
+  std::optional<Shot> steady(const Geometry& area, std::size_t noise = 60,
+                             std::chrono::milliseconds limit = 20s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::optional<Shot> last = capture_area(display(), area);
+    int agreeing = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(300ms);
+      std::optional<Shot> next = capture_area(display(), area);
+      agreeing = last && next && differing(*last, *next) <= noise ? agreeing + 1 : 0;
+      if (agreeing >= 2) return next;
+      last = std::move(next);
+    }
+    return std::nullopt;
+  }
+  // What the screen shows at `area` once `step` (a click, a key) has been
+  // drawn there: a reading that differs from the one before the step at
+  // more than `least` pixels, then steady as above (a dialog's fade, a
+  // slide's push over); none when that did not come within `limit`.
+  std::optional<Shot> after_step(const Geometry& area, const std::function<void()>& step, std::size_t least = 200,
+                                 std::size_t noise = 60, std::chrono::milliseconds limit = 20s) const {
+    const std::optional<Shot> before = capture_area(display(), area);
+    step();
+    if (!before) return std::nullopt;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const std::optional<Shot> now = capture_area(display(), area);
+      if (now && differing(*before, *now) > least) break;
+      if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+      std::this_thread::sleep_for(150ms);
+    }
+    return steady(area, noise, end - std::chrono::steady_clock::now() > 1s
+                                   ? std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                                   : 1s);
   }
 
  private:

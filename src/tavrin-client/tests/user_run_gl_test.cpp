@@ -157,11 +157,11 @@ class UserRun : public UserRunTest {
   void share_from_browser(ProgramOnDisplay& run, const Geometry& main) {
     const std::string browser = open_browser_on_risk(run);
     ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
+    browser_ = browser;
     const auto bg = run.geometry(browser);
     ASSERT_TRUE(bg.has_value());
     ASSERT_TRUE(press_share(run, browser)) << run.log();
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(run.focus(), main_) << "the keys stayed with the window that asked for the dialog";
+    EXPECT_TRUE(run.wait_focus(main_, 10s)) << "the keys stayed with the window that asked for the dialog";
     // The upper part of the dialog's Done button, where it lies under the
     // Dashboards window's rectangle (above the browser's own Open button):
     // seen only when the main window is in front.
@@ -183,9 +183,10 @@ class UserRun : public UserRunTest {
   void pop_out_and_dock(ProgramOnDisplay& run, const Geometry& main) {
     const std::string satellite = pop_out_first_pane(run, main);
     ASSERT_FALSE(satellite.empty()) << "the pop-out opened no window\n" << run.log();
-    std::this_thread::sleep_for(2500ms);
+    ASSERT_TRUE(run.wait_shown(satellite)) << "the pop-out never showed";
     const auto sg = run.geometry(satellite);
     ASSERT_TRUE(sg.has_value());
+    ASSERT_TRUE(run.steady(*sg).has_value()) << "the pop-out was never drawn at rest";
     drag_other_pane_into(run, main, *sg);
     // The emptied main window shows the empty state's words.
     const auto shot =
@@ -198,18 +199,13 @@ class UserRun : public UserRunTest {
     // dropped pane and came forward over the main window's right part),
     // then B: the Dashboards window.
     run.click(main, 400, 700);
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(run.focus(), main_) << "a click on the main window left the keys elsewhere";
-    run.key("b");
-    std::string browser;
-    for (int i = 0; i < 30 && browser.empty(); ++i) {
-      std::this_thread::sleep_for(100ms);
-      browser = run.window("^Dashboards$");
-    }
+    ASSERT_TRUE(run.wait_focus(main_, 10s)) << "a click on the main window left the keys elsewhere";
+    run.key_in(main_, "b");
+    const std::string browser = run.wait_window("^Dashboards$", 10s);
     EXPECT_FALSE(browser.empty()) << "B after the pop-out and the drag opened no Dashboards window";
     satellite_ = satellite;
   }
-  std::string satellite_;
+  std::string satellite_, browser_;
 };
 
 TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsThem) {
@@ -256,15 +252,15 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
   }
 
   // Back to the dashboards; Share… from the Dashboards window.
-  run.click(*g, kRailX, kDashboardY);
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kRailX, kDashboardY); }).has_value())
+      << "the dashboards' slide did not come";
   share_from_browser(run, *g);
   if (HasFatalFailure()) return;
-  run.key("Escape");
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(run.key_in(main_, "Escape"));
   // The Dashboards window holds the keys again: its own Escape closes it.
-  run.key("Escape");
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(run.key_in(browser_, "Escape")) << "the keys did not come back to the Dashboards window";
+  ASSERT_TRUE(run.wait_no_window("^Dashboards$")) << "Escape left the Dashboards window open";
+  ASSERT_TRUE(run.steady(*g).has_value());
 
   // Risk opened flat, edited (a new tab), then the user switcher (U) and
   // Discard: the next user's dashboards come onto the cylinder.
@@ -272,13 +268,14 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
     const auto shot = capture(run.display());
     return shot ? white_stage_pixels(*shot, *g) : 0;
   }();
-  run.click(*g, kCardX, kCardY);
-  std::this_thread::sleep_for(3s);
-  run.click(*g, kAddTabX, kAddTabY);
-  std::this_thread::sleep_for(2s);
-  run.key("u");
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kCardX, kCardY); }).has_value())
+      << "Risk did not open flat from the front card";
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kAddTabX, kAddTabY); }).has_value())
+      << "the + tab button added no tab";
+  // The switcher's prompt drawn whole before its Discard is clicked.
+  ASSERT_TRUE(run.after_step(*g, [&] { EXPECT_TRUE(run.key_in(main_, "u")); }).has_value())
+      << "U drew no prompt";
   ASSERT_TRUE(run.wait_log("[persist] Switch(", 10s)) << run.log();
-  std::this_thread::sleep_for(1500ms);
   run.click(*g, kDiscardX, kDiscardY);
   ASSERT_TRUE(run.wait_log("first run for ben: opening", 20s)) << run.log();
   std::this_thread::sleep_for(6s);
@@ -309,19 +306,24 @@ TEST_F(UserRun, APopOutAndADragDockLeaveTheMainWindowDrawnAndHearingKeys) {
   // (Escape in it, as it holds the keys again), then the pop-out clicked
   // where it shows beside the main window: it comes forward, drawn whole
   // where the main window covered it.
-  std::this_thread::sleep_for(1500ms);
   const std::string browser = run.window("^Dashboards$");
   ASSERT_FALSE(browser.empty());
+  ASSERT_TRUE(run.wait_shown(browser));
   const auto bg = run.geometry(browser);
   ASSERT_TRUE(bg.has_value());
+  // Risk clicked once its row is drawn, and seen selected.
+  const auto row_drawn = [](const Shot& s) { return browser_row_drawn(s, kRiskRowY); };
+  const auto row_selected = [](const Shot& s) { return browser_row_selected(s, kRiskRowY); };
+  const auto listed = capture_area_when(run, *bg, row_drawn);
+  ASSERT_TRUE(listed && row_drawn(*listed)) << "the Dashboards window lists no Risk";
   run.click(*bg, kRiskRowX, kRiskRowY);
-  std::this_thread::sleep_for(1500ms);
+  const auto chosen = capture_area_when(run, *bg, row_selected);
+  ASSERT_TRUE(chosen && row_selected(*chosen)) << "Risk did not show selected";
   ASSERT_TRUE(press_share(run, browser)) << run.log();
-  std::this_thread::sleep_for(1500ms);
-  run.key("Escape");
-  std::this_thread::sleep_for(1s);
-  run.key("Escape");  // the Dashboards window, back with the keys, closes
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(run.key_in(main_, "Escape")) << "the share dialog opened out of the keys' reach";
+  // The Dashboards window, back with the keys, closes.
+  ASSERT_TRUE(run.key_in(browser, "Escape")) << "the keys did not come back to the Dashboards window";
+  ASSERT_TRUE(run.wait_no_window("^Dashboards$")) << "Escape left the Dashboards window open";
   ASSERT_FALSE(satellite_.empty());
   const auto sg = run.geometry(satellite_);
   ASSERT_TRUE(sg.has_value());
@@ -329,7 +331,6 @@ TEST_F(UserRun, APopOutAndADragDockLeaveTheMainWindowDrawnAndHearingKeys) {
   const int right = g->x + g->width;
   ASSERT_LT(right + 20, sg->x + sg->width) << "the pop-out lies under the main window";
   run.click(*sg, right - sg->x + 40, sg->height - 60);
-  std::this_thread::sleep_for(2500ms);
   const auto shot = capture_when(
       run, "root", [&](const Shot& s) { return bar_pixels(s, sg->x, sg->y, right - sg->x, sg->height) > 300u; });
   ASSERT_TRUE(shot.has_value());
@@ -354,15 +355,25 @@ TEST_F(UserRun, AfterTheStripMenuTheOtherPaneStillAnswersTheHover) {
   ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kCardX, kCardY);
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kCardX, kCardY); }).has_value())
+      << "Risk did not open flat from the front card";
   const Geometry pane{g->x + kRightPaneX, g->y + kPaneHeaderY + 40, 540, 720};
   // The other pane with the pointer low in the first pane, then over the
-  // other pane's grid.
-  const auto pane_with_pointer_at = [&](int x, int y, const std::string& name) {
-    run.move(g->x + x, g->y + y);
-    std::this_thread::sleep_for(1200ms);
-    const std::optional<Shot> shot = capture_area(run.display(), pane);
+  // other pane's grid (`marks`: the move is meant to mark a row there). The
+  // hover's mark lands some frames after the move: the pane is read once
+  // it is at rest, and where a mark is meant, once it changed first (as it
+  // was, when it never did).
+  const auto pane_with_pointer_at = [&](int x, int y, const std::string& name, bool marks) {
+    const auto to = [&] { run.move(g->x + x, g->y + y); };
+    std::optional<Shot> shot;
+    if (marks) {
+      shot = run.after_step(pane, to, 20);
+      if (!shot) shot = capture_area(run.display(), pane);
+    } else {
+      to();
+      std::this_thread::sleep_for(300ms);
+      shot = run.steady(pane);
+    }
     EXPECT_TRUE(shot.has_value());
     if (shot) keep(*shot, name);
     return shot;
@@ -373,16 +384,16 @@ TEST_F(UserRun, AfterTheStripMenuTheOtherPaneStillAnswersTheHover) {
       if (std::abs(int(a.rgba[i]) - int(b.rgba[i])) + std::abs(int(a.rgba[i + 1]) - int(b.rgba[i + 1])) > 24) ++n;
     return n;
   };
-  const auto away = pane_with_pointer_at(kLowInPaneX, kLowInPaneY, "before-away.png");
-  const auto over = pane_with_pointer_at(kRightPaneX + 250, kOverGridY, "before-over.png");
+  const auto away = pane_with_pointer_at(kLowInPaneX, kLowInPaneY, "before-away.png", false);
+  const auto over = pane_with_pointer_at(kRightPaneX + 250, kOverGridY, "before-over.png", true);
   ASSERT_TRUE(away && over);
   ASSERT_GT(differing(*away, *over), 20u) << "the other pane's grid shows no hover at all";
-  run.click(*g, kStripMenuX, kPaneHeaderY);
-  std::this_thread::sleep_for(1500ms);
-  run.key("Escape");
-  std::this_thread::sleep_for(1500ms);
-  const auto away_after = pane_with_pointer_at(kLowInPaneX, kLowInPaneY, "after-away.png");
-  const auto over_after = pane_with_pointer_at(kRightPaneX + 250, kOverGridY, "after-over.png");
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kStripMenuX, kPaneHeaderY); }).has_value())
+      << "the strip menu did not open";
+  ASSERT_TRUE(run.after_step(*g, [&] { EXPECT_TRUE(run.key_in(main_, "Escape")); }).has_value())
+      << "Escape did not close the strip menu";
+  const auto away_after = pane_with_pointer_at(kLowInPaneX, kLowInPaneY, "after-away.png", false);
+  const auto over_after = pane_with_pointer_at(kRightPaneX + 250, kOverGridY, "after-over.png", true);
   ASSERT_TRUE(away_after && over_after);
   EXPECT_GT(differing(*away_after, *over_after), 20u)
       << "after the strip menu the other pane's grid no longer answers the hover; " << dir_.string();

@@ -108,7 +108,7 @@ TEST_P(WindowFocusRun, AfterTheShareDialogTheDashboardsWindowIsInFrontWithTheKey
     std::function<void()> close;
   };
   const Closer closers[] = {
-      {"Escape", [&] { run.key("Escape"); }},
+      {"Escape", [&] { EXPECT_TRUE(run.key_in(main_, "Escape")); }},
       {"Done", [&] { run.click(*g, kDoneX, kDoneY); }},
       {"the dialog's close button", [&] { run.click(*g, kDialogCloseX, kDialogCloseY); }},
   };
@@ -118,11 +118,13 @@ TEST_P(WindowFocusRun, AfterTheShareDialogTheDashboardsWindowIsInFrontWithTheKey
     const auto before =
         capture_area_steady(run, *bg, [](const Shot& a, const Shot& b) { return agreeing(a, b) > 0.99; });
     ASSERT_TRUE(before.has_value());
-    ASSERT_TRUE(press_share(run, browser)) << c.name << "\n" << run.log();
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_EQ(run.focus(), main_) << c.name << ": the dialog opened out of the keys' reach";
+    // The dialog drawn whole (its fade over) before it is closed.
+    bool shared = false;
+    const auto asked = run.after_step(*g, [&] { shared = press_share(run, browser); });
+    ASSERT_TRUE(shared) << c.name << "\n" << run.log();
+    ASSERT_TRUE(asked.has_value()) << c.name << ": the share dialog was never drawn at rest";
+    ASSERT_TRUE(run.wait_focus(main_, 10s)) << c.name << ": the dialog opened out of the keys' reach";
     c.close();
-    std::this_thread::sleep_for(1s);
     rest();
     const auto after =
         capture_area_when(run, *bg, [&](const Shot& s) { return agreeing(*before, s) > 0.9; }, 10s);
@@ -130,32 +132,28 @@ TEST_P(WindowFocusRun, AfterTheShareDialogTheDashboardsWindowIsInFrontWithTheKey
     EXPECT_GT(agreeing(*before, *after), 0.9)
         << "after " << c.name << " the Dashboards window is hidden behind the main window; "
         << keep(*after, std::string("after-") + c.name + ".png");
-    EXPECT_EQ(run.focus(), browser) << "after " << c.name << " the keys did not come back to the Dashboards window";
+    EXPECT_TRUE(run.wait_focus(browser, 10s))
+        << "after " << c.name << " the keys did not come back to the Dashboards window";
     if (HasFailure()) return;
   }
   // Back where the user was: the Dashboards window's own Escape closes it,
   // and B in the main window opens it again.
-  run.key("Escape");
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_TRUE(run.window("^Dashboards$").empty()) << "Escape left the Dashboards window open";
-  EXPECT_EQ(run.focus(), main_);
-  run.key("b");
+  ASSERT_TRUE(run.key_in(browser, "Escape"));
+  EXPECT_TRUE(run.wait_no_window("^Dashboards$")) << "Escape left the Dashboards window open";
+  EXPECT_TRUE(run.wait_focus(main_, 10s));
+  ASSERT_TRUE(run.key_in(main_, "b"));
   EXPECT_FALSE(run.wait_window("^Dashboards$", 5s).empty()) << "B opened no Dashboards window";
 }
 
 TEST_P(WindowFocusRun, AfterRenameDescribeAndDeleteTheDashboardsWindowIsInFrontWithTheKeys) {
   ProgramOnDisplay run(dir_, GetParam());
-  ASSERT_TRUE(boot(run).has_value());
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
   const auto opened = browser_on_risk(run);
   ASSERT_TRUE(opened.has_value());
   const std::string& browser = opened->id;
   const std::optional<Geometry> bg = opened->at;
   const auto rest = [&] { rest_on_foot(run, *bg); };
-  // Waits for the keys to reach `window`; whether they did.
-  const auto keys_on = [&](const std::string& window) {
-    for (int i = 0; i < 100 && run.focus() != window; ++i) std::this_thread::sleep_for(100ms);
-    return run.focus() == window;
-  };
   struct Question {
     const char* name;
     int button_x;
@@ -163,11 +161,12 @@ TEST_P(WindowFocusRun, AfterRenameDescribeAndDeleteTheDashboardsWindowIsInFrontW
   };
   const Question questions[] = {
       {"Rename\u2026 and Enter", kRenameX, [&] {
+         ASSERT_TRUE(run.wait_focus(main_));
          run_tool(run.display(), {"xdotool", "type", "--delay", "60", "Risk book"});
-         run.key("Return");
+         ASSERT_TRUE(run.key_in(main_, "Return"));
        }},
-      {"Describe\u2026 and Enter", kDescribeX, [&] { run.key("Return"); }},
-      {"Delete\u2026 and Escape", kDeleteX, [&] { run.key("Escape"); }},
+      {"Describe\u2026 and Enter", kDescribeX, [&] { ASSERT_TRUE(run.key_in(main_, "Return")); }},
+      {"Delete\u2026 and Escape", kDeleteX, [&] { ASSERT_TRUE(run.key_in(main_, "Escape")); }},
   };
   for (const Question& q : questions) {
     rest();
@@ -175,10 +174,12 @@ TEST_P(WindowFocusRun, AfterRenameDescribeAndDeleteTheDashboardsWindowIsInFrontW
     const auto before =
         capture_area_steady(run, *bg, [](const Shot& a, const Shot& b) { return agreeing(a, b) > 0.99; });
     ASSERT_TRUE(before.has_value());
-    run.click(*bg, q.button_x, kFooterY);
-    ASSERT_TRUE(keys_on(main_)) << q.name << ": the question opened out of the keys' reach\n" << run.log();
-    std::this_thread::sleep_for(800ms);
+    // The question drawn whole in the main window before it is answered.
+    const auto asked = run.after_step(*g, [&] { run.click(*bg, q.button_x, kFooterY); });
+    ASSERT_TRUE(asked.has_value()) << q.name << ": no question was drawn at rest\n" << run.log();
+    ASSERT_TRUE(run.wait_focus(main_, 10s)) << q.name << ": the question opened out of the keys' reach\n" << run.log();
     q.answer();
+    if (HasFatalFailure()) return;
     rest();
     const auto after =
         capture_area_when(run, *bg, [&](const Shot& s) { return agreeing(*before, s) > 0.9; }, 10s);
@@ -186,17 +187,16 @@ TEST_P(WindowFocusRun, AfterRenameDescribeAndDeleteTheDashboardsWindowIsInFrontW
     EXPECT_GT(agreeing(*before, *after), 0.9)
         << "after " << q.name << " the Dashboards window is hidden behind the main window; "
         << keep(*after, std::string("after-") + q.name + ".png");
-    EXPECT_TRUE(keys_on(browser)) << "after " << q.name << " the keys did not come back to the Dashboards window";
+    EXPECT_TRUE(run.wait_focus(browser, 10s)) << "after " << q.name << " the keys did not come back to the Dashboards window";
     if (HasFailure()) return;
   }
   EXPECT_TRUE(run.wait_log("Risk book", 10s)) << "the rename was not carried out\n" << run.log();
   // The Dashboards window's own Escape closes it; B in the main window
   // opens it again.
-  run.key("Escape");
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_TRUE(run.window("^Dashboards$").empty()) << "Escape left the Dashboards window open";
-  EXPECT_TRUE(keys_on(main_));
-  run.key("b");
+  ASSERT_TRUE(run.key_in(browser, "Escape"));
+  EXPECT_TRUE(run.wait_no_window("^Dashboards$")) << "Escape left the Dashboards window open";
+  EXPECT_TRUE(run.wait_focus(main_, 10s));
+  ASSERT_TRUE(run.key_in(main_, "b"));
   EXPECT_FALSE(run.wait_window("^Dashboards$", 5s).empty()) << "B opened no Dashboards window";
 }
 
@@ -208,9 +208,10 @@ TEST_P(WindowFocusRun, APaneDraggedFromAPopOutIntoTheMainWindowLeavesItTheKeys) 
   // pop-out holds both, the main window none.
   const std::string satellite = pop_out_first_pane(run, *g);
   ASSERT_FALSE(satellite.empty()) << "the pop-out opened no window\n" << run.log();
-  std::this_thread::sleep_for(2500ms);
+  ASSERT_TRUE(run.wait_shown(satellite)) << "the pop-out never showed";
   auto sg = run.geometry(satellite);
   ASSERT_TRUE(sg.has_value());
+  ASSERT_TRUE(run.steady(*sg).has_value()) << "the pop-out was never drawn at rest";
   drag_other_pane_into(run, *g, *sg);
   sg = run.geometry(satellite);
   ASSERT_TRUE(sg.has_value());
@@ -220,7 +221,7 @@ TEST_P(WindowFocusRun, APaneDraggedFromAPopOutIntoTheMainWindowLeavesItTheKeys) 
   const int right = g->x + g->width;
   ASSERT_LT(right + 60, sg->x + sg->width) << "the pop-out lies under the main window";
   run.click(*sg, right - sg->x + 40, sg->height - 60);
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(run.steady(*sg).has_value()) << "the pop-out was never drawn at rest after the click";
   ASSERT_GT(sg->x, g->x + kMainOpenX + 20) << "the pop-out covers the main window's drop point";
   drag_by_pointer(run, sg->x + kPopOutHeaderX, sg->y + kPopOutHeaderY, g->x + kMainOpenX, g->y + kMainOpenY);
   ASSERT_FALSE(run.any_window("Limits").empty()) << "the pop-out closed: the drag took its last pane";
@@ -229,9 +230,9 @@ TEST_P(WindowFocusRun, APaneDraggedFromAPopOutIntoTheMainWindowLeavesItTheKeys) 
   ASSERT_TRUE(shot.has_value());
   ASSERT_GT(dark_pixels(*shot, kMainOpenX - 150, 200, 300, 400), 500u)
       << "the pane did not land in the main window; " << keep(*shot, "after-drag-back.png");
-  EXPECT_EQ(run.focus(), main_) << "the keys stayed with the pop-out after the drop in the main window";
+  ASSERT_TRUE(run.wait_focus(main_, 10s)) << "the keys stayed with the pop-out after the drop in the main window";
   // B, with no click on the main window first.
-  run.key("b");
+  ASSERT_TRUE(run.key_in(main_, "b"));
   EXPECT_FALSE(run.wait_window("^Dashboards$", 5s).empty())
       << "B after the drag into the main window opened no Dashboards window";
 }
@@ -240,8 +241,8 @@ TEST_P(WindowFocusRun, APopOutsOnlyPaneCarriedIntoTheMainWindowDocksThereByItsHe
   ProgramOnDisplay run(dir_, GetParam());
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kCardX, kCardY);
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kCardX, kCardY); }).has_value())
+      << "Risk did not open flat from the front card";
   struct Way {
     const char* name;
     int pop_out_x;  // where Alerts' pop-out button is before it
@@ -290,8 +291,8 @@ TEST_F(TitleBarDragRun, UnderAWindowManagerTheWindowMovesOnlyWhileTheButtonIsHel
   ProgramOnDisplay run(dir_, true);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kRailX, kStudioY);
-  std::this_thread::sleep_for(2500ms);
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kRailX, kStudioY); }).has_value())
+      << "the Studio did not open";
   // The pointer's path from screen point (x, y), by (dx, dy) in ten steps,
   // with the button up or held.
   const auto glide = [&](int x, int y, int dx, int dy) {
@@ -338,8 +339,15 @@ TEST_F(TitleBarDragRun, UnderAWindowManagerTheWindowMovesOnlyWhileTheButtonIsHel
   glide(x0, y0, 120, 80);
   std::this_thread::sleep_for(500ms);
   run.button(false);
-  std::this_thread::sleep_for(1s);
-  const auto dragged = run.geometry(main_);
+  // The window manager's last move lands some frames after the release.
+  const auto carried = [&](const std::optional<Geometry>& now) {
+    return now && std::abs(now->x - start->x - 120) <= 4 && std::abs(now->y - start->y - 80) <= 4;
+  };
+  std::optional<Geometry> dragged = run.geometry(main_);
+  for (int i = 0; i < 50 && !carried(dragged); ++i) {
+    std::this_thread::sleep_for(100ms);
+    dragged = run.geometry(main_);
+  }
   ASSERT_TRUE(dragged.has_value());
   EXPECT_NEAR(dragged->x - start->x, 120, 4) << "the drag did not carry the window with the pointer";
   EXPECT_NEAR(dragged->y - start->y, 80, 4) << "the drag did not carry the window with the pointer";
