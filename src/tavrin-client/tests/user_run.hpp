@@ -395,23 +395,28 @@ class ProgramOnDisplay {
   }
   // What the screen shows at `area` once `step` (a click, a key) has been
   // drawn there: a reading that differs from the one before the step at
-  // more than `least` pixels, then steady as above (a dialog's fade, a
-  // slide's push over); none when that did not come within `limit`.
+  // more than `least` pixels, then, once steady as above (a dialog's fade,
+  // a slide's push over), the steady reading. Something else in the area
+  // may never rest (a clock ticking in a list, a caret in a tall field,
+  // read slowly on a busy machine): after `settle` the last reading since
+  // the change stands. None when no change came within `limit`.
   std::optional<Shot> after_step(const Geometry& area, const std::function<void()>& step, std::size_t least = 200,
-                                 std::size_t noise = 60, std::chrono::milliseconds limit = 20s) const {
+                                 std::size_t noise = 60, std::chrono::milliseconds limit = 20s,
+                                 std::chrono::milliseconds settle = 8s) const {
     const std::optional<Shot> before = capture_area(display(), area);
     step();
     if (!before) return std::nullopt;
     const auto end = std::chrono::steady_clock::now() + limit;
+    std::optional<Shot> changed;
     for (;;) {
-      const std::optional<Shot> now = capture_area(display(), area);
-      if (now && differing(*before, *now) > least) break;
+      changed = capture_area(display(), area);
+      if (changed && differing(*before, *changed) > least) break;
       if (std::chrono::steady_clock::now() >= end) return std::nullopt;
       std::this_thread::sleep_for(150ms);
     }
-    return steady(area, noise, end - std::chrono::steady_clock::now() > 1s
-                                   ? std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                                   : 1s);
+    if (std::optional<Shot> rest = steady(area, noise, settle)) return rest;
+    std::optional<Shot> last = capture_area(display(), area);
+    return last ? last : changed;
   }
 
  private:
