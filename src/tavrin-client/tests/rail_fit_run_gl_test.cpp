@@ -81,7 +81,7 @@ void display_pointer_to(std::optional<At> at) {
   std::optional<user_run::Geometry> g;
   if (at) g = user_run::window_geometry(display, user_run::find_window(display, "^dashboard"));
   const int x = g ? g->x + int(at->x) : 1919, y = g ? g->y + int(at->y) : 1079;
-  user_run::run_tool(display, {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  user_run::move_pointer(display, x, y);
 }
 
 // A click at `at` of the main window, the display's pointer there too.

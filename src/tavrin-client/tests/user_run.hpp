@@ -18,11 +18,15 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "gpu/testing/png.hpp"
+#include "program_run.hpp"
 #include "program_start.hpp"
 
 namespace tavrin_client::user_run {
@@ -68,6 +72,27 @@ inline ToolRun run_tool(const std::string& display, std::vector<std::string> arg
   ::waitpid(pid, &status, 0);
   if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
   return r;
+}
+
+// Where the display's pointer is; none when xdotool did not say.
+inline std::optional<std::pair<int, int>> pointer_at(const std::string& display) {
+  std::istringstream in(run_tool(display, {"xdotool", "getmouselocation", "--shell"}).out);
+  std::optional<int> x, y;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
+    if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
+  }
+  if (!x || !y) return std::nullopt;
+  return std::pair{*x, *y};
+}
+
+// The display's pointer moved to (x, y) of the screen, once it is there.
+// xdotool's --sync waits for the pointer to leave where it was, so a move
+// to where it already rests would wait on (15 s seen, each time a run
+// rested the pointer on one spot twice in a row): none is sent then.
+inline void move_pointer(const std::string& display, int x, int y) {
+  if (pointer_at(display) == std::pair{x, y}) return;
+  run_tool(display, {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
 }
 
 inline bool have_tool(const char* name) {
@@ -296,16 +321,13 @@ class ProgramOnDisplay {
   // A click at (x, y) of window `id`'s content, after the pointer rested
   // there (the program sees the move before the press).
   void click(const Geometry& g, int x, int y) const {
-    const std::string sx = std::to_string(g.x + x), sy = std::to_string(g.y + y);
-    run_tool(display(), {"xdotool", "mousemove", "--sync", sx, sy});
+    move_pointer(display(), g.x + x, g.y + y);
     std::this_thread::sleep_for(250ms);
     run_tool(display(), {"xdotool", "click", "1"});
   }
   // The pointer to (x, y) of the screen; a press or release of its first
   // button where it is.
-  void move(int x, int y) const {
-    run_tool(display(), {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
-  }
+  void move(int x, int y) const { move_pointer(display(), x, y); }
   void button(bool down) const { run_tool(display(), {"xdotool", down ? "mousedown" : "mouseup", "1"}); }
   void key(const std::string& name) const { run_tool(display(), {"xdotool", "key", name}); }
   std::string focus() const {
@@ -481,6 +503,26 @@ inline std::optional<Shot> capture_area_when(const ProgramOnDisplay& run, const 
                                              const std::function<bool(const Shot&)>& ready,
                                              std::chrono::milliseconds limit = 20s) {
   return capture_until([&] { return capture_area(run.display(), g); }, ready, limit);
+}
+
+// Whether a picture matches a picture file, every channel within 3, but
+// for the `unsteady` parts (those that differ from run to run).
+inline bool same_as_picture(const Shot& shot, const std::string& path,
+                            std::span<const tavrin_client::program_run::UnsteadyArea> unsteady = {}) {
+  std::vector<std::uint8_t> want;
+  std::uint32_t w = 0, h = 0;
+  if (!gpu_testing::read_png(path, want, w, h) || w != shot.width || h != shot.height) return false;
+  const auto kept = [&](std::uint32_t x, std::uint32_t y) {
+    for (const auto& a : unsteady)
+      if (x >= a.x && y >= a.y && x < a.x + a.width && y < a.y + a.height) return false;
+    return true;
+  };
+  for (std::size_t i = 0; i < want.size(); i += 4) {
+    if (!unsteady.empty() && !kept(std::uint32_t(i / 4 % w), std::uint32_t(i / 4 / w))) continue;
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(shot.rgba[i + c]) - int(want[i + c])) > 3) return false;
+  }
+  return true;
 }
 
 }  // namespace tavrin_client::user_run

@@ -55,26 +55,6 @@ inline bool blue_button(const Shot& s, int x, int y) {
 // Two pictures of one size alike in every pixel.
 inline bool same_pixels(const Shot& a, const Shot& b) { return a.rgba == b.rgba; }
 
-// Whether a picture matches a picture file, every channel within 3, but
-// for the `unsteady` parts (those that differ from run to run).
-inline bool same_as_picture(const Shot& shot, const std::string& path,
-                            std::span<const tavrin_client::program_run::UnsteadyArea> unsteady = {}) {
-  std::vector<std::uint8_t> want;
-  std::uint32_t w = 0, h = 0;
-  if (!gpu_testing::read_png(path, want, w, h) || w != shot.width || h != shot.height) return false;
-  const auto kept = [&](std::uint32_t x, std::uint32_t y) {
-    for (const auto& a : unsteady)
-      if (x >= a.x && y >= a.y && x < a.x + a.width && y < a.y + a.height) return false;
-    return true;
-  };
-  for (std::size_t i = 0; i < want.size(); i += 4) {
-    if (!unsteady.empty() && !kept(std::uint32_t(i / 4 % w), std::uint32_t(i / 4 / w))) continue;
-    for (int c = 0; c < 3; ++c)
-      if (std::abs(int(shot.rgba[i + c]) - int(want[i + c])) > 3) return false;
-  }
-  return true;
-}
-
 // The Dashboards window's list as a picture of that window shows it: a
 // row's name drawn (the dark pixels of its first letters), and the row
 // shown selected (the list's selection fill across the row, above its

@@ -136,18 +136,6 @@ std::size_t bar_pixels(const Shot& shot, int x, int y, int width, int height) {
   return n;
 }
 
-// Whether a capture matches a docs/ picture, every pixel within `tolerance`
-// per channel (the check expect_capture makes, without failing).
-bool matches_picture(const Shot& shot, const std::string& path, int tolerance = 3) {
-  std::vector<std::uint8_t> want;
-  std::uint32_t w = 0, h = 0;
-  if (!gpu_testing::read_png(path, want, w, h) || w != shot.width || h != shot.height) return false;
-  for (std::size_t i = 0; i < want.size(); i += 4)
-    for (int c = 0; c < 3; ++c)
-      if (std::abs(int(shot.rgba[i + c]) - int(want[i + c])) > tolerance) return false;
-  return true;
-}
-
 class UserRun : public UserRunTest {
  protected:
   UserRun() : UserRunTest("user-run") {}
@@ -219,12 +207,11 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
     run.click(*g, tab.x, kTabY);
     std::this_thread::sleep_for(2500ms);
     // The pointer rests off the strip so no hover tints another tab.
-    run_tool(run.display(), {"xdotool", "mousemove", "--sync", std::to_string(g->x + 1500),
-                             std::to_string(g->y + 700)});
+    run.move(g->x + 1500, g->y + 700);
     std::this_thread::sleep_for(800ms);
     const std::string picture = ui_paint_testing::docs_picture(tab.picture);
     const auto shot = capture_when(run, main_, [&](const Shot& s) {
-      return ui_paint_testing::updating_goldens() || matches_picture(s, picture);
+      return ui_paint_testing::updating_goldens() || same_as_picture(s, picture);
     });
     ASSERT_TRUE(shot.has_value());
     keep(*shot, tab.picture);
@@ -244,7 +231,7 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
   std::this_thread::sleep_for(3s);
   const std::string hub_picture = ui_paint_testing::docs_picture("deck-launcher-hub.png");
   if (const auto shot = capture_when(run, main_, [&](const Shot& s) {
-        return ui_paint_testing::updating_goldens() || matches_picture(s, hub_picture);
+        return ui_paint_testing::updating_goldens() || same_as_picture(s, hub_picture);
       })) {
     keep(*shot, "run-hub.png");
     tavrin_client::program_run::expect_capture((dir_ / "run-hub.png").string(),

@@ -35,18 +35,6 @@ inline bool shoot_window(const std::string& title, const fs::path& path) {
   return cut && gpu_testing::write_png(path.string(), cut->rgba, cut->width, cut->height);
 }
 
-// Whether a reading matches a picture file, every channel within 3 (as a
-// golden is compared).
-inline bool matches_picture(const user_run::Shot& shot, const std::string& path) {
-  std::vector<std::uint8_t> want;
-  std::uint32_t w = 0, h = 0;
-  if (!gpu_testing::read_png(path, want, w, h) || w != shot.width || h != shot.height) return false;
-  for (std::size_t i = 0; i < want.size(); i += 4)
-    for (int c = 0; c < 3; ++c)
-      if (std::abs(int(shot.rgba[i + c]) - int(want[i + c])) > 3) return false;
-  return true;
-}
-
 // The window's picture once the screen shows it at rest: on a busy machine
 // the screen trails what the program has drawn by a frame or more (a slide
 // still on its way, a text whose raster is still being made), so each call
@@ -72,7 +60,7 @@ class SteadyShot {
                        previous_->rgba == cut->rgba;
     previous_ = std::move(cut);
     const bool by_steadiness = golden.empty() || ui_paint_testing::updating_goldens();
-    const bool ready = by_steadiness ? alike : matches_picture(*previous_, golden);
+    const bool ready = by_steadiness ? alike : user_run::same_as_picture(*previous_, golden);
     if (!ready && golden.empty()) return false;
     return gpu_testing::write_png(path.string(), previous_->rgba, previous_->width, previous_->height) && ready;
   }
