@@ -214,16 +214,20 @@ ivec2 exact_texel() {
 // bounding box. A glyph a small fraction of a pixel across (a card seen
 // edge-on or far off, or early in its flight) has a footprint of
 // thousands of texels per pixel, and the software rasteriser spins on it
-// for minutes. Past 32 texels per pixel the glyph is a speck: it is read
-// at its centre, where the filter has nothing to walk, and shows the
-// coarsest level's texel there (the glyph's coverage averaged, as the
-// long footprint would). Coarse derivatives: the four pixels of a quad
-// choose alike, and the sampled reads stay in uniform control flow (the
-// speck's texel fetch needs no derivatives).
+// for minutes. And a glyph's block in the atlas has a border of 4 dark
+// texels, one texel of the coarsest level: a footprint wider than that
+// reaches into whichever glyph the atlas placed beside it, which depends
+// on the order the rasters landed in, so the same card at rest would
+// differ from run to run. Past 4 texels per pixel the glyph is a speck:
+// it is read at its centre, where the filter has nothing to walk, and
+// shows the coarsest level's texel there (the glyph's coverage averaged,
+// as the long footprint would). Coarse derivatives: the four pixels of a
+// quad choose alike, and the sampled reads stay in uniform control flow
+// (the speck's texel fetch needs no derivatives).
 bool glyph_speck(vec2 page) {
   vec2 fx = dFdxCoarse(v_uv) * page, fy = dFdyCoarse(v_uv) * page;
   float reach = max(dot(fx, fx), dot(fy, fy));
-  return !(reach <= 1024.0);  // a NaN reach is a speck too
+  return !(reach <= 16.0);  // 4 texels a pixel, squared; a NaN reach is a speck too
 }
 
 void fs_quad() {

@@ -1,7 +1,8 @@
 // The direct pipelines on llvmpipe: station-split content bends with the
 // panel, the ladder puts rect ops in front of opaque interiors, flat
 // drawing lands on window pixels, exact glyphs read their own level-0
-// texels, and a glyph squeezed to a speck shows its averaged coverage.
+// texels, a glyph squeezed to a speck shows its averaged coverage, and a
+// glyph squeezed past its border never shows the atlas texels beside it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -241,6 +242,55 @@ TEST_F(DirectGl, AGlyphSqueezedToASpeckShowsItsAveragedCoverage) {
   const auto sane = draw_quads(pipes->flat_quad_ops(), flat, {glyph(8)});
   EXPECT_NEAR(px(sane, 19, 20)[0], 255, 2);
   EXPECT_NEAR(px(sane, 29, 20)[0], 0, 2);
+}
+
+TEST_F(DirectGl, AGlyphSqueezedPastItsBorderNeverShowsItsAtlasNeighbour) {
+  // A glyph's block in the atlas has 4 dark texels each side, a texel of
+  // its coarsest level. Squeezed to 16 texels a pixel (a card seen almost
+  // edge-on) its footprint spans more than that border; what lies past it
+  // is whichever glyph the atlas happened to place there, so a reading
+  // into it makes the same card at rest differ from run to run. The glyph
+  // (texels 8..16) drawn with its right-hand neighbour (24..32) dark, then
+  // lit: its pixels are the same.
+  auto atlas_with = [&](bool neighbour_lit) {
+    std::vector<std::uint8_t> level0(64 * 64, 0);
+    for (int y = 8; y < 16; ++y)
+      for (int x = 8; x < 16; ++x) level0[static_cast<std::size_t>(y * 64 + x)] = 255;
+    if (neighbour_lit)
+      for (int y = 8; y < 16; ++y)
+        for (int x = 24; x < 32; ++x) level0[static_cast<std::size_t>(y * 64 + x)] = 255;
+    // Each coarser level the 2 x 2 average of the one above, as the
+    // ladder builds them.
+    std::vector<std::uint8_t> level = level0;
+    atlases->upload(render_core::AtlasKind::Mask, 0, 0, 0, 64, 64, level0);
+    for (std::uint32_t l = 1, side = 32; l <= 2; ++l, side /= 2) {
+      std::vector<std::uint8_t> half(std::size_t{side} * side);
+      for (std::uint32_t y = 0; y < side; ++y)
+        for (std::uint32_t x = 0; x < side; ++x) {
+          const std::uint32_t above = side * 2;
+          const std::uint32_t sum = level[(2 * y) * above + 2 * x] + level[(2 * y) * above + 2 * x + 1] +
+                                    level[(2 * y + 1) * above + 2 * x] + level[(2 * y + 1) * above + 2 * x + 1];
+          half[y * side + x] = static_cast<std::uint8_t>((sum + 2) / 4);
+        }
+      atlases->upload(render_core::AtlasKind::Mask, l, 0, 0, side, side, half);
+      level = std::move(half);
+    }
+  };
+  const DirectUniform flat = flat_uniform(kSide, kSide, 1);
+  // Half a pixel wide, off the pixel grid: the quad straddles two pixels,
+  // whose centres lie past the glyph's own texels.
+  const QuadInstance squeezed = glyph_quad({16.75f, 16, 0.5f, 8}, {16.75f, 16, 0.5f, 8}, 1u);
+  atlas_with(false);
+  const auto alone = draw_quads(pipes->flat_quad_ops(), flat, {squeezed});
+  atlas_with(true);
+  const auto beside = draw_quads(pipes->flat_quad_ops(), flat, {squeezed});
+  int lit = 0;
+  for (int y = 16; y < 24; ++y)
+    for (int x = 14; x < 20; ++x) {
+      EXPECT_EQ(px(alone, x, y)[0], px(beside, x, y)[0]) << "pixel " << x << ", " << y;
+      lit += px(alone, x, y)[0] > 0;
+    }
+  EXPECT_GT(lit, 0) << "the squeezed glyph still shows";
 }
 
 }  // namespace

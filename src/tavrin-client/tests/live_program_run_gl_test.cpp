@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -475,21 +476,11 @@ TEST_F(LiveProgramRun, ShareShowsTheServicesHoldersAndPeople) {
               "\\[test\\] Share Risk Overview: holders Ana Lind, Admins; typed \"a\": quant, research, Kenji Sato, "
               "L\u00e9a Moreau, Nadia Haddad, Piet de Vries \\(named yes\\)");
   // The search field's caret blinks on the wall clock: painted over in both.
-  // A loaded run shades a pixel of the ring behind the dialog one level more
-  // now and then: 4 levels are allowed.
   if (owner_) {
     constexpr program_run::UnsteadyArea kCaret{568, 149, 16, 32};
-    const std::string golden = ui_paint_testing::docs_picture("live-program-share.png");
-    ui_paint_testing::Frame got, want;
-    ASSERT_TRUE(gpu_testing::read_png((dir_ / "ring@1.00.png").string(), got.rgba, got.width, got.height));
-    ASSERT_TRUE(gpu_testing::read_png(golden, want.rgba, want.width, want.height));
-    ASSERT_EQ(got.width, 1600u);
-    ASSERT_EQ(got.height, 900u);
-    program_run::blank(got.rgba, got.width, got.height, kCaret);
-    program_run::blank(want.rgba, want.width, want.height, kCaret);
-    const fs::path masked = dir_ / "share.masked.png";
-    ASSERT_TRUE(gpu_testing::write_png(masked.string(), want.rgba, want.width, want.height));
-    ui_paint_testing::expect_golden(got, masked.string(), 4);
+    program_run::expect_steady_capture((dir_ / "ring@1.00.png").string(),
+                                       ui_paint_testing::docs_picture("live-program-share.png"), 1600, 900,
+                                       std::span(&kCaret, 1));
   }
 }
 
