@@ -112,9 +112,11 @@ class LiveUserRunTest : public UserRunTest {
   // What the screen shows at `area` of window `g` against docs/`picture`,
   // kept as `kept`, once two readings in a row agree (a picture taken while
   // a fade or a late answer still moved it would not be the state to
-  // keep). Without `unsteady` the screen is then read until it matches the
-  // picture (it may draw it some frames late) and compared every pixel;
-  // with it, those parts (a clock's times) are painted over in both.
+  // keep). The screen is then read until it matches the picture (it may
+  // draw it some frames late: on a busy machine a text whose glyphs are
+  // still being rastered leaves two readings alike before it shows) and
+  // compared every pixel; with `unsteady`, those parts (a clock's times, a
+  // caret) are painted over in both.
   void expect_steady_picture(ProgramOnDisplay& run, const Geometry& g, const Geometry& area, const std::string& picture,
                              const std::string& kept, std::span<const program_run::UnsteadyArea> unsteady = {}) {
     const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
@@ -124,8 +126,12 @@ class LiveUserRunTest : public UserRunTest {
       expect_screen_picture(run, g, area, picture, kept, 20s);
       return;
     }
-    program_run::expect_steady_capture(keep(*steady, kept), ui_paint_testing::docs_picture(picture), steady->width,
-                                       steady->height, unsteady);
+    const std::string golden = ui_paint_testing::docs_picture(picture);
+    const auto shot = ui_paint_testing::updating_goldens()
+                          ? steady
+                          : capture_area_when(run, at, [&](const Shot& s) { return same_as_picture(s, golden, unsteady); });
+    ASSERT_TRUE(shot.has_value()) << "no picture of the screen";
+    program_run::expect_steady_capture(keep(*shot, kept), golden, shot->width, shot->height, unsteady);
   }
   // A right click at (x, y) of window `g`, after the pointer rested there.
   void right_click(ProgramOnDisplay& run, const Geometry& g, int x, int y) {
