@@ -122,16 +122,7 @@ class LiveUserRunTest : public UserRunTest {
     const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
     const auto steady = capture_area_steady(run, at, [](const Shot& a, const Shot& b) { return a.rgba == b.rgba; });
     ASSERT_TRUE(steady.has_value()) << "no picture of the screen";
-    if (unsteady.empty()) {
-      expect_screen_picture(run, g, area, picture, kept, 20s);
-      return;
-    }
-    const std::string golden = ui_paint_testing::docs_picture(picture);
-    const auto shot = ui_paint_testing::updating_goldens()
-                          ? steady
-                          : capture_area_when(run, at, [&](const Shot& s) { return same_as_picture(s, golden, unsteady); });
-    ASSERT_TRUE(shot.has_value()) << "no picture of the screen";
-    program_run::expect_steady_capture(keep(*shot, kept), golden, shot->width, shot->height, unsteady);
+    expect_screen_picture(run, g, area, picture, kept, 20s, unsteady);
   }
   // A right click at (x, y) of window `g`, after the pointer rested there.
   void right_click(ProgramOnDisplay& run, const Geometry& g, int x, int y) {

@@ -234,18 +234,24 @@ class UserRunTest : public ::testing::Test {
   }
   // What the screen shows at `area` of window `g` against docs/`picture`:
   // waited for (the screen may draw it some frames late), kept in the run's
-  // folder as `kept`, then compared every pixel within 3 per channel
-  // (TAVRIN_UPDATE_GOLDEN=1: the capture becomes the picture).
+  // folder as `kept`, then compared every pixel within 3 per channel, the
+  // `unsteady` parts painted over in both (TAVRIN_UPDATE_GOLDEN=1: the
+  // capture becomes the picture).
   void expect_screen_picture(ProgramOnDisplay& run, const Geometry& g, const Geometry& area, const std::string& picture,
-                      const std::string& kept, std::chrono::milliseconds limit = 8s) {
+                             const std::string& kept, std::chrono::milliseconds limit = 8s,
+                             std::span<const tavrin_client::program_run::UnsteadyArea> unsteady = {}) {
     const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
     const std::string golden = ui_paint_testing::docs_picture(picture);
     const auto shot = capture_area_when(run, at, [&](const Shot& s) {
-      return ui_paint_testing::updating_goldens() || same_as_picture(s, golden);
+      return ui_paint_testing::updating_goldens() || same_as_picture(s, golden, unsteady);
     }, limit);
     ASSERT_TRUE(shot.has_value()) << "no picture of the screen";
     const std::string path = keep(*shot, kept);
-    tavrin_client::program_run::expect_capture(path, golden, std::uint32_t(area.width), std::uint32_t(area.height));
+    if (unsteady.empty())
+      tavrin_client::program_run::expect_capture(path, golden, std::uint32_t(area.width), std::uint32_t(area.height));
+    else
+      tavrin_client::program_run::expect_steady_capture(path, golden, std::uint32_t(area.width),
+                                                        std::uint32_t(area.height), unsteady);
   }
   // Share… pressed in the Dashboards window `browser`: true once the main
   // window's share dialog says it opened.
