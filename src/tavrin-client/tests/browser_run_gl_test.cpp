@@ -1,5 +1,5 @@
 // The whole client in mock mode as a new user meets it (tests/user_run.hpp:
-// its own X server, clicks and keys by xdotool, pictures by xwd):
+// its own X server, clicks and keys by xdotool, pictures read from the server):
 //
 //  - The Dashboards window (B) with Risk selected shows Risk's rendered
 //    preview in its preview pane, not the two plain boxes of its layout
@@ -22,7 +22,7 @@
 //    left without a pane, shows the empty dashboard's state, not a blank
 //    white window (docs/main-window-emptied.png).
 //
-// Skipped without Xvfb, xdotool or xwd. Beside the runs, the drain's live
+// Skipped without Xvfb or xdotool. Beside the runs, the drain's live
 // preview step over the mock host without a window (LivePreviewDrain): Load
 // data makes the shown preview live and served by the data exchange, another
 // selection ends it.

@@ -1,6 +1,6 @@
 // The cards' name labels as a user meets them on the cylinder, in the whole
 // client in mock mode (tests/user_run.hpp: its own X server, the pointer by
-// xdotool, pictures by xwd).
+// xdotool, pictures read from the server).
 //
 // The card behind the front one (PM Overview, turned away across the
 // cylinder) shows a strip of itself under the front card's lower edge. The
@@ -9,7 +9,7 @@
 // nearer card hides what lies under it of the farther one's, though its own
 // ground is translucent (docs/cylinder-back-card-hovered.png).
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -2,14 +2,14 @@
 // paint, as the dashboard opened flat does: the real program in mock mode
 // on an X server of its own, driven by xdotool as a user drives it (the
 // front card clicked open, the Alerts pane's strip menu ⋯, "Hub", Escape
-// back to the cylinder), the screen read back by xwd.
+// back to the cylinder), the screen read back from the server.
 //
 //  - On the front card, back on the cylinder, Sam Lee's tile in the hub
 //    tab's rail shows his photo, not the plain crimson square his tile is
 //    filled with beneath it (docs/card-hub-tab-photos.png, the card as the
 //    screen shows it); so does the same card in the grid (G).
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -6,7 +6,7 @@
 // next statement's status takes its place on the screen without the
 // pointer moving again.
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -10,7 +10,7 @@
 // a chord or moves the caret without selecting shows another text. The
 // Wire form's Tab and Shift+Tab move between its fields.
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

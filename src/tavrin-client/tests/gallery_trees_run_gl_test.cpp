@@ -1,6 +1,6 @@
 // The gallery (Y) opened and left as a user does it, in the whole client in
 // mock mode (tests/user_run.hpp: its own X server, clicks and keys by
-// xdotool, pictures by xwd): the dashboards' trees stay as the user left
+// xdotool, pictures read from the server): the dashboards' trees stay as the user left
 // them, on the cards and once opened flat.
 //
 //  - On the cylinder: the front card (Risk, its trees open as the corpus
@@ -14,7 +14,7 @@
 // shows the user's own listing as it was, the selection, the list's scroll
 // and the Versions strip open or collapsed (GalleryListingRun).
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

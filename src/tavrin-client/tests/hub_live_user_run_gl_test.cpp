@@ -1,7 +1,7 @@
 // The Hub and the assistants in a LIVE run as a user meets them: the real
 // program against the fake back-end's default worlds (served by this test's
 // process), on an X server of its own, clicks and keys by xdotool where the
-// windows draw their controls, the screen read back by xwd.
+// windows draw their controls, the screen read back from the server.
 //
 //  - A channel made with the rail's ⋯ > Add Channel is opened once the
 //    service made it: it is selected and shown, "No messages here yet.", not
@@ -14,7 +14,7 @@
 //  - Studio › Run, an agent's menu, Review with AI: the Agent Creator greets
 //    as "Agent Creator" (docs/live-agent-creator-review.png).
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,6 +1,6 @@
 // The Hub of the real client in mock mode, driven as a user drives it: the
 // program on an X server of its own, clicks and keys typed at the server by
-// xdotool where the Hub draws its controls, the screen read back by xwd.
+// xdotool where the Hub draws its controls, the screen read back from the server.
 //
 //  - The members panel opened by the agents chip at the header's right end,
 //    where the panel's close mark then appears under the resting pointer:
@@ -10,7 +10,7 @@
 //    close).
 //  - The enabled Send button's label reads over its fill (WCAG 4.5:1).
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <algorithm>

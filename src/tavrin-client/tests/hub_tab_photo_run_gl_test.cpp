@@ -1,13 +1,13 @@
 // A hub tab in a pane of the open dashboard shows the people's photos as
 // the Hub's slide does: the real program in mock mode on an X server of its
 // own, driven by xdotool as a user drives it (the front card clicked open,
-// the Alerts pane's strip menu ⋯, "Hub"), the screen read back by xwd.
+// the Alerts pane's strip menu ⋯, "Hub"), the screen read back from the server.
 //
 //  - Sam Lee's row under Direct Messages shows his photo, not the plain
 //    crimson square his tile is filled with beneath it
 //    (docs/hub-tab-photos.png, the pane as the screen shows it).
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -7,7 +7,7 @@
 // second) fails. bench_idle measures the same at the length: 30 s
 // from 25 s after the start.
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -360,9 +360,8 @@ bool raise_window(const std::string& title) {
 // names (not their e-mails), each once, each with the photo the service's
 // directory holds.
 TEST_F(LiveProgramRun, TeamsAndPeopleShowsTheServicesTeamsAndMembersByName) {
-  // The window is its own X window: xdotool finds and raises it, xwd reads it.
-  if (!user_run::have_tool("xdotool") || !user_run::have_tool("xwd"))
-    GTEST_SKIP() << "needs xdotool and xwd (scripts/setup.sh installs them)";
+  // The window is its own X window: xdotool finds and raises it.
+  if (!user_run::have_tool("xdotool")) GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
   const auto settings_open = [](ui_shell::App& app) {
     ClientRoot* root = client_root(app.roots[0]);
     return root != nullptr && root->modal.settings.open && root->modal.settings.teams_button.rect.width > 0;

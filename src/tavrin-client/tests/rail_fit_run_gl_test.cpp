@@ -2,7 +2,7 @@
 // them: the real client live against the fake back-end's default worlds,
 // its main window resized by xdotool as a window manager resizes it, clicks
 // where the window draws its entries, and what the screen shows read back
-// by xwd from the run's own display (tests/user_run.hpp).
+// from the run's own display (tests/user_run.hpp).
 //
 //  - At 700 x 450 every rail entry, the gear and the avatar stand in boxes
 //    of their own: no two boxes meet, each shows its icon and nothing is
@@ -17,7 +17,7 @@
 //    drawn; in a 1600 x 900 window it is drawn whole above the entries
 //    (docs/rail-size-large.png).
 //
-// Skipped without xdotool or xwd.
+// Skipped without xdotool.
 #include <gtest/gtest.h>
 
 #include <algorithm>

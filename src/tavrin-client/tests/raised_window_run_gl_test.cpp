@@ -1,7 +1,7 @@
 // Windows turned to again, as a user meets them in the whole client in mock
 // mode (tests/user_run.hpp: the program on an X server of its own, with no
-// window manager and with openbox; clicks by xdotool, pictures of the
-// screen by xwd): each window is opened, drawn, then covered by the main
+// window manager and with openbox; clicks by xdotool, pictures read from
+// the server): each window is opened, drawn, then covered by the main
 // window (a click on the main window brings it over), and turned to again
 // the way a user does it:
 //
@@ -16,7 +16,7 @@
 // there (read from the root window: the server has no compositor, so what
 // it shows is what was last presented there).
 //
-// Skipped without Xvfb, xdotool or xwd (and openbox with xprop for its half).
+// Skipped without Xvfb or xdotool (and openbox with xprop for its half).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +45,26 @@ constexpr int kRunTabX = 832;
 constexpr int kFirstAgentX = 180, kFirstAgentY = 135;
 constexpr int kSecondAgentX = 164, kSecondAgentY = 159;
 constexpr int kReviewDx = 71, kReviewDy = 72;
+
+// Where a window draws its header: its title's box, and its close mark's
+// (its left edge from the window's right one).
+struct Header {
+  Geometry title;
+  int close_from_right, close_y;
+};
+constexpr Header kTeamsHeader{{14, 8, 112, 20}, 24, 10};
+constexpr Header kAssistantHeader{{10, 14, 112, 18}, 30, 16};
+
+// The window's own frame, not what lay on the screen where it was mapped
+// (a window shows that until its first frame lands, and it stands still):
+// its title, its close mark and the bare header between them.
+bool header_drawn(const Shot& s, const Header& h) {
+  const int close_x = int(s.width) - h.close_from_right;
+  const int gap_x = h.title.x + h.title.width + 16;
+  return dark_pixels(s, h.title.x, h.title.y, h.title.width, h.title.height) > 40 &&
+         dark_pixels(s, close_x, h.close_y, 14, 14) >= 6 &&
+         dark_pixels(s, gap_x, h.title.y, close_x - 120 - gap_x, h.title.height) == 0;
+}
 
 // Two pixels alike: each channel within 24.
 bool alike(Shot::Px a, Shot::Px b) {
@@ -120,22 +140,35 @@ TEST_P(RaisedWindowRun, AWindowTurnedToAgainComesForwardAndIsDrawn) {
   ASSERT_TRUE(g.has_value());
   struct Way {
     const char* window;  // its title, as xdotool matches it
+    Header header;
     std::function<void()> open;
     std::function<void()> cover;
     std::function<void(const Geometry&)> again;  // given where the window lies
   };
   const auto studio = [&] { run.click(*g, kRailX, kRailStudioY); };
   const Way ways[] = {
-      {"^Teams & people$", [&] { teams_from_settings(run, *g); }, studio,
+      {"^Teams & people$", kTeamsHeader, [&] { teams_from_settings(run, *g); }, studio,
        [&](const Geometry&) { teams_from_settings(run, *g); }},
-      {"^Vezevuru RA$", [&] { run.click(*g, kRailX, kRailAiY); }, studio,
+      {"^Vezevuru RA$", kAssistantHeader,
+       [&] {
+         // The settings dialog that "Teams & people…" closed keeps the
+         // pointer until its fade is over (a loaded machine draws it out
+         // over a second): the rail is clicked once the dialog has gone
+         // from the main window and the window stands still.
+         const auto dialog_gone = [](const Shot& s) { return !blue_button(s, kDoneX, kDoneY); };
+         const auto gone = capture_area_when(run, *g, dialog_gone, 10s);
+         EXPECT_TRUE(gone && dialog_gone(*gone)) << "the settings dialog stayed";
+         capture_area_steady(run, *g, [](const Shot& a, const Shot& b) { return agreeing(a, b) > 0.995; }, 10s);
+         run.click(*g, kRailX, kRailAiY);
+       },
+       studio,
        [&](const Geometry& at) {
          // A point of the window below the main window's foot.
          const int below = g->y + g->height;
          ASSERT_GT(at.y + at.height, below + 4) << "the Vezevuru RA shows nowhere beside the main window";
          run.click(at, at.width / 2, (below - at.y + at.height) / 2);
        }},
-      {"^Agent Creator$",
+      {"^Agent Creator$", kAssistantHeader,
        [&] {
          ASSERT_TRUE(open_studio_tab(run, *g, kRailX, kRailStudioY, kRunTabX)) << "the Studio's Run tab did not open";
          review_agent(run, *g, kFirstAgentX, kFirstAgentY);
@@ -153,14 +186,22 @@ TEST_P(RaisedWindowRun, AWindowTurnedToAgainComesForwardAndIsDrawn) {
     SCOPED_TRACE(w.window);
     w.open();
     const std::string id = run.wait_window(w.window, 15s);
-    ASSERT_FALSE(id.empty()) << "the window did not open\n" << run.log();
+    if (id.empty()) {
+      const auto screen = capture(run.display());
+      FAIL() << "the window did not open"
+             << (screen ? "; the screen: " + keep(*screen, picture_name("not-open-", w.window)) : std::string()) << "\n"
+             << run.log();
+    }
     ASSERT_TRUE(run.wait_focus(id)) << "the window opened without the keys";
     const auto at = run.geometry(id);
     ASSERT_TRUE(at.has_value());
     // The window's own picture, once its frames have landed.
-    const auto shown =
-        capture_area_steady(run, *at, [](const Shot& a, const Shot& b) { return agreeing(a, b) > 0.995; });
+    const auto shown = capture_area_steady(run, *at, [&](const Shot& a, const Shot& b) {
+      return agreeing(a, b) > 0.995 && header_drawn(b, w.header);
+    });
     ASSERT_TRUE(shown.has_value());
+    ASSERT_TRUE(header_drawn(*shown, w.header))
+        << "the window never drew its header; " << keep(*shown, picture_name("undrawn-", w.window));
     w.cover();
     ASSERT_TRUE(run.wait_focus(main_)) << "the click on the main window left it the keys";
     // What the main window put over it, once steady and unlike the window.

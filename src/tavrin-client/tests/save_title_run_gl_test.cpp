@@ -5,7 +5,7 @@
 // title loses its "*" with no further input: the pointer rests where it
 // was and no key is pressed.
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,6 +1,6 @@
 // Service trouble said where it belongs and in its own words, as a user
 // meets it: the real program live, on an X server of its own, clicks by
-// xdotool, pictures by xwd (tests/user_run.hpp).
+// xdotool, pictures read from the server (tests/user_run.hpp).
 //
 //  - With the service's REST side unusable (every call answered 404), the
 //    dashboards' line "The dashboards could not be loaded — retrying…"
@@ -12,7 +12,7 @@
 //    says the service cannot be reached, and where, and the empty cylinder
 //    says so too (docs/live-unreachable.png).
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,5 +1,5 @@
 // The whole client in mock mode (tests/user_run.hpp: its own X server,
-// clicks and keys by xdotool, pictures by xwd) with the size set to L as a
+// clicks and keys by xdotool, pictures read from the server) with the size set to L as a
 // user sets it, in the Settings window opened from the rail:
 //
 //  - the Settings window itself takes L's text and measures, so it grows
@@ -12,7 +12,7 @@
 //    window, takes L's text and measures too, wider than its 440 at M
 //    (docs/prompt-size-large.png).
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,6 +1,6 @@
 // The lines the main window says over its stage, as a new user meets them
 // in the whole client in mock mode (tests/user_run.hpp: its own X server,
-// keys by xdotool, pictures by xwd):
+// keys by xdotool, pictures read from the server):
 //
 //  - F12, the help line: it stands right of the rail and above the view
 //    toggles, so the avatar chip and the toggles show as before, on a
@@ -14,7 +14,7 @@
 //    rest, when nothing else on the screen moves (golden
 //    docs/stage-notice-clean.png).
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

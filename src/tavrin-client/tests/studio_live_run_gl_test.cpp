@@ -1,6 +1,6 @@
 // The Studio's sections as a user meets them live: the real program against
 // the fake back-end's default worlds (served by this test's process), on an
-// X server of its own, clicks and keys by xdotool, pictures by xwd
+// X server of its own, clicks and keys by xdotool, pictures read from the server
 // (tests/user_run.hpp).
 //
 //  - Data: the first query tab reads its relation's title whole on a fresh
@@ -23,7 +23,7 @@
 //  - A dashboard created as "Tour Board" takes an id no asset of the
 //    library has.
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <algorithm>

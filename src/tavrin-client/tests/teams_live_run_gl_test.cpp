@@ -2,7 +2,7 @@
 // live: the real program against the fake back-end's default worlds
 // (served by this test's process, which changes what the service answers;
 // behind the fault proxy where member lists must come late), on an X
-// server of its own, clicks and keys by xdotool, pictures by xwd.
+// server of its own, clicks and keys by xdotool, pictures read from the server.
 //
 //  - Share… on Risk Overview (the Dashboards window), the user's own
 //    dashboard: no "save it as your own" advice
@@ -25,7 +25,7 @@
 //    "Loading who has access…" (docs/live-share-loading.png) until they
 //    land and it lists the holders.
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,6 +1,6 @@
 // Panes leaving a dashboard and a restored version, as a user meets them
 // (tests/user_run.hpp: the program on an X server of its own, clicks, drags
-// and keys by xdotool, pictures by xwd):
+// and keys by xdotool, pictures read from the server):
 //
 //  - Risk's "Limits" tab dragged off the main window to the screen's right
 //    edge, and the Alerts pane by its only tab to the screen's upper right
@@ -17,7 +17,7 @@
 //    it was; saving a later change to it asks "'Risk' changed upstream"
 //    instead of writing over the restored version.
 //
-// Skipped without Xvfb, xdotool or xwd (and openbox with xprop for its half).
+// Skipped without Xvfb or xdotool (and openbox with xprop for its half).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -24,7 +24,7 @@
 //    the Data tab's failure wraps whole, path and all
 //    (docs/run-configure-view-replay-failure.png).
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,7 +1,8 @@
 // The whole client driven as a user drives it, shared by the user-run
 // tests and the interaction benchmark: the program on an X server of its own
 // (optionally with openbox), the tools that type and click at the server
-// (xdotool) and read its screen back (xwd), and the main window's geometry.
+// (xdotool) and read its screen back (straight from the server), and the
+// main window's geometry.
 #pragma once
 
 #include <fcntl.h>
@@ -24,6 +25,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include "gpu/testing/png.hpp"
 #include "program_run.hpp"
@@ -127,54 +130,120 @@ inline std::size_t dark_pixels(const Shot& shot, int x, int y, int width, int he
   return n;
 }
 
-inline std::uint32_t be32(const std::string& s, std::size_t at) {
-  return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
-         (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
-}
-
-// Reads the server's pixels with xwd (ZPixmap, TrueColor).
-inline std::optional<Shot> capture(const std::string& display, const std::string& window = "root") {
-  std::vector<std::string> args{"xwd", "-silent"};
-  if (window == "root") {
-    args.push_back("-root");
-  } else {
-    args.insert(args.end(), {"-id", window});
-  }
-  const ToolRun r = run_tool(display, args);
-  if (r.code != 0 || r.out.size() < 100) return std::nullopt;
-  const std::string& s = r.out;
-  const std::uint32_t header = be32(s, 0), width = be32(s, 16), height = be32(s, 20), byte_order = be32(s, 28),
-                      bpp = be32(s, 44), line = be32(s, 48), colours = be32(s, 76);
-  // A window comes 32 bits a pixel, the root of Xvfb's 24-bit screen 24
-  // (its rows padded further).
-  if ((bpp != 24 && bpp != 32) || std::size_t(line) < std::size_t(width) * (bpp / 8)) return std::nullopt;
-  const std::size_t step = bpp / 8;
-  const std::size_t data = std::size_t(header) + std::size_t(colours) * 12;
-  if (s.size() < data + std::size_t(line) * height) return std::nullopt;
-  Shot shot;
-  shot.width = width;
-  shot.height = height;
-  shot.rgba.resize(std::size_t(width) * height * 4);
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const std::size_t p = data + std::size_t(y) * line + std::size_t(x) * step;
-      std::uint32_t v = 0;
-      for (std::size_t k = 0; k < step; ++k) {
-        const std::uint32_t byte = std::uint8_t(s[p + k]);
-        v |= byte_order == 0 ? byte << (8 * k) : byte << (8 * (step - 1 - k));
-      }
-      const std::size_t o = (std::size_t(y) * width + x) * 4;
-      shot.rgba[o] = std::uint8_t(v >> 16);
-      shot.rgba[o + 1] = std::uint8_t(v >> 8);
-      shot.rgba[o + 2] = std::uint8_t(v);
-      shot.rgba[o + 3] = 255;
-    }
-  return shot;
-}
-
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
+
+// Reads `area` of drawable `id` of `display` (its root when 0; when `area`
+// is none, the whole root, or as much of a window as lies on the screen)
+// straight from the server (GetImage,
+// ZPixmap), in this process: a screen a step is
+// waited on is read many times a second, and a reading tool started each
+// time, the whole screen piped through it, spent more of a small
+// machine's time than the program it watched. The parts of `area` off the
+// drawable read black, as `Shot::at` answers past its edges.
+inline std::optional<Shot> read_pixels(const std::string& display, std::uint32_t id,
+                                       const std::optional<Geometry>& area = std::nullopt) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  const auto done = [&](std::optional<Shot> shot) {
+    xcb_disconnect(c);
+    return shot;
+  };
+  if (xcb_connection_has_error(c)) return done(std::nullopt);
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+  if (screen == nullptr) return done(std::nullopt);
+  const xcb_drawable_t drawable = id == 0 ? screen->root : id;
+  xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), nullptr);
+  if (size == nullptr) return done(std::nullopt);
+  const Geometry whole{0, 0, size->width, size->height};
+  std::free(size);
+  Geometry want = whole;
+  if (area) {
+    want = *area;
+  } else if (drawable != screen->root) {
+    // A window reads as much of it as lies on the screen (a window's
+    // parts off it cannot be read).
+    xcb_translate_coordinates_reply_t* on = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, drawable, screen->root, 0, 0), nullptr);
+    if (on == nullptr) return done(std::nullopt);
+    const int left = std::max(0, -on->dst_x), top = std::max(0, -on->dst_y);
+    want = {left, top, std::min(whole.width, screen->width_in_pixels - on->dst_x) - left,
+            std::min(whole.height, screen->height_in_pixels - on->dst_y) - top};
+    std::free(on);
+  }
+  if (want.width <= 0 || want.height <= 0) return done(std::nullopt);
+  // What of `want` lies on the drawable.
+  const int x0 = std::max(want.x, 0), y0 = std::max(want.y, 0);
+  const int x1 = std::min(want.x + want.width, whole.width), y1 = std::min(want.y + want.height, whole.height);
+  Shot shot;
+  shot.width = std::uint32_t(want.width);
+  shot.height = std::uint32_t(want.height);
+  shot.rgba.assign(std::size_t(shot.width) * shot.height * 4, 0);
+  for (std::size_t i = 3; i < shot.rgba.size(); i += 4) shot.rgba[i] = 255;
+  if (x1 <= x0 || y1 <= y0) return done(std::move(shot));
+  xcb_get_image_reply_t* image = xcb_get_image_reply(
+      c,
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, std::int16_t(x0), std::int16_t(y0), std::uint16_t(x1 - x0),
+                    std::uint16_t(y1 - y0), ~0u),
+      nullptr);
+  if (image == nullptr) return done(std::nullopt);
+  // The pixel format of the image's depth, and its visual's channels (a
+  // pixmap has none: the screen's own visual).
+  int bpp = 0, pad = 32;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+    if (f.data->depth == image->depth) bpp = f.data->bits_per_pixel, pad = f.data->scanline_pad;
+  const xcb_visualid_t visual = image->visual != 0 ? image->visual : screen->root_visual;
+  const xcb_visualtype_t* type = nullptr;
+  for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem && !type; xcb_depth_next(&d))
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+      if (v.data->visual_id == visual) type = v.data;
+  const std::size_t w = std::size_t(x1 - x0), h = std::size_t(y1 - y0), step = std::size_t(bpp) / 8;
+  const std::size_t line = (w * std::size_t(bpp) + std::size_t(pad) - 1) / std::size_t(pad) * std::size_t(pad) / 8;
+  const std::uint8_t* data = xcb_get_image_data(image);
+  // A GL window may have a DirectColor visual: its pixels are read by the
+  // channel masks as a TrueColor one's (the server's default ramps are the
+  // identity).
+  const bool channels = type != nullptr && (type->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+                                            type->_class == XCB_VISUAL_CLASS_DIRECT_COLOR);
+  const bool readable = channels && (bpp == 24 || bpp == 32) &&
+                        std::size_t(xcb_get_image_data_length(image)) >= line * h;
+  if (!readable) {
+    std::free(image);
+    return done(std::nullopt);
+  }
+  const bool lsb = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+  const auto channel = [](std::uint32_t v, std::uint32_t mask) {
+    if (mask == 0) return std::uint8_t(0);
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0) ++shift;
+    const std::uint32_t top = mask >> shift;
+    return std::uint8_t(((v & mask) >> shift) * 255u / top);
+  };
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::uint8_t* row = data + y * line;
+    std::uint8_t* out = shot.rgba.data() + ((std::size_t(y0 - want.y) + y) * shot.width + std::size_t(x0 - want.x)) * 4;
+    for (std::size_t x = 0; x < w; ++x, row += step, out += 4) {
+      std::uint32_t v = 0;
+      for (std::size_t k = 0; k < step; ++k) v |= std::uint32_t(row[k]) << (8 * (lsb ? k : step - 1 - k));
+      out[0] = channel(v, type->red_mask);
+      out[1] = channel(v, type->green_mask);
+      out[2] = channel(v, type->blue_mask);
+    }
+  }
+  std::free(image);
+  return done(std::move(shot));
+}
+
+// The screen of `display` (its root window, "root"), or the whole of one
+// window (its id, as xdotool gives it).
+inline std::optional<Shot> capture(const std::string& display, const std::string& window = "root") {
+  if (window == "root") return read_pixels(display, 0);
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(window.c_str(), &end, 0);
+  if (end == window.c_str() || *end != '\0' || id == 0) return std::nullopt;
+  return read_pixels(display, std::uint32_t(id));
+}
 
 // The first mapped window of `display` whose title matches `pattern` (a
 // regular expression, as xdotool reads it); empty when none.
@@ -210,18 +279,8 @@ inline std::optional<Geometry> window_geometry(const std::string& display, const
 // window read by its own id can come back black on a server without a
 // compositor).
 inline std::optional<Shot> capture_area(const std::string& display, const Geometry& g) {
-  const std::optional<Shot> screen = capture(display);
-  if (!screen || g.width <= 0 || g.height <= 0) return std::nullopt;
-  Shot out;
-  out.width = std::uint32_t(g.width);
-  out.height = std::uint32_t(g.height);
-  out.rgba.reserve(std::size_t(out.width) * out.height * 4);
-  for (int y = 0; y < g.height; ++y)
-    for (int x = 0; x < g.width; ++x) {
-      const Shot::Px p = screen->at(g.x + x, g.y + y);
-      out.rgba.insert(out.rgba.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b), 255});
-    }
-  return out;
+  if (g.width <= 0 || g.height <= 0) return std::nullopt;
+  return read_pixels(display, 0, g);
 }
 
 // The program's run: its process, its display's tools and its log.
@@ -229,8 +288,8 @@ class ProgramOnDisplay {
  public:
   // Why a run cannot start here, or empty.
   static std::string tools_missing() {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0 || !have_tool("xdotool") || !have_tool("xwd"))
-      return "needs Xvfb, xdotool and xwd (scripts/setup.sh installs them)";
+    if (::access("/usr/bin/Xvfb", X_OK) != 0 || !have_tool("xdotool"))
+      return "needs Xvfb and xdotool (scripts/setup.sh installs them)";
     return {};
   }
   // `extra`: variables on top of the run's (TAVRIN_LIVE=0, mock mode);

@@ -1,7 +1,7 @@
 // The whole client run as a new user runs it: the program on an X server of
 // its own (1920 x 1080, with no window manager, or with openbox), pointer
 // clicks and keys typed at the server by xdotool at the places the windows
-// draw their controls, and the screen read back by xwd after each step. No
+// draw their controls, and the screen read back from the server after each step. No
 // state is set from inside the program: what is checked is what the server
 // shows and which window holds the keys.
 //
@@ -23,7 +23,7 @@
 //    there and the browser closed, then a click on the pop-out brings it
 //    forward drawn whole, also where the main window lay over it.
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

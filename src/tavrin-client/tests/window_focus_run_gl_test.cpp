@@ -1,6 +1,6 @@
 // Which window is in front and which holds the keys, as a user meets it
 // (tests/user_run.hpp: the program on an X server of its own, with no window
-// manager and with openbox; clicks and keys by xdotool, pictures by xwd):
+// manager and with openbox; clicks and keys by xdotool, pictures read from the server):
 //
 //  - Share… in the Dashboards window opens the dialog in the main window,
 //    which comes to the front; once the dialog is closed (Escape, Done or
@@ -21,7 +21,7 @@
 //    drag after it moves the window while the button is held, and no
 //    further.
 //
-// Skipped without Xvfb, xdotool or xwd (and openbox with xprop for its half).
+// Skipped without Xvfb or xdotool (and openbox with xprop for its half).
 #include <gtest/gtest.h>
 
 #include <chrono>
