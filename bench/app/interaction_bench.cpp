@@ -64,9 +64,12 @@
 #include <utility>
 #include <vector>
 
-#include "screen_frames.hpp"
 #include "thread_figures.hpp"
 #include "user_run.hpp"
+
+// After the runs' helpers: Xlib's macros (None, Status, ...) would break
+// the test framework's headers they include.
+#include "screen_frames.hpp"
 
 namespace {
 
