@@ -136,12 +136,11 @@ struct Geometry {
 
 // Reads `area` of drawable `id` of `display` (its root when 0; when `area`
 // is none, the whole root, or as much of a window as lies on the screen)
-// straight from the server (GetImage,
-// ZPixmap), in this process: a screen a step is
-// waited on is read many times a second, and a reading tool started each
-// time, the whole screen piped through it, spent more of a small
-// machine's time than the program it watched. The parts of `area` off the
-// drawable read black, as `Shot::at` answers past its edges.
+// straight from the server (GetImage, ZPixmap), in this process: a screen
+// a step is waited on is read many times a second, and a reading tool
+// started each time, the whole screen piped through it, spent more of a
+// small machine's time than the program it watched. The parts of `area`
+// off the drawable read black, as `Shot::at` answers past its edges.
 inline std::optional<Shot> read_pixels(const std::string& display, std::uint32_t id,
                                        const std::optional<Geometry>& area = std::nullopt) {
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
@@ -213,12 +212,22 @@ inline std::optional<Shot> read_pixels(const std::string& display, std::uint32_t
     return done(std::nullopt);
   }
   const bool lsb = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-  const auto channel = [](std::uint32_t v, std::uint32_t mask) {
-    if (mask == 0) return std::uint8_t(0);
+  // Each channel's mask, its shift and its largest value, found once.
+  struct Channel {
+    std::uint32_t mask = 0, top = 1;
     int shift = 0;
-    while (((mask >> shift) & 1u) == 0) ++shift;
-    const std::uint32_t top = mask >> shift;
-    return std::uint8_t(((v & mask) >> shift) * 255u / top);
+  };
+  const auto channel_of = [](std::uint32_t mask) {
+    Channel c{mask, 1, 0};
+    if (mask == 0) return c;
+    while (((mask >> c.shift) & 1u) == 0) ++c.shift;
+    c.top = mask >> c.shift;
+    return c;
+  };
+  const Channel red = channel_of(type->red_mask), green = channel_of(type->green_mask),
+                blue = channel_of(type->blue_mask);
+  const auto channel = [](std::uint32_t v, const Channel& c) {
+    return std::uint8_t(((v & c.mask) >> c.shift) * 255u / c.top);
   };
   for (std::size_t y = 0; y < h; ++y) {
     const std::uint8_t* row = data + y * line;
@@ -226,9 +235,9 @@ inline std::optional<Shot> read_pixels(const std::string& display, std::uint32_t
     for (std::size_t x = 0; x < w; ++x, row += step, out += 4) {
       std::uint32_t v = 0;
       for (std::size_t k = 0; k < step; ++k) v |= std::uint32_t(row[k]) << (8 * (lsb ? k : step - 1 - k));
-      out[0] = channel(v, type->red_mask);
-      out[1] = channel(v, type->green_mask);
-      out[2] = channel(v, type->blue_mask);
+      out[0] = channel(v, red);
+      out[1] = channel(v, green);
+      out[2] = channel(v, blue);
     }
   }
   std::free(image);
@@ -279,7 +288,6 @@ inline std::optional<Geometry> window_geometry(const std::string& display, const
 // window read by its own id can come back black on a server without a
 // compositor).
 inline std::optional<Shot> capture_area(const std::string& display, const Geometry& g) {
-  if (g.width <= 0 || g.height <= 0) return std::nullopt;
   return read_pixels(display, 0, g);
 }
 
