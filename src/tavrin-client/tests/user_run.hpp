@@ -6,14 +6,17 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -44,7 +47,32 @@ struct ToolRun {
   std::string out;
 };
 
-inline ToolRun run_tool(const std::string& display, std::vector<std::string> args) {
+// Ends child `pid`: SIGTERM, then SIGKILL once `grace` has passed without it
+// ending. Whether it ended by itself within `grace`.
+inline bool stop_child(pid_t pid, std::chrono::milliseconds grace) {
+  ::kill(pid, SIGTERM);
+  const auto end = std::chrono::steady_clock::now() + grace;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() >= end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Runs a tool (xdotool, xprop, xwininfo) at `display`. A tool that has not
+// ended within `limit` is killed and fails the test, naming it: a tool
+// waiting on something that never comes (a pointer that does not move, a
+// server held by another client) would otherwise hold the run until the
+// suite's time-out, with nothing said of what it waited for. The slowest
+// tool asked for here, xdotool's `--sync` move, gives up by itself after
+// 15 s.
+inline ToolRun run_tool(const std::string& display, std::vector<std::string> args,
+                        std::chrono::milliseconds limit = 60s) {
   ToolRun r;
   int fds[2];
   if (::pipe(fds) != 0) return r;
@@ -60,19 +88,59 @@ inline ToolRun run_tool(const std::string& display, std::vector<std::string> arg
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // A group of its own, so that a stopped tool takes whatever it started
+  // with it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   if (rc != 0) {
     ::close(fds[0]);
     return r;
   }
+  const auto end = std::chrono::steady_clock::now() + limit;
+  const auto left_ms = [&] {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    return int(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+  };
+  bool timed_out = false;
   char buf[65536];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) r.out.append(buf, std::size_t(n));
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, left_ms());
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timed_out = true;
+      break;
+    }
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    r.out.append(buf, std::size_t(n));
+  }
   ::close(fds[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  // The tool closed its output; it ends a moment later.
+  while (!timed_out && ::waitpid(pid, &status, WNOHANG) != pid) {
+    if (left_ms() == 0) {
+      timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  if (timed_out) {
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    std::string line;
+    for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
+    ADD_FAILURE() << "`" << line << "` had not ended after " << limit.count() << " ms; it was stopped";
+    return r;
+  }
   if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
   return r;
 }
@@ -332,19 +400,11 @@ class ProgramOnDisplay {
     started_ = tavrin_client::program_run::start_program(dir, extra, display_);
   }
   ~ProgramOnDisplay() {
-    if (started_.pid > 0) {
-      ::kill(started_.pid, SIGTERM);
-      int status = 0;
-      for (int i = 0; i < 200 && ::waitpid(started_.pid, &status, WNOHANG) != started_.pid; ++i)
-        std::this_thread::sleep_for(50ms);
-      ::kill(started_.pid, SIGKILL);
-      ::waitpid(started_.pid, &status, WNOHANG);
-    }
-    if (wm_ > 0) {
-      ::kill(wm_, SIGTERM);
-      int status = 0;
-      ::waitpid(wm_, &status, 0);
-    }
+    if (started_.pid > 0) stop_child(started_.pid, 10s);
+    // openbox has 5 s to end on SIGTERM, then is killed: nothing it does
+    // on the way out matters to a run, and a wait without end would hold
+    // the test until the suite's time-out with nothing said.
+    if (wm_ > 0 && !stop_child(wm_, 5s)) std::fprintf(stderr, "[run] openbox was killed: it had not ended on SIGTERM\n");
   }
   bool started() const { return started_.pid > 0; }
   pid_t pid() const { return started_.pid; }
