@@ -60,7 +60,7 @@ bool greeted(ui_shell::App& app) {
 }
 
 TEST_F(AiEntryInClient, TheAiEntryOpensTheVezevuruRaWithItsGreeting) {
-  EXPECT_EXIT(run_client(dir_, "ring", {{click_ai_entry, true}, {nullptr, true, greeted, 10}}),
+  EXPECT_EXIT(run_client(dir_, "ring", {{click_ai_entry, true}, {nullptr, true, greeted, 10}, end_run()}),
               ::testing::ExitedWithCode(0),
               "\\[test\\] Vezevuru RA open with its greeting: How can I help you today\\?");
 }

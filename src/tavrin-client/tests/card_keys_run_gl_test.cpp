@@ -106,12 +106,13 @@ TEST_P(CardKeysRun, RightChoosesTheCardAfterTheFrontOneAndLeftGoesBack) {
   steps.push_back(press(key::kArrowRight, announced("the cards at rest", cards_at_rest)));
   steps.push_back(say_choice("Right"));
   // The golden shows the start state's choice; the Lefts after it are
-  // checked by their lines.
+  // checked by their lines, and that run ends with them.
   const bool golden = std::string(GetParam().name) == "FromTheStart";
   if (!golden) {
     steps.push_back(press(key::kArrowLeft));
     steps.push_back(press(key::kArrowLeft, announced("the cards at rest", cards_at_rest)));
     steps.push_back(say_choice("two Lefts"));
+    steps.push_back(end_run());
   }
   const std::string facing = GetParam().grid ? "" : ", facing the camera: yes";
   std::string expected = "\\[test\\] after Right: chosen FX Desk" + facing;
@@ -161,6 +162,8 @@ TEST_F(SaveNoticeRun, CtrlSThatFindsNothingToSaveSaysSoOnTheStage) {
   steps.push_back(press(key::kArrowRight));
   steps.push_back(ctrl_s(announced("the cards at rest", cards_at_rest)));
   steps.push_back(say_notice("Right and Ctrl+S"));
+  // The notice's fade is not waited out: nothing after this line is read.
+  steps.push_back(end_run());
   EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "nothing selected to save\n(.|\n)*\\[test\\] after Ctrl\\+S on the cards the stage says: Nothing "
               "selected to save\n(.|\n)*'FX Desk' is clean -- nothing to save(.|\n)*\\[test\\] after Right and "

@@ -100,6 +100,7 @@ TEST_P(GalleryKeysRun, TheKeyLeavesTheGalleryAndTypesNothing) {
                              leave.answered_first ? drawer_alone : dialog_shown),
                    30});
   steps.push_back(say_state(leave.name, gallery_left));
+  steps.push_back(end_run());
   EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               std::string("\\[test\\] after ") + leave.name +
                   ": gallery off, dialog closed, drawer closed, field \"[^\"y]*\", search \"\"");
@@ -125,6 +126,7 @@ TEST_F(GalleryThemeRun, TRecoloursTheGalleryFromEveryLayer) {
   steps.push_back({[](ui_shell::App&) { return served_run::type_text("t"); }, true,
                    announced("the sample drawer alone", drawer_alone), 30});
   steps.push_back(say_state("T on the drawer", drawer_alone));
+  steps.push_back(end_run());
   EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] after T on the dialog: gallery on, dialog open, drawer open, field \"Sample name\", "
               "search \"\", theme 1\n(.|\n)*\\[test\\] after T on the drawer: gallery on, dialog closed, drawer "

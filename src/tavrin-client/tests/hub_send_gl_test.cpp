@@ -102,7 +102,8 @@ TEST_F(HubSendInClient, AMessageSentIsTheSignedInUsersAndReadsTheTimeItWasSent) 
   EXPECT_EXIT(run_client(dir_, "ring",
                          {{click_hub_entry, true},
                           {type_and_send, true, hub_resting},
-                          {nullptr, true, say_sent, 10}}),
+                          {nullptr, true, say_sent, 10},
+                          end_run()}),
               ::testing::ExitedWithCode(0),
               "\\[test\\] sent 'On it' credited to ana\\.ruiz@example\\.com; signed in ana\\.ruiz@example\\.com; "
               "label [0-9][0-9]:[0-9][0-9] reads the clock");

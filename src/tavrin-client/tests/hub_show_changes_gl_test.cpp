@@ -274,7 +274,9 @@ std::vector<Step> to_the_inspector() {
 }
 
 TEST_F(HubShowChanges, ARightClickOnAChannelReachesShowChangesAndTheInspector) {
-  EXPECT_EXIT(run_client(dir_, "ring", to_the_inspector()), ::testing::ExitedWithCode(0),
+  std::vector<Step> steps = to_the_inspector();
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "published ([a-z]+) twice.*menu entry \"Show changes \u00b7 positions\"\n.*"
               "the inspector shows \"Event #[0-9]+ \u2014 Changes\"");
 }
@@ -301,6 +303,7 @@ TEST_F(HubShowChanges, TheInspectorsSummaryGivesEachPublicationsDateAndTime) {
   steps.push_back(std::move(raw));
   steps.push_back({say_summary, true,
                    [](ui_shell::App& app) { return inspector(app)->window().inspect().tab() == hub::inspect::kRaw; }, 20});
+  steps.push_back(end_run());
   EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] the inspector's tab: Raw\n"
               "\\[test\\] Previous: [^\n]+ at [0-9]{1,2} [A-Z][a-z][a-z] [0-9]{4} [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\n"

@@ -279,6 +279,7 @@ TEST_F(HubTailMockRun, TheNewestOfMoreMessagesThanTheViewHoldsIsDrawnAndAWheelDo
     steps.push_back({[n](ui_shell::App&) { return type_and_enter(line_text(n)); }, true, ready, kTypingQuiet});
   }
   add_tail_steps(steps, [](ui_shell::App& app) { return mock_item(app, kMockMessages); });
+  steps.push_back(end_run());
   EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0), kDrawnLines);
 }
 

@@ -61,6 +61,20 @@ struct Step {
   std::function<ui_shell::WindowId(ui_shell::App&)> target;
 };
 
+// The run's end, as soon as the steps before it have said what the test
+// reads: the client exits 0 at once. For a run whose picture no test
+// compares and whose ending writes nothing the test reads: its scene would
+// otherwise draw on until it settles, and a notice's seconds of fade on the
+// fixed clock cost a small machine a frame each (over 20 s on two cores).
+inline Step end_run() {
+  return {[](ui_shell::App&) -> std::vector<ShellInputEvent> {
+            std::fprintf(stderr, "[test] the steps are done: the run ends here\n");
+            std::fflush(stderr);
+            std::_Exit(0);
+          },
+          false, {}, 0};
+}
+
 inline ShellInputEvent pointer(ShellInputEvent::Kind kind, float x, float y) {
   ShellInputEvent e;
   e.kind = kind;

@@ -126,6 +126,7 @@ TEST_F(StudioUserRun, ANewWireSubscriptionIsOwnedByTheSignedInUserAndFollowsASwi
   steps.push_back({[](ui_shell::App&) { return click(kTabWire); }, true,
                    [](ui_shell::App& app) { return studio_body(app) != nullptr; }});
   subscribe(steps, "second");
+  steps.push_back(end_run());
   EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] first: owned by Ana Ruiz; signed in: Ana Ruiz\n(.|\n)*"
               "\\[test\\] second: owned by Ben Okafor; signed in: Ben Okafor\n");
@@ -151,6 +152,7 @@ TEST_F(StudioUserRun, TheFormsDataViewListNamesThePanesAsTheDashboardsDo) {
         return std::vector<ShellInputEvent>{};
       },
       [](wire_pane::WirePane& p) { return p.form.view.popup.has_value(); }));
+  steps.push_back(end_run());
   EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] the Data view list: Risk \u203a Exposure \\| Risk \u203a Limits \\| Risk \u203a Alerts "
               "\\| FX Desk \u203a Majors \\| PM Overview \u203a PnL \\| PM Overview \u203a Attribution \\| PM Overview "
