@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -156,7 +157,8 @@ class FirstFrameRun : public UserRunTest {
   // busy, in two, and then the press's frame came first); the frames after
   // it, read back each as it is shown, until none came for `after` while
   // the program used no CPU (12 s at most) or, with `first_only`, the first
-  // one.
+  // one (for a held click, not a frame shown while the button was surely
+  // down with nothing in it changed).
   std::vector<Picture> click_frames(ProgramOnDisplay& run, const Rect& main, int x, int y, bool held, Picture& before,
                                     bool first_only, std::chrono::milliseconds after = 1500ms) {
     run.move(main.x + x, main.y + y);
@@ -167,6 +169,9 @@ class FirstFrameRun : public UserRunTest {
     }
     screen_.drop_frames();
     before = screen_.grab(main);
+    // The server's time before the press: the button is down at least
+    // until a tenth of a second later.
+    const Time pressed_after = screen_.server_now();
     if (held) run_tool(run.display(), {"xdotool", "mousedown", "1", "sleep", "0.1", "mouseup", "1"});
     else run_tool(run.display(), {"xdotool", "mouseup", "1"});
     std::vector<Picture> frames;
@@ -174,14 +179,25 @@ class FirstFrameRun : public UserRunTest {
     while (Clock::now() < end) {
       const auto wait = frames.empty() ? end : std::min(end, Clock::now() + after);
       const auto working = figures::of_threads(run.pid());
-      if (!screen_.next_frame(wait)) {
+      const std::optional<Time> shown = screen_.next_frame(wait);
+      if (!shown) {
         // None for `after`: the end, unless the program was still at work
         // (a busy machine's next frame of the motion may take that long).
         if (frames.empty() || figures::busy_between(working, figures::of_threads(run.pid())).empty()) break;
         continue;
       }
       screen_.drop_frames();
-      frames.push_back(screen_.grab(main));
+      Picture frame = screen_.grab(main);
+      // A press that changes nothing to be seen (a menu's entry acts on its
+      // release) may still be drawn while the button is held: a busy
+      // program reads the press alone. A frame shown while the button was
+      // surely still down that reads back unchanged is not the click's
+      // answer; the next one must be.
+      if (first_only && held && *shown < pressed_after + 100 && differing(before, frame) == 0) {
+        std::fprintf(stderr, "[test] a frame shown with the button down changed nothing: the release's comes next\n");
+        continue;
+      }
+      frames.push_back(std::move(frame));
       if (first_only) break;
     }
     return frames;
