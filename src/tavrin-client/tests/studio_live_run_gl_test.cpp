@@ -186,12 +186,18 @@ TEST_F(StudioLiveRun, PublishedNowGoesWithAnotherSelectionAndTheFeedShowsThePubl
       run, [&](const Shot& s) { return dark_pixels(s, kFeedPane.x, kFeedPane.y, 120, 20) > 20 && pane_ink(s) < 600; },
       "positions was not shown on Risk Overview", "shown.png");
   ASSERT_TRUE(awaiting.has_value());
-  // Back in the Studio's Wire section: Publish now on positions, confirmed.
+  // Back in the Studio's Wire section: Publish now on positions once the
+  // section stands still (the deck's motion in, which a loaded machine
+  // draws over seconds, may still be on its way), confirmed once the
+  // question stands on the screen.
   run.click(*g, kRailX, kStudioY);
   ASSERT_TRUE(main_shows(run, listed, "the Studio's Wire section did not come back", "wire-again.png"));
-  std::this_thread::sleep_for(500ms);
+  const auto same = [](const Shot& a, const Shot& b) { return a.rgba == b.rgba; };
+  ASSERT_TRUE(capture_area_steady(run, *g, same).has_value()) << "the Wire section never stood still";
   run.click(*g, kPublishNowX, kPublishNowY);
-  std::this_thread::sleep_for(1500ms);
+  const auto asked = [](const Shot& s) { return blue_button(s, kConfirmX - 25, kConfirmY - 7); };
+  ASSERT_TRUE(main_shows(run, asked, "the Publish now question never showed", "question.png"));
+  ASSERT_TRUE(capture_area_steady(run, *g, same).has_value()) << "the Publish now question never stood still";
   run.click(*g, kConfirmX, kConfirmY);
   const auto lowered = [](const Shot& s) {
     const Shot::Px p = s.at(kLoweredAvatarX, kLoweredAvatarY);
