@@ -56,6 +56,23 @@ inline std::string failure_digest(const std::string& err) {
   return out + "---- standard error ----\n";
 }
 
+// Ends child `pid`: SIGTERM, then SIGKILL once `grace` has passed without it
+// ending. Whether it ended by itself within `grace`.
+inline bool stop_child(pid_t pid, std::chrono::milliseconds grace) {
+  ::kill(pid, SIGTERM);
+  const auto end = std::chrono::steady_clock::now() + grace;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() >= end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return false;
+    }
+    ::usleep(20 * 1000);
+  }
+  return true;
+}
+
 inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<std::string, std::string>& extra) {
   PrivateDisplay display;
   const StartedProgram started = start_program(dir, extra, display);
@@ -105,16 +122,7 @@ inline ProgramRun run_program_until(const std::filesystem::path& dir, const std:
     ::usleep(50 * 1000);
   }
   if (!ended) {
-    ::kill(started.pid, SIGTERM);
-    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (::waitpid(started.pid, &status, WNOHANG) != started.pid) {
-      if (std::chrono::steady_clock::now() > grace) {
-        ::kill(started.pid, SIGKILL);
-        ::waitpid(started.pid, &status, 0);
-        break;
-      }
-      ::usleep(20 * 1000);
-    }
+    stop_child(started.pid, std::chrono::seconds(10));
   } else if (WIFEXITED(status)) {
     out.exit_code = WEXITSTATUS(status);
   }

@@ -40,29 +40,13 @@ namespace tavrin_client::user_run {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tavrin_client::program_run::PrivateDisplay;
+using tavrin_client::program_run::stop_child;
 
 // A tool's run: its exit code and what it wrote to standard output.
 struct ToolRun {
   int code = -1;
   std::string out;
 };
-
-// Ends child `pid`: SIGTERM, then SIGKILL once `grace` has passed without it
-// ending. Whether it ended by itself within `grace`.
-inline bool stop_child(pid_t pid, std::chrono::milliseconds grace) {
-  ::kill(pid, SIGTERM);
-  const auto end = std::chrono::steady_clock::now() + grace;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() >= end) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return false;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // Runs a tool (xdotool, xprop, xwininfo) at `display`. A tool that has not
 // ended within `limit` is killed and fails the test, naming it: a tool
