@@ -2,8 +2,9 @@
 // mode on an X server of its own (1600 x 900 main window), the pointer
 // resting on a control until the screen shows no frame and the program
 // uses no CPU (thread_figures.hpp), a click sent
-// by xdotool, and every frame the server then shows read back the moment it
-// is presented (screen_frames.hpp, as bench_interaction reads them).
+// by xdotool (a held one by XTEST on the watch's own connection), and every
+// frame the server then shows read back the moment it is presented
+// (screen_frames.hpp, as bench_interaction reads them).
 //
 //  - Each click's first frame answers it. A layout transition starts with
 //    the click: a frame posed when its drawing started showed it a
@@ -31,6 +32,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "thread_figures.hpp"
@@ -150,15 +152,17 @@ class FirstFrameRun : public UserRunTest {
   // The pointer rests on (x, y) of the main window until the screen is
   // quiet; the picture there is the reference; a click, its button held
   // down for a tenth of a second as a hand holds it (`held`: the reference
-  // is the picture before the press), or pressed and, once the screen has
+  // is the picture before the press; sent on the watch's own connection, so
+  // that the server's time just before the release is known), or pressed
+  // and, once the screen has
   // shown what the press changed (a pressed look, a tip that goes), released
   // (the reference is the picture with the button down: xdotool's own
   // click sends the two 12 ms apart, which the program takes in one read or,
   // busy, in two, and then the press's frame came first); the frames after
   // it, read back each as it is shown, until none came for `after` while
   // the program used no CPU (12 s at most) or, with `first_only`, the first
-  // one (for a held click, not a frame shown while the button was surely
-  // down with nothing in it changed).
+  // one (for a held click, not a frame shown before the release with
+  // nothing in it changed).
   std::vector<Picture> click_frames(ProgramOnDisplay& run, const Rect& main, int x, int y, bool held, Picture& before,
                                     bool first_only, std::chrono::milliseconds after = 1500ms) {
     run.move(main.x + x, main.y + y);
@@ -169,11 +173,18 @@ class FirstFrameRun : public UserRunTest {
     }
     screen_.drop_frames();
     before = screen_.grab(main);
-    // The server's time before the press: the button is down at least
-    // until a tenth of a second later.
-    const Time pressed_after = screen_.server_now();
-    if (held) run_tool(run.display(), {"xdotool", "mousedown", "1", "sleep", "0.1", "mouseup", "1"});
-    else run_tool(run.display(), {"xdotool", "mouseup", "1"});
+    // For a held click, a server time at which the button was still down
+    // (the release is the next request on the watch's connection).
+    Time released_after = 0;
+    first_shown_ms_.reset();
+    if (held) {
+      EXPECT_TRUE(screen_.fake_button(1, true)) << "no XTEST to press the button with";
+      std::this_thread::sleep_for(100ms);
+      released_after = screen_.server_now();
+      screen_.fake_button(1, false);
+    } else {
+      run_tool(run.display(), {"xdotool", "mouseup", "1"});
+    }
     std::vector<Picture> frames;
     const auto end = Clock::now() + 12s;
     while (Clock::now() < end) {
@@ -190,19 +201,27 @@ class FirstFrameRun : public UserRunTest {
       Picture frame = screen_.grab(main);
       // A press that changes nothing to be seen (a menu's entry acts on its
       // release) may still be drawn while the button is held: a busy
-      // program reads the press alone. A frame shown while the button was
-      // surely still down that reads back unchanged is not the click's
-      // answer; the next one must be.
-      if (first_only && held && *shown < pressed_after + 100 && differing(before, frame) == 0) {
+      // program reads the press alone. A frame shown before the release
+      // that reads back unchanged is not the click's answer; the next one
+      // must be.
+      if (first_only && held && *shown < released_after && differing(before, frame) == 0) {
         std::fprintf(stderr, "[test] a frame shown with the button down changed nothing: the release's comes next\n");
         continue;
       }
+      if (frames.empty() && held) first_shown_ms_ = long(*shown) - long(released_after);
       frames.push_back(std::move(frame));
       if (first_only) break;
     }
     return frames;
   }
   void keep_ppm(const Picture& p, const std::string& name) { write_ppm(dir_ / name, p); }
+  // For a held click, when its first frame was shown, in server
+  // milliseconds from the moment before the release.
+  std::optional<long> first_shown_ms_;
+  std::string first_shown() const {
+    return first_shown_ms_ ? " (shown " + std::to_string(*first_shown_ms_) + " ms after the moment before the release)"
+                           : std::string();
+  }
 
   ServerScreen screen_;
   // Closes the watch before the program's server stops (declared after the
@@ -258,7 +277,8 @@ TEST_F(FirstFrameRun, AClickIsAnsweredInTheNextFrame) {
       keep_ppm(before, std::string(c.what) + "-before.ppm");
       keep_ppm(frames.front(), std::string(c.what) + "-first.ppm");
     }
-    EXPECT_GT(changed, c.changed) << c.what << ": the first frame after the click showed the picture before it";
+    EXPECT_GT(changed, c.changed) << c.what << ": the first frame after the click showed the picture before it"
+                                  << first_shown();
     // What the click started runs to its end before the next click.
     EXPECT_TRUE(quiet(1500ms)) << c.what;
   }

@@ -168,6 +168,20 @@ class ServerScreen {
       keep(e);
     }
   }
+  // The pointer's button pressed or released by the XTEST extension on this
+  // connection (libXtst.so.6, which xdotool carries, loaded at run time):
+  // the server takes it after every request sent before it, so a
+  // `server_now` just before it is a time at which it had not yet happened.
+  // False without XTEST.
+  bool fake_button(unsigned button, bool down) {
+    if (xtest_lib_ == nullptr && (xtest_lib_ = dlopen("libXtst.so.6", RTLD_NOW)) != nullptr)
+      fake_button_ = reinterpret_cast<int (*)(Display*, unsigned, Bool, unsigned long)>(
+          dlsym(xtest_lib_, "XTestFakeButtonEvent"));
+    if (fake_button_ == nullptr) return false;
+    fake_button_(dpy_, button, down ? True : False, CurrentTime);
+    XFlush(dpy_);
+    return true;
+  }
   // The next frame's server time, or none by `until`.
   std::optional<Time> next_frame(Clock::time_point until) {
     for (;;) {
@@ -235,6 +249,8 @@ class ServerScreen {
   }
   Display* dpy_ = nullptr;
   void* lib_ = nullptr;
+  void* xtest_lib_ = nullptr;
+  int (*fake_button_)(Display*, unsigned, Bool, unsigned long) = nullptr;
   Window root_ = 0, clock_window_ = 0;
   Atom clock_atom_ = 0;
   int damage_event_ = 0;

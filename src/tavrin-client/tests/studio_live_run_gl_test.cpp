@@ -30,7 +30,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -71,6 +70,9 @@ constexpr Geometry kRowMenu{180, 668, 172, 126};
 // avatar as the card shows it below a notice.
 constexpr int kPositionsX = 148, kPositionsY = 180, kTradesY = 212;
 constexpr int kShowOnDashboardX = 248, kShowOnDashboardY = 225, kRiskOverviewX = 302, kRiskOverviewY = 245;
+// Where positions' row menu opens, and where the dashboards' list that
+// replaces it shows them below Risk Overview.
+constexpr Geometry kRowMenuArea{150, 200, 224, 92}, kDashboardListArea{250, 252, 200, 96};
 constexpr int kPublishNowX = 769, kPublishNowY = 869, kConfirmX = 996, kConfirmY = 505;
 constexpr Geometry kDetailTop{720, 55, 500, 110};
 constexpr int kLoweredAvatarX = 738, kLoweredAvatarY = 138;
@@ -174,10 +176,14 @@ TEST_F(StudioLiveRun, PublishedNowGoesWithAnotherSelectionAndTheFeedShowsThePubl
   const auto listed = [](const Shot& s) { return dark_pixels(s, kPositionsX - 40, kPositionsY - 8, 120, 16) > 30; };
   ASSERT_TRUE(main_shows(run, listed, "the schedules never showed", "schedules.png"));
   // positions shown on Risk Overview: its pane follows the feed and waits.
-  right_click(run, *g, kPositionsX, kPositionsY);
-  std::this_thread::sleep_for(1s);
-  run.click(*g, kShowOnDashboardX, kShowOnDashboardY);
-  std::this_thread::sleep_for(1s);
+  // Each entry is clicked once its menu stands drawn.
+  const Geometry menu{g->x + kRowMenuArea.x, g->y + kRowMenuArea.y, kRowMenuArea.width, kRowMenuArea.height};
+  ASSERT_TRUE(run.after_step(menu, [&] { right_click(run, *g, kPositionsX, kPositionsY); }).has_value())
+      << "positions' row menu never showed";
+  const Geometry listed_on{g->x + kDashboardListArea.x, g->y + kDashboardListArea.y, kDashboardListArea.width,
+                           kDashboardListArea.height};
+  ASSERT_TRUE(run.after_step(listed_on, [&] { run.click(*g, kShowOnDashboardX, kShowOnDashboardY); }).has_value())
+      << "Show on dashboard\xE2\x80\xA6 listed no dashboards";
   run.click(*g, kRiskOverviewX, kRiskOverviewY);
   const auto pane_ink = [](const Shot& s) {
     return dark_pixels(s, kFeedPane.x, kFeedPane.y + 60, kFeedPane.width, kFeedPane.height - 100);
@@ -222,12 +228,13 @@ TEST_F(StudioLiveRun, ACreatedDashboardTakesAnIdNoLibraryAssetHas) {
     ProgramOnDisplay run(dir_, false, live());
     const auto g = start(run);
     ASSERT_TRUE(g.has_value());
-    run.click(*g, kNewDashboardX, kNewDashboardY);
-    std::this_thread::sleep_for(2s);
+    // Each step once the one before stands drawn: the new dashboard open,
+    // the pointer's hover at rest, the prompt for its name.
+    ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kNewDashboardX, kNewDashboardY); }).has_value())
+        << "New dashboard opened nothing";
     run.move(g->x + 900, g->y + 600);
-    std::this_thread::sleep_for(500ms);
-    run.key("ctrl+s");
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(run.steady(*g).has_value()) << "the new dashboard never stood still";
+    ASSERT_TRUE(run.after_step(*g, [&] { run.key("ctrl+s"); }).has_value()) << "Ctrl+S asked for no name";
     run.key("ctrl+a");
     type_text(run, "Tour Board", 20);
     run.key("Return");
