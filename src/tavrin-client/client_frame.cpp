@@ -55,7 +55,12 @@ bool step_clocks(ui_shell::App& app, std::int64_t unix_seconds, std::uint32_t na
   std::vector<ClockLabel> labels = c.clocks.labels(unix_seconds, nanos);
   if (labels == main->clock_labels) return false;
   main->clock_labels = std::move(labels);
-  ++main->chrome_revision;
+  // The title bar that shows them is painted only until the viewer draws
+  // its own chrome. Under the viewer a turned minute changes nothing on the
+  // screen: a packet forced for it drew the picture before, and when its
+  // frame came with a press (the first frame after the minute turned) the
+  // release's frame waited behind its whole raster.
+  if (!main->viewer) ++main->chrome_revision;
   app.roots[0].push_reason("deadline");
   return true;
 }

@@ -48,7 +48,7 @@ using tavrin_client::screen_frames::Clock;
 using tavrin_client::screen_frames::differing;
 using tavrin_client::screen_frames::Picture;
 using tavrin_client::screen_frames::Rect;
-using tavrin_client::screen_frames::red_moved;
+using tavrin_client::screen_frames::bars_moved;
 using tavrin_client::screen_frames::ServerScreen;
 using tavrin_client::screen_frames::write_ppm;
 using namespace tavrin_client::user_run;
@@ -278,11 +278,15 @@ TEST_F(FirstFrameRun, AClickIsAnsweredInTheNextFrame) {
       keep_ppm(frames.front(), std::string(c.what) + "-first.ppm");
     }
     EXPECT_GT(changed, c.changed) << c.what << ": the first frame after the click showed the picture before it"
-                                  << first_shown();
+                                  << first_shown() << "\n" << run->log();
     // What the click started runs to its end before the next click.
     EXPECT_TRUE(quiet(1500ms)) << c.what;
   }
 }
+
+// Bar pixels on light ground against the last frame (bars_moved) below
+// which a frame stands flat.
+constexpr std::size_t kBarsAtRest = 500;
 
 TEST_F(FirstFrameRun, TheFirstFrameShownFlatHasItsText) {
   std::optional<ProgramOnDisplay> run;
@@ -297,12 +301,15 @@ TEST_F(FirstFrameRun, TheFirstFrameShownFlatHasItsText) {
   ASSERT_GT(differing(before, flat), 100'000u) << "the dashboard did not open flat";
   // A frame whose bars stand where they come to rest shows the dashboard
   // flat (the card's picture on its way, or at its landing place before the
-  // flat drawing takes over, puts them elsewhere); such a frame differs
+  // flat drawing takes over, puts them elsewhere: a busy machine showed it
+  // five pixels short, its text there but blurred, 3,306 bar pixels on
+  // light ground; a flat frame reads none, with or without its text,
+  // whatever its glyphs' rasters); such a frame differs
   // from the last only in its glyphs' rasters (a busy machine's first flat
   // frame may draw them from the card's raster size while the flat ones
   // are made), not in missing text.
   for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
-    if (red_moved(frames[i], flat) >= 8000) continue;
+    if (bars_moved(frames[i], flat) >= kBarsAtRest) continue;
     const std::size_t missing = blocks_differing(frames[i], flat);
     if (missing >= 200) {
       keep_ppm(frames[i], "flat-frame-" + std::to_string(i + 1) + ".ppm");

@@ -72,13 +72,22 @@ inline std::size_t red_pixels(const Picture& p, const Rect& r) {
   return n;
 }
 
-// Pixels red in one picture and not in the other: how far the bars stand
-// from where they stand in `b`.
-inline std::size_t red_moved(const Picture& a, const Picture& b) {
+// A pixel of the page's light ground (no ink, no bar).
+inline bool is_light(std::uint32_t v) { return ((v >> 16) & 0xff) >= 200 && ((v >> 8) & 0xff) >= 200 && (v & 0xff) >= 200; }
+
+// Pixels of the bars in one picture that are light ground in the other:
+// how far the bars stand from where they stand in `b`. Text drawn over a
+// bar in one picture and missing in the other does not count (its pixels
+// are dark there), so a frame with its bars at rest and its text missing
+// reads 0, and a card's picture a few pixels short of its landing place
+// reads thousands.
+inline std::size_t bars_moved(const Picture& a, const Picture& b) {
   if (a.w != b.w || a.h != b.h) return std::size_t(std::max(a.w * a.h, b.w * b.h));
   std::size_t n = 0;
-  for (std::size_t i = 0; i < a.px.size(); ++i)
-    if (is_red(a.px[i]) != is_red(b.px[i])) ++n;
+  for (std::size_t i = 0; i < a.px.size(); ++i) {
+    const std::uint32_t p = a.px[i], q = b.px[i];
+    if ((is_red(p) && is_light(q)) || (is_red(q) && is_light(p))) ++n;
+  }
   return n;
 }
 
