@@ -186,7 +186,9 @@ class ClientRoot final : public ui_shell::RootContent {
 
   // The chrome the application paints until the viewer draws its own: its
   // state, shaped labels, the clock line shown and a revision that changes
-  // whenever any of them does (a new frame is built then).
+  // whenever what it paints does (a new frame is built then). Under the
+  // viewer the clock line's labels still turn with the minute, but the
+  // revision stays: nothing of them is on the screen.
   ChromeState chrome_state;
   WindowChrome chrome;
   std::vector<ClockLabel> clock_labels;
