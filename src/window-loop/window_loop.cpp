@@ -389,16 +389,39 @@ void Window::set_pointer_capture(bool captured) {
 }
 void Window::drag_resize_window(ResizeDirection direction) { send_moveresize(net_wm_direction(direction)); }
 
-void Window::left_released() {
+void Window::left_released(int x_root, int y_root) {
+  if (std::exchange(late_move_, false)) {
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(sdl(sdl_), &wx, &wy);
+    SDL_SetWindowPosition(sdl(sdl_), wx + x_root - press_root_x_, wy + y_root - press_root_y_);
+    return;
+  }
   if (!std::exchange(manager_drag_, false)) return;
   send_moveresize(kNetWmMoveResizeCancel);
 }
+
+namespace {
+// Whether the server holds the left button down now. Asked of the server
+// itself: SDL's own word on the buttons follows the events it has read, and
+// a busy program has not read the release yet.
+bool left_button_down(Display* display) {
+  ::Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask)) return true;
+  return (mask & Button1Mask) != 0;
+}
+}  // namespace
 
 void Window::send_moveresize(long direction) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(sdl(sdl_), &info) || info.subsystem != SDL_SYSWM_X11) return;
   Display* display = info.info.x11.display;
+  if (direction == kNetWmMove && !left_button_down(display) && window_loop::has_window_manager(display)) {
+    late_move_ = true;
+    return;
+  }
   int rx = 0, ry = 0;
   SDL_GetGlobalMouseState(&rx, &ry);
   manager_drag_ = direction != kNetWmMoveResizeCancel;
@@ -592,7 +615,11 @@ class Translator {
       case SDL_MOUSEBUTTONUP: {
         if (Window* win = core_.find(ev.button.windowID)) {
           if (ev.type == SDL_MOUSEBUTTONDOWN) click_to_focus(*win);
-          if (ev.button.button == SDL_BUTTON_LEFT && ev.type == SDL_MOUSEBUTTONDOWN) win->left_pressed();
+          if (ev.button.button == SDL_BUTTON_LEFT && ev.type == SDL_MOUSEBUTTONDOWN) {
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(static_cast<SDL_Window*>(win->native_handle()), &wx, &wy);
+            win->left_pressed(wx + ev.button.x, wy + ev.button.y);
+          }
         }
         WindowEvent we;
         we.kind = WindowEvent::Kind::MouseInput;
@@ -639,9 +666,9 @@ class Translator {
   // itself) that reached one of the windows.
   void server_event(const SDL_SysWMEvent& e) {
     if (!is_server_left_release(e)) return;
-    const ::Window target = e.msg->msg.x11.event.xbutton.window;
+    const XButtonEvent& up = e.msg->msg.x11.event.xbutton;
     for (const auto& [id, win] : core_.windows)
-      if (win->x11_window() == target) win->left_released();
+      if (win->x11_window() == up.window) win->left_released(up.x_root, up.y_root);
   }
 
   void send(std::uint32_t window_id, const WindowEvent& we) {

@@ -218,8 +218,20 @@ class Window {
   // came before the manager took over (a quick click): the drag is
   // cancelled then, or the manager would carry the window with the free
   // pointer until the next click.
-  void left_pressed() { manager_drag_ = false; }
-  void left_released();
+  //
+  // A press the program reads only after its button came up (the program
+  // was busy) is not handed over: the manager would start a move with no
+  // button held, and the release already on its way would cancel it, so a
+  // quick drag under load left the window where it stood. The window moves
+  // by the pointer's travel from the press to the release instead. (x_root,
+  // y_root) is where the pointer was at the press or the release.
+  void left_pressed(int x_root, int y_root) {
+    manager_drag_ = false;
+    late_move_ = false;
+    press_root_x_ = x_root;
+    press_root_y_ = y_root;
+  }
+  void left_released(int x_root, int y_root);
   // The window's X11 id (0 on other video drivers).
   unsigned long x11_window() const;
   // Called before a frame is presented; nothing to do on X11.
@@ -243,6 +255,8 @@ class Window {
   std::uint64_t id_ = 0;
   std::uint32_t cursor_ = 0;
   bool manager_drag_ = false;  // a move or resize was handed to the window manager at this press
+  bool late_move_ = false;     // this press's move waits for its release (read after the button came up)
+  int press_root_x_ = 0, press_root_y_ = 0;
 };
 
 class Handler {

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -357,6 +358,41 @@ TEST_F(TitleBarDragRun, UnderAWindowManagerTheWindowMovesOnlyWhileTheButtonIsHel
   ASSERT_TRUE(released.has_value());
   EXPECT_EQ(released->x, dragged->x) << "the window went on following the pointer after the release";
   EXPECT_EQ(released->y, dragged->y) << "the window went on following the pointer after the release";
+}
+
+// A drag the program reads only once it is over (the program was busy from
+// the press to the release, as a loaded machine keeps it) still carries the
+// window: handed to the window manager that late, the move was started with
+// no button held and cancelled by the release, and the window stood still.
+TEST_F(TitleBarDragRun, ADragReadOnlyAfterItsReleaseStillCarriesTheWindow) {
+  if (!have_tool("openbox") || !have_tool("xprop")) GTEST_SKIP() << "needs openbox and xprop";
+  ProgramOnDisplay run(dir_, true);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kRailX, kStudioY); }).has_value())
+      << "the Studio did not open";
+  const auto start = run.geometry(main_);
+  ASSERT_TRUE(start.has_value());
+  const int x0 = start->x + kEmptyTitleX, y0 = start->y + kEmptyTitleY;
+  run.move(x0, y0);
+  ASSERT_EQ(::kill(run.pid(), SIGSTOP), 0);
+  run.button(true);
+  for (int i = 1; i <= 10; ++i) run.move(x0 + 12 * i, y0 + 8 * i);
+  run.button(false);
+  ASSERT_EQ(::kill(run.pid(), SIGCONT), 0);
+  const auto carried = [&](const std::optional<Geometry>& now) {
+    return now && now->x - start->x == 120 && now->y - start->y == 80;
+  };
+  std::optional<Geometry> dragged = run.geometry(main_);
+  for (int i = 0; i < 100 && !carried(dragged); ++i) {
+    std::this_thread::sleep_for(100ms);
+    dragged = run.geometry(main_);
+  }
+  ASSERT_TRUE(dragged.has_value());
+  EXPECT_EQ(dragged->x - start->x, 120) << "the drag read after its release did not carry the window";
+  EXPECT_EQ(dragged->y - start->y, 80) << "the drag read after its release did not carry the window";
+  EXPECT_EQ(dragged->width, start->width) << "the late press was read as something other than a drag";
+  EXPECT_EQ(dragged->height, start->height) << "the late press was read as something other than a drag";
 }
 
 }  // namespace window_focus_run_test
