@@ -131,6 +131,24 @@ void VersionsList::apply_event(const table::TableEvent& event) {
 // ---------------------------------------------------------------------------
 // Listing and search
 
+// What `set_listing_aside` keeps of the user's listing. Defined before the
+// constructor, whose unwinding destroys `aside_`.
+struct Browser::AsideListing {
+  std::vector<BrowserRow> rows;
+  std::optional<std::string> selected;
+  bool just_mine = false;
+  SortColumn sort_column = SortColumn::Name;
+  bool ascending = true;
+  table::ViewState view;
+  float scroll_y = 0, scroll_x = 0;
+  std::optional<std::pair<std::string, float>> revealed;
+  bool strip_collapsed = false;
+  float strip_size = 0, strip_fit = 0;
+  VersionsList versions;
+  std::optional<std::pair<std::string, std::uint32_t>> requested;
+  std::deque<BrowserAction> actions;
+};
+
 Browser::Browser(text_engine::FontSystem& font_system)
     : fonts(font_system),
       search(ui_core::TextInput::make(13, 18, 6, text_engine::Family::sans_serif(), font_system)),
@@ -153,23 +171,6 @@ Browser::Browser(text_engine::FontSystem& font_system)
   frame_.content_inset = metrics.inset;
   rebuild_rows();
 }
-
-// What `set_listing_aside` keeps of the user's listing.
-struct Browser::AsideListing {
-  std::vector<BrowserRow> rows;
-  std::optional<std::string> selected;
-  bool just_mine = false;
-  SortColumn sort_column = SortColumn::Name;
-  bool ascending = true;
-  table::ViewState view;
-  float scroll_y = 0, scroll_x = 0;
-  std::optional<std::pair<std::string, float>> revealed;
-  bool strip_collapsed = false;
-  float strip_size = 0, strip_fit = 0;
-  VersionsList versions;
-  std::optional<std::pair<std::string, std::uint32_t>> requested;
-  std::deque<BrowserAction> actions;
-};
 
 Browser::~Browser() = default;
 Browser::Browser(Browser&&) = default;
