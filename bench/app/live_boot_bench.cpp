@@ -33,8 +33,8 @@ class BenchTitles final : public document_host::ContentBuilder {
     return {dashboard::DashboardEntry{std::move(title), nullptr, ++key_, true, false}, {}};
   }
   void service_data_tabs(dashboard::DashboardEntry&) override {}
-  std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string_view) override {
-    return {dashboard::DashboardEntry{"Unavailable", nullptr, ++key_, true, false}, true};
+  std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string title, std::string_view) override {
+    return {dashboard::DashboardEntry{std::move(title), nullptr, ++key_, true, false}, true};
   }
   dashboard::DashboardEntry build_text_lines(std::string title, std::string,
                                              std::vector<document_host::TextLine>) override {

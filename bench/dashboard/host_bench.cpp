@@ -82,8 +82,8 @@ class NoBuilder : public dh::ContentBuilder {
     return {dashboard::DashboardEntry{std::move(title), nullptr, ++key_, true, false}, {}};
   }
   void service_data_tabs(dashboard::DashboardEntry&) override {}
-  std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string_view) override {
-    return {dashboard::DashboardEntry{"Unavailable", nullptr, ++key_, true, false}, true};
+  std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string title, std::string_view) override {
+    return {dashboard::DashboardEntry{std::move(title), nullptr, ++key_, true, false}, true};
   }
   dashboard::DashboardEntry build_text_lines(std::string title, std::string, std::vector<dh::TextLine>) override {
     return dashboard::DashboardEntry{std::move(title), nullptr, ++key_, true, false};

@@ -40,6 +40,7 @@ struct WorldPort final : asset_slot::ExplorerPort {
   void schedule_pump() override {}
   std::optional<std::int64_t> next_due() const override { return std::nullopt; }
   bool is_busy() const override { return false; }
+  bool woken() const override { return false; }
   machine_shell::RequestId history(std::string) override { return 0; }
   machine_shell::RequestId request(std::string, std::optional<std::uint32_t>) override { return 0; }
   machine_shell::RequestId save(std::string, std::uint64_t, std::string) override { return 0; }
@@ -56,6 +57,7 @@ struct WorldPort final : asset_slot::ExplorerPort {
   std::optional<std::string> node_of_asset(std::int64_t) override { return std::nullopt; }
   std::optional<tavrin_explorer::NodeRef> node_ref(std::string_view) override { return std::nullopt; }
   std::optional<tavrin_explorer::ToolDetails> tool_details(std::string_view) override { return std::nullopt; }
+  std::vector<std::string> missing_parts() override { return {}; }
 };
 
 // This thread's CPU time in seconds: the pumps' own work.

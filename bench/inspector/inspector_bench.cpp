@@ -152,7 +152,7 @@ void BM_ChangesOfTwoTenThousandRowFires(benchmark::State& state) {
     ChangesAsk ask;
     ask.name = "Desk positions";
     ask.fires.fires = std::make_unique<std::pair<wire::FeedFire, wire::FeedFire>>(before, after);
-    InspectorResult r = compute_changes(1, std::move(ask), false);
+    InspectorResult r = compute_changes(1, std::move(ask), false, base::system_time_zone());
     changed = r.build ? r.build->leaf_count : 0;
     benchmark::DoNotOptimize(r);
   }

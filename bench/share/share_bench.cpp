@@ -106,7 +106,7 @@ void BM_ShareKeystrokeToSuggestions10kPeople500Teams(benchmark::State& state) {
   // search: that one is not a keystroke's cost.
   d.dialog.key(access_pane::ShareKey::typed("p"), d.fonts);
   d.dialog.refresh(d.model, d.directory, d.fonts);
-  d.dialog.key(access_pane::ShareKey::named(access_pane::ShareKey::Kind::Backspace), d.fonts);
+  d.dialog.key(access_pane::ShareKey::editing(ui_core::FieldKey::of(ui_core::FieldKey::Kind::Backspace)), d.fonts);
   d.dialog.refresh(d.model, d.directory, d.fonts);
   const std::string word = "person12";
   std::size_t typed = 0;
@@ -116,7 +116,7 @@ void BM_ShareKeystrokeToSuggestions10kPeople500Teams(benchmark::State& state) {
       d.dialog.key(access_pane::ShareKey::typed(std::string(1, word[typed])), d.fonts);
       if (++typed == word.size()) erasing = true;
     } else {
-      d.dialog.key(access_pane::ShareKey::named(access_pane::ShareKey::Kind::Backspace), d.fonts);
+      d.dialog.key(access_pane::ShareKey::editing(ui_core::FieldKey::of(ui_core::FieldKey::Kind::Backspace)), d.fonts);
       if (--typed == 0) erasing = false;
     }
     d.dialog.refresh(d.model, d.directory, d.fonts);

@@ -22,7 +22,7 @@ struct IdlePorts final : WirePorts {
   bool has_router() const override { return true; }
   void grow_wire_lane(std::span<const std::string>) override {}
   std::optional<std::uint64_t> host_revision() const override { return 1; }
-  std::vector<std::pair<std::string, const dashboard_persist::DefinitionDoc*>> shown_documents() override { return {}; }
+  std::vector<ShownDocument> shown_documents() override { return {}; }
   std::uint64_t hub_core_revision() const override { return 0; }
   const identity_core::Directory* directory() const override { return nullptr; }
   void set_feeds(const dataview::FeedCatalogue&) override {}
