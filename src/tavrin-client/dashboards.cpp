@@ -539,14 +539,26 @@ control_host::dvtab::HubExchange* data_exchange(document_host::PersistHost& host
   return dynamic_cast<control_host::dvtab::HubExchange*>(host.data_hub());
 }
 
-bool exchange_step(document_host::PersistHost& host, RootDashboards& main) {
+bool exchange_step(document_host::PersistHost& host, RootDashboards& main, std::span<RootDashboards* const> others,
+                   bool retire) {
   control_host::dvtab::HubExchange* hub = data_exchange(host);
   if (hub == nullptr) return false;
   auto span = perf::span("host.exchange_data");
-  const std::vector<document_host::ScreenEntry>& dashboards = main.screen(hub, hub->probe());
-  // Lanes are retired whenever no dashboard is busy: no pane is carried
-  // between windows in this build.
-  return host.exchange_data(dashboards, true, main.selected_keys());
+  const std::vector<document_host::ScreenEntry>& first = main.screen(hub, hub->probe());
+  if (others.empty()) return host.exchange_data(first, retire, main.selected_keys());
+  // With other windows the lists are joined into leased ones; the exchange
+  // reads no title, so none is copied.
+  base::ScratchVec<document_host::ScreenEntry> all;
+  base::ScratchVec<std::uint64_t> selected;
+  const auto join = [&](RootDashboards& window, const std::vector<document_host::ScreenEntry>& entries) {
+    for (const document_host::ScreenEntry& e : entries) all->push_back({e.key, {}, e.content, e.dirty});
+    for (const std::uint64_t key : window.selected_keys()) selected->push_back(key);
+  };
+  join(main, first);
+  for (RootDashboards* window : others) {
+    if (window != nullptr) join(*window, window->screen(hub, hub->probe()));
+  }
+  return host.exchange_data(*all, retire, *selected);
 }
 
 std::unique_ptr<document_host::PersistHost> start_mock_host(const os::Env& env, std::string_view env_name,
@@ -632,7 +644,28 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // every window's title (a saved dashboard's loses its "*").
   show_service_names(app, *state.host);
   show_window_titles(app, *state.host);
-  if (exchange_step(*state.host, *main)) app.roots[0].push_reason("damage");
+  // The data exchange serves every root window's dashboards; what it moved
+  // is drawn again in each of them, the main window first. A pane carried
+  // between windows, or on its way to a window of its own (the window
+  // arrives frames after the pop-out), is on no screen meanwhile: its lanes
+  // are kept until it lands.
+  {
+    const bool travelling =
+        app.panel_drag.has_value() ||
+        std::any_of(app.pending_window_requests.begin(), app.pending_window_requests.end(),
+                    [](const ui_shell::WindowRequest& r) { return r.kind <= ui_shell::request_kinds::kRestoredSatellite; });
+    base::ScratchVec<RootDashboards*> others;
+    for (std::size_t i = 1; i < app.roots.size(); ++i) {
+      ClientRoot* r = client_root(app.roots[i]);
+      if (auto* d = r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr) others->push_back(d);
+    }
+    if (exchange_step(*state.host, *main, *others, !travelling)) {
+      for (ui_shell::RootWindow& root : app.roots) {
+        ClientRoot* r = client_root(root);
+        if (r != nullptr && dynamic_cast<RootDashboards*>(r->viewer.get()) != nullptr) root.push_reason("damage");
+      }
+    }
+  }
   // The data view host of each root window: the menu's choice, the
   // configure-view dialog against its tab.
   for (std::size_t i = 0; i < app.roots.size(); ++i) dataview_host_step(app, i);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -214,11 +215,16 @@ bool place_arrival(document_host::Arrival arrival, RootDashboards& main, const O
 bool host_step(document_host::PersistHost& host, RootDashboards& main, const OpenSatellite& open_satellite = {},
                double scale = 1.0);
 
-// The data exchange of the open dashboards: every data view tab trades with
-// the host's data view hub (front tabs of the selected dashboard first) and
-// adopts its finished builds; the views of tabs that went are retired. True
-// when a dashboard must be drawn again. Nothing without a hub.
-bool exchange_step(document_host::PersistHost& host, RootDashboards& main);
+// The data exchange of the dashboards on screen: the main window's, then
+// those of every other root window (`others`, in window order: a pane
+// popped out or torn off keeps its data there). Every data view tab trades
+// with the host's data view hub (front tabs of the windows' selected
+// dashboards first) and adopts its finished builds; with `retire`, the
+// views whose tab is on no screen give their lanes back (not while a pane
+// is carried between windows: its tabs are on no screen then). True when a
+// dashboard must be drawn again. Nothing without a hub.
+bool exchange_step(document_host::PersistHost& host, RootDashboards& main,
+                   std::span<RootDashboards* const> others = {}, bool retire = true);
 
 // The document host's data view hub with its data view service (the
 // Configure view dialog's reconcile takes both: `hub()`, `service()`); none

@@ -13,6 +13,8 @@
 //    dashboard of its own, named after the pane and Risk, unsaved; Risk is
 //    saved without it, and the quit asks about the pop-out by that name
 //    (docs/pop-out-never-saved.png).
+//  - A popped-out pane keeps its view's data lane: the Configure view
+//    opened in its window lists the view's types and properties.
 //  - Restore of an older version of the open Risk leaves Risk on screen as
 //    it was; saving a later change to it asks "'Risk' changed upstream"
 //    instead of writing over the restored version.
@@ -275,6 +277,40 @@ TEST_F(RestoreRun, SavingAChangeToADashboardRestoredMeanwhileAsksWhatToDo) {
   ASSERT_TRUE(upstream && asked(*upstream)) << "no changed-upstream question\n"
                                             << (upstream ? keep(*upstream, "no-upstream-question.png") : "");
   EXPECT_EQ(run.log().find("saved 'Risk' as v4"), std::string::npos) << run.log();
+}
+
+// In a pop-out of Risk's first pane (1100 x 700): its tab strip's ⋯ and the
+// menu's "Configure…" that opens under it.
+constexpr int kPopOutStripMenuX = 1002, kPopOutStripMenuY = 79;
+constexpr int kPopOutConfigureX = 837, kPopOutConfigureY = 99;
+
+TEST_F(PopOutRun, APopOutsPaneKeepsItsDataLaneAndItsConfigureViewListsTheViewsTypes) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  const std::string satellite = pop_out_first_pane(run, *g);
+  ASSERT_FALSE(satellite.empty()) << "the pop-out opened no window\n" << run.log();
+  const auto s = run.geometry(satellite);
+  ASSERT_TRUE(s.has_value());
+  // The header's buttons show once the pointer rests over the pane.
+  run.move(s->x + 500, s->y + 400);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(run.steady(*s).has_value());
+  ASSERT_TRUE(run.after_step(*s, [&] { run.click(*s, kPopOutStripMenuX, kPopOutStripMenuY); }).has_value())
+      << "the strip's \u22ef opened no menu";
+  ASSERT_TRUE(run.after_step(*s, [&] { run.click(*s, kPopOutConfigureX, kPopOutConfigureY); }).has_value())
+      << "Configure\u2026 opened nothing";
+  run.move(s->x + s->width - 10, s->y + s->height - 10);
+  // The view's types and properties arrive through the data exchange: the
+  // dialog's Funds list fills in (it said "Loading types…" for ever when
+  // the pop-out's dashboards were served no data).
+  const auto listed = [](const Shot& shot) { return dark_pixels(shot, 180, 350, 220, 240) > 300; };
+  const auto dialog = capture_area_when(run, *s, listed, 20s);
+  ASSERT_TRUE(dialog.has_value());
+  EXPECT_TRUE(listed(*dialog)) << "the pop-out's Configure view never listed its view's types; "
+                               << keep(*dialog, "configure-loading.png") << "\n" << run.log();
+  // The pane's view kept its lane across the pop-out.
+  EXPECT_EQ(run.log().find("went with its tab -- lane retired"), std::string::npos) << run.log();
 }
 
 }  // namespace tear_out_run_test
