@@ -46,6 +46,7 @@
 #include "tavrin-client/logging.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/modal_hook.hpp"
+#include "tavrin-client/satellites.hpp"
 #include "tavrin-client/shell_handoff.hpp"
 #include "tavrin-client/tab_factories.hpp"
 #include "ui-shell/notices.hpp"
@@ -377,6 +378,8 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     write_line(deck.line);
   }
 
+  // The dashboards the host restored to windows of their own at boot.
+  std::vector<std::pair<dashboard::DashboardEntry, window_loop::WindowAttributes>> restored;
   // 14. The document host of the mode: the dashboards on the live
   // dashboard service, the mock store over the mock data engine, or a
   // replay of a capture (refused, exit 1, when it cannot be opened).
@@ -405,7 +408,17 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     // The control host steers the viewers beside the document host.
     c.control = std::make_unique<ControlSlot>();
     // The first answers land before the first frame when the store has them.
-    host_step(*c.host, *main_viewer);
+    // A dashboard the workspace keeps in a window of its own gets that
+    // window, asked for once the main window is a root window (step 16):
+    // placed on the main viewer instead, it would be recorded there by the
+    // next save and the user's arrangement lost.
+    const double boot_scale = root_window->scale_factor();
+    host_step(
+        *c.host, *main_viewer,
+        [&restored](dashboard::DashboardEntry entry, window_loop::WindowAttributes attributes) {
+          restored.emplace_back(std::move(entry), std::move(attributes));
+        },
+        boot_scale);
   }
   write_line(kViewerReadyLine);
 
@@ -443,6 +456,7 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   main.content = std::move(root);
   app.roots.push_back(std::move(main));
   TAVRIN_ASSERT(!app.roots.empty(), "the main root window just built");
+  for (auto& [entry, attributes] : restored) open_restored_satellite(app, std::move(entry), std::move(attributes));
 
   // 17. The look: the workspace record is the document host's; without it
   // the defaults stand, applied through the same path a restore takes.

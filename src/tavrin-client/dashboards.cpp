@@ -631,10 +631,7 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // arrives in a later frame; a refused window hands it to the main viewer).
   const OpenSatellite open_satellite = [&app](dashboard::DashboardEntry entry,
                                               window_loop::WindowAttributes attributes) {
-    SatellitePayload payload;
-    payload.title = entry.name;
-    payload.dashboard = std::move(entry);
-    open_pane_window(app, ui_shell::request_kinds::kRestoredSatellite, std::move(payload), std::move(attributes));
+    open_restored_satellite(app, std::move(entry), std::move(attributes));
   };
   const double scale = app.roots[0].window ? app.roots[0].window->scale_factor() : 1.0;
   if (host_step(*state.host, *main, open_satellite, scale)) app.roots[0].push_reason("sweep");

@@ -76,6 +76,14 @@ std::uint64_t open_pane_window(ui_shell::App& app, std::uint64_t kind, Satellite
                                              std::move(attributes), scripted);
 }
 
+void open_restored_satellite(ui_shell::App& app, dashboard::DashboardEntry entry,
+                             window_loop::WindowAttributes attributes) {
+  SatellitePayload payload;
+  payload.title = entry.name;
+  payload.dashboard = std::move(entry);
+  open_pane_window(app, ui_shell::request_kinds::kRestoredSatellite, std::move(payload), std::move(attributes));
+}
+
 // ---------------------------------------------------------------------------
 // The follow-ups of input
 

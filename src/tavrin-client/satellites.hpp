@@ -61,6 +61,12 @@ std::string popped_name(ui_shell::App& app, std::string title, const std::option
 std::uint64_t open_pane_window(ui_shell::App& app, std::uint64_t kind, SatellitePayload payload,
                                window_loop::WindowAttributes attributes);
 
+// Asks for a window of its own for a dashboard the host restored to a
+// satellite place (kind 3), titled with its name; the window arrives in a
+// later frame, and a refused one hands the dashboard to the main viewer.
+void open_restored_satellite(ui_shell::App& app, dashboard::DashboardEntry entry,
+                             window_loop::WindowAttributes attributes);
+
 // The follow-ups of a root window's input (`after_input`):
 // - every satellite whose dashboards hold two or more panes forgets its
 //   home placement;

@@ -15,6 +15,8 @@
 //    (docs/pop-out-never-saved.png).
 //  - A popped-out pane keeps its view's data lane: the Configure view
 //    opened in its window lists the view's types and properties.
+//  - A pop-out saved by its name, Risk saved, the program closed and
+//    started again: the pop-out opens in its window again, where it stood.
 //  - Restore of an older version of the open Risk leaves Risk on screen as
 //    it was; saving a later change to it asks "'Risk' changed upstream"
 //    instead of writing over the restored version.
@@ -311,6 +313,54 @@ TEST_F(PopOutRun, APopOutsPaneKeepsItsDataLaneAndItsConfigureViewListsTheViewsTy
                                << keep(*dialog, "configure-loading.png") << "\n" << run.log();
   // The pane's view kept its lane across the pop-out.
   EXPECT_EQ(run.log().find("went with its tab -- lane retired"), std::string::npos) << run.log();
+}
+
+// A pop-out saved under its name, Risk saved without the pane, and the
+// program closed: the next start opens the pop-out in a window of its own
+// again, where it stood, and the main window's cylinder does not hold it.
+TEST_F(PopOutRun, APopOutSavedInAWindowOfItsOwnComesBackInItsWindowAfterARestart) {
+  std::optional<Geometry> kept;
+  {
+    ProgramOnDisplay run(dir_, false);
+    const auto g = boot_on_risk(run);
+    ASSERT_TRUE(g.has_value());
+    const std::string satellite = pop_out_pane(run, *g, kAlertsPopOutX, "Alerts");
+    ASSERT_FALSE(satellite.empty()) << "Alerts' pop-out opened no window\n" << run.log();
+    kept = run.geometry(satellite);
+    ASSERT_TRUE(kept.has_value());
+    // Ctrl+S in the pop-out names it in the main window's prompt (its own
+    // name offered), Enter creates it.
+    ASSERT_TRUE(run.key_in(satellite, "ctrl+s")) << "the pop-out never took the keys (focus " << run.focus() << ")";
+    ASSERT_TRUE(run.wait_focus(main_)) << "the name prompt left the keys elsewhere (focus " << run.focus() << ")";
+    std::this_thread::sleep_for(500ms);
+    run.key("Return");
+    ASSERT_TRUE(run.wait_log("[persist] created 'Alerts (from Risk)'", 20s)) << run.log();
+    // Risk saved without the pane, then the main window's close button:
+    // nothing is left to ask about.
+    run.click(*g, kLeftPaneX, kLeftPaneY);
+    ASSERT_TRUE(run.key_in(main_, "ctrl+s")) << "the main window never took the keys (focus " << run.focus() << ")";
+    ASSERT_TRUE(run.wait_log("[persist] saved 'Risk' as v2", 20s)) << run.log();
+    run.click(*g, kCloseX, kCloseY);
+    ASSERT_TRUE(run.wait_log("[app] close flow complete -- exiting", 20s)) << run.log();
+  }
+  ProgramOnDisplay run(dir_, false);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.wait_log("[app] first frame presented", 60s)) << run.log();
+  const std::string satellite = wait_any_window(run, "Alerts \\(from Risk\\)", 20s);
+  ASSERT_FALSE(satellite.empty()) << "the saved pop-out came back without its window\n" << run.log();
+  ASSERT_TRUE(run.wait_shown(satellite)) << "the pop-out's window never showed";
+  EXPECT_EQ(wait_name(run, satellite, dashboard_title("Alerts (from Risk)")), dashboard_title("Alerts (from Risk)"));
+  const auto at = run.geometry(satellite);
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(at->width, kept->width);
+  EXPECT_EQ(at->height, kept->height);
+  EXPECT_LE(std::abs(at->x - kept->x), 2) << "the window came back at " << at->x << "," << at->y;
+  EXPECT_LE(std::abs(at->y - kept->y), 2) << "the window came back at " << at->x << "," << at->y;
+  // The pop-out shows its pane's grid.
+  const auto grid_drawn = [](const Shot& s) { return dark_pixels(s, 20, 120, 400, 400) > 2000; };
+  const auto shot = capture_area_when(run, *at, grid_drawn);
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_TRUE(grid_drawn(*shot)) << keep(*shot, "restored-pop-out.png");
 }
 
 }  // namespace tear_out_run_test
