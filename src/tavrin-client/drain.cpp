@@ -131,6 +131,20 @@ void browser_host_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, D
   }
 }
 
+// The first root window after the main one whose viewer holds the
+// dashboard with the viewer key `key`.
+std::optional<std::size_t> window_showing(ui_shell::App& app, std::uint64_t key) {
+  for (std::size_t i = 1; i < app.roots.size(); ++i) {
+    ClientRoot* r = client_root(app.roots[i]);
+    const auto* d = r ? dynamic_cast<const RootDashboards*>(r->viewer.get()) : nullptr;
+    if (d == nullptr) continue;
+    const auto& open = d->viewer().dashboards;
+    if (std::any_of(open.begin(), open.end(), [key](const dashboard::DashboardEntry& e) { return e.id == key; }))
+      return i;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, ui_core::Prompt& prompt,
@@ -208,6 +222,7 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
   // 15. The host's next dialog, when the root prompt is free.
   if (!prompt.ask_pending()) {
     if (auto spec = host.next_dialog()) {
+      main.dismiss_popups();
       prompt.open_with(std::move(*spec), fonts, document_host::kPromptOwner);
       host_dialog_opened(app);
       app.roots[0].push_reason("sweep");
@@ -223,9 +238,16 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
   if (host.is_busy()) perf::count("live.host.busy", 1);
   // 19. The Share… taken in step 10 goes to the main window's Share dialog.
   if (share) main.deliver_share(dashboard_share_subject(std::move(share->first), std::move(share->second)));
-  // 20. Dashboards to open that are open already come forward.
+  // 20. Dashboards to open that are open already come forward: selected in
+  // the main window, or the other window that shows one comes to the front
+  // with the keys.
   for (const std::uint64_t key : to_open) {
-    if (main.select_dashboard(key)) app.roots[0].push_reason("sweep");
+    if (main.select_dashboard(key)) {
+      app.roots[0].push_reason("sweep");
+    } else if (const auto window = window_showing(app, key)) {
+      app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, app.roots[*window].window_id));
+      app.roots[*window].push_reason("sweep");
+    }
   }
   return out;
 }
@@ -516,6 +538,7 @@ class ViewerDrainWindow final : public DrainWindow {
     if (app_.browser && app_.browser->visible) from = app_.browser->window_id;
     deliver_share_request(app_, subject, from);
   }
+  void dismiss_popups() override { v_.reset_transient(d_.ctx()); }
   bool flat_focused_component() const override {
     if (!v_.flat_focus() || !v_.selected || *v_.selected >= v_.dashboards.size()) return false;
     const dashboard::DashboardEntry& e = v_.dashboards[*v_.selected];

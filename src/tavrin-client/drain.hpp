@@ -161,6 +161,9 @@ class DrainWindow {
   virtual void deliver_share(const ShareSubject& subject) = 0;
   // The flat view shows a dashboard with a focused (spotlit) pane.
   virtual bool flat_focused_component() const = 0;
+  // The viewer's popups (tips, hovers, a pane's open popup) close: a dialog
+  // is about to open over them.
+  virtual void dismiss_popups() = 0;
   // Each hosted browser preview is live when its key is `live_key`: one
   // whose live state changed has its data view tabs bound to the build pool
   // (live) or unbound from it, and is drawn again. True when any changed.
@@ -255,14 +258,15 @@ void deliver_share_request(ui_shell::App& app, const ShareSubject& subject,
 bool open_share_dialog(ui_shell::App& app, const ShareSubject& subject,
                        std::optional<ui_shell::WindowId> from = std::nullopt);
 // The document host's question has just opened in the main window's
-// prompt: another window holding the keys (the Dashboards window whose
-// Rename…, Describe… or Delete… asked it) is remembered, and the main
-// window comes to the front with the keys.
+// prompt, or "Who can see this?" in its modal host: another window holding
+// the keys (the Dashboards window whose Rename…, Describe… or Delete…
+// asked it, a pop-out saved by Ctrl+S) is remembered, and the main window
+// comes to the front with the keys.
 void host_dialog_opened(ui_shell::App& app);
 // After input in the main window: a dialog opened for another window (the
-// share dialog, the host's question) that has closed since, with no other
-// open, brings that window back to the front with the keys, when it is
-// still shown; the user is back where they were.
+// share dialog, the access picker, the host's question) that has closed
+// since, with no other open, brings that window back to the front with the
+// keys, when it is still shown; the user is back where they were.
 void return_from_dialog(ui_shell::App& app);
 
 // The theme a user setting names: "Dark" 1, "Terminal" 2, anything else

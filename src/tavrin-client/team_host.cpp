@@ -10,7 +10,9 @@
 #include "tavrin-client/asset_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/client_hooks.hpp"
+#include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/drain.hpp"
+#include "dashboard/viewer.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "hub-slot/shell.hpp"
 #include "modal-host/modal_host.hpp"
@@ -134,9 +136,21 @@ void run_team_slot(ui_shell::App& app, ClientApp& c, std::vector<hub_slot::Creat
   }
   ClientSlotWorld world(app, c, std::move(channels), c.teams->hosts);
   const std::uint64_t before = c.teams->feed->model.revision;
+  ClientRoot* main_root = app.roots.empty() ? nullptr : client_root(app.roots[0]);
+  const bool picker_was_open = main_root != nullptr && main_root->modal.picker_open();
   {
     auto span = perf::span("team.pump");
     c.teams->slot->pump(world, unix_ms_now());
+  }
+  // "Who can see this?" opened on the main window in this pump, before any
+  // frame draws it: the viewer's popups (a rail tip, a hover's pill) close,
+  // or they would stay drawn under the dialog; and when another window
+  // holds the keys (a pop-out saved by Ctrl+S), the main window comes to
+  // the front with them, as for the host's questions.
+  if (main_root != nullptr && !picker_was_open && main_root->modal.picker_open()) {
+    if (RootDashboards* d = main_dashboards(app)) d->viewer().reset_transient(d->ctx());
+    host_dialog_opened(app);
+    app.roots[0].push_reason("damage");
   }
   // A moved slot redraws the windows showing a room it feeds and the Teams
   // & people window when it is shown.

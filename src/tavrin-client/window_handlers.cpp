@@ -192,7 +192,9 @@ void host_dialog_opened(ui_shell::App& app) {
 void return_from_dialog(ui_shell::App& app) {
   if (app.roots.empty()) return;
   ClientRoot* root = client_root(app.roots[0]);
-  if (root == nullptr || !root->dialog_return || root->modal.share_open() || root->prompt.ask_pending()) return;
+  if (root == nullptr || !root->dialog_return || root->modal.share_open() || root->modal.picker_open() ||
+      root->prompt.ask_pending())
+    return;
   const ui_shell::WindowId to = *std::exchange(root->dialog_return, std::nullopt);
   if (!window_shown(app, to)) return;
   app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, to));

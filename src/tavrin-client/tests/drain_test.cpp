@@ -156,6 +156,10 @@ struct FakeWindow final : DrainWindow {
   void deliver_share(const ShareSubject& subject) override { shared.push_back(subject); }
   bool focused = false;
   bool flat_focused_component() const override { return focused; }
+  // The popups closed, counted with the prompt's state at the time.
+  const ui_core::Prompt* prompt = nullptr;
+  std::vector<bool> dismissed_with_prompt_open;
+  void dismiss_popups() override { dismissed_with_prompt_open.push_back(prompt != nullptr && prompt->open); }
 };
 
 ui_core::PromptSpec unsaved(std::string name) {
@@ -216,8 +220,11 @@ TEST_F(Drain, ARequestBeforeTheBootRecordIsDroppedUnheard) {
 
 TEST_F(Drain, TheHostsDialogsOpenOneAtATimeAndTheirAnswersGoBack) {
   host.dialogs = {unsaved("FX Desk"), unsaved("Rates")};
+  window.prompt = &prompt;
   step();
   ASSERT_TRUE(prompt.open);
+  // The viewer's popups closed before the dialog opened over them.
+  EXPECT_EQ(window.dismissed_with_prompt_open, std::vector<bool>{false});
   EXPECT_EQ(prompt.spec->message, "FX Desk");
   EXPECT_EQ(prompt.owner, document_host::kPromptOwner);
   EXPECT_EQ(app.roots[0].redraw_reasons, (std::vector<ui_shell::Reason>{"sweep"}));
@@ -232,6 +239,7 @@ TEST_F(Drain, TheHostsDialogsOpenOneAtATimeAndTheirAnswersGoBack) {
   EXPECT_EQ(host.calls, (std::vector<std::string>{"reconcile", "answer 1", "next dialog"}));
   ASSERT_TRUE(prompt.open);
   EXPECT_EQ(prompt.spec->message, "Rates");
+  EXPECT_EQ(window.dismissed_with_prompt_open, (std::vector<bool>{false, false}));
 }
 
 TEST_F(Drain, AnotherOwnersAskKeepsTheHostsDialogWaiting) {
@@ -243,6 +251,7 @@ TEST_F(Drain, AnotherOwnersAskKeepsTheHostsDialogWaiting) {
   step();
   EXPECT_EQ(prompt.spec->title, "Rename tab");
   EXPECT_EQ(host.dialogs.size(), 1u);
+  EXPECT_TRUE(window.dismissed_with_prompt_open.empty()) << "no dialog of the host's opened";
   // The other owner's answer is not the host's to take.
   prompt.choose(0);
   host.calls.clear();

@@ -335,6 +335,9 @@ TEST_F(PopOutRun, APopOutSavedInAWindowOfItsOwnComesBackInItsWindowAfterARestart
     std::this_thread::sleep_for(500ms);
     run.key("Return");
     ASSERT_TRUE(run.wait_log("[persist] created 'Alerts (from Risk)'", 20s)) << run.log();
+    // The service asks who may see it: Escape keeps "Just me".
+    ASSERT_TRUE(run.key_in(main_, "Escape")) << "the main window lost the keys (focus " << run.focus() << ")";
+    ASSERT_TRUE(run.wait_log("[access] Alerts (from Risk): stays private", 20s)) << run.log();
     // Risk saved without the pane, then the main window's close button:
     // nothing is left to ask about.
     run.click(*g, kLeftPaneX, kLeftPaneY);
@@ -361,6 +364,42 @@ TEST_F(PopOutRun, APopOutSavedInAWindowOfItsOwnComesBackInItsWindowAfterARestart
   const auto shot = capture_area_when(run, *at, grid_drawn);
   ASSERT_TRUE(shot.has_value());
   EXPECT_TRUE(grid_drawn(*shot)) << keep(*shot, "restored-pop-out.png");
+}
+
+// The Dashboards window's first row under "Yours" (a dashboard created in
+// the run sorts first there).
+constexpr int kFirstRowX = 55, kFirstRowY = 166;
+
+// A pop-out saved under its name, then opened from the Dashboards window:
+// its window comes to the front with the keys (an open of a dashboard shown
+// in another window did nothing).
+TEST_F(PopOutRun, OpeningADashboardShownInAPopOutBringsItsWindowForward) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot_on_risk(run);
+  ASSERT_TRUE(g.has_value());
+  const std::string satellite = pop_out_pane(run, *g, kAlertsPopOutX, "Alerts");
+  ASSERT_FALSE(satellite.empty()) << "Alerts' pop-out opened no window\n" << run.log();
+  ASSERT_TRUE(run.key_in(satellite, "ctrl+s")) << "the pop-out never took the keys (focus " << run.focus() << ")";
+  ASSERT_TRUE(run.wait_focus(main_)) << "the name prompt left the keys elsewhere (focus " << run.focus() << ")";
+  std::this_thread::sleep_for(500ms);
+  run.key("Return");
+  ASSERT_TRUE(run.wait_log("[persist] created 'Alerts (from Risk)'", 20s)) << run.log();
+  // The service asks who may see it: Escape keeps "Just me".
+  ASSERT_TRUE(run.key_in(main_, "Escape")) << "the main window lost the keys (focus " << run.focus() << ")";
+  ASSERT_TRUE(run.wait_log("[access] Alerts (from Risk): stays private", 20s)) << run.log();
+  // B in the main window; the pop-out's row selected and opened by Enter.
+  run.click(*g, kLeftPaneX, kLeftPaneY);
+  const auto browser = browser_window(run);
+  ASSERT_TRUE(browser.has_value());
+  const std::string browser_id = run.window("^Dashboards$");
+  const auto selected = [](const Shot& s) { return browser_row_selected(s, kFirstRowY); };
+  run.click(*browser, kFirstRowX, kFirstRowY);
+  const auto shot = capture_area_when(run, *browser, selected, 10s);
+  ASSERT_TRUE(shot && selected(*shot)) << "the pop-out's row did not show selected"
+                                       << (shot ? "; " + keep(*shot, "row-not-selected.png") : "");
+  ASSERT_TRUE(run.key_in(browser_id, "Return")) << "the Dashboards window lost the keys (focus " << run.focus() << ")";
+  EXPECT_TRUE(run.wait_focus(satellite)) << "the pop-out did not come forward (focus " << run.focus() << ")\n"
+                                         << run.log();
 }
 
 }  // namespace tear_out_run_test

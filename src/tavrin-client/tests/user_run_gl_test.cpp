@@ -386,4 +386,48 @@ TEST_F(UserRun, AfterTheStripMenuTheOtherPaneStillAnswersTheHover) {
       << "after the strip menu the other pane's grid no longer answers the hover; " << dir_.string();
 }
 
+// The rail's "+" (its tip, "New dashboard", shown while the pointer rests
+// on it), clicked: the new dashboard open flat, the pointer still there.
+// Then Ctrl+S and Enter: the tip is not left drawn under "Name this
+// dashboard", nor under "Who can see this?" that follows the create.
+constexpr int kRailNewX = 26, kRailNewY = 408;
+// The tip's words "ew dashboard", right of the rail.
+constexpr Geometry kTipWords{66, 404, 76, 16};
+
+std::size_t tip_words(const Shot& s) {
+  std::size_t n = 0;
+  for (int y = kTipWords.y; y < kTipWords.y + kTipWords.height; ++y)
+    for (int x = kTipWords.x; x < kTipWords.x + kTipWords.width; ++x)
+      if (s.at(x, y).r < 150) ++n;
+  return n;
+}
+
+TEST_F(UserRun, TheRailsTipIsNotLeftUnderTheNamePromptNorUnderTheAccessPicker) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.move(g->x + kRailNewX, g->y + kRailNewY);
+  const auto tipped = capture_when(run, main_, [](const Shot& s) { return tip_words(s) > 60; }, 10s);
+  ASSERT_TRUE(tipped && tip_words(*tipped) > 60) << "the rail's + showed no tip"
+                                                 << (tipped ? "; " + keep(*tipped, "no-tip.png") : "");
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kRailNewX, kRailNewY); }).has_value())
+      << "the + opened no dashboard";
+  ASSERT_TRUE(run.key_in(main_, "ctrl+s")) << "the main window never took the keys (focus " << run.focus() << ")";
+  // The prompt's card over the dimmed window.
+  const auto prompt_shown = [](const Shot& s) { return dark_pixels(s, 600, 380, 400, 120) > 100; };
+  const auto prompt = capture_when(run, main_, prompt_shown, 10s);
+  ASSERT_TRUE(prompt && prompt_shown(*prompt)) << "Ctrl+S opened no prompt";
+  const auto named = run.steady(*g);
+  ASSERT_TRUE(named.has_value());
+  EXPECT_EQ(tip_words(*named), 0u) << "the tip is drawn under the name prompt; " << keep(*named, "name-prompt.png");
+  run.key("Return");
+  ASSERT_TRUE(run.wait_log("[persist] created 'Dashboard 1'", 20s)) << run.log();
+  const auto picker_shown = [](const Shot& s) { return dark_pixels(s, 560, 380, 400, 150) > 300; };
+  const auto picker = capture_when(run, main_, picker_shown, 10s);
+  ASSERT_TRUE(picker && picker_shown(*picker)) << "the create asked nobody who may see it";
+  const auto asked = run.steady(*g);
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(tip_words(*asked), 0u) << "the tip is drawn under the access picker; " << keep(*asked, "picker.png");
+}
+
 }  // namespace user_run_test
