@@ -19,6 +19,7 @@
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"
+#include "ui-shell/secondary_windows.hpp"
 
 namespace tavrin_client {
 
@@ -227,6 +228,7 @@ void sync_assistant(ui_shell::App& app, std::size_t index, bool raise) {
   ui_shell::SecondaryWindow& w = *app.assistants[index];
   const bool open = host->window().is_open();
   const bool own = host->window().movable();
+  if (own) ui_shell::raise_main_for_prompt(app, w);
   if (!own || !open) {
     if (w.visible) {
       w.visible = false;

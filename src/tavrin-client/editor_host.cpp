@@ -29,6 +29,7 @@
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"
+#include "ui-shell/secondary_windows.hpp"
 
 namespace tavrin_client {
 
@@ -264,12 +265,7 @@ void sync_editor(ui_shell::App& app) {
     if (w.visible) hide();
     return;
   }
-  ui_shell::RootInput* main = app.roots.empty() ? nullptr : app.hook().root_input(app, 0);
-  if (main != nullptr && main->prompt_open() && w.visible && !app.main_refocused) {
-    app.main_refocused = true;
-    app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, app.roots[0].window_id));
-    app.roots[0].push_reason("show");
-  }
+  ui_shell::raise_main_for_prompt(app, w);
   if (!w.visible && open) {
     w.visible = true;
     w.built = false;

@@ -18,6 +18,7 @@
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"
+#include "ui-shell/secondary_windows.hpp"
 
 namespace tavrin_client {
 
@@ -199,6 +200,9 @@ void sync_inspector(ui_shell::App& app, bool raise) {
   if (host == nullptr) return;
   ui_shell::SecondaryWindow& w = *app.inspector;
   if (raise) host->raise_wanted = true;
+  // The inspector is always a window of its own: a question of the main
+  // window's brings the main window over it.
+  ui_shell::raise_main_for_prompt(app, w);
   if (!host->window().is_open()) {
     if (w.visible) {
       w.visible = false;

@@ -19,6 +19,7 @@
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"
+#include "ui-shell/secondary_windows.hpp"
 
 namespace tavrin_client {
 using ui_paint::Rect;
@@ -254,6 +255,9 @@ void sync_teams(ui_shell::App& app) {
   host->set_os_window(w.window);
   teams_window::TeamsWindow& body = host->window();
   const bool open = body.is_open();
+  // The window is always one of its own: a question of the main window's
+  // brings the main window over it.
+  ui_shell::raise_main_for_prompt(app, w);
   if (!open) {
     if (w.visible) {
       w.visible = false;

@@ -272,12 +272,7 @@ void sync_secondary_window(App& app, SecondaryWindow& w, bool own_window, bool o
     if (w.visible) hide();
     return;
   }
-  RootInput* main = app.roots.empty() ? nullptr : app.hook().root_input(app, 0);
-  if (main != nullptr && main->prompt_open() && w.visible && !app.main_refocused) {
-    app.main_refocused = true;
-    app.queue_command(ShellCommand::simple(ShellCommand::Kind::Focus, app.roots[0].window_id));
-    app.roots[0].push_reason("show");
-  }
+  raise_main_for_prompt(app, w);
   if (!w.visible && open) {
     w.visible = true;
     w.built = false;  // the first frame after showing is drawn afresh
@@ -295,6 +290,15 @@ void sync_secondary_window(App& app, SecondaryWindow& w, bool own_window, bool o
     return;
   }
   if (w.visible) hide();
+}
+
+void raise_main_for_prompt(App& app, const SecondaryWindow& w) {
+  if (!w.visible || app.main_refocused || app.roots.empty()) return;
+  RootInput* main = app.hook().root_input(app, 0);
+  if (main == nullptr || !main->prompt_open()) return;
+  app.main_refocused = true;
+  app.queue_command(ShellCommand::simple(ShellCommand::Kind::Focus, app.roots[0].window_id));
+  app.roots[0].push_reason("show");
 }
 
 std::vector<SecondaryWindow*> secondary_window_records(App& app) {

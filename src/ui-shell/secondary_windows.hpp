@@ -102,6 +102,12 @@ window_loop::PhysicalSize physical_size_for(double width, double height, double 
 // brings the main window to the front instead (once, `main_refocused`).
 // `raise` brings an open, visible window to the front.
 void sync_secondary_window(App& app, SecondaryWindow& window, bool own_window, bool open, bool raise);
+// That first step alone, for the windows that synchronise themselves
+// (Teams & people, the assistants, the inspector, the editor): while the
+// main window's prompt is open and `window`, in its own-window mode, is
+// shown, the main window comes to the front with the keys, once while the
+// prompt stays open; a question would otherwise wait unseen behind it.
+void raise_main_for_prompt(App& app, const SecondaryWindow& window);
 
 // The secondary windows that exist, in this order: browser, assistant 0,
 // assistant 1, inspector, Teams (the editor's is not listed). A window is

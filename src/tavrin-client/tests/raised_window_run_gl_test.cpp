@@ -226,6 +226,78 @@ TEST_P(RaisedWindowRun, AWindowTurnedToAgainComesForwardAndIsDrawn) {
   }
 }
 
+// Risk's front card, Risk's own "+" (a tab added: Risk changed), and the
+// main window's question card ("Save changes to 'Risk'?").
+constexpr int kRiskAddX = 287, kRiskAddY = 79;
+constexpr Geometry kQuestion{580, 379, 440, 142};
+
+// The question's card drawn over the dimmed window.
+bool question_shown(const Shot& s, int x, int y) {
+  const Shot::Px card = s.at(x + 20, y + 10), dim = s.at(x + 20, y - 80);
+  return card.r > 245 && card.g > 245 && card.b > 245 && dim.r < 225 && dim.g < 225 && dim.b < 225;
+}
+
+TEST_P(RaisedWindowRun, AQuestionOfTheMainWindowComesForwardOverTeamsAndPeopleAndTheAssistant) {
+  ProgramOnDisplay run(dir_, GetParam());
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  // Risk open flat, changed by a tab of its own.
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kCardX, kCardY); }).has_value()) << "Risk did not open";
+  ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kRiskAddX, kRiskAddY); }).has_value()) << "no tab was added";
+  struct Way {
+    const char* window;  // its title, as xdotool matches it
+    Header header;
+    std::function<void()> open;
+  };
+  const Way ways[] = {
+      {"^Teams & people$", kTeamsHeader, [&] { teams_from_settings(run, *g); }},
+      {"^Vezevuru RA$", kAssistantHeader, [&] { run.click(*g, kRailX, kRailAiY); }},
+  };
+  const Geometry question{g->x + kQuestion.x, g->y + kQuestion.y - 80, kQuestion.width, kQuestion.height + 80};
+  const auto asked = [](const Shot& s) { return question_shown(s, 0, 80); };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.window);
+    // The window over the main window's middle, with the keys.
+    w.open();
+    const std::string id = run.wait_window(w.window, 15s);
+    ASSERT_FALSE(id.empty()) << "the window did not open\n" << run.log();
+    ASSERT_TRUE(run.wait_focus(id)) << "the window opened without the keys";
+    const auto at = run.geometry(id);
+    ASSERT_TRUE(at.has_value());
+    ASSERT_TRUE(at->x < question.x + 20 && at->x + at->width > question.x + 20 && at->y < question.y + 90 &&
+                at->y + at->height > question.y + 90)
+        << "the window lies off the question's card: the test could not tell";
+    const auto shown = capture_area_steady(run, *at, [&](const Shot& a, const Shot& b) {
+      return agreeing(a, b) > 0.995 && header_drawn(b, w.header);
+    });
+    ASSERT_TRUE(shown && header_drawn(*shown, w.header)) << "the window never drew its header";
+    // The keys go to the main window without raising it (as a pointer
+    // that gives the focus where it rests does), and U asks about Risk's
+    // change.
+    run_tool(run.display(), {"xdotool", "windowfocus", "--sync", main_});
+    ASSERT_TRUE(run.wait_focus(main_)) << "the main window never took the keys (focus " << run.focus() << ")";
+    const auto still = capture_area(run.display(), *at);
+    ASSERT_TRUE(still && header_drawn(*still, w.header)) << "the focus alone brought the main window over it";
+    run.key("u");
+    const auto seen = capture_area_when(run, question, asked, 10s);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_TRUE(asked(*seen)) << "the question is hidden behind the window; "
+                              << keep(*capture(run.display()), picture_name("hidden-question-", w.window)) << "\n"
+                              << run.log();
+    EXPECT_TRUE(run.wait_focus(main_)) << "the question left the keys elsewhere (focus " << run.focus() << ")";
+    // Cancel: the question goes and Risk stays open, changed.
+    run.key("Escape");
+    const auto gone = capture_area_when(run, question, [&](const Shot& s) { return !asked(s); }, 10s);
+    ASSERT_TRUE(gone && !asked(*gone)) << "the question stayed after Escape";
+    // The window (under the main window now) closed by Escape, so that it
+    // brings nothing forward in the next way's run.
+    run_tool(run.display(), {"xdotool", "windowfocus", "--sync", id});
+    ASSERT_TRUE(run.key_in(id, "Escape")) << "the window never took the keys (focus " << run.focus() << ")";
+    ASSERT_TRUE(run.wait_no_window(w.window)) << "the window stayed open after Escape";
+    if (HasFailure()) return;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, RaisedWindowRun, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Openbox" : "NoWindowManager";
