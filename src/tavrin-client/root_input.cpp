@@ -128,7 +128,16 @@ void ViewerInput::pointer_up(float scale) {
   press_ = false;
   RootDashboards* d = dashboards();
   if (d == nullptr || !d->viewer().pressed) return;
+  const dashboard::Browser& browser = d->viewer().browser;
+  const bool drawer_open = browser.is_open() && !browser.own_window();
   d->viewer().on_release(d->ctx(), scale);
+  // The in-window drawer closed by its ×: the document host hears of it as
+  // from every other way to close it (its browser flag and a "Load data"
+  // preview target go with the drawer).
+  if (drawer_open && !browser.is_open()) {
+    ui_shell::AppHooks& h = app_.hook();
+    if (h.has_document_host(app_)) h.host_set_browser_open(app_, false);
+  }
   // The settings window's choices are applied as soon as they are made.
   apply_settings_choices();
 }
@@ -522,9 +531,13 @@ bool ViewerInput::browser_key(const window_loop::KeyEvent& key, bool shift, bool
   if (gallery_key(key, ctrl_only)) return false;
   RootDashboards* d = dashboards();
   if (d == nullptr || client_.fonts == nullptr) return false;
-  const bool closes = d->viewer().browser.on_key(key, shift, ctrl_only, *client_.fonts);
+  dashboard::Browser& browser = d->viewer().browser;
+  const bool was_open = browser.is_open();
+  const bool closes = browser.on_key(key, shift, ctrl_only, *client_.fonts);
   d->viewer().chrome_dirty = true;
-  return closes;
+  // Escape closes the drawer itself and answers no: the caller tells the
+  // document host when the drawer went.
+  return closes || (was_open && !browser.is_open());
 }
 
 void ViewerInput::browser_set_open(bool open) {

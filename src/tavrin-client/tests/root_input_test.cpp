@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app-loop/input.hpp"
 #include "dashboard/viewer.hpp"
 #include "tavrin-client/client_app.hpp"
@@ -26,6 +28,9 @@ struct Hooks final : testing_support::HeadlessWindowHooks {
   bool host = false;
   std::vector<std::size_t> buttons;
   bool has_document_host(const ui_shell::App&) const override { return host; }
+  // What the document host was told of the browser drawer's open state.
+  std::vector<bool> host_browser;
+  void host_set_browser_open(ui_shell::App&, bool open) override { host_browser.push_back(open); }
   void run_titlebar_button(ui_shell::App&, std::size_t, std::size_t b) override { buttons.push_back(b); }
 };
 
@@ -103,6 +108,37 @@ TEST_F(Port, GridHotkeyAndACardClickReachTheViewer) {
   const auto c = centre(1);
   click(c[0], c[1]);
   EXPECT_EQ(v().selected, std::optional<std::size_t>(1));
+}
+
+// The in-window drawer closed by Escape or by its title bar's × (the frame's
+// top right corner): the document host hears of it either way, so that its
+// browser flag and a "Load data" preview target go with the drawer.
+TEST_F(Port, ClosingTheBrowserDrawerByEscapeOrItsCloseMarkTellsTheDocumentHost) {
+  hooks->host = true;
+  const ui_paint::Rect window{0, 0, 1600, 900};
+  const std::function<void()> ways[] = {
+      [&] { key("", window_loop::key::kEscape); },
+      [&] {
+        const ui_paint::Rect frame = v().browser.layout(window).frame;
+        click(frame.x + frame.width - 12, frame.y + 12);
+      },
+  };
+  for (const auto& close : ways) {
+    hooks->host_browser.clear();
+    v().browser.set_open(true);
+    ASSERT_TRUE(v().browser.is_open());
+    ASSERT_FALSE(v().browser.own_window());
+    close();
+    EXPECT_FALSE(v().browser.is_open()) << "the drawer stayed open";
+    EXPECT_EQ(hooks->host_browser, std::vector<bool>{false});
+  }
+  // A click inside the open drawer that closes nothing tells the host nothing.
+  hooks->host_browser.clear();
+  v().browser.set_open(true);
+  const ui_paint::Rect frame = v().browser.layout(window).frame;
+  click(frame.x + frame.width / 2, frame.y + frame.height / 2);
+  EXPECT_TRUE(v().browser.is_open());
+  EXPECT_TRUE(hooks->host_browser.empty());
 }
 
 TEST_F(Port, CaptionButtonsRunOnReleaseOverTheSameButton) {
