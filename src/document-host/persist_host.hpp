@@ -567,6 +567,9 @@ class PersistHost {
   // Live: a principal other than the one whose record is loaded signed in;
   // the drain starts the user switch to it.
   std::optional<std::string> take_principal_switch() { return std::exchange(principal_switch_, std::nullopt); }
+  // Such a switch waits for the drain (`switch_to_new_principal` starts it
+  // once no other flow runs).
+  bool principal_switch_pending() const { return principal_switch_.has_value(); }
 
  private:
   std::uint64_t wall_ms() const;

@@ -177,6 +177,10 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
       case Kind::CloseFlow: host.begin_quit(); break;
     }
   }
+  // Someone else signed in under the live session: the first user's
+  // workspace is not written under the new one; the switch to the new
+  // principal starts, its questions asked as any switch's are.
+  if (host.switch_to_new_principal()) app.roots[0].push_reason("sweep");
   // 8. The host's close list, for the drain's end.
   out.close = host.take_close_list();
   // 9. The root dialog: a close the host asked for, then its answer.
@@ -328,6 +332,12 @@ class PersistDrainHost final : public DrainHost {
     Screen s;
     fill(s, false);
     host_.switch_by_command(s.main, s.satellites);
+  }
+  bool switch_to_new_principal() override {
+    if (!host_.principal_switch_pending() || host_.flow()) return false;
+    Screen s;
+    fill(s, false);
+    return host_.switch_to_new_principal(s.main, s.satellites);
   }
   void save(std::uint64_t key, std::string_view name) override {
     // A save that finds nothing to save says so over the stage as well as
@@ -662,6 +672,8 @@ bool drain_due(const ui_shell::App& app) {
   // nothing else may run one before the user's next input.
   const document_host::PersistHost& host = *hooks->state.host;
   if (host.persist_enabled() && app.roots[0].grid != host.record().grid) return true;
+  // A new principal's switch starts in the next drain, not at the next input.
+  if (host.principal_switch_pending() && !host.flow()) return true;
   const auto* main = dynamic_cast<const ClientRoot*>(app.roots[0].content.get());
   return main != nullptr && main->prompt.result && main->prompt.owner == document_host::kPromptOwner;
 }

@@ -52,6 +52,11 @@ class DrainHost {
   virtual void reconcile(bool forced) = 0;
   // The mock user switcher (the host prints its refusal in other modes).
   virtual void switch_user() = 0;
+  // A live session signed in as another principal than the one whose
+  // workspace is loaded: the switch flow to them starts over the windows on
+  // screen (asking first about unsaved work), unless another flow runs
+  // (it starts once that one ends). True when it began.
+  virtual bool switch_to_new_principal() = 0;
   virtual void save(std::uint64_t key, std::string_view name) = 0;
   virtual void adopt_dividers(std::uint64_t key, std::string_view name) = 0;
   // Starts the quit flow; false when a flow already runs.

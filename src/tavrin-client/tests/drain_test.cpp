@@ -26,6 +26,13 @@ struct FakeHost final : DrainHost {
 
   void reconcile(bool forced) override { calls.push_back(forced ? "reconcile forced" : "reconcile"); }
   void switch_user() override { calls.push_back("switch"); }
+  // A live session's new principal waits for its switch (one at a time).
+  bool new_principal = false;
+  bool switch_to_new_principal() override {
+    if (!std::exchange(new_principal, false)) return false;
+    calls.push_back("switch to the new principal");
+    return true;
+  }
   void save(std::uint64_t key, std::string_view name) override {
     calls.push_back("save " + std::to_string(key) + " " + std::string(name));
   }
@@ -208,6 +215,19 @@ TEST_F(Drain, EachHostRequestReachesTheHostOnceAndTheSlotEmpties) {
     EXPECT_EQ(host.calls, want);
     EXPECT_FALSE(app.pending_host_request.has_value());
   }
+}
+
+TEST_F(Drain, ANewPrincipalStartsItsSwitchOnceAfterTheRequestAndSweepsTheMainWindow) {
+  host.new_principal = true;
+  app.pending_host_request = HostRequest{HostRequest::Kind::Save, "17", "Rates"};
+  step();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"reconcile forced", "save 17 Rates", "switch to the new principal",
+                                                  "next dialog"}));
+  EXPECT_EQ(app.roots[0].redraw_reasons, (std::vector<ui_shell::Reason>{"sweep"}));
+  // Begun, it is not begun again.
+  host.calls.clear();
+  step();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"reconcile", "next dialog"}));
 }
 
 TEST_F(Drain, ARequestBeforeTheBootRecordIsDroppedUnheard) {
