@@ -463,6 +463,8 @@ class PersistHost {
   // The next question as the root prompt shows it (owner `kPromptOwner`);
   // none while one is open or none is queued.
   std::optional<ui_core::PromptSpec> next_dialog();
+  // A question is queued and none is open: `next_dialog` has one to give.
+  bool dialog_waiting() const { return !dialog_ && !asks_.empty(); }
   // The prompt's answer: the button index and the field's trimmed text.
   // Returns the viewer key of a dashboard the answer brings forward (a
   // failed open's Retry on one that is open, or stands in a retrying tile,

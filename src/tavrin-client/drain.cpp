@@ -675,7 +675,13 @@ bool drain_due(const ui_shell::App& app) {
   // A new principal's switch starts in the next drain, not at the next input.
   if (host.principal_switch_pending() && !host.flow()) return true;
   const auto* main = dynamic_cast<const ClientRoot*>(app.roots[0].content.get());
-  return main != nullptr && main->prompt.result && main->prompt.owner == document_host::kPromptOwner;
+  if (main == nullptr) return false;
+  // A question the host queued after the last drain (a save's conflict, an
+  // answer's next question) opens in the next one and is drawn in the frame
+  // after it: a live host wakes for nothing else, and it waited for the
+  // user's next input.
+  if (!main->prompt.ask_pending() && host.dialog_waiting()) return true;
+  return main->prompt.result && main->prompt.owner == document_host::kPromptOwner;
 }
 
 void drain_events(ui_shell::App& app) {
