@@ -92,7 +92,7 @@ Reply apply_view(const Call& call, Snapshot& s) {
   if (!tab) return error(call.kind, kNoDataView);
   // The proposal goes to the service as the agent wrote it: the service
   // authorises on the signed-in principal, never on the view spec's userId.
-  tab->rebuild_preview(std::move(std::get<DataViewSpec>(read)));
+  tab->apply_proposal(std::move(std::get<DataViewSpec>(read)));
   s.mark_changed(*row);
   return success(call.kind, std::monostate{});
 }

@@ -82,7 +82,7 @@ void apply_submitted(HostState& host, const std::string& key, DvTab& tab, Dialog
     a.set_spec(std::move(result.spec));
     say(host, fmt::format("[dvhost] '{}': submit detached the card from its feed", key));
   } else if (!result.feed) {
-    const auto outcome = tab.rebuild_preview(std::move(result.spec));
+    const auto outcome = tab.apply_proposal(std::move(result.spec));
     say(host, fmt::format("[dvhost] '{}': submit classified {}", key, classification(outcome)));
   } else if (a.feed && a.feed->address == result.feed->first) {
     dataview_pane::adapter::apply_feed(a, std::move(result.feed->second));

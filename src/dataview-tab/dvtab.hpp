@@ -181,10 +181,12 @@ class DvTab final : public ui_core::TabContent {
   // "reproject" job on the tab's lane; its index lands through the
   // reprojection mailbox. Without one the grid indexes in its own frame.
   void request_reprojection();
-  // Applies a submitted specification to the adapter (the dialog's Submit
+  // Applies a proposed specification to the adapter (the dialog's Submit
   // on a card of its own, or an agent's proposal), answers how the change
-  // was classified and requests a build.
-  dataview_pane::SubmitOutcome rebuild_preview(DataViewSpec spec);
+  // was classified and requests a build. The fields whose captions changed
+  // keep the pane's view state (widths, sorts, order) under their new
+  // captions: the state is keyed by caption.
+  dataview_pane::SubmitOutcome apply_proposal(DataViewSpec spec);
   void rebuild_personal();
   ConfigSnapshot snapshot_config() const;
   static std::optional<std::string> encode_config(const ConfigSnapshot& snapshot);
@@ -269,6 +271,12 @@ class DvTab final : public ui_core::TabContent {
 // Whether a key event is Select All (the bare "a" key: the chord types no
 // text).
 bool is_select_all(const window_loop::KeyEvent& event);
+
+// For every field present in both specifications (matched by id over the
+// four field lists) whose caption differs: (old caption, new caption), in
+// the previous specification's order.
+std::vector<std::pair<std::string, std::string>> caption_renames(const DataViewSpec& previous,
+                                                                 const DataViewSpec& next);
 
 // "HH:MM:SS" of a millisecond time stamp in the given zone (UTC when the
 // zone cannot be read); empty outside the years -9999..9999.

@@ -10,8 +10,6 @@
 
 #include <any>
 
-#include "dataview/feed.hpp"
-#include "dataview/spec_change.hpp"
 
 namespace control_host::dvtab {
 
@@ -38,85 +36,13 @@ void set_source(DvTab& tab, TabSource source) {
 
 // ---- 2. Proposals -----------------------------------------------------------------------
 
-namespace {
-
-// The adapter's submit rule for a proposed specification: without a feed
-// the proposal becomes the request, asked for again only when it changes
-// what the service is asked; over a feed only its presentation part takes
-// effect (held until the first event when none has landed).
-Proposal submit_to_adapter(DataViewAdapter& a, DataViewSpec next) {
-  if (a.feed) {
-    FeedAttachment& f = *a.feed;
-    if (!f.spec) {
-      f.held_spec = std::move(next);
-      a.feed_text = "submit: held \xE2\x80\x94 folds into the card when the feed's first event lands";
-      a.refresh_status();
-      return Proposal::Local;
-    }
-    Presentation p = dataview::feed::derive_presentation(*f.spec, next);
-    p.show_changes = f.presentation.show_changes;
-    p.expand_to = f.presentation.expand_to;
-    dataview_pane::adapter::apply_feed(a, std::move(p));
-    a.feed_text = "submit: presentation \xE2\x80\x94 folded over the feed's spec, no round trip";
-    return Proposal::Local;
-  }
-  const std::optional<DataViewSpec> current = a.resolved_spec();
-  const auto kind = current ? dataview::SpecChange::classify(*current, next) : dataview::SpecChange::Structural;
-  const bool had_sorts = !a.header_sorts.empty();
-  a.header_sorts.clear();
-  a.spec = std::move(next);
-  ++a.generation;
-  switch (kind) {
-    case dataview::SpecChange::Unchanged:
-      a.feed_text = had_sorts ? "submit: unchanged \xE2\x80\x94 the sort deviation folded into the document"
-                              : "submit: unchanged \xE2\x80\x94 nothing to do";
-      a.shown_sort_ids.clear();
-      return Proposal::Unchanged;
-    case dataview::SpecChange::Cosmetic:
-      a.feed_text = "submit: cosmetic \xE2\x80\x94 re-derived locally, no round trip";
-      a.view_name = a.spec->name;
-      if (a.data) a.data->second = *a.spec;
-      a.shown_sort_ids.clear();
-      return Proposal::Local;
-    case dataview::SpecChange::Structural:
-      break;
-  }
-  a.feed_text = "submit: structural \xE2\x80\x94 resubmitted";
-  a.submit();
-  return Proposal::Resubmitted;
-}
-
-void each_field(const DataViewSpec& s, const std::function<void(const dataview::FieldSpec&)>& f) {
-  for (const auto* list : {&s.row_groupings, &s.column_groupings, &s.columns, &s.pivot_columns}) {
-    for (const dataview::FieldSpec& field : *list) f(field);
-  }
-}
-
-}  // namespace
-
-std::vector<std::pair<std::string, std::string>> caption_renames(const DataViewSpec& previous,
-                                                                 const DataViewSpec& next) {
-  std::vector<std::pair<std::string, std::string>> out;
-  each_field(previous, [&](const dataview::FieldSpec& old) {
-    const dataview::FieldSpec* now = nullptr;
-    each_field(next, [&](const dataview::FieldSpec& f) {
-      if (now == nullptr && f.id == old.id) now = &f;
-    });
-    if (now != nullptr && now->label() != old.label()) out.emplace_back(old.label(), now->label());
-  });
-  return out;
-}
-
 Proposal apply_proposal(DvTab& tab, const DataViewSpec& spec) {
-  const std::optional<DataViewSpec> previous = tab.adapter.resolved_spec();
-  const Proposal outcome = submit_to_adapter(tab.adapter, spec);
-  if (previous) {
-    const auto renames = caption_renames(*previous, spec);
-    // The columns keep their widths, sorts and order under their new captions.
-    if (!renames.empty()) tab.pane.remap_view_state(renames);
+  switch (tab.apply_proposal(DataViewSpec(spec))) {
+    case dataview_pane::SubmitOutcome::Unchanged: return Proposal::Unchanged;
+    case dataview_pane::SubmitOutcome::Local: return Proposal::Local;
+    case dataview_pane::SubmitOutcome::Resubmitted: break;
   }
-  tab.request_build();
-  return outcome;
+  return Proposal::Resubmitted;
 }
 
 // ---- 3. The feed card ------------------------------------------------------------------------

@@ -60,9 +60,9 @@ struct FeedCard {
 // tab from the feed and keeps the view as the card's own request.
 void set_source(DvTab& tab, TabSource source);
 
-// Applies a proposed specification: classified against the current one,
-// the pane's view state carried over the fields whose captions changed, and
-// a build requested.
+// Applies a proposed specification (`DvTab::apply_proposal`): classified
+// against the current one, the pane's view state carried over the fields
+// whose captions changed, and a build requested.
 Proposal apply_proposal(DvTab& tab, const DataViewSpec& spec);
 
 // None when the tab follows no feed.
@@ -79,11 +79,8 @@ ui_core::SharedText rebuild_personal(DvTab& tab);
 // adoption; without a pool nothing happens (the grids fit in their frames).
 void request_fit(DvTab& tab);
 
-// For every field present in both specifications (matched by id over the
-// four field lists) whose caption differs: (old caption, new caption), in
-// the previous specification's order.
-std::vector<std::pair<std::string, std::string>> caption_renames(const DataViewSpec& previous,
-                                                                 const DataViewSpec& next);
+// The caption pairs a proposal renames (the tab's own, `dataview_tab`).
+using dataview_tab::caption_renames;
 
 // "This feed has ended — ..." for an ended feed's reason.
 std::string ended_feed_text(std::string_view reason);

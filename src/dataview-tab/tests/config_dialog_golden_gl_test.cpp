@@ -76,7 +76,7 @@ TEST_F(DialogGolden, TabAfterSubmitWithItsNewGrouping) {
   asset.name = "Asset Class";
   spec.row_groupings.insert(spec.row_groupings.begin(), asset);
   spec.name = "Positions by asset class";
-  EXPECT_EQ(tab->rebuild_preview(spec), dataview_pane::SubmitOutcome::Resubmitted);
+  EXPECT_EQ(tab->apply_proposal(spec), dataview_pane::SubmitOutcome::Resubmitted);
   ASSERT_TRUE(tab->deliver_hub(hub));
   tab->request_build();
   const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());

@@ -164,6 +164,26 @@ TEST(DashboardCalls, ApplyViewChecksInOrderAndChangesOnlyOnSuccess) {
   EXPECT_EQ(w.a.panels[0].tab->adapter.feed_text, "submit: structural \xe2\x80\x94 resubmitted");
 }
 
+// An agent's proposal that renames a column keeps what the user made of
+// the view under the new caption (the pane's state is keyed by caption).
+TEST(DashboardCalls, ApplyViewKeepsTheViewStateOfARenamedColumn) {
+  World w;
+  DvTab& tab = *w.a.panels[0].tab;
+  dataview::DataViewViewState state;
+  state.tree.widths["Qty"] = 137;
+  tab.pane.restore_view_state(state);
+  DataViewSpec renamed = typed();
+  renamed.columns[0].name = "Quantity";
+  Call k = call(Call::Kind::ApplyView, "D-1", "v1");
+  k.proposed = text_of(renamed);
+  const Reply r = answer(k, w.snap);
+  ASSERT_FALSE(r.error) << *r.error;
+  const auto widths = dataview_pane::DataViewPane::capture(tab.pane.capture_input()).tree.widths;
+  ASSERT_TRUE(widths.contains("Quantity")) << "the renamed column lost its width";
+  EXPECT_EQ(widths.at("Quantity"), 137.0f);
+  EXPECT_FALSE(widths.contains("Qty"));
+}
+
 TEST(DashboardCalls, CreateViewResolvesDashboardAndChannel) {
   struct Case {
     const char* what;

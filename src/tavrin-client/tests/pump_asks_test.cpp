@@ -5,6 +5,8 @@
 // brings its dashboard forward; asks before the boot are dropped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <any>
 #include <chrono>
 
 #include "control-host/addressing.hpp"
@@ -160,6 +162,74 @@ TEST_F(PumpAsks, ACreateCallOpensANewDataViewPanelAndBringsItsDashboardForward) 
   // Brought forward on the main window, its slide in front.
   EXPECT_EQ(main->viewer().selected, std::optional<std::size_t>(index));
   EXPECT_EQ(root->deck->deck().current(), 0u);
+}
+
+// A view an agent made (Create) and then renames a column of (Apply): the
+// column keeps the width the user gave it meanwhile, under its new caption.
+TEST_F(PumpAsks, AnApplyCallThatRenamesAColumnKeepsItsWidth) {
+  const Found f = find_data_tab();
+  ASSERT_NE(f.box, nullptr);
+  dataview_tab::DvTab* corpus = nullptr;
+  for (auto& item : f.box->state.tabs.items) {
+    const auto ids = item.value.content->ids();
+    if (ids && ids->second == f.instance) corpus = dynamic_cast<dataview_tab::DvTab*>(item.value.content.get());
+  }
+  ASSERT_TRUE(corpus != nullptr && corpus->adapter.spec && !corpus->adapter.spec->columns.empty());
+  dataview::DataViewSpec spec = *corpus->adapter.spec;
+  spec.name = "Agent view";
+  const auto quoted = [](const dataview::DataViewSpec& s) {
+    std::string text;
+    s.write_text(text);
+    std::string out = "\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + '"';
+  };
+  ASSERT_TRUE(refresh_control_context(app, *state->control));
+  const auto rows = control_host::open_dashboard_views(*state->control->ctx);
+  std::size_t index = 0;
+  while (index < main->viewer().dashboards.size() && main->viewer().dashboards[index].id != f.entry->id) ++index;
+  ASSERT_LT(index, rows.size());
+  asks().offer_message("CreateDashboardViewRequest", R"({"correlationId":"k1","dashboardId":")" +
+                                                         rows[index].reference +
+                                                         R"(","name":"Agent view","dataViewSpecJson":)" +
+                                                         quoted(spec) + "}");
+  testing::internal::CaptureStderr();
+  hooks->pump_slots(app);
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(session->sent.size(), 1u) << err;
+  const auto made = data_tabs(*f.entry);
+  ASSERT_FALSE(made.empty());
+  const std::string view = made.back().first;
+  ASSERT_NE(session->sent[0].find("\"viewId\":\"" + view + "\""), std::string::npos) << session->sent[0];
+  // The user widens its first column.
+  dataview_tab::DvTab* tab = nullptr;
+  for (const docking::PanelId pid : f.entry->content->panel_ids()) {
+    std::any any = f.entry->content->content_of_mut(pid)->as_any();
+    if (auto** box = std::any_cast<tabpane::TabBox*>(&any))
+      for (auto& item : (*box)->state.tabs.items)
+        if (auto* t = dynamic_cast<dataview_tab::DvTab*>(item.value.content.get()); t && t->instance_id == view) tab = t;
+  }
+  ASSERT_NE(tab, nullptr);
+  const std::string caption = spec.columns[0].label();
+  dataview::DataViewViewState widened = dataview_pane::DataViewPane::capture(tab->pane.capture_input());
+  widened.tree.widths[caption] = 137;
+  tab->pane.restore_view_state(widened);
+  // The agent renames that column.
+  spec.columns[0].name = caption + " (agent)";
+  asks().offer_message("ApplyDataViewToDashboardRequest",
+                       R"({"correlationId":"k2","viewId":")" + view + R"(","dataViewSpecJson":)" + quoted(spec) + "}");
+  testing::internal::CaptureStderr();
+  hooks->pump_slots(app);
+  err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(session->sent.size(), 2u) << err;
+  EXPECT_NE(session->sent[1].find("\"ok\":true"), std::string::npos) << session->sent[1];
+  const auto widths = dataview_pane::DataViewPane::capture(tab->pane.capture_input()).tree.widths;
+  ASSERT_TRUE(widths.contains(caption + " (agent)")) << "the renamed column lost the width it was given";
+  EXPECT_EQ(widths.at(caption + " (agent)"), 137.0f);
+  EXPECT_FALSE(widths.contains(caption));
 }
 
 TEST_F(PumpAsks, AsksBeforeTheBootAreDroppedWithOneLine) {
