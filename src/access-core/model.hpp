@@ -10,6 +10,7 @@
 // variant and text, never a hash of them.
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,8 +112,12 @@ struct Team {
   bool can_edit_members = false;
   bool can_manage_team = false;
   // False while the team's member list could not be read yet (its fetch
-  // failed and is tried again): `members` is then empty, not the count.
+  // failed and is tried again, or it is still on its way): `members` is
+  // then empty, not the count.
   bool members_known = true;
+  // The member list is on its way for the first time (a team made a moment
+  // ago is listed before its members are).
+  bool members_loading = false;
 
   bool has_member(const Principal& p) const;
   bool is_manager(const Principal& p) const;
@@ -142,6 +147,11 @@ struct Teams {
   // What the service did not give and is being fetched again ("the team
   // list", "the members of Quant"); empty when the list is whole.
   std::vector<std::string> missing;
+  // Who holds a grant on each dashboard (by its id), people and teams,
+  // the administrators (who hold every one) left out; a dashboard nobody
+  // else holds is not listed. The live service's alone: the Dashboards
+  // window's Sharing column reads it.
+  std::map<std::string, std::vector<Principal>> dashboard_holders;
   friend bool operator==(const Teams&, const Teams&) = default;
 };
 struct Grants {

@@ -106,6 +106,20 @@ ev::Teams MockAccess::listed_teams() const {
   return out;
 }
 
+std::map<std::string, std::vector<Principal>> MockAccess::dashboard_holders() const {
+  std::map<std::string, std::vector<Principal>> out;
+  for (const auto& [ref, access] : resources_) {
+    if (!ref.is_dashboard()) continue;
+    for (const GrantEntry& g : access.grants) {
+      const bool admins = g.holder.is_team() && std::any_of(teams_.begin(), teams_.end(), [&](const Team& t) {
+                            return t.admins && t.id == g.holder.team;
+                          });
+      if (!admins) out[ref.id].push_back(g.holder);
+    }
+  }
+  return out;
+}
+
 ev::Grants MockAccess::grants_event(const ResourceRef& r) const {
   ev::Grants g;
   g.resource = r;

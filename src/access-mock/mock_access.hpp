@@ -11,6 +11,7 @@
 // kind's list, levels other than 0 or 1, teams as members or managers.
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -78,6 +79,9 @@ class MockAccess final : public access_core::AccessBackend {
   void sync_general_access(const ResourceRef& r, std::uint8_t level);
   // The dashboards' levels accepted since the last call, oldest first.
   std::vector<DashboardLevel> take_dashboard_levels() { return std::exchange(dashboard_levels_, {}); }
+  // Who holds a grant on each dashboard, in grant order, the
+  // administrators' team left out (as the live service's world lists them).
+  std::map<std::string, std::vector<Principal>> dashboard_holders() const;
 
   // ---- readers (tests, the slot's wake test).
   const std::vector<Team>& teams() const { return teams_; }

@@ -90,7 +90,9 @@ std::optional<PendingChange> pending_of(const AccessRequest& r) {
           [](const request::RemoveManager& x) -> std::optional<PendingChange> {
             return pending::Manager{x.person, x.team, false};
           },
-          [](const request::Grant& x) -> std::optional<PendingChange> { return pending::Grant{x.principal, x.resource}; },
+          [](const request::Grant& x) -> std::optional<PendingChange> {
+            return pending::Grant{x.principal, x.resource, x.role};
+          },
           [](const request::Revoke& x) -> std::optional<PendingChange> { return pending::Grant{x.principal, x.resource}; },
           [](const request::SetGeneralAccess& x) -> std::optional<PendingChange> {
             return pending::GeneralAccess{x.resource};
@@ -225,6 +227,7 @@ void AccessAdapter::apply_event(AccessEvent e) {
     teams = std::move(t->teams);
     is_admin = t->is_admin;
     missing = std::move(t->missing);
+    dashboard_holders = std::move(t->dashboard_holders);
     bump(teams_revision);
   } else if (auto* g = std::get_if<ev::Grants>(&e)) {
     if (!watched || !(*watched == g->resource)) return;

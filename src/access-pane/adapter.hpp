@@ -12,6 +12,7 @@
 // back as outcomes.
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -143,6 +144,9 @@ struct Manager {
 struct Grant {
   Principal principal;
   ResourceRef resource;
+  // The role asked for (none for a revoke): what a grant on its way shows;
+  // it takes no part in equality.
+  RoleByte role = access_core::kNoRole;
 };
 struct GeneralAccess {
   ResourceRef resource;
@@ -204,6 +208,9 @@ class AccessAdapter {
   // What the service's last world lacked while it is fetched again (see
   // `event::Teams::missing`); empty when whole.
   std::vector<std::string> missing;
+  // Who holds each dashboard, from the last world (see
+  // `event::Teams::dashboard_holders`).
+  std::map<std::string, std::vector<Principal>> dashboard_holders;
   std::uint64_t revision = 0;
   std::uint64_t teams_revision = 0;
   std::uint64_t grants_revision = 0;

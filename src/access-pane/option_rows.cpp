@@ -21,6 +21,7 @@ void role_menu_entries(const access_core::ShareTarget& target, std::vector<RoleM
 std::string member_count_text(std::size_t count) { return fmt::format("{} member{}", count, count == 1 ? "" : "s"); }
 
 std::string team_count_text(const access_core::Team& team) {
+  if (team.members_loading) return std::string(kLoadingMembers);
   if (!team.members_known) return "members not known yet";
   return member_count_text(team.members.size());
 }

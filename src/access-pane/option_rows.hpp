@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -73,8 +74,10 @@ void fixed_choices(std::span<const FixedChoice> choices, const RowFonts& fonts, 
                    std::vector<OptionRow>& out);
 // "1 member", "0 members", "12 members".
 std::string member_count_text(std::size_t count);
-// A team's `member_count_text`, or "members not known yet" while its member
-// list could not be read (an empty list there is no count).
+// A team's `member_count_text`; "loading members…" while its member list is
+// on its way for the first time, "members not known yet" once it could not
+// be read (an empty list there is no count).
+inline constexpr std::string_view kLoadingMembers = "loading members\xE2\x80\xA6";
 std::string team_count_text(const access_core::Team& team);
 
 // Paints a row in its rect: a selection or hover fill, the icon, the title

@@ -147,7 +147,7 @@ bool TeamsPane::pointer_down(double xd, double yd, FontSystem& fonts) {
   splitter.dragging = 0;
   segments.pressed.reset();
   chip_pressed_ = false;
-  for (TeamsButton* b : {&new_team, &delete_team, &admin_button, &manager_button}) b->pressed = false;
+  for (TeamsButton* b : {&new_team, &delete_team, &admin_button, &manager_button, &retry_button}) b->pressed = false;
   if (member_search_shown_) {
     const ui_core::SearchPress<Principal> press = member_search.press(x, y, fonts);
     switch (press.kind) {
@@ -179,6 +179,10 @@ bool TeamsPane::pointer_down(double xd, double yd, FontSystem& fonts) {
   }
   if (new_team.shown && new_team.enabled && in_rect(new_team.rect, x, y)) {
     new_team.pressed = true;
+    return true;
+  }
+  if (retry_button.shown && in_rect(retry_button.rect, x, y)) {
+    retry_button.pressed = true;
     return true;
   }
   if (in_rect(list_rect_, x, y)) {
@@ -273,7 +277,7 @@ bool TeamsPane::pointer_move(double xd, double yd, FontSystem& fonts) {
       }
   }
   changed |= before_key != chip_target_ || before_hot != chip_hovered_;
-  for (TeamsButton* b : {&new_team, &delete_team, &admin_button, &manager_button}) {
+  for (TeamsButton* b : {&new_team, &delete_team, &admin_button, &manager_button, &retry_button}) {
     const bool hot = b->rect.width > 0 && b->enabled && in_rect(b->rect, x, y);
     changed |= hot != b->hovered;
     b->hovered = hot;

@@ -136,6 +136,8 @@ void TeamsPane::restyle_labels(FontSystem& fonts) {
   team_name_ = fixed("Team name", ts, tl, fonts);
   no_teams_note_ = fixed(kNoTeamsNote, ss, sl, fonts);
   loading_teams_note_ = fixed(kLoadingTeams, ss, sl, fonts);
+  teams_not_known_note_ = fixed(kTeamsNotKnown, ss, sl, fonts);
+  retry_button.label = fixed(kRetry, ts, tl, fonts);
   no_matches_ = fixed("No matches", ss, sl, fonts);
   keep_typing_ = fixed("Keep typing to narrow down\xE2\x80\xA6", ss, sl, fonts);
   if (section_) section_ = fixed(section_->text, m.bar.heading_size, m.bar.heading_line, fonts, m.bar.heading_weight);
@@ -163,10 +165,17 @@ void TeamsPane::layout(Rect whole, FontSystem& fonts) {
   // share what is left.
   Rect b = whole;
   status_rect_ = {};
+  retry_button.shown = false;
+  retry_button.rect = {};
   if (!status_.empty()) {
+    // While something could not be read, Retry stands at the band's right
+    // end (the text wraps before it), as tall as the band leaves room for.
+    const bool retry = !missing_.empty();
+    const float retry_w =
+        retry ? retry_button.label.width(fonts) + 2 * m.pad_x() + retry_button.icon_size + retry_button.icon_gap : 0.f;
     // Wrapped to the band, never cut: what went wrong and that it is tried
     // again come at the sentence's end.
-    const float width = std::max(b.width - 2 * m.pad_x(), 0.f);
+    const float width = std::max(b.width - 2 * m.pad_x() - (retry ? retry_w + m.gap() : 0.f), 0.f);
     if (status_lines_.empty() || width != status_wrap_width_) {
       status_wrap_width_ = width;
       status_lines_.clear();
@@ -177,6 +186,11 @@ void TeamsPane::layout(Rect whole, FontSystem& fonts) {
     const float band = std::min(lines * m.text.small_line + 2 * m.gap(), b.height);
     status_rect_ = {b.x, b.bottom() - band, b.width, band};
     b.height -= band;
+    if (retry) {
+      const float h = std::max(std::min(m.control_height, band - 2 * m.small_gap()), 0.f);
+      retry_button.shown = true;
+      retry_button.rect = {status_rect_.right() - m.pad_x() - retry_w, status_rect_.y + (band - h) / 2, retry_w, h};
+    }
   }
   splitter.rect = b;
   splitter.scale = pixel_scale_;
@@ -403,6 +417,7 @@ void TeamsPane::paint(ui_paint::Paint& painter, const ui_paint::Palette& palette
     for (std::size_t i = 0; i < status_lines_.size(); ++i)
       painter.text(status_lines_[i].buffer, status_rect_.x + m.pad_x(), top + line * static_cast<float>(i),
                    status_rect_, wc::argb(palette.text));
+    if (retry_button.shown) paint_button(painter, retry_button, ui_paint::ButtonKind::Default, palette, 1);
   }
   // 10: the drop-down over everything.
   paint_dropdown(painter, palette, fonts);
@@ -436,10 +451,14 @@ void TeamsPane::paint_page(ui_paint::Paint& painter, const ui_paint::Palette& pa
   }
   painter.fill_rect({rows_rect_.x, rows_rect_.y - 1, rows_rect_.width, 1}, wc::colour(divider));
   // A person in no known team: while a team's members are on their way
-  // they may be among them, so the page says so rather than "no team".
-  if (selection_->is_person() && page_rows_.empty())
-    painter.text((memberships_loading_ ? loading_teams_note_ : no_teams_note_).buffer, rows_rect_.x + m.pad_x(),
-                 rows_rect_.y + m.gap(), rows_rect_, text_colour);
+  // (or could not be read) they may be among them, so the page says so
+  // rather than "no team".
+  if (selection_->is_person() && page_rows_.empty()) {
+    const ui_core::Label& note = memberships_unknown_   ? teams_not_known_note_
+                                 : memberships_loading_ ? loading_teams_note_
+                                                        : no_teams_note_;
+    painter.text(note.buffer, rows_rect_.x + m.pad_x(), rows_rect_.y + m.gap(), rows_rect_, text_colour);
+  }
   member_grid.draw(painter);
   for (std::size_t i = 0; i < chips_.size(); ++i) {
     const Rect& r = chips_[i].second;

@@ -73,6 +73,7 @@ TeamsPane::TeamsPane(FontSystem& fonts) : list_grid(table::Table::make()), membe
   delete_team.icon = "trash";
   admin_button.icon = "lock";
   manager_button.icon = "manager";
+  retry_button.icon = "arrow-clockwise";
   needs_paint = true;
   caret_shown_ = true;
   restyle_widgets(fonts);
@@ -258,6 +259,12 @@ bool TeamsPane::pointer_up(double xd, double yd, FontSystem& fonts) {
     return armed && b.enabled && b.shown && inside(b.rect);
   };
   if (fire(new_team)) open_new_team(fonts);
+  // Retry: what could not be read is asked for at once, the access model's
+  // lists through a Refresh, the people directory through the window.
+  if (fire(retry_button)) {
+    outbox.push_back(intent::Refresh{});
+    directory_retry_ = directory_retry_ || directory_missing_;
+  }
   if (fire(delete_team) && selection_ && selection_->is_team()) {
     const Team* team = selected_team();
     confirm_delete_team(selection_->team, team ? std::string_view(team->name) : std::string_view(), fonts);
@@ -307,7 +314,7 @@ bool TeamsPane::pointer_leave() {
   changed |= chip_hovered_ || chip_pressed_ || chip_target_.has_value();
   chip_hovered_ = chip_pressed_ = false;
   chip_target_.reset();
-  for (TeamsButton* b : {&new_team, &delete_team, &admin_button, &manager_button}) {
+  for (TeamsButton* b : {&new_team, &delete_team, &admin_button, &manager_button, &retry_button}) {
     changed |= b->hovered || b->pressed;
     b->hovered = b->pressed = false;
   }

@@ -156,6 +156,13 @@ enum class PromptPurpose : std::uint8_t { None, NewTeam, DeleteTeam };
 // a person's row in place of "no teams" meanwhile.
 inline constexpr std::string_view kLoadingTeams = "Loading teams\xE2\x80\xA6";
 inline constexpr std::string_view kLoadingTheirTeams = "loading teams\xE2\x80\xA6";
+// The same once a team's member list could not be read (it is tried again):
+// nobody's teams are known until it is, as the team's row says "members not
+// known yet".
+inline constexpr std::string_view kTeamsNotKnown = "Teams not known yet";
+inline constexpr std::string_view kTheirTeamsNotKnown = "teams not known yet";
+// The status line's button that asks at once for what could not be read.
+inline constexpr std::string_view kRetry = "Retry";
 inline constexpr std::string_view kNoTeamsNote = "Not a member of any team. Add them from a team's page.";
 
 // The cursor answers of `cursor_at`.
@@ -264,12 +271,22 @@ class TeamsPane {
   std::string note_text() const { return note_ ? note_->text : std::string(); }
   // What a person's page says under TEAMS when it lists none: "Loading
   // teams…" while a team's members are on their way (they may be among
-  // them), else "Not a member of any team. Add them from a team's page.";
-  // empty on a page with rows or on a team's page.
+  // them), "Teams not known yet" once a team's members could not be read,
+  // else "Not a member of any team. Add them from a team's page."; empty on
+  // a page with rows or on a team's page.
   std::string person_note_text() const;
   // Whether some team's members are not known yet (the listing on its way,
   // or a member list fetched again): nobody can be said to be in no team.
   bool memberships_loading() const { return memberships_loading_; }
+  // Whether some listed team's member list could not be read (its fetch is
+  // tried again): "teams not known yet" in place of a person's teams.
+  bool memberships_unknown() const { return memberships_unknown_; }
+  // The status line's Retry, shown while something could not be read: a
+  // release on it asks the service again at once (a Refresh for the access
+  // model; the people directory through `take_directory_retry`).
+  const TeamsButton& retry() const { return retry_button; }
+  // Whether Retry asked for the people directory since the last call.
+  bool take_directory_retry() { return std::exchange(directory_retry_, false); }
   // The status line along the body's foot while the world is partial, or
   // the empty text; and its lines as the band shows them (wrapped to the
   // band's width, never cut).
@@ -294,7 +311,7 @@ class TeamsPane {
   ui_core::SearchField<Principal> member_search;
   ui_core::Splitter splitter;
   ui_core::Prompt prompt = ui_core::Prompt::make();
-  TeamsButton new_team, remove_chip, delete_team, admin_button, manager_button;
+  TeamsButton new_team, remove_chip, delete_team, admin_button, manager_button, retry_button;
   std::vector<AccessIntent> outbox;
   bool needs_paint = true;
   bool surface = false;  // paint the page in the palette's surface colour
@@ -382,7 +399,12 @@ class TeamsPane {
   // list is one on its way.
   bool teams_loading_ = true;
   bool memberships_loading_ = true;
+  bool memberships_unknown_ = false;
   bool people_loading_ = true;
+  // The people directory's listing is among what could not be read, and
+  // Retry asked for it.
+  bool directory_missing_ = false;
+  bool directory_retry_ = false;
   std::optional<identity_core::Principal> me_;
   AccessMetrics metrics_ = AccessMetrics::preset(1);
   std::uint64_t input_revision_ = 0;
@@ -415,7 +437,7 @@ class TeamsPane {
   std::array<ui_core::Label, 2> seg_;
   ui_core::Label find_team_, find_person_, empty_teams_, empty_people_, loading_teams_, loading_people_, add_people_,
       add_, no_matches_,
-      keep_typing_, select_hint_, no_teams_note_, team_name_, loading_teams_note_;
+      keep_typing_, select_hint_, no_teams_note_, team_name_, loading_teams_note_, teams_not_known_note_;
   float segment_width_ = 64;
 
   // Layout.

@@ -87,6 +87,7 @@ std::string principal_key_text(const Principal& p) { return access_core::princip
 
 std::string TeamsPane::person_note_text() const {
   if (!selection_ || !selection_->is_person() || !heading_ || !page_rows_.empty()) return {};
+  if (memberships_unknown_) return std::string(kTeamsNotKnown);
   return std::string(memberships_loading_ ? kLoadingTeams : kNoTeamsNote);
 }
 
@@ -122,6 +123,10 @@ void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directo
     // every list is in, a person is never said to be in no team.
     memberships_loading_ =
         teams_loading_ || std::any_of(teams_.begin(), teams_.end(), [](const Team& t) { return !t.members_known; });
+    // A list that could not be read is not one on its way: the person's
+    // teams are not known (the team's row says "members not known yet").
+    memberships_unknown_ = std::any_of(teams_.begin(), teams_.end(),
+                                       [](const Team& t) { return !t.members_known && !t.members_loading; });
     new_team_shown_ = model.is_admin || teams_loading_;
     new_team.enabled = !teams_loading_;
     model_stamp_ = {true, model.teams_revision, me};
@@ -146,7 +151,8 @@ void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directo
     needs_paint = true;
   }
   std::vector<std::string> missing = model.missing;
-  if (directory.listing_missing()) missing.emplace_back(kPeopleMissing);
+  directory_missing_ = directory.listing_missing();
+  if (directory_missing_) missing.emplace_back(kPeopleMissing);
   if (missing != missing_) {
     missing_ = std::move(missing);
     restate_status(fonts);
@@ -285,7 +291,8 @@ void TeamsPane::rebuild_list(const identity_core::Directory& directory, std::uin
         if (!names.empty()) names += " \xC2\xB7 ";
         names += it->name;
       }
-      if (names.empty()) names = memberships_loading_ ? kLoadingTheirTeams : "no teams";
+      if (names.empty())
+        names = memberships_unknown_ ? kTheirTeamsNotKnown : memberships_loading_ ? kLoadingTheirTeams : "no teams";
       row.second = std::move(names);
       row.admin_badge = p.is_admin;
       const auto entry = directory.entry(row.principal.person());

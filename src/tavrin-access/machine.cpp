@@ -29,6 +29,22 @@ namespace {
 
 std::string req_text(RequestId r) { return fmt::format("RequestId({})", r); }
 
+// The wire name of a dashboard's grants.
+constexpr std::string_view kDashboardType = "ASSET_DASHBOARD";
+
+// The grants of a role that the published world shows: a manager's hold on
+// a team's role, and a hold on a dashboard.
+std::vector<Grant> world_grants(const std::optional<std::vector<Grant>>& grants) {
+  std::vector<Grant> out;
+  if (!grants) return out;
+  for (const Grant& g : *grants) {
+    const bool manages = g.grant_type == "ROLE_MEMBERSHIP" && g.resource_type == "ROLE";
+    const bool dashboard = g.resource_type && *g.resource_type == kDashboardType && g.resource_id;
+    if (manages || dashboard) out.push_back(g);
+  }
+  return out;
+}
+
 std::string grants_text(const std::vector<Grant>& grants) {
   std::vector<std::string> items;
   for (const Grant& g : grants)
@@ -373,6 +389,10 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
       republish_sharing_ = true;
     }
     follow_ups = fetch_role_lists();
+    // Once the world has been whole, a role that appears (a team just made)
+    // is published at once with its lists on their way: an answer waiting
+    // for this role list (the team's creation) does not wait for them too.
+    if (settled_) follow_ups.clear();
     return advance_waiters(job_id, follow_ups);
   }
   if (auto* m = std::get_if<access_job::Members>(&job)) {
@@ -422,9 +442,14 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
     if (const auto it_role = roles_.find(g->role); it_role != roles_.end()) {
       std::vector<std::string> old_types, new_types;
       if (focused_) old_types = types_on(g->role, *focused_);
+      const std::vector<Grant> old_world = world_grants(it_role->second.grants);
       it_role->second.grants = std::move(list);
       if (focused_) new_types = types_on(g->role, *focused_);
       if (!follow_up && (was_refetched || (focused_ && old_types != new_types))) republish_sharing_ = true;
+      // The grants the world shows (who manages a team, who holds a
+      // dashboard) changed: the world is published again, also when the
+      // change came from another client's notice.
+      if (!follow_up && world_grants(it_role->second.grants) != old_world) republish_world_ = true;
     }
     return advance_waiters(job_id, {});
   }
@@ -511,7 +536,12 @@ void AccessMachine::handle_request(AccessRequest request) {
     directory_ = std::move(d->directory);
     return;
   }
-  if (ready()) run(std::move(request));
+  // A reload asked while something could not be read (the user's Retry)
+  // only fetches again: it runs at once, also before the world is whole,
+  // rather than after the lists it is meant to bring.
+  const bool retry =
+      std::holds_alternative<access_request::Reload>(request) && (!retries_.empty() || me_retry_.waiting());
+  if (ready() || retry) run(std::move(request));
   else parked_.push_back(std::move(request));
 }
 
@@ -544,9 +574,29 @@ void AccessMachine::run(AccessRequest request) {
 
 void AccessMachine::reload(RequestId req) {
   Waiter w{std::nullopt, req, {fetch({FetchKey::Kind::RoleList})}, true, false};
+  // Only the roles that have members (the people's own, the teams and the
+  // administrators): PUBLIC ACCESS and the service's own roles have none,
+  // and a fetch of theirs would only be one more list that can fail.
   std::vector<std::int64_t> ids;
-  for (const auto& [id, e] : roles_) ids.push_back(id);
-  for (std::int64_t id : ids) w.outstanding.insert(fetch({FetchKey::Kind::Members, id}));
+  for (const auto& [id, e] : roles_)
+    if (const C c = e.cls.cls; c == C::User || c == C::Team || c == C::Superuser) ids.push_back(id);
+  for (std::int64_t id : ids) {
+    retries_.cancel({FetchKey::Kind::Members, id});
+    w.outstanding.insert(fetch({FetchKey::Kind::Members, id}));
+  }
+  // What else failed is asked for now too (the user asked to try again),
+  // not when its backoff would have it.
+  for (const FetchKey& key : retries_.missing_keys()) {
+    if (key.kind == FetchKey::Kind::Members || key.kind == FetchKey::Kind::RoleList) continue;
+    retries_.cancel(key);
+    w.outstanding.insert(fetch(key));
+  }
+  if (me_retry_.waiting()) {
+    me_retry_.cancel();
+    const bool me_in_flight = std::any_of(jobs_.begin(), jobs_.end(),
+                                          [](const auto& kv) { return std::holds_alternative<access_job::Me>(kv.second); });
+    if (!me_in_flight) issue(access_job::Me{}, wire::get(ta::user_path(0)));
+  }
   waiters_.push_back(std::move(w));
 }
 
@@ -627,23 +677,29 @@ void AccessMachine::settle(std::int64_t now_ms) {
   now_ = now_ms;
   retry_due(now_ms);
   answer_waiters_without_jobs();
-  if (ready()) {
-    if (!settled_) {
-      settled_ = true;
-      republish_world_ = true;
-      republish_sharing_ = focused_.has_value();
-      if (connection_ != 1) {
-        connection_ = 1;
-        status_changed_ = true;
-      }
+  const bool whole = ready();
+  if (whole && !settled_) {
+    settled_ = true;
+    republish_world_ = true;
+    republish_sharing_ = focused_.has_value();
+    if (connection_ != 1) {
+      connection_ = 1;
+      status_changed_ = true;
     }
+  }
+  // Once the world has been whole it is published as it stands: a role that
+  // appeared since (a team just made) is listed at once, its members on
+  // their way, rather than once its lists have landed.
+  if (settled_) {
     // Parked requests run in every ready settle (not only the first after an
     // Authenticated), so a request parked while a new role's lists were
     // loading never waits for a reconnection; waiters they made without jobs
     // are answered in this same settle.
-    std::vector<AccessRequest> parked = std::exchange(parked_, {});
-    for (AccessRequest& r : parked) run(std::move(r));
-    answer_waiters_without_jobs();
+    if (whole) {
+      std::vector<AccessRequest> parked = std::exchange(parked_, {});
+      for (AccessRequest& r : parked) run(std::move(r));
+      answer_waiters_without_jobs();
+    }
     if (status_changed_) {
       status_changed_ = false;
       outcomes_.push_back(access_outcome::Status{connection_});
@@ -654,7 +710,9 @@ void AccessMachine::settle(std::int64_t now_ms) {
       if (my_grants_)
         for (const Grant& g : *my_grants_)
           if (g.grant_type == "CREATE" && !g.resource_id && (!g.resource_type || *g.resource_type == "ROLE")) can_create = true;
-      outcomes_.push_back(access_outcome::World{team_snapshot(), can_create, missing()});
+      published_missing_ = missing();
+      world_published_ = true;
+      outcomes_.push_back(access_outcome::World{team_snapshot(), can_create, published_missing_, dashboard_holders()});
     }
     if (republish_sharing_) {
       republish_sharing_ = false;
@@ -662,9 +720,19 @@ void AccessMachine::settle(std::int64_t now_ms) {
     }
     for (AccessOutcome& o : held_) outcomes_.push_back(std::move(o));
     held_.clear();
-  } else if (status_changed_) {
-    status_changed_ = false;
-    outcomes_.push_back(access_outcome::Status{connection_});
+  } else {
+    if (status_changed_) {
+      status_changed_ = false;
+      outcomes_.push_back(access_outcome::Status{connection_});
+    }
+    // Before the first whole world no team is listed, but what failed on
+    // the way is said at once (the panes' foot line), not only once every
+    // other list has answered too: an empty list with what it lacks. (After
+    // a sign-in the last world stands until the new one is whole.)
+    if (std::vector<std::string> lacking = missing(); !world_published_ && lacking != published_missing_) {
+      published_missing_ = lacking;
+      outcomes_.push_back(access_outcome::World{{}, false, std::move(lacking)});
+    }
   }
   for (AccessOutcome& o : outcomes_) published_.push_back(std::move(o));
   outcomes_.clear();
@@ -786,6 +854,8 @@ std::optional<TeamEntry> AccessMachine::team_entry(std::int64_t role,
       for (const std::string& email : it->second) t.managers.push_back(Principal::user(email));
   // A failed member list is held empty while it is fetched again: no count.
   t.members_known = e.members.has_value() && !retries_.missing(FetchKey{FetchKey::Kind::Members, role});
+  // Not fetched yet (a role listed since the world was whole).
+  t.members_loading = !e.members.has_value();
   if (e.members) {
     std::set<std::string> emails;
     for (const Member& m : *e.members) emails.insert(m.email);
@@ -794,6 +864,23 @@ std::optional<TeamEntry> AccessMachine::team_entry(std::int64_t role,
   t.can_manage = holds_grant("ROLE_MEMBERSHIP", "ROLE", id_text);
   t.can_delete = !t.superuser && holds_grant("DELETE", "ROLE", id_text);
   return t;
+}
+
+std::map<std::string, std::vector<Grantee>> AccessMachine::dashboard_holders() const {
+  std::map<std::string, std::vector<Grantee>> out;
+  for (const auto& [id, e] : roles_) {
+    if (!e.grants) continue;
+    std::optional<Grantee> who;
+    if (e.cls.cls == C::User) who = grantee::User{Principal::user(e.cls.name)};
+    else if (e.cls.cls == C::Team && fits_team(id)) who = grantee::Team{static_cast<TeamId>(id)};
+    if (!who) continue;
+    for (const Grant& g : *e.grants) {
+      if (!g.resource_type || *g.resource_type != kDashboardType || !g.resource_id) continue;
+      std::vector<Grantee>& holders = out[*g.resource_id];
+      if (std::find(holders.begin(), holders.end(), *who) == holders.end()) holders.push_back(*who);
+    }
+  }
+  return out;
 }
 
 std::vector<TeamEntry> AccessMachine::team_snapshot() const {

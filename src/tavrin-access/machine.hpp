@@ -127,8 +127,12 @@ struct TeamEntry {
   bool superuser = false;
   bool can_manage = false;
   bool can_delete = false;
-  // Whether the member list was read (false while its fetch is retried).
+  // Whether the member list was read (false while its fetch is retried,
+  // and while it is on its way).
   bool members_known = true;
+  // The member list has not been read once yet: it is on its way (a team
+  // listed before its members, made a moment ago).
+  bool members_loading = false;
   friend bool operator==(const TeamEntry&, const TeamEntry&) = default;
 };
 
@@ -146,6 +150,11 @@ struct World {
   // "the members of Design", "your own grants"), in a fixed order; empty
   // when the world is whole.
   std::vector<std::string> missing;
+  // Who holds a grant on each dashboard (by its id), people by e-mail and
+  // teams, in ascending role id; the administrators and PUBLIC ACCESS,
+  // who hold one on every dashboard or say it is the organisation's, are
+  // left out. A dashboard held by none of them is not listed.
+  std::map<std::string, std::vector<Grantee>> dashboard_holders;
 };
 struct Sharing {
   std::string resource_id;
@@ -293,6 +302,7 @@ class AccessMachine {
   std::optional<std::int64_t> resolve_grantee(const Grantee& g) const;
   bool holds_grant(std::string_view type, std::string_view resource_type, std::string_view id) const;
   std::vector<TeamEntry> team_snapshot() const;
+  std::map<std::string, std::vector<Grantee>> dashboard_holders() const;
   std::optional<TeamEntry> team_entry(std::int64_t role, const std::map<std::string, std::set<std::string>>& managers) const;
   access_outcome::Sharing sharing_of(const Resource& r) const;
 
@@ -350,6 +360,10 @@ class AccessMachine {
   bool settled_ = false;
   bool republish_world_ = false;
   bool republish_sharing_ = false;
+  // What the last published world said it lacked, and whether a whole one
+  // (with the teams) has been published.
+  std::vector<std::string> published_missing_;
+  bool world_published_ = false;
   bool status_changed_ = true;
   std::uint8_t connection_ = 0;
   std::optional<Resource> focused_;

@@ -17,6 +17,7 @@
 #include "wire-slot/wire_slot.hpp"
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/team_host.hpp"
+#include "tavrin-client/teams_window_host.hpp"
 #include "team-slot/feed.hpp"
 
 #include <algorithm>
@@ -181,6 +182,8 @@ void run_people_step(PeopleStepPorts& p) {
   }
   // 2. The dashboard machine's principal changed (live arm only).
   if (p.take_principal_changed && p.take_principal_changed()) users.request_directory();
+  // The user's Retry: asked at once, not when the listing's backoff would.
+  if (state.users_requested && p.take_directory_retry && p.take_directory_retry()) users.request_directory();
   // 3. The principal to the mock service, once per change (the live
   // service knows who signed in).
   if (p.principal && state.last_principal != p.principal) {
@@ -401,6 +404,7 @@ void drain_people_step(ui_shell::App& app, ClientApp& c) {
     p.machine_people = [shell](const std::vector<identity_core::User>& people) { shell->set_directory(people); };
   }
   p.host_directory = [&c] { c.host->set_people(&c.people.directory); };
+  if (TeamsHost* teams = teams_host(app)) p.take_directory_retry = [teams] { return teams->window().pane().take_directory_retry(); };
   // The hub's hostings read the published listing (photo flags included);
   // a live hub's model takes the people too, one shell change.
   if (c.hub_directory && c.hub_shell) {

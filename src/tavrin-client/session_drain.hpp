@@ -126,6 +126,9 @@ struct PeopleStepPorts {
   // Live dashboard arm only: takes (clears) the machine's principal-changed
   // flag, and gives the machine the people list.
   std::function<bool()> take_principal_changed;
+  // Takes (clears) a user's ask to read the people again at once (the
+  // Teams & people window's Retry while the directory is missing).
+  std::function<bool()> take_directory_retry;
   std::function<void(const std::vector<identity_core::User>&)> machine_people;
   // The dashboard host borrows the directory (none without a host).
   std::function<void()> host_directory;

@@ -90,6 +90,7 @@ Team team_of(const ta::TeamEntry& t) {
   out.can_edit_members = t.can_manage;  // can-manage is the members' edit right
   out.can_manage_team = t.can_delete;   // can-delete is the team's own management
   out.members_known = t.members_known;
+  out.members_loading = t.members_loading;
   return out;
 }
 
@@ -102,6 +103,16 @@ std::optional<AccessEvent> to_event(ta::AccessOutcome outcome, const std::option
     std::stable_sort(t.teams.begin(), t.teams.end(), team_less);
     t.is_admin = w->can_create_teams;
     t.missing = std::move(w->missing);
+    for (auto& [dashboard, holders] : w->dashboard_holders) {
+      std::vector<Principal>& to = t.dashboard_holders[dashboard];
+      for (const ta::Grantee& g : holders) {
+        if (const auto* u = std::get_if<ta::grantee::User>(&g)) {
+          if (known_person(u->person)) to.push_back(person_of(u->person));
+        } else {
+          to.push_back(Principal::of_team(std::get<ta::grantee::Team>(g).team));
+        }
+      }
+    }
     return t;
   }
   if (auto* s = std::get_if<ao::Sharing>(&outcome)) {

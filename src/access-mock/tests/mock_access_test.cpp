@@ -200,6 +200,23 @@ TEST(MockAccess, DashboardLevelsOnlyAfterSuccess) {
   EXPECT_TRUE(m.take_dashboard_levels().empty());
 }
 
+// Who holds each dashboard, as the Sharing column reads it: the seed's
+// dashboard is held by person 1 and quant; a grant to the administrators'
+// team is no share (they hold every dashboard); a channel is no dashboard.
+TEST(MockAccess, DashboardHoldersLeaveTheAdministratorsOut) {
+  MockAccess m = settled();
+  const ResourceRef dashboard = ResourceRef::asset("DASHBOARD", "1001", 0);
+  const TeamId quant = 3, admins = 1;
+  EXPECT_EQ(m.dashboard_holders(),
+            (std::map<std::string, std::vector<Principal>>{{"1001", {person(1), Principal::of_team(quant)}}}));
+  ASSERT_TRUE(answer_of(m, m.grant(dashboard, Principal::of_team(admins), access_core::kViewer)));
+  ASSERT_TRUE(answer_of(m, m.grant(ResourceRef::asset("DASHBOARD", "d-9", 0), person(4), access_core::kViewer)));
+  ASSERT_TRUE(answer_of(m, m.grant(ResourceRef::channel("42"), person(5), access_core::kViewer)));
+  EXPECT_EQ(m.dashboard_holders(),
+            (std::map<std::string, std::vector<Principal>>{{"1001", {person(1), Principal::of_team(quant)}},
+                                                           {"d-9", {person(4)}}}));
+}
+
 TEST(MockAccess, SyncGeneralAccessOwesGrantsOnlyOnChange) {
   MockAccess m = settled();
   const ResourceRef dashboard = ResourceRef::asset("DASHBOARD", "1001", 0);

@@ -191,6 +191,69 @@ TEST_F(TeamsModel, TheStatusLineNamesTheMissingPeopleDirectory) {
   EXPECT_EQ(pane.status_rect().height, 0.f);
 }
 
+// While something could not be read the foot line offers Retry at its
+// right end, the text wrapped before it: a release on it asks the access
+// model's lists again (a Refresh) and, when the people directory is among
+// what is missing, the directory too; a press that leaves it does nothing.
+// A refusal alone (nothing missing) offers no Retry.
+TEST_F(TeamsModel, TheStatusLineOffersRetryWhileSomethingCouldNotBeRead) {
+  EXPECT_FALSE(pane.retry().shown);
+  model.apply_event(access_core::event::Teams{model.teams, model.is_admin, {"the members of quant"}});
+  frame();
+  const TeamsButton& retry = pane.retry();
+  ASSERT_TRUE(retry.shown);
+  EXPECT_EQ(retry.label.text, "Retry");
+  const ui_paint::Rect band = pane.status_rect();
+  EXPECT_GE(retry.rect.y, band.y);
+  EXPECT_LE(retry.rect.bottom(), band.bottom());
+  EXPECT_LE(retry.rect.right(), band.right());
+  EXPECT_GT(retry.rect.x, band.x + band.width / 2);
+  // Pressed, released elsewhere: nothing.
+  pane.pointer_down(retry.rect.x + 2, retry.rect.y + 2, fonts);
+  pane.pointer_up(band.x + 5, band.y + 2, fonts);
+  EXPECT_TRUE(drain(pane).empty());
+  click(retry.rect);
+  EXPECT_EQ(drain(pane), std::vector<std::string>{"Refresh"});
+  EXPECT_FALSE(pane.take_directory_retry());
+  // The directory missing too: Retry asks for it as well, once.
+  directory.apply(identity_core::directory_event::ListingMissing{});
+  frame();
+  click(pane.retry().rect);
+  EXPECT_EQ(drain(pane), std::vector<std::string>{"Refresh"});
+  EXPECT_TRUE(pane.take_directory_retry());
+  EXPECT_FALSE(pane.take_directory_retry());
+  // Everything landed: the line and its Retry go.
+  directory.apply(identity_core::directory_event::Users{directory.people()});
+  model.apply_event(access_core::event::Teams{model.teams, model.is_admin, {}});
+  frame();
+  EXPECT_FALSE(pane.retry().shown);
+  EXPECT_EQ(pane.retry().rect.width, 0.f);
+}
+
+// A team made a moment ago is listed before its members: its row and its
+// page say they are loading, never a count or "not known".
+TEST_F(TeamsModel, ATeamListedBeforeItsMembersSaysTheyAreLoading) {
+  std::vector<Team> teams = model.teams;
+  Team desk;
+  desk.name = "desk";
+  desk.id = 40;
+  desk.members_known = false;
+  desk.members_loading = true;
+  desk.can_edit_members = desk.can_manage_team = true;
+  teams.push_back(desk);
+  std::stable_sort(teams.begin(), teams.end(), access_core::team_less);
+  model.apply_event(access_core::event::Teams{teams, model.is_admin, {}});
+  frame();
+  const auto row = std::find_if(pane.list_rows().begin(), pane.list_rows().end(),
+                                [](const TeamListRow& r) { return r.first == "desk"; });
+  ASSERT_NE(row, pane.list_rows().end());
+  EXPECT_EQ(row->second, "loading members\u2026");
+  select_team("desk");
+  EXPECT_EQ(pane.summary_text(), "Team \xC2\xB7 loading members\u2026 \xC2\xB7 you manage this team");
+  EXPECT_TRUE(pane.status_text().empty());
+  EXPECT_FALSE(pane.retry().shown);
+}
+
 // A team action the service refuses is said along the foot in the user's
 // words, naming what was not done, until the next action; a refused
 // creation brings its prompt back with the name as typed and the refusal
@@ -629,8 +692,10 @@ TEST(TeamsLoading, AListStillOnItsWaySaysSoAndNoneOnlyOnceLandedEmpty) {
 // While the teams' member lists are on their way (nothing listed yet, or
 // listed with a member list still being fetched) nobody is said to be in no
 // team: a person's row and page say the teams are loading, and "Make
-// admin" waits until the administrators' members are known. Once every
-// list is in, a person in no team reads so.
+// admin" waits until the administrators' members are known. A list that
+// could not be read says the teams are not known (as the team's row says
+// its members are not). Once every list is in, a person in no team reads
+// so.
 TEST(TeamsLoading, APersonIsInNoTeamOnlyOnceEveryMemberListIsIn) {
   text_engine::FontSystem& fonts = test_fonts();
   AccessAdapter model;
@@ -669,18 +734,30 @@ TEST(TeamsLoading, APersonIsInNoTeamOnlyOnceEveryMemberListIsIn) {
   admins.id = 1;
   admins.admins = true;
   admins.members_known = false;
+  admins.members_loading = true;
   admins.can_edit_members = true;
   Team quant;
   quant.name = "quant";
   quant.id = 3;
   quant.members = {Principal::user(kNadia)};
   quant.can_edit_members = true;
-  model.apply_event(access_core::event::Teams{{admins, quant}, true, {"the members of Admins"}});
+  model.apply_event(access_core::event::Teams{{admins, quant}, true, {}});
   frame();
   EXPECT_TRUE(pane.memberships_loading());
+  EXPECT_FALSE(pane.memberships_unknown());
   EXPECT_EQ(row_of(kSofia), "loading teams\u2026");
   EXPECT_EQ(row_of(kNadia), "quant");
   EXPECT_EQ(pane.person_note_text(), "Loading teams\u2026");
+  EXPECT_FALSE(pane.admin_button.shown);
+  // The administrators' list could not be read: not known, not loading.
+  admins.members_loading = false;
+  model.apply_event(access_core::event::Teams{{admins, quant}, true, {"the members of Admins"}});
+  frame();
+  EXPECT_TRUE(pane.memberships_loading());
+  EXPECT_TRUE(pane.memberships_unknown());
+  EXPECT_EQ(row_of(kSofia), "teams not known yet");
+  EXPECT_EQ(row_of(kNadia), "quant");
+  EXPECT_EQ(pane.person_note_text(), "Teams not known yet");
   EXPECT_FALSE(pane.admin_button.shown);
   // Every list in.
   admins.members_known = true;

@@ -519,6 +519,121 @@ TEST(Teams, CreateDeleteAndMembers) {
   EXPECT_EQ(f.count(M::Get, "/api/auth/user/id/1/grant"), 1u);
 }
 
+// A team made while member lists are slow is listed as soon as the role
+// list names it, its members on their way; its creation is answered right
+// after that world, not once its members have landed (or timed out). The
+// lists fill it in later.
+TEST(Teams, ANewTeamIsListedAtOnceWithItsMembersLoading) {
+  Fixture f;
+  f.world();
+  f.settle();
+  f.m.handle_request(aq::CreateTeam{8, "Desk"});
+  f.answer(M::Post, "/api/auth/role", 201, R"({"roleId":30})");
+  f.get("/api/auth/role",
+        R"([{"id":1,"displayName":"group/superuser"},{"id":2,"displayName":"PUBLIC ACCESS"},{"id":3,"displayName":"user/system_user"},)"
+        R"({"id":10,"displayName":"user/me@x"},{"id":11,"displayName":"user/bo@x"},{"id":20,"displayName":"group/Quant"},{"id":30,"displayName":"group/Desk"}])");
+  // The new team's lists are asked for, and not answered yet.
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role/30/member"), 1u);
+  EXPECT_FALSE(f.m.ready());
+  auto outs = f.settle();
+  const auto worlds = of<ao::World>(outs);
+  ASSERT_EQ(worlds.size(), 1u);
+  ASSERT_EQ(worlds[0].teams.size(), 3u);
+  const TeamEntry& desk = worlds[0].teams[1];
+  EXPECT_EQ(desk.name, "Desk");
+  EXPECT_TRUE(desk.members_loading);
+  EXPECT_FALSE(desk.members_known);
+  EXPECT_TRUE(worlds[0].missing.empty());
+  EXPECT_FALSE(worlds[0].teams[2].members_loading);
+  const auto created = of<ao::Created>(outs);
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(*created[0].result, 30u);
+  EXPECT_TRUE(std::holds_alternative<ao::Created>(outs.back()));
+  // A request waits for the new lists (the world is not whole yet).
+  f.m.handle_request(aq::AddMember{9, 30, Principal::user("bo@x")});
+  EXPECT_EQ(f.m.parked(), 1u);
+  // Its members land: known, no longer loading; the parked request runs.
+  f.get("/api/auth/role/30/member", "[]");
+  f.get("/api/auth/role/30/grant", "[]");
+  outs = f.settle();
+  const auto after = of<ao::World>(outs);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_FALSE(after[0].teams[1].members_loading);
+  EXPECT_TRUE(after[0].teams[1].members_known);
+  EXPECT_EQ(f.count(M::Patch, "/api/auth/role/30"), 1u);
+}
+
+// The world names who holds each dashboard (people and teams; the
+// administrators and PUBLIC ACCESS left out), and is published again when
+// a role's grants on a dashboard change, also through another client's
+// notice.
+TEST(World, TheWorldNamesWhoHoldsEachDashboardAndFollowsItsGrants) {
+  Fixture f;
+  f.world();
+  f.get("/api/auth/role/1/grant", "[]");
+  auto worlds = of<ao::World>(f.settle());
+  ASSERT_EQ(worlds.size(), 1u);
+  EXPECT_TRUE(worlds[0].dashboard_holders.empty());
+  // bo and Quant are granted dashboard 101; so are the administrators and
+  // everyone (left out).
+  f.m.on_event(notice("ROLE_GRANT_CHANGE", R"(["11","20","1","2"])"));
+  f.get("/api/auth/role/11/grant", R"([{"grantType":"READ","resourceType":"ASSET_DASHBOARD","resourceId":"101"}])");
+  f.get("/api/auth/role/20/grant",
+        R"([{"grantType":"READ","resourceType":"ASSET_DASHBOARD","resourceId":"101"},)"
+        R"({"grantType":"VERSION","resourceType":"ASSET_DASHBOARD","resourceId":"101"}])");
+  f.get("/api/auth/role/1/grant", R"([{"grantType":"READ","resourceType":"ASSET_DASHBOARD","resourceId":"101"}])");
+  f.get("/api/auth/role/2/grant", R"([{"grantType":"READ","resourceType":"ASSET_DASHBOARD","resourceId":"101"}])");
+  worlds = of<ao::World>(f.settle());
+  ASSERT_EQ(worlds.size(), 1u);
+  const std::map<std::string, std::vector<Grantee>> want{
+      {"101", {grantee::User{Principal::user("bo@x")}, grantee::Team{20}}}};
+  EXPECT_EQ(worlds[0].dashboard_holders, want);
+  // A grant on something else moves no world.
+  f.m.on_event(notice("ROLE_GRANT_CHANGE", R"(["11"])"));
+  f.get("/api/auth/role/11/grant",
+        R"([{"grantType":"READ","resourceType":"ASSET_DASHBOARD","resourceId":"101"},)"
+        R"({"grantType":"READ","resourceType":"CHANNEL","resourceId":"c9"}])");
+  EXPECT_TRUE(of<ao::World>(f.settle()).empty());
+}
+
+// Before the first whole world, a list that failed is said at once: an
+// empty world that names what is missing (the teams come with the whole
+// one). A Retry (a reload while something failed) fetches again at once
+// rather than waiting for the world it is meant to bring, and never asks
+// for the members of roles that have none.
+TEST(World, WhatFailedIsSaidBeforeTheWorldIsWholeAndRetryFetchesAtOnce) {
+  Fixture f;
+  f.m.set_now(1000);
+  f.m.on_event(authenticated());
+  f.get("/api/auth/user/id/0", R"({"id":1,"email":"me@x"})");
+  f.get("/api/auth/role",
+        R"([{"id":1,"displayName":"group/superuser"},{"id":2,"displayName":"PUBLIC ACCESS"},{"id":20,"displayName":"group/Quant"}])");
+  f.get("/api/auth/user/id/1/grant", "[]");
+  // quant's members time out; the administrators' are still on their way.
+  f.take();
+  const auto quant_members = f.find(M::Get, "/api/auth/role/20/member");
+  ASSERT_TRUE(quant_members);
+  f.m.on_raw_reply(quant_members->job, auth::outcome::Failed{"Operation timed out"});
+  EXPECT_FALSE(f.m.ready());
+  auto worlds = of<ao::World>(f.settle());
+  ASSERT_EQ(worlds.size(), 1u);
+  EXPECT_TRUE(worlds[0].teams.empty());
+  EXPECT_EQ(worlds[0].missing, (std::vector<std::string>{"the members of Quant"}));
+  // Said once, not at every settle.
+  EXPECT_TRUE(of<ao::World>(f.settle()).empty());
+  // Retry: quant's members are asked for at once, not after the backoff;
+  // PUBLIC ACCESS has no members to ask for.
+  const std::size_t before = f.count(M::Get, "/api/auth/role/20/member");
+  f.m.handle_request(aq::Reload{12});
+  EXPECT_EQ(f.m.parked(), 0u);
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role/20/member"), before + 1);
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role/2/member"), 0u);
+  // A first reload with nothing missing still waits for the whole world.
+  Fixture g;
+  g.m.handle_request(aq::Reload{1});
+  EXPECT_EQ(g.m.parked(), 1u);
+}
+
 // A failed fetch's warning says how it failed (status, the decoder's error,
 // the body's length) and never what the body held: an error body's
 // "message" may quote a person's record.
