@@ -128,6 +128,8 @@ void ShareDialog::open(ShareTarget target, FontSystem& fonts) {
   candidate_rows_.clear();
   candidates_stale_ = true;
   frame.fade_duration = 0.15f;
+  // Centred again by the next layout (see `layout`).
+  frame.position.reset();
   frame.open();
   dirty_ = true;
 }

@@ -75,6 +75,9 @@ inline constexpr float kTitleBar = 34;
 inline constexpr float kPrimarySize = 13, kPrimaryLine = 18;
 inline constexpr float kSecondarySize = 11, kSecondaryLine = 14;
 inline constexpr std::uint32_t kMaxSuggestions = 6;
+// Holder rows the dialog leaves room for below its kept top edge, beyond
+// its list and the field's suggestions, when it is placed.
+inline constexpr float kGrowthRows = 3;
 // max(80, 520 − 2 × frame margin − 2 × content margin)
 inline constexpr float kTextWidth = 476;
 // max(80, 520 − 2 × frame margin − 4 × content margin)
@@ -90,6 +93,10 @@ inline constexpr std::string_view kEmptyReadOnly =
     "administrators.";
 inline constexpr std::string_view kRemoveAccess = "Remove access";
 inline constexpr std::string_view kLoadingAccess = "Loading who has access\xE2\x80\xA6";
+// A holder's second line while its grant is on its way, and a grant the
+// service refused.
+inline constexpr std::string_view kSavingGrant = "saving\xE2\x80\xA6";
+inline constexpr std::string_view kNotAdded = "not added";
 
 // One row of WHO HAS ACCESS: a holder, or a member shown under its
 // expanded team.
@@ -111,6 +118,9 @@ struct GrantRow {
   bool role_editable = false;
   bool custom_role = false;
   bool pending = false;
+  // A grant of this dialog's that the service refused, shown where it was
+  // asked for ("not added"; the notice below says why).
+  bool refused = false;
   bool expandable = false;
   bool expanded = false;
   bool removable = false;
@@ -119,7 +129,7 @@ struct GrantRow {
 
 // The grant rows' painter style.
 struct ShareRowStyle {
-  ui_paint::Rgba text, secondary, muted;
+  ui_paint::Rgba text, secondary, muted, refused;
   TileStyle tiles;
   friend bool operator==(const ShareRowStyle& a, const ShareRowStyle& b);
 };
@@ -395,6 +405,10 @@ class ShareDialog {
   ui_core::Label who_, general_, done_, add_, no_matches_, keep_typing_, placeholder_, open_team_,
       remove_label_, loading_label_;
   std::vector<ui_core::Label> menu_labels_;
+
+  // The suggestions as the last layout placed them (what the next paint
+  // draws): a press on the list acts only while they are still the same.
+  std::optional<std::vector<Principal>> laid_suggestions_;
 
   // Layout.
   Rect window_{}, frame_rect_{}, content_{}, field_rect_{}, list_rect_{}, options_rect_{}, done_rect_{};

@@ -162,6 +162,33 @@ void ShareDialog::build_rows(const AccessAdapter& model, const identity_core::Di
         if (!team) continue;
         for (const AccessHolder& m : access_core::team_member_holders(*team, h)) push(m, team);
       }
+      // A grant still on its way to the service is listed where the holders
+      // are, as pending ("saving…", dimmed) with the role it asks for; one
+      // the service refused stays there as "not added" (the notice says
+      // why) until the next change. Neither is a holder yet.
+      const auto holds = [&](const Principal& p) {
+        return std::any_of(holders.begin(), holders.end(), [&](const AccessHolder& h) { return h.principal == p; });
+      };
+      std::vector<Principal> listed;
+      const auto push_asked = [&](const Principal& p, RoleByte role, bool refused) {
+        if (holds(p) || std::find(listed.begin(), listed.end(), p) != listed.end()) return;
+        listed.push_back(p);
+        push(AccessHolder{p, std::nullopt, role}, nullptr);
+        GrantRow& row = rows_.back();
+        row.role_editable = false;
+        row.removable = false;
+        row.expandable = false;
+        row.pending = !refused;
+        row.refused = refused;
+      };
+      for (const PendingChange& c : model.pending)
+        if (const auto* g = std::get_if<pending::Grant>(&c);
+            g && g->resource == info_->resource && g->role != access_core::kNoRole)
+          push_asked(g->principal, g->role, false);
+      if (own_refusal(model))
+        if (const auto* g = std::get_if<pending::Grant>(&*model.failure_change);
+            g && g->resource == info_->resource && g->role != access_core::kNoRole)
+          push_asked(g->principal, g->role, true);
       if (holders.empty())
         empty_lines_ = wrap_lines(can_edit ? kEmptyManaging : kEmptyReadOnly, kSecondarySize, kSecondaryLine,
                                   kTextWidth, fonts);

@@ -41,7 +41,13 @@ bool ShareDialog::pointer_down(double x, double y, FontSystem& fonts) {
       rows_memo_.valid = false;
     }
   }
-  // 5. The search field.
+  // 5. The search field. A grant is made only by a press on what was drawn
+  // there: when the suggestions changed since they were laid out (a pick,
+  // a grant that landed, in the same burst of input), a press on the list
+  // picks nothing; the next frame draws the list as it is.
+  if (search_enabled_ && search.is_open() && search.suggestions != laid_suggestions_ &&
+      search.list_geometry().box.contains(static_cast<float>(x), static_cast<float>(y)))
+    return true;
   if (search_enabled_) {
     const ui_core::SearchPress<Principal> press = search.press(static_cast<float>(x), static_cast<float>(y), fonts);
     if (press.kind == ui_core::SearchPressKind::Field) {

@@ -31,7 +31,13 @@ void ShareDialog::layout(Rect window, FontSystem& fonts) {
   const float c = (a > 0 ? kSmallGap + a : 0) + kTitleBar + kContentMargin +
                   (search_enabled_ ? kSectionGap + kFieldHeight : 0) + kSectionRow + kSmallGap + s + kSectionGap + o +
                   kSectionRow + b + kSectionGap + u + kButtonHeight + kContentMargin + kFrameMargin;
-  const float d = std::max(200.f, window.height - 48);
+  // Room: the window's, or, once the top edge is kept (below), what lies
+  // under it; the list scrolls rather than push the frame up, which it does
+  // only when even the least list would not fit there.
+  float d = std::max(200.f, window.height - 48);
+  if (frame.position)
+    d = std::min(d, std::max(window.y + window.height - ui_core::kFrameMargin - frame.position->second,
+                             c + 2 * kRowHeight + kMinListHeight));
 
   // The suggestion list's rows: as many as fit, at least one, at most six.
   float f = 0;
@@ -49,7 +55,29 @@ void ShareDialog::layout(Rect window, FontSystem& fonts) {
   const float height = std::min(c + f + g, d);
   frame.default_size = {kWidth, height};
   frame.custom_size.reset();
+  // Centred while it says it is loading; placed once, in the middle, when
+  // who has access first shows. From then on its top edge stays where the
+  // user's eye is while it grows or shrinks (a list under the field, a
+  // holder that lands), moving up only as far as keeps it in the window.
+  // Centred again, it would move the field from under the pointer and put
+  // what was below in its place.
+  if (!frame.position && info_) {
+    // In the middle, but high enough that it can grow below its top: the
+    // field's whole list (its rows and the band under them) and a few more
+    // holders (a pick landing) fit there without moving it.
+    const Rect placed = frame.rect(window).frame;
+    float tallest = height;
+    if (search_enabled_) {
+      // As tall as the list's rows count above needs: `n` rows at most.
+      const float n = static_cast<float>(search.max_rows);
+      const float list = 3 + 2 * 1 + n * kRowHeight + 32;
+      tallest = std::min(c + std::max(list + g, 2 * kRowHeight + 3 + 2 * 1 + 26 + n * kRowHeight) + kGrowthRows * kRowHeight, d);
+    }
+    const float top = std::min(placed.y, window.y + window.height - ui_core::kFrameMargin - tallest);
+    frame.position = std::pair{placed.x, std::max(top, window.y + ui_core::kFrameMargin)};
+  }
   const ui_core::FrameRects fr = frame.rect(window);
+  if (frame.position) frame.position = std::pair{fr.frame.x, fr.frame.y};
   frame_rect_ = fr.frame;
   content_ = fr.content;
   // The title ("Share {name}") ends in "…" where the close button's room
@@ -91,6 +119,9 @@ void ShareDialog::layout(Rect window, FontSystem& fonts) {
   grid.rect = list_rect_;
   grid.tree_column_width = list_rect_.width;
   compute_zones();
+  // What the screen shows of the list under the field from now on: a press
+  // there acts only on that (see `pointer_down`).
+  laid_suggestions_ = search.suggestions;
   const std::array<Rect, 8> after{window_,       frame_rect_, content_,   field_rect_,
                                   list_rect_,    options_rect_, done_rect_, note_rect_};
   if (reshaped || before != after) dirty_ = true;

@@ -28,7 +28,8 @@ ui_paint::Rgba row_alpha(ui_paint::Rgba c, float a) {
 }  // namespace
 
 bool operator==(const ShareRowStyle& a, const ShareRowStyle& b) {
-  return a.text == b.text && a.secondary == b.secondary && a.muted == b.muted && a.tiles.team == b.tiles.team &&
+  return a.text == b.text && a.secondary == b.secondary && a.muted == b.muted && a.refused == b.refused &&
+         a.tiles.team == b.tiles.team &&
          a.tiles.backgrounds == b.tiles.backgrounds && a.tiles.initials == b.tiles.initials;
 }
 
@@ -58,8 +59,9 @@ void GrantRowPainter::paint(const table::CellContext& cell, Rect c, ui_paint::Pa
   const float top = c.y + (c.height - kPrimaryLine - kSecondaryLine) / 2;
   list.text_sized(kNameSlot, r.is_me ? r.name + " (you)" : r.name, {x, top, w, kPrimaryLine}, 1, row_alpha(s.text, a),
                   kPrimarySize, kPrimaryLine);
-  list.text_sized(kSecondSlot, r.pending ? std::string("saving\xE2\x80\xA6") : r.secondary,
-                  {x, top + kPrimaryLine, w, kSecondaryLine}, 1, row_alpha(s.secondary, a), kSecondarySize, kSecondaryLine);
+  const std::string second = r.pending ? std::string(kSavingGrant) : r.refused ? std::string(kNotAdded) : r.secondary;
+  list.text_sized(kSecondSlot, second, {x, top + kPrimaryLine, w, kSecondaryLine}, 1,
+                  row_alpha(r.refused ? s.refused : s.secondary, a), kSecondarySize, kSecondaryLine);
 }
 
 void ShareDialog::prepare(FontSystem& fonts, const ui_paint::Palette& palette, float scale) {
@@ -67,6 +69,7 @@ void ShareDialog::prepare(FontSystem& fonts, const ui_paint::Palette& palette, f
   style.text = wc::argb(palette.text_strong);
   style.secondary = wc::argb(wc::legible_faint(palette, palette.raised));
   style.muted = wc::argb(palette.text_muted);
+  style.refused = wc::argb(palette.danger);
   style.tiles = TileStyle::from_palette(palette);
   if (!row_style_ || !(*row_style_ == style)) {
     grid.painters[table::kTreePainter] = std::make_unique<GrantRowPainter>(style);

@@ -116,6 +116,9 @@ struct SearchField {
   Rect action_rect;
   bool action_hot = false;
   bool action_armed = false;
+  // The item whose button the press armed: the release picks it only while
+  // it is still the one at that row (the list may change in between).
+  std::optional<Item> action_item;
   bool actions_enabled = false;
   std::function<float()> source;  // the owner's row height, before scaling
   std::uint32_t max_rows = std::numeric_limits<std::uint32_t>::max();
@@ -212,6 +215,7 @@ struct SearchField {
       action_row = row;
       action_rect = g.action(*row);
       action_hot = action_armed = true;
+      action_item = (*suggestions)[*row];
       return {SearchPressKind::Consumed, std::nullopt};
     }
     if (auto row = g.row_at(py)) return {SearchPressKind::Picked, take_at(*row)};
@@ -222,7 +226,9 @@ struct SearchField {
   std::optional<SearchPress<Item>> release(float px, float py) {
     if (!action_armed) return std::nullopt;
     action_armed = false;
-    if (action_hot && actions_enabled && action_rect.contains(px, py) && action_row && *action_row < count())
+    const std::optional<Item> pressed = std::exchange(action_item, std::nullopt);
+    if (action_hot && actions_enabled && action_rect.contains(px, py) && action_row && *action_row < count() &&
+        pressed && (*suggestions)[*action_row] == *pressed)
       return SearchPress<Item>{SearchPressKind::Picked, take_at(*action_row)};
     return SearchPress<Item>{SearchPressKind::Consumed, std::nullopt};
   }
@@ -266,12 +272,14 @@ struct SearchField {
     cursor_row.reset();
     action_hot = false;
     action_armed = false;
+    action_item.reset();
   }
 
   void reset_action() {
     action_row.reset();
     action_hot = false;
     action_armed = false;
+    action_item.reset();
   }
 
   // Removes suggestion i (which exists) and clears the row marks a pick ends.

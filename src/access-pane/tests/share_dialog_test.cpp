@@ -514,6 +514,61 @@ TEST_F(ShareWorld, AQueuedChangeMarksItsRowPendingUntilTheModelAnswers) {
   EXPECT_FALSE(dialog.rows()[row_of("bob")].pending);
 }
 
+// A grant still on its way is listed where the holders are: its row reads
+// "saving…", dimmed, with the role asked for and no chip; once the service
+// refuses it the row stays as "not added" (the notice says why) until the
+// next change; once it lands it is a holder like the others.
+TEST_F(ShareWorld, AGrantOnItsWayIsListedPendingAndARefusedOneAsNotAdded) {
+  RecordingBackend backend;
+  const auto pump = [&] {
+    drain();
+    model.pump(backend, 0);
+    sync();
+  };
+  const auto row_for = [&](const std::string& name) -> const GrantRow* {
+    for (const GrantRow& r : dialog.rows())
+      if (r.name == name) return &r;
+    return nullptr;
+  };
+  open(channel());
+  pump();
+  report({{Principal::user(kMe), std::nullopt, access_core::kOwner}});
+  dialog.submit(Principal::user(kBob), fonts);
+  pump();
+  ASSERT_EQ(dialog.rows().size(), 2u);
+  const GrantRow* bob = row_for("bob");
+  ASSERT_NE(bob, nullptr);
+  EXPECT_TRUE(bob->pending);
+  EXPECT_FALSE(bob->refused);
+  EXPECT_EQ(bob->role_text, std::optional<std::string>("Member"));
+  EXPECT_FALSE(bob->role_editable);
+  EXPECT_FALSE(dialog.notice());
+  // Refused: still listed, as not added; the notice says why.
+  backend.events.push_back(access_core::event::Done{
+      std::unexpected(access_core::AccessError::of(access_core::AccessError::Kind::PermissionDenied)), 0,
+      backend.next - 1});
+  pump();
+  bob = row_for("bob");
+  ASSERT_NE(bob, nullptr);
+  EXPECT_FALSE(bob->pending);
+  EXPECT_TRUE(bob->refused);
+  EXPECT_EQ(dialog.notice(), std::optional<std::string>("You don't have permission to do that."));
+  // The next change (cat, landing) clears it; cat is a holder once it lands.
+  dialog.submit(Principal::user(kCat), fonts);
+  pump();
+  EXPECT_EQ(row_for("bob"), nullptr);
+  ASSERT_NE(row_for("cat"), nullptr);
+  EXPECT_TRUE(row_for("cat")->pending);
+  backend.events.push_back(access_core::event::Done{{}, 0, backend.next - 1});
+  pump();
+  report({{Principal::user(kMe), std::nullopt, access_core::kOwner},
+          {Principal::user(kCat), std::nullopt, access_core::kEditor}});
+  ASSERT_EQ(dialog.rows().size(), 2u);
+  EXPECT_FALSE(row_for("cat")->pending);
+  EXPECT_FALSE(row_for("cat")->refused);
+  EXPECT_TRUE(row_for("cat")->role_editable);
+}
+
 TEST_F(ShareWorld, WithoutATargetAPickOnlyClearsTheQuery) {
   dialog.search.field.insert_text("bob");
   dialog.submit(Principal::user(kBob), fonts);
@@ -792,6 +847,74 @@ TEST_F(ShareWorld, APressOnARowButtonReleasedElsewherePicksNothing) {
   const auto out = dialog.take_outbox();
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(as<intent::Grant>(out[0])->principal, Principal::of_team(9));
+}
+
+// Once who has access shows, the dialog keeps its top edge (and the field
+// under it) while it grows: the list under the field opening, a holder
+// landing, the list closing again. It is placed so that the field's whole
+// list fits under it, and moves up only when the window leaves no room.
+TEST_F(ShareWorld, TheDialogKeepsItsTopEdgeWhileItGrows) {
+  open(channel());
+  report({{Principal::user(kMe), std::nullopt, access_core::kOwner}});
+  const Rect frame = dialog.frame_rect();
+  const Rect field = dialog.search.field.rect;
+  ASSERT_GT(field.height, 0.f);
+  // The list under the field: the frame grows downward only.
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  sync();
+  ASSERT_TRUE(dialog.suggestions());
+  EXPECT_GT(dialog.frame_rect().height, frame.height);
+  EXPECT_EQ(dialog.frame_rect().y, frame.y);
+  EXPECT_EQ(dialog.search.field.rect, field);
+  EXPECT_LE(dialog.frame_rect().bottom(), window.bottom());
+  // Holders land (a team just added, more): still where it was.
+  report(holders());
+  EXPECT_EQ(dialog.frame_rect().y, frame.y);
+  EXPECT_EQ(dialog.search.field.rect, field);
+  dialog.key(ShareKey::named(ShareKey::Kind::Escape), fonts);
+  sync();
+  EXPECT_EQ(dialog.frame_rect().y, frame.y);
+  // A window too low for it: moved up as far as it must, never out.
+  dialog.layout({0, 0, 1600, 420}, fonts);
+  EXPECT_GE(dialog.frame_rect().y, 0.f);
+  EXPECT_LE(dialog.frame_rect().bottom(), 420.f);
+  // Opened again: placed anew.
+  dialog.close();
+  open(dashboard());
+  EXPECT_FALSE(dialog.frame.position);
+}
+
+// A press on the list under the field acts only on what the last layout
+// placed there (what the screen shows): when the list changed since (the
+// refresh after an earlier pick of the same burst of input), the press
+// picks nothing; once laid out again, a press picks what is shown.
+TEST_F(ShareWorld, APressOnTheListActsOnlyOnWhatWasDrawnThere) {
+  open(channel());
+  report({});
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  sync();
+  ASSERT_TRUE(dialog.suggestions());
+  ASSERT_GE(dialog.suggestions()->size(), 3u);
+  const std::optional<Rect> second = dialog.search.row_rect(1);
+  ASSERT_TRUE(second);
+  // The first suggestion picked by the keyboard; the refresh searches again
+  // (the pick is left out) but nothing is laid out yet.
+  dialog.key(ShareKey::named(ShareKey::Kind::Down), fonts);
+  dialog.key(ShareKey::named(ShareKey::Kind::Enter), fonts);
+  ASSERT_EQ(drain().size(), 1u);
+  dialog.refresh(model, directory, fonts);
+  const Principal now_second = (*dialog.suggestions())[1];
+  dialog.pointer_down(second->x + 20, second->y + second->height / 2, fonts);
+  dialog.pointer_up(second->x + 20, second->y + second->height / 2, fonts);
+  EXPECT_TRUE(dialog.take_outbox().empty()) << "a grant for a row the screen did not show there";
+  // Laid out (drawn): the same press picks the row now shown there.
+  dialog.layout(window, fonts);
+  const Principal shown = (*dialog.suggestions())[1];
+  EXPECT_EQ(shown, now_second);
+  dialog.pointer_down(second->x + 20, second->y + second->height / 2, fonts);
+  const std::vector<AccessIntent> out = dialog.take_outbox();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(std::get<intent::Grant>(out[0]).principal, shown);
 }
 
 TEST(ShareTexts, KindIconNamesAreExact) {

@@ -275,6 +275,27 @@ TEST_F(SearchFieldTest, ActionPressPicksOnlyWhenReleasedOnTheButton) {
   EXPECT_EQ(r->kind, PressKind::Consumed);
 }
 
+// The release picks the item its press armed: when the owner refilled the
+// list between press and release, another item that came to stand at that
+// row is never picked (it was not what the user pressed).
+TEST_F(SearchFieldTest, AReleasePicksOnlyTheItemItsPressArmed) {
+  open(3);
+  f.press(180, 90, fonts);
+  ASSERT_TRUE(f.action_armed);
+  f.suggestions = std::vector<std::string>{"item0", "other", "item2"};  // item1 left, "other" in its row
+  auto r = f.release(180, 90);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, PressKind::Consumed);
+  EXPECT_EQ(f.suggestions->size(), 3u);
+  // The same item still there: picked.
+  f.press(180, 90, fonts);
+  f.suggestions = std::vector<std::string>{"item0", "other", "item2"};
+  r = f.release(180, 90);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, PressKind::Picked);
+  EXPECT_EQ(r->item, "other");
+}
+
 TEST_F(SearchFieldTest, KeyboardCursorStaysInTheShownRows) {
   open(12);
   f.move_up();
