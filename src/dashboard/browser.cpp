@@ -291,7 +291,7 @@ bool Browser::compare_rows(std::size_t ia, std::size_t ib) const {
         c = a.modified_ms < b.modified_ms ? -1 : a.modified_ms > b.modified_ms ? 1 : 0;
         break;
       case SortColumn::Sharing:
-        c = int(a.visibility) - int(b.visibility);
+        c = sharing_rank(a) - sharing_rank(b);
         break;
     }
     if (c == 0) c = folded_[x].name.compare(folded_[y].name);
@@ -332,7 +332,7 @@ void Browser::rebuild_rows() {
                   [](const Ref& r) { return CellValue::text(r->mine ? "you" : r->owner_label); }),
       column<Ref>("Modified", list_widths_[3], table::kTextPainter, [](const Ref& r) { return CellValue::text(r->modified_text); }),
       column<Ref>("Sharing", list_widths_[4], kIconTextPainter,
-                  [](const Ref& r) { return CellValue::text(r->visibility != 0 ? "Organisation" : "Private"); }),
+                  [](const Ref& r) { return CellValue::text(std::string(sharing_text(*r))); }),
       column<Ref>("Version", list_widths_[5], kLinkPainter,
                   [](const Ref& r) { return CellValue::text("v" + std::to_string(r->latest)); }),
   };
@@ -443,7 +443,7 @@ void Browser::measure_list_needs() {
                                                  ts, tl));
   list_needs_[3] =
       std::max(header("Modified", 8, 8), 16 + widest([](const BrowserRow& r) { return r.modified_text; }, ts, tl));
-  const auto sharing = [](const BrowserRow& r) { return std::string(r.visibility != 0 ? "Organisation" : "Private"); };
+  const auto sharing = [](const BrowserRow& r) { return std::string(sharing_text(r)); };
   list_needs_[4] = std::max(header("Sharing", 8, 8), sharing_icon_side(ts) + 22 + widest(sharing, ts, tl));
   list_needs_[5] = std::max(header("Version", 8, 8, false),
                             16 + widest([](const BrowserRow& r) { return "v" + std::to_string(r.latest); }, ts, tl));

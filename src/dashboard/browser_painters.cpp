@@ -114,7 +114,7 @@ class IconTextPainter final : public CellPainter {
     if (c.tree && c.tree->is_group(c.node)) return;
     const auto& s = style_of(c);
     const std::string text = c.value.to_text();
-    list.icon(text == "Organisation" ? "globe" : "lock", Rect{r.x + 8, r.y + (r.height - icon_) / 2, icon_, icon_},
+    list.icon(text == kSharingOrganisation ? "globe" : text == kSharingShared ? "users" : "lock", Rect{r.x + 8, r.y + (r.height - icon_) / 2, icon_, icon_},
               to_paint(s.muted_text));
     const float x = 8 + icon_ + 6;
     list.text(0, text, Rect{r.x + x, r.y, std::max(r.width - x - 8, 0.0f), r.height}, 1, to_paint(s.text));

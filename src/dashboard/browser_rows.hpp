@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace dashboard {
@@ -49,10 +50,25 @@ struct BrowserRow {
   std::uint64_t modified_ms = 0;
   std::uint32_t latest = 0;
   std::uint8_t visibility = 0;  // 0 private, 1 organisation
+  // Private but held by a person other than its owner, or by a team.
+  bool shared = false;
   bool mine = false;
   bool open = false;
   bool owner_has_image = false;
 };
+
+// Who may see a dashboard, as the Sharing column says it: "Organisation"
+// (everyone in it), else "Shared" (people or teams it was shared with),
+// else "Private" (its owner and the administrators); ranked in that order
+// from the least seen, for the column's sort.
+inline constexpr std::string_view kSharingPrivate = "Private";
+inline constexpr std::string_view kSharingShared = "Shared";
+inline constexpr std::string_view kSharingOrganisation = "Organisation";
+inline std::string_view sharing_text(const BrowserRow& row) {
+  if (row.visibility != 0) return kSharingOrganisation;
+  return row.shared ? kSharingShared : kSharingPrivate;
+}
+inline int sharing_rank(const BrowserRow& row) { return row.visibility != 0 ? 2 : row.shared ? 1 : 0; }
 
 struct VersionRow {
   std::optional<std::uint64_t> avatar_key;

@@ -303,6 +303,13 @@ dashboard::DashboardEntry PersistHost::retrying_tile(const std::string& id, cons
 // ---- 5. The browser's rows and the id lists ----------------------------------------
 
 namespace {
+// E-mail addresses compared as the service keeps them (ASCII case aside).
+bool same_address(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
 std::string utc_minute_text(std::uint64_t ms) {
   const auto days = static_cast<std::int64_t>(ms / 86'400'000ULL);
   const std::uint64_t rest = ms % 86'400'000ULL;
@@ -347,6 +354,10 @@ std::optional<std::vector<dashboard::BrowserRow>> PersistHost::browser_model() {
     row.modified_text = utc_minute_text(s.updated);
     row.latest = s.latest;
     row.visibility = s.visibility == dp::Visibility::Organisation ? 1 : 0;
+    // Shared: held by a person other than its owner, or by a team.
+    if (const auto held = dashboard_holders_.find(s.id); held != dashboard_holders_.end())
+      row.shared = std::any_of(held->second.begin(), held->second.end(),
+                               [&](const std::string& who) { return !same_address(who, s.owner); });
     row.mine = s.owner == user;
     // Open: shown as a document, or as the tile that stands for it while its
     // load is retried.

@@ -374,6 +374,15 @@ class PersistHost {
     people_ = people;
     browser_changed_ = true;
   }
+  // Who holds a grant on each dashboard (by id) besides the administrators
+  // and the organisation, from the access service: people by e-mail, teams
+  // by a key no e-mail equals ("team:3"). A dashboard one of them holds,
+  // other than its owner, reads "Shared" in the browser.
+  void set_dashboard_holders(std::map<std::string, std::vector<std::string>> holders) {
+    if (holders == dashboard_holders_) return;
+    dashboard_holders_ = std::move(holders);
+    browser_changed_ = true;
+  }
   void set_capture_run(bool on) { capture_run_ = on; }
   void set_data_hub_busy(bool busy) { data_hub_busy_ = busy; }
   // Marks a store file that could not be read at start: the first store
@@ -650,6 +659,7 @@ class PersistHost {
   std::unique_ptr<DocumentService> arm_;
   AccountInfo account_info_;
   const identity_core::Directory* people_ = nullptr;
+  std::map<std::string, std::vector<std::string>> dashboard_holders_;
   HostContext ctx_;
   // 2. Files
   std::filesystem::path record_dir_;

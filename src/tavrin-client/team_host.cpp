@@ -155,6 +155,23 @@ void run_team_slot(ui_shell::App& app, ClientApp& c, std::vector<hub_slot::Creat
   // A moved slot redraws the windows showing a room it feeds and the Teams
   // & people window when it is shown.
   const bool moved = c.teams->feed->model.revision != before;
+  // Who holds each dashboard, for the browser's Sharing column: the live
+  // service's world, or the mock access service's grants.
+  if (moved && c.host) {
+    team_slot::TeamFeed& feed = *c.teams->feed;
+    const std::map<std::string, std::vector<access_core::Principal>> held =
+        feed.mock() != nullptr ? feed.mock()->dashboard_holders() : feed.model.dashboard_holders;
+    std::map<std::string, std::vector<std::string>> keys;
+    for (const auto& [dashboard, holders] : held) {
+      std::vector<std::string>& to = keys[dashboard];
+      for (const access_core::Principal& p : holders)
+        to.push_back(p.is_team() ? "team:" + std::to_string(p.team) : access_core::lower_ascii(p.text));
+    }
+    if (keys != c.teams->dashboard_holders) {
+      c.teams->dashboard_holders = keys;
+      c.host->set_dashboard_holders(std::move(keys));
+    }
+  }
   const bool teams_shown = app.teams && app.teams->visible;
   const modal_host::TeamMovedMarks marks = modal_host::team_moved_marks(moved, world.hosts(), teams_shown);
   for (const std::size_t i : marks.roots) app.roots[i].push_reason("damage");

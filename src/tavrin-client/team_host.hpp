@@ -13,6 +13,7 @@
 // declared.
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ struct TeamHost {
   std::vector<std::pair<std::string, bool>> dashboards;
   // The root windows' modal hosts as the last pump found them (scratch).
   std::vector<modal_host::ModalHost*> hosts;
+  // Who holds each dashboard, as last handed to the document host (people
+  // by e-mail, teams as "team:{id}").
+  std::map<std::string, std::vector<std::string>> dashboard_holders;
 };
 
 // The host over the live feed when there is one, else over a freshly

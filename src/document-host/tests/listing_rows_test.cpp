@@ -76,6 +76,44 @@ TEST_F(ListingRows, OwnerLabelKeyHashTimeAndSharing) {
   EXPECT_EQ(persist_host::listing_row_texts(b).second, "alice \u2014 v3 \u2014 private \u2014 2023-11-14 22:13");
 }
 
+// A dashboard held by a team, or by a person other than its owner (the
+// e-mail's letter case aside), is shared; its owner's own grant is not a
+// share. The holders come and go with the access service's world, and the
+// rows follow. The Sharing column's words follow the rows.
+TEST_F(ListingRows, ADashboardHeldByOthersThanItsOwnerIsShared) {
+  auto own = entry("d-1", "Ann@Firm.example");
+  auto team = entry("d-2", "ann@firm.example");
+  auto other = entry("d-3", "ann@firm.example");
+  auto open = entry("d-4", "ann@firm.example");
+  open.visibility = dp::Visibility::Organisation;
+  browse({own, team, other, open});
+  for (const auto& r : rows()) EXPECT_FALSE(r.shared) << r.id;
+  host_->set_dashboard_holders({{"d-1", {"ann@firm.example"}},
+                                {"d-2", {"ann@firm.example", "team:3"}},
+                                {"d-3", {"bo@firm.example"}},
+                                {"d-4", {"bo@firm.example"}}});
+  auto r = rows();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_FALSE(r[0].shared);
+  EXPECT_TRUE(r[1].shared);
+  EXPECT_TRUE(r[2].shared);
+  EXPECT_EQ(dashboard::sharing_text(r[0]), "Private");
+  EXPECT_EQ(dashboard::sharing_text(r[1]), "Shared");
+  EXPECT_EQ(dashboard::sharing_text(r[3]), "Organisation");  // whoever else holds it
+  EXPECT_LT(dashboard::sharing_rank(r[0]), dashboard::sharing_rank(r[1]));
+  EXPECT_LT(dashboard::sharing_rank(r[1]), dashboard::sharing_rank(r[3]));
+  // The same holders again change nothing; the share taken away, private.
+  host_->set_dashboard_holders({{"d-1", {"ann@firm.example"}},
+                                {"d-2", {"ann@firm.example", "team:3"}},
+                                {"d-3", {"bo@firm.example"}},
+                                {"d-4", {"bo@firm.example"}}});
+  EXPECT_FALSE(host_->browser_model());
+  host_->set_dashboard_holders({{"d-2", {"ann@firm.example"}}});
+  r = rows();
+  EXPECT_FALSE(r[1].shared);
+  EXPECT_FALSE(r[2].shared);
+}
+
 TEST_F(ListingRows, DocumentsThisBuildCannotShowSayWhyInTheSubtitle) {
   browse({entry("d-1", "alice"), entry("d-2", "alice", "", "desk P&L"), entry("d-3", "alice", "", "flows"),
           entry("d-4", "alice", "", "plain")});
