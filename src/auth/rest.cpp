@@ -357,13 +357,18 @@ RestOutcome perform(RestShared& shared, CURL* h, Job& job, Exchange& ex, Clock::
   const auto status = static_cast<std::uint16_t>(std::clamp<long>(code, 0, 65535));
   if (req.raw) return outcome::Binary{status, std::move(ex.body)};
   if (!os::is_valid_utf8(ex.body)) return outcome::Failed{"read failed: stream did not contain valid UTF-8"};
-  return outcome::Reply{status, std::move(ex.body)};
+  std::string location;
+  if (status >= 300 && status <= 399) {
+    char* to = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &to) == CURLE_OK && to != nullptr) location = to;
+  }
+  return outcome::Reply{status, std::move(ex.body), std::move(location)};
 }
 
 // The reply's copy of an outcome handed to a finish step: kind, status and a
 // failure's text, without the body.
 RestOutcome hollow_copy(const RestOutcome& o) {
-  if (auto* r = std::get_if<outcome::Reply>(&o)) return outcome::Reply{r->status, {}};
+  if (auto* r = std::get_if<outcome::Reply>(&o)) return outcome::Reply{r->status, {}, r->location};
   if (auto* b = std::get_if<outcome::Binary>(&o)) return outcome::Binary{b->status, {}};
   return std::get<outcome::Failed>(o);
 }

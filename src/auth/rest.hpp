@@ -88,6 +88,10 @@ namespace outcome {
 struct Reply {
   std::uint16_t status = 0;
   std::string body;
+  // A redirect's target (3xx): the address its Location named, made whole
+  // against the request's; empty for other answers or when none was named.
+  // The client follows no redirect (the credential would travel with it).
+  std::string location;
 };
 struct Binary {
   std::uint16_t status = 0;

@@ -80,6 +80,9 @@ std::string failure_note(std::string_view failure, const AccessError& error) {
 std::expected<std::string_view, AccessError> check_status(const auth::RestOutcome& reply) {
   if (const auto* r = std::get_if<auth::outcome::Reply>(&reply)) {
     if (r->status >= 200 && r->status <= 299) return std::string_view(r->body);
+    // A redirect is never followed: said as such, with where it pointed,
+    // whatever its body holds (a sign-in page's text is no refusal).
+    if (auto redirected = auth::redirect_words_of(reply)) return std::unexpected(AccessError::rejected(std::move(*redirected)));
     return std::unexpected(http_error(r->status, r->body));
   }
   if (const auto* b = std::get_if<auth::outcome::Binary>(&reply)) return std::unexpected(http_error(b->status, {}));

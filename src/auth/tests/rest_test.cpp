@@ -120,6 +120,10 @@ TEST_F(Rest, StatusesAreRepliesAndRedirectsAreNotFollowed) {
   EXPECT_EQ(as_reply(replies[1]).status, 302);
   EXPECT_EQ(as_reply(replies[1]).body, "");
   EXPECT_EQ(fake.requests().size(), 2u);
+  // The reply keeps where the redirect pointed, made whole against the
+  // request's address; other answers name nowhere.
+  EXPECT_EQ(as_reply(replies[1]).location, fake.rest_url() + "/elsewhere");
+  EXPECT_EQ(as_reply(replies[0]).location, "");
 }
 
 TEST_F(Rest, GzipAnswersAreInflatedAndTheDecodedSizeIsCapped) {

@@ -46,6 +46,16 @@ TEST(Wire, HttpErrorsByTable) {
   EXPECT_EQ(wire::check_status(out::Failed{"refused"}).error(), AccessError::of(Kind::Unavailable));
   EXPECT_TRUE(log.any_contains("[tavrin-access] transport failure: refused"));
   EXPECT_EQ(*wire::check_status(out::Reply{204, "b"}), "b");
+  // A redirect is said as one, with where it pointed, whatever its body.
+  const AccessError moved =
+      wire::check_status(out::Reply{302, R"({"message":"Found"})", "https://sso.example/login?t=9"}).error();
+  EXPECT_EQ(moved.kind, Kind::Rejected);
+  EXPECT_EQ(moved.message(),
+            "The server sent the request on to https://sso.example/login \u2014 a redirect this client does not "
+            "follow.");
+  EXPECT_EQ(wire::check_status(out::Reply{307, ""}).error().message(),
+            "The server sent the request on elsewhere without saying where \u2014 a redirect this client does not "
+            "follow.");
 }
 
 TEST(Wire, ListsAndRecords) {
