@@ -339,8 +339,13 @@ void TeamsPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, flo
 }
 
 bool TeamsPane::tick(float dt) {
-  bool moving = list_grid.tick(dt);
-  moving |= member_grid.tick(dt);
+  // A grid's tick that ends a movement (a row sliding to its place as a
+  // team is listed) reports none, though it moved the rows: that frame is
+  // painted too, or the rows stay where the last painted frame left them.
+  const bool grids_were_moving = grids_moving_;
+  grids_moving_ = list_grid.tick(dt);
+  grids_moving_ |= member_grid.tick(dt);
+  bool moving = grids_moving_;
   // The handle's highlight follows its flag (hovered or dragged).
   const float target = splitter.dragging != 0 || splitter_hot_ ? 1.f : 0.f;
   if (handle_fade_ != target) {
@@ -353,7 +358,7 @@ bool TeamsPane::tick(float dt) {
   // prompt stays on the screen, half faded, until something else repaints.
   const float prompt_fade = prompt.frame.fade;
   moving |= prompt.tick(dt);
-  repaint_ = moving || needs_paint || prompt.frame.fade != prompt_fade;
+  repaint_ = moving || grids_were_moving || needs_paint || prompt.frame.fade != prompt_fade;
   needs_paint = false;
   return moving;
 }

@@ -457,6 +457,7 @@ class TeamsPane {
   bool caret_wanted_ = false;
   bool caret_shown_ = true;
   bool repaint_ = true;
+  bool grids_moving_ = false;  // a grid's last tick still moved its rows
   std::uint64_t label_builds_ = 0, list_builds_ = 0, page_builds_ = 0, chip_builds_ = 0;
 };
 

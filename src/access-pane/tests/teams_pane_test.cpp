@@ -254,6 +254,30 @@ TEST_F(TeamsModel, ATeamListedBeforeItsMembersSaysTheyAreLoading) {
   EXPECT_FALSE(pane.retry().shown);
 }
 
+// A row sliding to its place (a team listed between two others) is painted
+// where it comes to rest: the tick that ends the movement reports none but
+// still asks for paint, and the next one does not.
+TEST_F(TeamsModel, TheTickThatEndsARowsMovementIsPainted) {
+  for (int i = 0; i < 200 && pane.tick(1.f / 60); ++i) {
+  }
+  pane.tick(1.f / 60);
+  ASSERT_FALSE(pane.repaint());
+  std::vector<Team> teams = model.teams;
+  Team desk;
+  desk.name = "desk";
+  desk.id = 40;
+  teams.push_back(desk);
+  std::stable_sort(teams.begin(), teams.end(), access_core::team_less);
+  model.apply_event(access_core::event::Teams{teams, model.is_admin, {}});
+  frame();
+  int moving_ticks = 0;
+  while (pane.tick(1.f / 60) && moving_ticks < 200) ++moving_ticks;
+  ASSERT_GT(moving_ticks, 0) << "the rows did not slide";
+  EXPECT_TRUE(pane.repaint()) << "the tick that ended the movement was not painted";
+  pane.tick(1.f / 60);
+  EXPECT_FALSE(pane.repaint());
+}
+
 // A team action the service refuses is said along the foot in the user's
 // words, naming what was not done, until the next action; a refused
 // creation brings its prompt back with the name as typed and the refusal
