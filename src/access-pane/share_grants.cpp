@@ -180,6 +180,11 @@ void ShareDialog::build_rows(const AccessAdapter& model, const identity_core::Di
         row.expandable = false;
         row.pending = !refused;
         row.refused = refused;
+        // A refused grant holds no role: none is shown.
+        if (refused) {
+          row.role_text.reset();
+          row.custom_role = false;
+        }
       };
       for (const PendingChange& c : model.pending)
         if (const auto* g = std::get_if<pending::Grant>(&c);

@@ -73,7 +73,8 @@ void ShareDialog::layout(Rect window, FontSystem& fonts) {
       const float list = 3 + 2 * 1 + n * kRowHeight + 32;
       tallest = std::min(c + std::max(list + g, 2 * kRowHeight + 3 + 2 * 1 + 26 + n * kRowHeight) + kGrowthRows * kRowHeight, d);
     }
-    const float top = std::min(placed.y, window.y + window.height - ui_core::kFrameMargin - tallest);
+    // On whole pixels: its texts are drawn crisp wherever it stands.
+    const float top = std::round(std::min(placed.y, window.y + window.height - ui_core::kFrameMargin - tallest));
     frame.position = std::pair{placed.x, std::max(top, window.y + ui_core::kFrameMargin)};
   }
   const ui_core::FrameRects fr = frame.rect(window);

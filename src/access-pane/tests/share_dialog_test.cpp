@@ -552,6 +552,8 @@ TEST_F(ShareWorld, AGrantOnItsWayIsListedPendingAndARefusedOneAsNotAdded) {
   ASSERT_NE(bob, nullptr);
   EXPECT_FALSE(bob->pending);
   EXPECT_TRUE(bob->refused);
+  EXPECT_FALSE(bob->role_text);
+  EXPECT_FALSE(bob->custom_role);
   EXPECT_EQ(dialog.notice(), std::optional<std::string>("You don't have permission to do that."));
   // The next change (cat, landing) clears it; cat is a holder once it lands.
   dialog.submit(Principal::user(kCat), fonts);
