@@ -18,12 +18,25 @@
 //  - The same addition refused without the service's words (400, 500, 302):
 //    the foot says it in the user's words, never "HTTP"
 //    (docs/live-teams-refused-*.png).
-//  - Every team's member list held by the fault proxy: People says each
-//    person's teams are loading, and Sofia Rossi's page says so with no
-//    "Make admin" (docs/live-people-teams-loading.png), until the lists
-//    land (docs/live-people-teams-landed.png); the Share dialog says
-//    "Loading who has access…" (docs/live-share-loading.png) until they
-//    land and it lists the holders.
+//  - Every team's member list held by the fault proxy: once the client's
+//    time-out passed, People says each person's teams are not known and
+//    Sofia Rossi's page says so with no "Make admin", the foot saying the
+//    lists could not be loaded, with Retry (docs/live-people-teams-loading.png),
+//    until the lists land (docs/live-people-teams-landed.png); the Share
+//    dialog says "Loading who has access…" (docs/live-share-loading.png)
+//    until they land and it lists the holders.
+//  - A team made while its member list is held: listed at once, its members
+//    loading (docs/live-teams-new-team-loading.png).
+//  - quant's member list refused with a closed connection: both tabs' foot
+//    says it could not be loaded, with Retry (docs/live-teams-retry.png,
+//    docs/live-people-retry.png); Retry asks for it again at once.
+//  - Share… on Risk Overview: the dialog keeps its top edge while the list
+//    under the field opens and quant lands, and a click on the field then
+//    focuses it, granting nobody (docs/live-share-kept-top.png); a grant the
+//    service holds is listed as saving (docs/live-share-grant-pending.png),
+//    and once refused as not added (docs/live-share-grant-refused.png);
+//    once quant holds Risk Overview the Dashboards window's Sharing column
+//    says "Shared" (docs/live-dashboards-shared.png).
 //
 // Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
@@ -127,11 +140,22 @@ bool list_open(const Shot& s) {
 }
 bool first_offered_is_quant(const Shot& s) { return dark_pixels(s, 650, dialog_box(s)->y + 80, 20, 20) == 0; }
 
-// A refusal of adding to quant's members: `status` and `body`.
+// A refusal of adding to quant's members: `status`, `body` and headers.
 struct Refusal {
   std::uint16_t status = 403;
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers = {};
 };
+
+// The Teams & people window's New team…, its fourth list row (research,
+// once a team sorts before quant), the Retry at its foot's right end and
+// the row's second line of quant.
+constexpr int kNewTeamX = 140, kNewTeamY = 590, kFourthRowY = 255;
+constexpr int kRetryX = 848, kRetryY = 605;
+constexpr Geometry kRetryText{830, 598, 50, 14}, kQuantSecond{50, 184, 150, 14};
+// The Dashboards window's list row of Risk Overview, from its name to its
+// version.
+constexpr Geometry kRiskOverviewRow{12, kRiskOverviewY - 20, 560, 42};
 
 class TeamsLiveRun : public LiveUserRunTest {
  protected:
@@ -150,7 +174,7 @@ class TeamsLiveRun : public LiveUserRunTest {
                       const fake_backend::Recorded& r, const fake_backend::FakeBackend::Answerer& own) {
                     if (member_patch(r)) {
                       ++*members;
-                      return fake_backend::Route{.status = refusal.status, .body = refusal.body};
+                      return fake_backend::Route{.status = refusal.status, .body = refusal.body, .headers = refusal.headers};
                     }
                     ++*grants;
                     const auto until = std::chrono::steady_clock::now() + 60s;
@@ -162,6 +186,36 @@ class TeamsLiveRun : public LiveUserRunTest {
                   });
   }
   void release_grants() { released_->store(true); }
+  // quant's grants (never its members) held until `release_grants`, then
+  // refused 403 without the service's words; counted as asked.
+  void refuse_quant_grants() {
+    released_->store(false);
+    spoil_answers("PATCH", kQuantRole,
+                  [grants = grants_, released = released_](const fake_backend::Recorded& r,
+                                                          const fake_backend::FakeBackend::Answerer& own) {
+                    if (member_patch(r)) return own(r);
+                    ++*grants;
+                    const auto until = std::chrono::steady_clock::now() + 60s;
+                    while (!released->load() && std::chrono::steady_clock::now() < until)
+                      std::this_thread::sleep_for(20ms);
+                    return fake_backend::Route{.status = 403, .body = "{}"};
+                  });
+  }
+  // The grant patches the service was asked for on any role (a person's
+  // own role or a team's).
+  std::size_t grant_patches() const {
+    std::size_t n = 0;
+    for (const fake_backend::Recorded& r : backend_->requests())
+      if (r.method == "PATCH" && r.target.starts_with("/api/auth/role/") && r.body.find("/grants/") != std::string::npos)
+        ++n;
+    return n;
+  }
+  // Waits until `done` holds (up to `limit`); whether it did.
+  static bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+    return done();
+  }
   void TearDown() override {
     release_grants();
     LiveUserRunTest::TearDown();
@@ -399,7 +453,9 @@ INSTANTIATE_TEST_SUITE_P(
     Statuses, TeamsWordsLiveRun,
     ::testing::Values(WordsCase{"BadRequest", {400, "{}"}, "live-teams-refused-400.png"},
                       WordsCase{"ServerError", {500, R"({"error":"proxy says 500"})"}, "live-teams-refused-500.png"},
-                      WordsCase{"Unreadable", {302, ""}, "live-teams-refused-302.png"}),
+                      WordsCase{"Redirected", {302, "", {{"Location", "https://sso.tavrin.example/login?ticket=t-91"}}},
+                                "live-teams-refused-302.png"},
+                      WordsCase{"RedirectedNowhere", {307, "<html>Moved</html>"}, "live-teams-refused-307.png"}),
     [](const ::testing::TestParamInfo<WordsCase>& info) { return info.param.name; });
 
 // ---- member lists on their way ----------------------------------------------------------------
@@ -475,6 +531,223 @@ TEST_F(MembersLoadingLiveRun, TheShareDialogSaysItsListIsLoadingUntilTheMemberLi
                                "the Share dialog never listed the service's holders", "no-holders.png", 90s);
   ASSERT_TRUE(box.has_value());
   expect_dialog(run, *g, *box, "live-share-own-dashboard.png");
+}
+
+// ---- a team made while its members are slow ----------------------------------------------------
+
+// The first team the client makes (the service numbers it) has its member
+// list held by the fault proxy past the client's time-out.
+class NewTeamMembersHeldLiveRun : public TeamsLiveRun {
+ protected:
+  void SetUp() override {
+    TeamsLiveRun::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    proxy_ = std::make_unique<test_support::FaultProxy>(backend_->rest_url());
+    proxy_->add_rule({.fault = test_support::Fault::Held, .first = 1000,
+                      .path_prefix = "/api/auth/role/" + std::to_string(fake_backend::kAccessFirstCreated) + "/member",
+                      .hold = 40000ms, .whole_path = true});
+  }
+  void TearDown() override {
+    if (proxy_) proxy_->stop();
+    TeamsLiveRun::TearDown();
+  }
+  std::unique_ptr<test_support::FaultProxy> proxy_;
+};
+
+TEST_F(NewTeamMembersHeldLiveRun, ANewTeamIsListedAtOnceWithItsMembersLoading) {
+  ProgramOnDisplay run(dir_, false, live(proxy_->url()));
+  const auto g = start(run);
+  ASSERT_TRUE(g.has_value());
+  const auto t = open_teams(run, *g);
+  ASSERT_TRUE(t.has_value());
+  run.click(*t, kNewTeamX, kNewTeamY);
+  ASSERT_TRUE(area_shows(
+      run, *t, [](const Shot& s) { return !white(s.at(kPageBlankX, kPageBlankY)); },
+      "the New team prompt never opened", "no-prompt.png"));
+  ASSERT_TRUE(run.wait_focus(teams_)) << "the Teams & people window never took the keys (focus " << run.focus() << ")";
+  type_text(run, "desk");
+  run.key("Return");
+  // Listed within moments, while its members are held for 40 s: four teams,
+  // desk among them saying its members are loading.
+  ASSERT_TRUE(area_shows(
+      run, *t, [](const Shot& s) { return dark_pixels(s, 50, kFourthRowY - 7, 40, 15) > 40; },
+      "the new team was not listed while its member list was on its way", "not-listed.png", 10s));
+  expect_steady_picture(run, *t, {0, 0, t->width, t->height}, "live-teams-new-team-loading.png", "new-team.png");
+  EXPECT_GE(proxy_->spoilt(test_support::Fault::Held), 1u) << "the new team's member list the proxy held";
+  const auto made = [&] {
+    for (const fake_backend::Recorded& r : backend_->requests())
+      if (r.method == "POST" && r.target == "/api/auth/role" && r.body.find("group/desk") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(made()) << "the service was asked for no team desk";
+}
+
+// ---- a member list that could not be read, and Retry ------------------------------------------
+
+// quant's member list answered by a closed connection until the test
+// heals the proxy: it fails at once, every time, and is tried again with a
+// growing wait.
+class MembersDroppedLiveRun : public TeamsLiveRun {
+ protected:
+  void SetUp() override {
+    TeamsLiveRun::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    proxy_ = std::make_unique<test_support::FaultProxy>(backend_->rest_url());
+    proxy_->add_rule({.fault = test_support::Fault::Dropped, .first = 1000, .path_prefix = kQuantRole + "/member",
+                      .whole_path = true});
+  }
+  void TearDown() override {
+    if (proxy_) proxy_->stop();
+    TeamsLiveRun::TearDown();
+  }
+  std::unique_ptr<test_support::FaultProxy> proxy_;
+};
+
+TEST_F(MembersDroppedLiveRun, BothTabsSayTheListCouldNotBeReadWithRetryWhichAsksAgainAtOnce) {
+  ProgramOnDisplay run(dir_, false, live(proxy_->url()));
+  const auto g = start(run);
+  ASSERT_TRUE(g.has_value());
+  const auto t = open_teams(run, *g);
+  ASSERT_TRUE(t.has_value());
+  // The Teams tab: quant's members are not known; the foot says so, with Retry.
+  const auto retry_drawn = [](const Shot& s) {
+    return dark_pixels(s, kRetryText.x, kRetryText.y, kRetryText.width, kRetryText.height) > 20 &&
+           dark_pixels(s, kBand.x, kBand.y, kBand.width, kBand.height) > 100;
+  };
+  run.move(t->x + kPageBlankX, t->y + kPageBlankY);
+  ASSERT_TRUE(area_shows(run, *t, retry_drawn, "the Teams tab's foot never offered Retry", "no-retry.png"));
+  expect_steady_picture(run, *t, {0, 0, t->width, t->height}, "live-teams-retry.png", "teams-retry.png");
+  // The People tab says it too.
+  run.click(*t, kPeopleX, kPeopleY);
+  run.move(t->x + kPageBlankX, t->y + kPageBlankY);
+  ASSERT_TRUE(area_shows(
+      run, *t, [&](const Shot& s) { return dark_pixels(s, 50, kSofiaY - 7, 60, 14) > 40 && retry_drawn(s); },
+      "the People tab's foot never offered Retry", "no-people-retry.png"));
+  expect_steady_picture(run, *t, {0, 0, t->width, t->height}, "live-people-retry.png", "people-retry.png");
+  // Back on the Teams tab, once the client waits long between its own tries
+  // (five failed), the service answers well again and Retry asks at once.
+  run.click(*t, 45, kPeopleY);
+  ASSERT_TRUE(wait_until([&] { return proxy_->spoilt(test_support::Fault::Dropped) >= 5; }, 90s))
+      << "quant's member list was asked for " << proxy_->spoilt(test_support::Fault::Dropped) << " times";
+  proxy_->clear_rules();
+  const Geometry quant_second{t->x + kQuantSecond.x, t->y + kQuantSecond.y, kQuantSecond.width, kQuantSecond.height};
+  const auto not_known = capture_area(run.display(), quant_second);
+  ASSERT_TRUE(not_known.has_value());
+  run.click(*t, kRetryX, kRetryY);
+  ASSERT_TRUE(area_shows(
+      run, quant_second, [&](const Shot& s) { return s.rgba != not_known->rgba; },
+      "Retry did not bring quant's members at once", "not-retried.png", 6s));
+  ASSERT_TRUE(area_shows(
+      run, *t, [](const Shot& s) { return dark_pixels(s, kBand.x, kBand.y, kBand.width, kBand.height) == 0; },
+      "the foot line stayed once quant's members landed", "line-stayed.png"));
+}
+
+// ---- the Share dialog as it grows ---------------------------------------------------------------
+
+TEST_F(TeamsLiveRun, TheShareDialogKeepsItsTopEdgeAndAClickOnTheFieldGrantsNobody) {
+  route_quant({});
+  ProgramOnDisplay run(dir_, false, live());
+  const auto g = start(run);
+  ASSERT_TRUE(g.has_value());
+  ASSERT_TRUE(share_risk_overview(run));
+  const auto box = dialog_when(run, *g, [](const Shot& s) { return holders_shown(s, 2); },
+                               "the Share dialog never listed the service's holders", "no-holders.png");
+  ASSERT_TRUE(box.has_value());
+  const int top = box->y;
+  // The field: the list opens under it, the dialog grown downward only.
+  run.click(*g, kDialogX + kDialogWidth / 2, top + 58);
+  const auto offered = main_shows(
+      run, [](const Shot& s) { return list_open(s) && first_offered_is_quant(s); },
+      "the field never offered quant first", "not-offered.png");
+  ASSERT_TRUE(offered.has_value());
+  const auto open_box = dialog_box(*offered);
+  EXPECT_EQ(open_box->y, top) << "the list under the field moved the dialog's top";
+  // quant's +: once its grant landed the dialog grew again, its top still
+  // where it was.
+  run.click(*g, 1012, top + 96);
+  ASSERT_TRUE(wait_until([&] { return granted_->load() == 1; }, 20s)) << "the service never answered quant's grant";
+  const auto landed = dialog_when(
+      run, *g, [&](const Shot& s) { return dialog_box(s)->height > open_box->height && list_open(s); },
+      "quant never showed among the holders", "not-landed.png");
+  ASSERT_TRUE(landed.has_value());
+  EXPECT_EQ(landed->y, top) << "quant landing moved the dialog's top";
+  const std::size_t asked = grant_patches();
+  // A click on the field where it was drawn all along: the field, no grant.
+  run.click(*g, kDialogX + kDialogWidth / 2, top + 58);
+  const auto still = dialog_when(run, *g, [&](const Shot& s) { return list_open(s) && !first_offered_is_quant(s); },
+                                 "the list under the field did not stay", "no-list.png");
+  ASSERT_TRUE(still.has_value());
+  expect_dialog(run, *g, *still, "live-share-kept-top.png", /*field_focused=*/true);
+  EXPECT_EQ(still->y, top);
+  EXPECT_EQ(grant_patches(), asked) << "a click on the field granted someone";
+  EXPECT_EQ(grants_->load(), 1) << "grants on quant's role the service was asked for";
+}
+
+TEST_F(TeamsLiveRun, AGrantOnItsWayIsListedAsSavingAndOnceRefusedAsNotAdded) {
+  refuse_quant_grants();
+  ProgramOnDisplay run(dir_, false, live());
+  const auto g = start(run);
+  ASSERT_TRUE(g.has_value());
+  ASSERT_TRUE(share_risk_overview(run));
+  const auto box = dialog_when(run, *g, [](const Shot& s) { return holders_shown(s, 2); },
+                               "the Share dialog never listed the service's holders", "no-holders.png");
+  ASSERT_TRUE(box.has_value());
+  run.click(*g, kDialogX + kDialogWidth / 2, box->y + 58);
+  const auto offered = main_shows(
+      run, [](const Shot& s) { return list_open(s) && first_offered_is_quant(s); },
+      "the field never offered quant first", "not-offered.png");
+  ASSERT_TRUE(offered.has_value());
+  const int open_height = dialog_box(*offered)->height;
+  run.click(*g, 1012, box->y + 96);
+  ASSERT_TRUE(wait_until([&] { return grants_->load() == 1; }, 20s)) << "the service was not asked for quant's grant";
+  // While the service holds it: quant listed among the holders, saving.
+  const auto saving = dialog_when(
+      run, *g, [&](const Shot& s) { return dialog_box(s)->height > open_height && list_open(s); },
+      "quant's grant on its way was listed nowhere", "not-listed.png");
+  ASSERT_TRUE(saving.has_value());
+  expect_dialog(run, *g, *saving, "live-share-grant-pending.png", /*field_focused=*/true);
+  // Refused: still listed, as not added, and the notice says why.
+  const auto before = capture_area(run.display(), {g->x + saving->x, g->y + saving->y, saving->width, saving->height});
+  ASSERT_TRUE(before.has_value());
+  release_grants();
+  const auto refused = dialog_when(
+      run, *g, [&](const Shot& s) {
+        const auto b = dialog_box(s);
+        return b && b->height > saving->height && list_open(s);
+      },
+      "the refusal was never said", "no-refusal.png");
+  ASSERT_TRUE(refused.has_value());
+  expect_dialog(run, *g, *refused, "live-share-grant-refused.png", /*field_focused=*/true);
+}
+
+// ---- the Sharing column -------------------------------------------------------------------------
+
+TEST_F(TeamsLiveRun, TheDashboardsWindowSaysADashboardSharedWithATeamIsShared) {
+  route_quant({});
+  ProgramOnDisplay run(dir_, false, live());
+  const auto g = start(run);
+  ASSERT_TRUE(g.has_value());
+  ASSERT_TRUE(share_risk_overview(run));
+  const auto box = dialog_when(run, *g, [](const Shot& s) { return holders_shown(s, 2); },
+                               "the Share dialog never listed the service's holders", "no-holders.png");
+  ASSERT_TRUE(box.has_value());
+  run.click(*g, kDialogX + kDialogWidth / 2, box->y + 58);
+  ASSERT_TRUE(main_shows(
+      run, [](const Shot& s) { return list_open(s) && first_offered_is_quant(s); },
+      "the field never offered quant first", "not-offered.png"));
+  run.click(*g, 1012, box->y + 96);
+  ASSERT_TRUE(wait_until([&] { return granted_->load() == 1; }, 20s)) << "the service never answered quant's grant";
+  // The dialog closed (the list, then the dialog); the Dashboards window
+  // behind it names Risk Overview shared.
+  ASSERT_TRUE(run.key_in(main_, "Escape"));
+  ASSERT_TRUE(run.key_in(main_, "Escape"));
+  ASSERT_TRUE(main_shows(run, [](const Shot& s) { return !dialog_box(s); }, "the Share dialog never closed",
+                         "not-closed.png"));
+  ASSERT_TRUE(run.wait_shown(browser_));
+  const auto b = run.geometry(browser_);
+  ASSERT_TRUE(b.has_value());
+  run.move(b->x + kBrowserCloseX - 100, b->y + kBrowserCloseY);
+  expect_steady_picture(run, *b, kRiskOverviewRow, "live-dashboards-shared.png", "shared-row.png");
 }
 
 }  // namespace teams_live_run_test
