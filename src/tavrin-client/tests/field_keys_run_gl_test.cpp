@@ -65,10 +65,10 @@ constexpr Point kBrowserShare{764, 537};
 constexpr Point kRailNewDashboard{26, 408};
 constexpr Geometry kNameField{600, 440, 300, 18};
 // The Share dialog grows by its "No matches" line once the field holds a
-// text, and stays centred: the field is clicked where it lies while empty
-// and read where it lies with a text.
-constexpr Point kShareClick{690, 322};
-constexpr Geometry kShareSearch{570, 298, 300, 16};
+// text, and keeps its top edge: the field is clicked and read where it
+// lies.
+constexpr Point kShareClick{690, 120};
+constexpr Geometry kShareSearch{570, 112, 300, 16};
 
 // Whether two pictures of a field show the same text: equal but for the
 // caret's strong blue, which blinks (and, on a loaded machine, may be seen

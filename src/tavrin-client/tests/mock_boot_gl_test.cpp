@@ -297,9 +297,9 @@ constexpr SceneCase kScenes[] = {
     // The browser's Share… on a dashboard, the quant team added through its
     // search and expanded; then the suggestions for a typed name.
     {"share", "docs/share-dialog.png", nullptr},
-    // The search field's caret blinks with the wall clock (the dialog,
-    // centred, stands 40 higher for its four suggestions than for two).
-    {"share-search", "docs/share-dialog-search.png", nullptr, 1600, 900, {{578, 224, 10, 30}}},
+    // The search field's caret blinks with the wall clock (the dialog
+    // keeps its top edge, the field under it, whatever the suggestions).
+    {"share-search", "docs/share-dialog-search.png", nullptr, 1600, 900, {{578, 104, 10, 30}}},
     // A New card's dashboard saved under the name the prompt proposes asks
     // "Who can see this?".
     {"access-picker", "docs/access-picker.png", nullptr},

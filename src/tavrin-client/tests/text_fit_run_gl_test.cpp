@@ -62,7 +62,7 @@ void no_key_repeat(const std::string& display) {
 constexpr int kRailNewDashboardX = 26, kRailNewDashboardY = 408;
 constexpr Geometry kNamePrompt{570, 356, 460, 186};
 constexpr Geometry kPicker{530, 332, 540, 236};
-constexpr Geometry kShareTitle{540, 260, 520, 38};
+constexpr Geometry kShareTitle{540, 58, 520, 38};
 // In the Dashboards window: its search field and its first row.
 constexpr int kBrowserSearchX = 134, kBrowserSearchY = 49;
 constexpr int kFirstRowX = 70, kFirstRowY = 166;

@@ -153,7 +153,7 @@ class UserRun : public UserRunTest {
     // The upper part of the dialog's Done button, where it lies under the
     // Dashboards window's rectangle (above the browser's own Open button):
     // seen only when the main window is in front.
-    const int done_x = main.x + 975, done_y = main.y + 592, done_w = 35, done_h = 14;
+    const int done_x = main.x + 975, done_y = main.y + 390, done_w = 35, done_h = 14;
     ASSERT_TRUE(done_x >= bg->x && done_x + done_w < bg->x + bg->width && done_y >= bg->y &&
                 done_y + done_h < bg->y + bg->height)
         << "the test's Done button lies outside the Dashboards window";

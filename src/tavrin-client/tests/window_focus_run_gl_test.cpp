@@ -43,8 +43,8 @@ using namespace tavrin_client::user_run;
 // Where a 1600 x 900 main window draws them: the share dialog's Done
 // button and its close button (×); the rail's Studio entry and an empty
 // point of the title bar between the Studio's tabs and the window buttons.
-constexpr int kDoneX = 992, kDoneY = 604;
-constexpr int kDialogCloseX = 1043, kDialogCloseY = 279;
+constexpr int kDoneX = 992, kDoneY = 402;
+constexpr int kDialogCloseX = 1043, kDialogCloseY = 77;
 constexpr int kRailX = 42, kStudioY = 530;
 constexpr int kEmptyTitleX = 1180, kEmptyTitleY = 23;
 // In a pop-out holding two panes one over the other (its frame as the main
