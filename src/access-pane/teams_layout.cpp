@@ -168,18 +168,29 @@ void TeamsPane::layout(Rect whole, FontSystem& fonts) {
   retry_button.shown = false;
   retry_button.rect = {};
   if (!status_.empty()) {
-    // While something could not be read, Retry stands at the band's right
-    // end (the text wraps before it), as tall as the band leaves room for.
+    // While something could not be read, Retry stands at the right end of
+    // the band's last line: the text is wrapped to the band, and its last
+    // line again, short of the button, when the two do not fit side by side.
     const bool retry = !missing_.empty();
     const float retry_w =
         retry ? retry_button.label.width(fonts) + 2 * m.pad_x() + retry_button.icon_size + retry_button.icon_gap : 0.f;
     // Wrapped to the band, never cut: what went wrong and that it is tried
     // again come at the sentence's end.
-    const float width = std::max(b.width - 2 * m.pad_x() - (retry ? retry_w + m.gap() : 0.f), 0.f);
+    const float width = std::max(b.width - 2 * m.pad_x(), 0.f);
     if (status_lines_.empty() || width != status_wrap_width_) {
       status_wrap_width_ = width;
       status_lines_.clear();
-      for (const std::string& line : wrap_lines(status_, m.text.small_size, m.text.small_line, width, fonts))
+      std::vector<std::string> wrapped = wrap_lines(status_, m.text.small_size, m.text.small_line, width, fonts);
+      if (retry && !wrapped.empty()) {
+        const float room = std::max(width - retry_w - m.gap(), 0.f);
+        const std::string last = wrapped.back();
+        if (fixed(last, m.text.small_size, m.text.small_line, fonts).width(fonts) > room) {
+          wrapped.pop_back();
+          for (std::string& l : wrap_lines(last, m.text.small_size, m.text.small_line, room, fonts))
+            wrapped.push_back(std::move(l));
+        }
+      }
+      for (const std::string& line : wrapped)
         status_lines_.push_back(fixed(line, m.text.small_size, m.text.small_line, fonts));
     }
     const float lines = static_cast<float>(std::max<std::size_t>(status_lines_.size(), 1));
@@ -187,9 +198,12 @@ void TeamsPane::layout(Rect whole, FontSystem& fonts) {
     status_rect_ = {b.x, b.bottom() - band, b.width, band};
     b.height -= band;
     if (retry) {
-      const float h = std::max(std::min(m.control_height, band - 2 * m.small_gap()), 0.f);
+      // Centred on the last line (the paint centres the lines in the band).
+      const float h = std::max(std::min(m.control_height, m.text.small_line + 2 * m.gap() - 2 * m.small_gap()), 0.f);
+      const float last_top = status_rect_.y + (band - lines * m.text.small_line) / 2 + (lines - 1) * m.text.small_line;
       retry_button.shown = true;
-      retry_button.rect = {status_rect_.right() - m.pad_x() - retry_w, status_rect_.y + (band - h) / 2, retry_w, h};
+      retry_button.rect = {status_rect_.right() - m.pad_x() - retry_w,
+                           std::max(last_top + (m.text.small_line - h) / 2, status_rect_.y), retry_w, h};
     }
   }
   splitter.rect = b;
