@@ -476,7 +476,7 @@ TEST_F(LiveProgramRun, ShareShowsTheServicesHoldersAndPeople) {
               "L\u00e9a Moreau, Nadia Haddad, Piet de Vries \\(named yes\\)");
   // The search field's caret blinks on the wall clock: painted over in both.
   if (owner_) {
-    constexpr program_run::UnsteadyArea kCaret{568, 149, 16, 32};
+    constexpr program_run::UnsteadyArea kCaret{568, 119, 16, 32};
     program_run::expect_steady_capture((dir_ / "ring@1.00.png").string(),
                                        ui_paint_testing::docs_picture("live-program-share.png"), 1600, 900,
                                        std::span(&kCaret, 1));
