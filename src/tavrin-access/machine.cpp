@@ -727,9 +727,12 @@ void AccessMachine::settle(std::int64_t now_ms) {
     }
     // Before the first whole world no team is listed, but what failed on
     // the way is said at once (the panes' foot line), not only once every
-    // other list has answered too: an empty list with what it lacks. (After
-    // a sign-in the last world stands until the new one is whole.)
-    if (std::vector<std::string> lacking = missing(); !world_published_ && lacking != published_missing_) {
+    // other list has answered too: an empty list with what it lacks. A
+    // world that lacks nothing any more waits to be whole (an empty list
+    // with nothing missing would read "No teams"). After a sign-in the last
+    // world stands until the new one is whole.
+    if (std::vector<std::string> lacking = missing();
+        !world_published_ && !lacking.empty() && lacking != published_missing_) {
       published_missing_ = lacking;
       outcomes_.push_back(access_outcome::World{{}, false, std::move(lacking)});
     }

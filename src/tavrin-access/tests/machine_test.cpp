@@ -634,6 +634,32 @@ TEST(World, WhatFailedIsSaidBeforeTheWorldIsWholeAndRetryFetchesAtOnce) {
   EXPECT_EQ(g.m.parked(), 1u);
 }
 
+// A list that failed and is then read while others are still on their way
+// publishes nothing more until the world is whole: an empty list lacking
+// nothing would read as no teams at all.
+TEST(World, AListReadAgainBeforeTheWorldIsWholePublishesNoEmptyList) {
+  Fixture f;
+  f.m.set_now(1000);
+  f.m.on_event(authenticated());
+  f.get("/api/auth/user/id/0", R"({"id":1,"email":"me@x"})");
+  f.get("/api/auth/role", R"([{"id":1,"displayName":"group/superuser"},{"id":20,"displayName":"group/Quant"}])");
+  f.get("/api/auth/user/id/1/grant", "[]");
+  ASSERT_TRUE(f.answer(M::Get, "/api/auth/role/20/member", 500, ""));
+  ASSERT_EQ(of<ao::World>(f.settle()).size(), 1u);  // what is missing, said
+  // Its retry lands well; the administrators' lists are still out.
+  f.m.settle(1000 + 1000);
+  ASSERT_TRUE(f.get("/api/auth/role/20/member", "[]"));
+  EXPECT_TRUE(f.m.missing().empty());
+  EXPECT_TRUE(of<ao::World>(f.settle()).empty());
+  f.get("/api/auth/role/20/grant", "[]");
+  f.get("/api/auth/role/1/member", "[]");
+  f.get("/api/auth/role/1/grant", "[]");
+  const auto whole = of<ao::World>(f.settle());
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0].teams.size(), 2u);
+  EXPECT_TRUE(whole[0].missing.empty());
+}
+
 // A failed fetch's warning says how it failed (status, the decoder's error,
 // the body's length) and never what the body held: an error body's
 // "message" may quote a person's record.
