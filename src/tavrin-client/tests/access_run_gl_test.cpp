@@ -160,15 +160,20 @@ TEST_F(ShareRun, TheOwnersDialogGivesNoCopyAdviceAndATeamJustAddedIsNotOfferedAg
                    true, announced("quant offered under the field", [quant_offered](ui_shell::App& app) {
                      return quant_offered(app).has_value();
                    })});
-  // The list back under the field while quant's grant is on its way (the
-  // service holds its answer until the child has seen this); then the
-  // service answers.
+  // The list back under the field while quant's grant is on its way, quant
+  // listed as pending among the holders (the service holds its answer until
+  // the child has seen this); then the service answers.
   const fs::path dir = dir_;
   steps.push_back({nullptr, true, announced("the list back, quant's grant on its way", [dir](ui_shell::App& app) {
                      const access_pane::ShareDialog* d = share_dialog(app);
                      if (d == nullptr || !d->suggestions() || d->candidate_rows().empty()) return false;
-                     for (const access_pane::GrantRow& r : d->rows())
-                       if (r.name == "quant") return false;
+                     // Listed among the holders as on its way, not yet as held.
+                     bool pending = false;
+                     for (const access_pane::GrantRow& r : d->rows()) {
+                       if (r.name == "quant" && !r.pending) return false;
+                       pending = pending || (r.name == "quant" && r.pending);
+                     }
+                     if (!pending) return false;
                      std::fprintf(stderr, "[test] while it is saved: offered: %s\n", offered_names(*d).c_str());
                      seen_mark::mark_seen(dir);
                      return true;
