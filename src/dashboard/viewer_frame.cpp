@@ -184,6 +184,17 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
   const std::size_t n = dashboards.size();
   candidates_.resize(n);
   const auto view = view_matrix();
+  // With a dashboard open flat (no switch running) or the viewer paused no
+  // card is seen: none is recorded or cut, and what they owe waits. The
+  // open dashboard's own changes go to its flat record, which marks its
+  // card's preview owed for the way back to the ring.
+  const ModeState m = mode();
+  const bool suppress = (m.mode == ViewerMode::Flat && !m.switching) || frozen;
+  // A card flying to flat is recorded flat already (`flat_record`); the
+  // preview that recording leaves owed is made once the card is back on
+  // the ring, not during the flight (each would undo the other's record).
+  const std::optional<std::size_t> opening =
+      m.mode == ViewerMode::Selected && open_requested ? selected : std::nullopt;
   for (std::size_t i = 0; i < n; ++i) {
     const CardRecord& c = cards[i];
     const auto pose = card_pose(i);
@@ -191,8 +202,9 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
     dashboard_scene::budget::WorkCandidate w;
     w.priority = z;  // nearer cards (larger view-space z) first
     w.cost_ms = c.last_record_ms > 0 ? float(c.last_record_ms) : 1.0f;
-    w.due = dashboards[i].dirty || c.repaint_owed || (!c.has_cut && !c.cut_in_flight);
-    w.visible = !c.hidden;
+    const bool owed = c.preview_owed && opening != i;
+    w.due = dashboards[i].dirty || c.repaint_owed || owed || (!c.has_cut && !c.cut_in_flight);
+    w.visible = !c.hidden && !suppress;
     w.ranked = true;
     w.gated = true;  // every card passes the facing gate until it is painted
     w.glass = selected && *selected == i && !c.has_cut;

@@ -293,6 +293,57 @@ TEST(UpdateFrame, FlatRecordWrittenInPlaceUntilTheRenderSideHoldsIt) {
   EXPECT_EQ(std::get<dashboard_scene::CardsScene>(s3.content).recording.direct, 0u);
 }
 
+// While a dashboard is open flat no card is seen: a change of every
+// dashboard records and cuts none of the cards, only the open dashboard's
+// flat record; back on the ring every card is recorded, the
+// open one too (its preview lags what was shown flat), and then nothing.
+TEST(UpdateFrame, NoCardIsRecordedOrCutWhileADashboardIsOpenFlat) {
+  Frame f(3, [](Viewer& v) { v.cuts_inline = false; });
+  Viewer& v = *f.v;
+  v.set_texture_limit({8192, true});
+  auto records = [](const dashboard_scene::Scene& s) {
+    return std::get<dashboard_scene::CardsScene>(s.content).recording;
+  };
+  // The panes' fades settle first, on the ring and then flat: from then
+  // on nothing changes by itself.
+  auto settle = [&] {
+    for (int i = 0; i < 120; ++i) {
+      v.tick(1.0f / 60, 1);
+      f.frame();
+    }
+    v.take_cut_requests();
+  };
+  settle();
+  v.select_now(1);
+  settle();
+  ASSERT_EQ(v.mode().mode, ViewerMode::Flat);
+  for (DashboardEntry& e : v.dashboards) e.dirty = true;
+  std::uint32_t card_records = 0, flat_records = 0;
+  std::size_t cuts = 0;
+  for (int i = 0; i < 5; ++i) {
+    v.tick(1.0f / 60, 1);
+    const auto r = records(f.frame());
+    card_records += r.records;
+    flat_records += r.direct;
+    cuts += v.take_cut_requests().size();
+  }
+  EXPECT_EQ(card_records, 0u) << "cards recorded behind the flat dashboard";
+  EXPECT_EQ(cuts, 0u) << "cuts asked for behind the flat dashboard";
+  EXPECT_EQ(flat_records, 1u) << "the open dashboard's change reaches its flat record";
+  EXPECT_TRUE(v.dashboards[0].dirty && v.dashboards[2].dirty) << "the hidden cards' changes wait";
+
+  v.close_flat(f.ctx);
+  card_records = 0;
+  for (int i = 0; i < 40 && card_records < 3; ++i) {
+    v.tick(1.0f / 60, 1);
+    card_records += records(f.frame()).records;
+  }
+  EXPECT_EQ(card_records, 3u) << "every card, the one shown flat too, is recorded on the ring";
+  EXPECT_FALSE(v.cards[1].preview_owed);
+  v.tick(1.0f / 60, 1);
+  EXPECT_EQ(records(f.frame()).records, 0u);
+}
+
 // A card opening towards flat is recorded flat from the opening's second
 // frame on, so the render side builds the flat records (and rasters their
 // glyphs) while the card flies; the recording is not drawn before the card
