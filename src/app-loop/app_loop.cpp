@@ -280,7 +280,7 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   const float scale = root.window ? static_cast<float>(root.window->scale_factor()) : 1.0f;
   const float s = scale > 0 ? scale : 1.0f;
   // 4: the render results that waited for this frame, as one record.
-  accumulate_frame_stats(st, deck, collect_frame_stats(pending_notices, root.window_id));
+  accumulate_frame_stats(st, deck, collect_frame_stats(pending_notices, root.window_id), viewer);
   // 5
   executor_->configure(root.window_id);
   const auto [px_w, px_h] = executor_->target_size(root.window_id);
@@ -537,7 +537,7 @@ ui::EventOutcome FrameHooks::handle_render_event(ui::App& app, WindowId window, 
     readback(*r, scale);
   } else if (const auto* t = std::get_if<gfx::notice::Timing>(&n)) {
     fold_notice(result, n);
-    accumulate_frame_stats(st, root_deck(app, root), result);
+    accumulate_frame_stats(st, root_deck(app, root), result, viewer);
     rep.timing = t->block;
     rep.report_stats = true;
     // A render backlog keeps the window owing as the render side's pending
@@ -561,7 +561,7 @@ ui::EventOutcome FrameHooks::handle_render_event(ui::App& app, WindowId window, 
     presented_fields(*p);
   } else if (fold_notice(result, n)) {
     // The builders' counts, or the deck's capture landing.
-    accumulate_frame_stats(st, root_deck(app, root), result);
+    accumulate_frame_stats(st, root_deck(app, root), result, viewer);
   }
   return out;
 }

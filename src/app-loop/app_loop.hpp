@@ -186,8 +186,10 @@ std::uint8_t note_backlog(const RootViewer* viewer, bool threaded);
 // the timing block's amounts (its states replace the held ones, the pending
 // word becoming the window's owed content), and a deck capture that landed
 // (kept in the window, and handed to the deck, which starts a navigation
-// waiting for it).
-void accumulate_frame_stats(RootFrameState& st, RootDeck* deck, const FrameStats& stats);
+// waiting for it), and the render side's figures handed to the window's
+// viewer for its periodic line.
+void accumulate_frame_stats(RootFrameState& st, RootDeck* deck, const FrameStats& stats,
+                            RootViewer* viewer = nullptr);
 
 class FrameHooks : public ui_shell::AppHooks {
  public:

@@ -80,6 +80,8 @@ bool fold_notice(FrameStats& stats, const gfx::RenderNotice& notice) {
         into.insert(into.end(), s->stats[layer].begin(), s->stats[layer].end());
       }
     }
+    if (stats.figures) stats.figures->add(s->figures);
+    else stats.figures = s->figures;
     return true;
   }
   if (const auto* t = std::get_if<gfx::notice::Timing>(&notice)) {
@@ -112,8 +114,9 @@ FrameStats collect_frame_stats(std::vector<std::pair<ui_shell::WindowId, gfx::Re
 
 // ---------------------------------------------------------------- accumulation and backlog
 
-void accumulate_frame_stats(RootFrameState& st, RootDeck* deck, const FrameStats& stats) {
+void accumulate_frame_stats(RootFrameState& st, RootDeck* deck, const FrameStats& stats, RootViewer* viewer) {
   FrameTotals& t = st.totals;
+  if (stats.figures && viewer) viewer->add_render_figures(*stats.figures);
   if (stats.counts)
     for (auto v : (*stats.counts)[0]) t.vertices += v;
   if (stats.timing) {

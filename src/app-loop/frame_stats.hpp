@@ -68,6 +68,8 @@ struct FrameStats {
   std::optional<std::array<std::vector<std::uint32_t>, 4>> counts;
   std::optional<dashboard_gfx::TimingBlock> timing;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> deck_capture;
+  // The render side's figures for the viewer's periodic line, summed.
+  std::optional<dashboard_scene::RenderFigures> figures;
 };
 // Folds one notice into `stats` (Stats, Timing and DeckSnapshotDone; any
 // other notice is not a frame result); true when it was one.

@@ -18,6 +18,7 @@
 
 namespace dashboard_scene {
 struct Scene;
+struct RenderFigures;
 }
 namespace dashboard_gfx {
 struct DeckPacket;
@@ -83,6 +84,9 @@ class RootViewer {
   // The help line's place and colours in this window (none: along the
   // window's bottom edge in the head-up display's own colour).
   virtual std::optional<HelpPlace> help_place() const { return std::nullopt; }
+  // The render side's figures of the window's frames since the last
+  // report, for the viewer's periodic line.
+  virtual void add_render_figures(const dashboard_scene::RenderFigures& figures) { (void)figures; }
 };
 
 // The slide deck of a root window as the frame loop drives it; the

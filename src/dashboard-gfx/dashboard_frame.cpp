@@ -355,6 +355,14 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
   result.deck_recorded = deck_recorded;
   result.op_builds = std::exchange(shared.counters.op_builds, 0);
   result.build_ms = std::exchange(shared.counters.build_ms, 0.0);
+  dashboard_scene::RenderFigures& fig = result.figures;
+  fig.rebuilds = pass_stats.rebuilt;
+  fig.deferred = pass_stats.deferred;
+  fig.lod_rasters = raster.cards;
+  fig.lod_ms = result.raster_ms;
+  fig.thumbnails = raster.previews;
+  fig.flat_builds = static_cast<std::uint32_t>(std::min<std::uint64_t>(result.op_builds, 0xFFFFFFFFu));
+  fig.flat_build_ms = static_cast<float>(result.build_ms);
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "dashboard-scene/report.hpp"
 #include "render-core/mesh.hpp"
 
 namespace dashboard_scene {
@@ -205,6 +206,10 @@ struct FrameResult {
   std::uint64_t op_builds = 0;
   double build_ms = 0;
   std::uint32_t deck_recorded = 0;
+  // What the viewer's periodic line prints of this frame (rebuilds, the
+  // picture path's rasters, op builds; the main window's frames add the
+  // glyph atlas's figures).
+  dashboard_scene::RenderFigures figures;
 };
 
 inline constexpr std::array<const char*, 10> kChannelNames = {"spin",     "poses", "curve", "sel",   "presence",
@@ -290,6 +295,7 @@ struct Stats {
   std::array<std::vector<std::uint32_t>, 4> stats;
   TargetId window = 0;
   bool busy = false;
+  dashboard_scene::RenderFigures figures;  // summed when notices merge
 };
 struct DeckSnapshotDone {
   TargetId window = 0;

@@ -59,6 +59,7 @@ RenderHost RenderHost::boot(const std::vector<std::pair<TargetId, ui_shell_gfx::
   // 4-5
   host.shared_ = std::make_unique<ViewerGfx>(host.gpu_.device, host.gpu_.surface_format, ui_shell_gfx::kSampleCount);
   host.shared_->raster = config.raster;
+  host.shared_->diag = config.diag;
   host.shared_->lod = {config.lod_k, config.lod_glass, config.lod_allowance_ms};
   if (!(config.lod_k == 8 && std::fabs(config.lod_allowance_ms - 6.0f) <= 0.000001f && config.lod_glass == 3)) {
     std::fprintf(stderr, "[viewer] LOD raster budget: k=%llu, allowance %.1f ms, glass %llu\n",
@@ -362,6 +363,23 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
     const std::optional<DeckInput> deck = viewer->deck ? std::optional<DeckInput>(deck_input(*viewer->deck)) : std::nullopt;
     report.builder = record_dashboard_frame(*shared_, t.renderer, *cards, scene_ms, ctx, encoder, ctx.msaa_view,
                                             deck ? &*deck : nullptr);
+    // The glyph atlas's figures since the main window's last frame, for
+    // the viewer's periodic line.
+    if (render_core::GlyphLadder* ladder = shared_->direct ? shared_->direct->ladder : shared_->ladder.get();
+        primary && ladder) {
+      const render_core::LadderStats ls = ladder->take_stats();
+      dashboard_scene::RenderFigures& fig = report.builder.figures;
+      fig.rung_misses = ls.requests;
+      fig.glyphs_landed = ls.placed;
+      fig.worker_us = ls.raster_us;
+      fig.atlas_seen = true;
+      fig.mask_side = ls.mask_size;
+      fig.colour_side = ls.color_size;
+      fig.cells = ls.resident;
+      fig.evictions = ls.evictions;
+      fig.parked = ls.deferred;
+      fig.refused = ls.refused;
+    }
     // An animating scene keeps the render side drawing on its own; so does
     // a deck whose slides are still moving.
     if (const auto channel = viewer->viewer_scene->active_channel(scene_ms)) {

@@ -61,6 +61,9 @@ struct RenderConfig {
   std::optional<double> fixed_step_ms;
   std::optional<std::uint32_t> texture_override;
   RasterSettings raster;
+  // A measurement run's skips (DASH_AB): each leaves its part of the
+  // viewer's drawing out, so the picture is wrong on purpose.
+  DiagSwitches diag;
   std::uint64_t lod_k = 8;
   std::uint64_t lod_glass = 3;
   float lod_allowance_ms = 6.0f;

@@ -28,6 +28,7 @@ void NoticeQueue::push(TargetId window, RenderNotice n) {
               a.stats->stats[i].insert(a.stats->stats[i].end(), x.stats[i].begin(), x.stats[i].end());
             }
             a.stats->busy = a.stats->busy || x.busy;
+            a.stats->figures.add(x.figures);
           }
         } else if constexpr (std::is_same_v<T, notice::DeckSnapshotDone>) {
           a.snapshot = x;
@@ -91,7 +92,8 @@ std::vector<std::pair<TargetId, std::vector<RenderNotice>>> NoticeQueue::take() 
 
 std::vector<RenderNotice> report_notices(TargetId window, const FrameReport& r) {
   std::vector<RenderNotice> out;
-  out.emplace_back(notice::Stats{r.builder.stats, window, r.builder.landable || r.builder.more_pending});
+  out.emplace_back(
+      notice::Stats{r.builder.stats, window, r.builder.landable || r.builder.more_pending, r.builder.figures});
   if (r.deck_snapshot_drawn)
     out.emplace_back(
         notice::DeckSnapshotDone{window, r.deck_snapshot_key, r.deck_snapshot_width, r.deck_snapshot_height});

@@ -32,7 +32,9 @@
 namespace dashboard_gfx {
 
 struct RasterSettings {
-  std::uint64_t budget = 3;
+  // Content records rebuilt per frame at most (DASH_REBUILD_CAP); a record
+  // over the cap waits for a later frame (`rebuild.deferred`).
+  std::uint64_t rebuild_cap = 3;
   std::uint32_t mode = 0;
   std::array<bool, 3> flags{};
 };
@@ -145,7 +147,6 @@ struct ViewerGfx {
   std::unique_ptr<render_core::QuadRenderer> quads_overlay;
   std::unique_ptr<render_core::QuadRenderer> quads_previews;
   AdoptedPreview adopted_preview;  // in `quads_previews`
-  std::uint32_t rebuild_cap = 3;  // direct records rebuilt per frame at most
   std::optional<bool> prepared_fill;
   RasterSettings raster;
   LodBudget lod;

@@ -280,7 +280,7 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
         shared.counters.rebuilt();
       }
     };
-    if (!in.flat_mode && direct) refresh(0, rebuilt_now < shared.rebuild_cap);
+    if (!in.flat_mode && direct) refresh(0, rebuilt_now < shared.raster.rebuild_cap);
     refresh(1, true);
     if (pill_written[j] && card.has_pill)
       for (int r = 2; r <= 4; ++r) refresh(r, true);

@@ -11,6 +11,28 @@ namespace dashboard_scene {
 
 // ---- Statistics merge -------------------------------------------------------
 
+void RenderFigures::add(const RenderFigures& n) {
+  rebuilds += n.rebuilds;
+  deferred += n.deferred;
+  lod_rasters += n.lod_rasters;
+  lod_ms += n.lod_ms;
+  thumbnails += n.thumbnails;
+  flat_builds += n.flat_builds;
+  flat_build_ms += n.flat_build_ms;
+  rung_misses += n.rung_misses;
+  glyphs_landed += n.glyphs_landed;
+  worker_us += n.worker_us;
+  evictions += n.evictions;
+  refused += n.refused;
+  if (n.atlas_seen) {
+    atlas_seen = true;
+    mask_side = n.mask_side;
+    colour_side = n.colour_side;
+    cells = n.cells;
+    parked = n.parked;
+  }
+}
+
 void RenderWindowStats::merge(const RenderWindowStats& n) {
   for (std::size_t i = 0; i < latest.size(); ++i)
     if (n.latest[i]) latest[i] = n.latest[i];

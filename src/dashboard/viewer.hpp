@@ -40,6 +40,7 @@
 #include "dashboard-scene/budget.hpp"
 #include "dashboard-scene/camera.hpp"
 #include "dashboard-scene/channels.hpp"
+#include "dashboard-scene/report.hpp"
 #include "dashboard-scene/scene.hpp"
 #include "dashboard/browser.hpp"
 #include "dashboard/card_layout.hpp"
@@ -666,6 +667,9 @@ class Viewer final : public PeopleSink {
   // Adopts every landed cut result; stale ones are dropped and recycled.
   std::size_t land_cuts();
   std::uint64_t poll_cuts();
+  // The render side's figures of this window's frames, for the periodic
+  // "[viewer] direct:" line.
+  void add_render_figures(const dashboard_scene::RenderFigures& figures);
   // Advances the viewer by a frame: recording work, the flat record, the
   // card titles and layer records, and the scene for the render side.
   dashboard_scene::Scene update_frame(const RecordPainter& painter, std::uint64_t window_id, std::uint32_t width_px,
@@ -987,6 +991,9 @@ class Viewer final : public PeopleSink {
   DirectWindow direct_window;
   CutTotals cut_at_report;  // the cut totals when the last report was written
   std::uint64_t render_kits_live = 0, render_textures_pending = 0;
+  // The render side's glyph atlas figures since the last report (taken and
+  // zeroed by it); its other figures go into `direct_window` as they come.
+  dashboard_scene::RenderFigures render_figures;
 
   static dashboard_scene::Orbit rest_spin() {
     dashboard_scene::Orbit o;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "base/debug.hpp"
 #include "dashboard-scene/budget.hpp"
@@ -117,6 +118,18 @@ std::uint64_t Viewer::poll_cuts() {
   ++landing_passes;
   land_cuts();
   return landing_passes;
+}
+
+void Viewer::add_render_figures(const dashboard_scene::RenderFigures& f) {
+  DirectWindow& w = direct_window;
+  w.rebuilds += f.rebuilds;
+  w.deferred += f.deferred;
+  w.lod_rasters += f.lod_rasters;
+  w.lod_ms += f.lod_ms;
+  w.thumbnails += f.thumbnails;
+  w.flat_builds += f.flat_builds;
+  w.flat_ms += f.flat_build_ms;
+  render_figures.add(f);
 }
 
 // ---- Layer records -----------------------------------------------------------------------------
@@ -344,6 +357,8 @@ void Viewer::periodic_report() {
   k.dropped -= cut_at_report.dropped;
   k.latency_sum -= cut_at_report.latency_sum;
   k.latency_count -= cut_at_report.latency_count;
+  // The render side's glyph figures since the last report, taken and zeroed.
+  const dashboard_scene::RenderFigures g = std::exchange(render_figures, dashboard_scene::RenderFigures{});
   const bool any = w.records != 0 || w.ms != 0 || k.landings != 0 || k.dropped != 0 || w.flat_records != 0 ||
                    w.flat_builds != 0 || w.lod_rasters != 0 || w.thumbnails != 0 || w.rebuilds != 0 ||
                    w.deferred != 0 || allocs != 0 || in_flight != 0;
@@ -364,8 +379,9 @@ void Viewer::periodic_report() {
                     cuts_inline ? "inline" : "pool", allocs, w.flat_records + w.flat_builds == 0 ? 0 : w.flat_records,
                     w.flat_builds, w.flat_ms, w.flat_worst, flat_body ? flat_body->base_vertices.size() / 6 : 0,
                     flat_body ? flat_body->base_glyphs.size() : 0, layers[0].body->base_vertices.size() / 6,
-                    w.lod_rasters, w.lod_ms, w.thumbnails, w.rebuilds, w.deferred, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0, 0,
-                    0)
+                    w.lod_rasters, w.lod_ms, w.thumbnails, w.rebuilds, w.deferred, g.rung_misses, g.glyphs_landed,
+                    g.worker_us / float(std::max<std::uint32_t>(g.glyphs_landed, 1)), g.mask_side, g.mask_side,
+                    g.colour_side, g.colour_side, g.cells, g.evictions, g.parked, g.refused)
             .c_str(),
         stderr);
   }

@@ -194,17 +194,28 @@ void check_hostings(ui_shell::App& app, studio::Studio* studio) {
 
 namespace {
 
+}  // namespace
+
 dashboard_gfx::RenderConfig render_config(const ViewerKnobs& knobs) {
   dashboard_gfx::RenderConfig config;
   if (knobs.fixed_clock) config.fixed_step_ms = knobs.frame_step;
   config.texture_override = knobs.texture_cap;
+  config.raster.rebuild_cap = knobs.rebuild_cap;
+  const auto& ab = knobs.ab_skips;  // in kAbSkipNames order
+  config.diag = {ab[0], ab[1], ab[2], ab[3], ab[4], ab[5], ab[6]};
   config.lod_k = knobs.lod_k;
   config.lod_glass = knobs.lod_g;
   config.lod_allowance_ms = knobs.lod_ms;
+  // The render core's copy of DASH_PERF asks the device for timestamp
+  // queries and builds the main window's GPU clock; the bracket mode is
+  // that clock's.
+  config.gpu_timing = knobs.perf;
   config.scratch_bracket = knobs.gpu_bracket_scratch;
   config.perf_report = knobs.perf_report;
   return config;
 }
+
+namespace {
 
 // The wall clock at boot, in milliseconds since 1970 (0 before it).
 std::uint64_t wall_ms_now() {
@@ -495,7 +506,14 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   // first frame, when the first frames have made the windows' targets and the
   // cards' records (the frame hooks start its wait at that frame).
   if (hooks.frame_perf) hooks.memory_line_delay = kMemoryLineDelay;
-  // 20.
+  // 20. The main window's clock: a scripted golden run steps it by the
+  // fixed 1/60 s, any other run follows the wall clock at the monitor's
+  // frame period.
+  result.root_options.pacing = c.golden ? 2 : 0;
+  result.root_options.fixed_step = 1.0f / 60.0f;
+  result.root_options.size = root_window->inner_size();
+  result.root_options.scale = static_cast<float>(scale);
+  result.root_options.period = period;
   result.setup.phase_off = !phase_ms.has_value();
   if (phase_ms) result.setup.phase_lead = *phase_ms;
   result.setup.coalesce_reasons = {"damage", "sweep"};

@@ -33,6 +33,7 @@
 
 namespace dashboard_gfx {
 struct ExecutorInfo;
+struct RenderConfig;
 }
 
 namespace studio {
@@ -65,6 +66,11 @@ std::expected<BootDecision, Refusal> decide_boot(const os::Env& env, bool has_ct
 // fixed clock and the frame step (1000 x the f32 1/60, as f64).
 Reading<ViewerKnobs> boot_knobs(const os::Env& env);
 inline constexpr double kFrameStepMs = 1000.0 * static_cast<double>(1.0f / 60.0f);
+// What the render executor starts with: the knobs' texture ceiling, rebuild
+// cap, A/B skips, level-of-detail budget, fixed step (golden runs only),
+// GPU timing (the render core's copy of DASH_PERF) with its bracket mode,
+// and the frame loop's report switch.
+dashboard_gfx::RenderConfig render_config(const ViewerKnobs& knobs);
 
 // The phase duration handed to the executor: the frame period, at least
 // 1/240 s (NaN counts as 1/240 s).

@@ -391,6 +391,10 @@ bool RootDashboards::update(float dt, float scale, float logical_width, float lo
 
 bool RootDashboards::land_cuts() { return viewer_->land_cuts() > 0; }
 
+void RootDashboards::add_render_figures(const dashboard_scene::RenderFigures& figures) {
+  viewer_->add_render_figures(figures);
+}
+
 std::optional<app_loop::HelpPlace> RootDashboards::help_place() const {
   const dashboard::Viewer& v = *viewer_;
   // Right of the rail, so the avatar chip stays clear; above the footer's

@@ -129,6 +129,7 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   bool dashboard_open() const override;
   std::size_t dashboards() const override;
   std::optional<app_loop::HelpPlace> help_place() const override;
+  void add_render_figures(const dashboard_scene::RenderFigures& figures) override;
   // Direct drawing in effect: asked for (DASH_DIRECT_DRAW) and the
   // executor's targets can take it.
   bool direct_draw() const override;

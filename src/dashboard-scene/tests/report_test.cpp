@@ -193,4 +193,52 @@ TEST(RenderStats, FieldsByTable) {
   EXPECT_TRUE(next->ends_with("| pulses --"));
 }
 
+// The viewer's figures of the render side: counts and times add up over
+// the frames merged; the atlas's sides, cells and parked glyphs are the
+// latest frame's that read them (a frame of another window reads none and
+// leaves them).
+TEST(RenderFigures, CountsAddAndTheAtlasIsTheLatestSeen) {
+  RenderFigures main;
+  main.rebuilds = 2;
+  main.deferred = 1;
+  main.rung_misses = 10;
+  main.glyphs_landed = 4;
+  main.worker_us = 20;
+  main.atlas_seen = true;
+  main.mask_side = 1024;
+  main.colour_side = 512;
+  main.cells = 300;
+  main.parked = 3;
+  main.evictions = 1;
+  RenderFigures other;  // a window that steps no atlas
+  other.rebuilds = 5;
+  other.lod_rasters = 2;
+  other.lod_ms = 1.5f;
+  RenderFigures later = main;
+  later.mask_side = 2048;
+  later.cells = 280;
+  later.parked = 0;
+
+  RenderFigures sum;
+  sum.add(main);
+  sum.add(other);
+  sum.add(later);
+  EXPECT_EQ(sum.rebuilds, 9u);
+  EXPECT_EQ(sum.deferred, 2u);
+  EXPECT_EQ(sum.lod_rasters, 2u);
+  EXPECT_FLOAT_EQ(sum.lod_ms, 1.5f);
+  EXPECT_EQ(sum.rung_misses, 20u);
+  EXPECT_EQ(sum.glyphs_landed, 8u);
+  EXPECT_FLOAT_EQ(sum.worker_us, 40.0f);
+  EXPECT_EQ(sum.evictions, 2u);
+  EXPECT_TRUE(sum.atlas_seen);
+  EXPECT_EQ(sum.mask_side, 2048u);
+  EXPECT_EQ(sum.colour_side, 512u);
+  EXPECT_EQ(sum.cells, 280u);
+  EXPECT_EQ(sum.parked, 0u);
+  sum.add(other);
+  EXPECT_EQ(sum.mask_side, 2048u) << "a frame without the atlas keeps its last reading";
+  EXPECT_EQ(sum.cells, 280u);
+}
+
 }  // namespace

@@ -6,7 +6,11 @@
 // performed; the first dashboard opened flat with the data of its tabs
 // (golden docs/mock-tab-data.png); DASH_PERF's frame-thread period line
 // after 120 frames, and its memory line once the boot has settled (none
-// without DASH_PERF); and every other scene of the scripted run, one program
+// without DASH_PERF); the render core's settings by their effects (DASH_AB's
+// skips change the ring's picture, DASH_REBUILD_CAP defers rebuilds or not
+// in the viewer's direct line, which quotes the render side's figures,
+// DASH_PERF times the GPU, a scripted run's main window steps by the fixed
+// frame); and every other scene of the scripted run, one program
 // run each, against its picture (under docs/, such as
 // docs/control-overlay.png for the path display of "flat-path", or
 // tests/data/scene-*.png) or, for a scene this build cannot show, its
@@ -209,6 +213,139 @@ TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
   EXPECT_EQ(unwritable.exit_code, 3) << unwritable.err;
   EXPECT_NE(unwritable.err.find("[golden] FAILED to write"), std::string::npos) << unwritable.err;
   EXPECT_NE(unwritable.err.find("[golden] done\n"), std::string::npos) << unwritable.err;
+}
+
+// ---- The render core's settings, each seen by its effect ----
+
+// The ring's capture against docs/mock-start.png, the picture of the same
+// run without a skip: how many pixels differ by more than a few levels.
+std::size_t pixels_off_the_plain_ring(const std::string& path) {
+  std::vector<std::uint8_t> got, want;
+  std::uint32_t gw = 0, gh = 0, ww = 0, wh = 0;
+  if (!gpu_testing::read_png(path, got, gw, gh)) return 0;
+  if (!gpu_testing::read_png(ui_paint_testing::docs_picture("mock-start.png"), want, ww, wh)) return 0;
+  if (gw != ww || gh != wh) return std::size_t(gw) * gh;
+  std::size_t off = 0;
+  for (std::size_t i = 0; i + 3 < got.size(); i += 4)
+    for (std::size_t c = 0; c < 3; ++c)
+      if (std::abs(int(got[i + c]) - int(want[i + c])) > 12) {
+        ++off;
+        break;
+      }
+  return off;
+}
+
+// DASH_AB reaches the render core: each skip leaves its part of the cards'
+// drawing out, so the ring's picture is not the plain one (which the first
+// test above holds to docs/mock-start.png); the boot says it is a
+// measurement run.
+TEST_F(MockBoot, EachAbSkipLeavesItsPartOfTheRingOut) {
+  struct Case {
+    const char* skip;
+    std::size_t at_least;  // pixels off the plain ring
+  };
+  // The front card's name pill alone is small; the others take whole cards.
+  for (const Case c : {Case{"nopills", 300}, Case{"norects", 5000}, Case{"noground", 5000}, Case{"notext", 300}}) {
+    // Each run in a folder of its own: what a run keeps (its workspace)
+    // would restore into the next one.
+    const fs::path home = dir_ / c.skip;
+    fs::create_directories(home);
+    const ProgramRun r = tavrin_client::program_run::run_program(
+        home, {{"TAVRIN_LIVE", "0"}, {"DASH_GOLDEN", "ring"}, {"DASH_AB", c.skip}});
+    ASSERT_EQ(r.exit_code, 0) << c.skip << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string("[viewer] A/B SKIPS (DASH_AB): [\"") + c.skip + "\"]"), std::string::npos)
+        << r.err;
+    EXPECT_GE(pixels_off_the_plain_ring((home / "ring@1.00.png").string()), c.at_least)
+        << c.skip << ": the picture is the plain ring's";
+  }
+}
+
+// The viewer's periodic direct line of a ring held past 120 frames.
+std::string direct_line(const std::string& err) {
+  const std::size_t at = err.find("[viewer] direct: ");
+  if (at == std::string::npos) return {};
+  return err.substr(at, err.find('\n', at) - at);
+}
+
+// DASH_REBUILD_CAP reaches the render core: with a cap of 1 the cards'
+// content records that the boot's cuts make due in one frame wait for
+// later frames, and the direct line counts them deferred; with a cap of
+// 1000 every one is rebuilt in its frame. The line also quotes the glyph
+// atlas the render side drew from (its sides, the glyphs it asked for and
+// that landed, the cells resident), no longer zeros.
+TEST_F(MockBoot, TheRebuildCapDefersOrNotAndTheDirectLineQuotesTheRenderSide) {
+  const std::regex figures(
+      R"(\| (\d+) rebuild\(s\), (\d+) deferred \| rung\.miss (\d+) landed (\d+) \(([\d.]+) us/glyph on the )"
+      R"(worker\) \| atlas (\d+)x(\d+) mask \+ (\d+)x(\d+) color, (\d+) cells, )");
+  for (const char* cap : {"1", "1000"}) {
+    const fs::path home = dir_ / (std::string("cap-") + cap);
+    fs::create_directories(home);
+    const ProgramRun r = tavrin_client::program_run::run_program(
+        home, {{"TAVRIN_LIVE", "0"}, {"DASH_GOLDEN", "ring"}, {"DASH_GOLDEN_HOLD", "130"}, {"DASH_REBUILD_CAP", cap}});
+    ASSERT_EQ(r.exit_code, 0) << cap << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string("[viewer] rebuild cap = ") + cap + " (DASH_REBUILD_CAP)"), std::string::npos)
+        << r.err;
+    const std::string line = direct_line(r.err);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, figures)) << cap << ": " << line << "\n" << r.err;
+    const auto n = [&](int i) { return std::stoull(m[i].str()); };
+    EXPECT_GT(n(1), 0u) << line;
+    if (std::string_view(cap) == "1")
+      EXPECT_GT(n(2), 0u) << "no rebuild waited under a cap of 1: " << line;
+    else
+      EXPECT_EQ(n(2), 0u) << "rebuilds waited under a cap of 1000: " << line;
+    EXPECT_GT(n(3), 0u) << line;
+    EXPECT_GT(n(4), 0u) << line;
+    EXPECT_GE(n(6), 1024u) << line;
+    EXPECT_EQ(n(6), n(7)) << line;
+    EXPECT_GT(n(8), 0u) << line;
+    EXPECT_GT(n(10), 0u) << line;
+  }
+}
+
+// DASH_PERF's render-core copy builds the main window's GPU clock (in the
+// bracket mode DASH_GPU_BRACKET names), and the frame thread's period line
+// of an inline run reads its measurements: the GPU column is filled. The
+// browser's own window draws beside the main one, so the line comes every
+// 2 s however few frames the main window draws.
+TEST_F(MockBoot, DashPerfTimesTheGpuAndTheReportShowsIt) {
+  const ProgramRun r = run({{"DASH_GOLDEN", "browser-win"},
+                            {"DASH_PERF", "1"},
+                            {"DASH_RENDER_INLINE", "1"},
+                            {"DASH_GPU_BRACKET", " Scratch "}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("[perf] gpu clock: TIMESTAMP_QUERY on, "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bracket SCRATCH -- two 1x1 passes, the first cut (DASH_GPU_BRACKET=scratch)"),
+            std::string::npos)
+      << r.err;
+  const std::regex period(R"(\n\[perf\] \d+ frames \([^\n]*\| gpu ([^|\n]*) \|)");
+  std::size_t lines = 0, measured = 0;
+  for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), period); it != std::sregex_iterator(); ++it) {
+    ++lines;
+    const std::string gpu = (*it)[1].str();
+    EXPECT_NE(gpu, "-") << "the GPU column of a run that times the GPU";
+    if (std::regex_search(gpu, std::regex(R"(^\d+\.\d\d/\d+\.\d\d ms \(\d+\))"))) ++measured;
+  }
+  EXPECT_GT(lines, 0u) << r.err;
+  EXPECT_GT(measured, 0u) << "no period line read a GPU measurement\n" << r.err;
+}
+
+// A scripted golden run's main window steps by the fixed 1/60 s, not the
+// wall clock: its animation line says FIXED and its frames advanced the
+// animations by exactly that step each.
+TEST_F(MockBoot, AScriptedRunsMainWindowStepsByTheFixedFrame) {
+  const ProgramRun r = run({{"DASH_GOLDEN", "flat"}, {"DASH_PERF", "1"}, {"DASH_WINDOW", "400x240"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::regex animation(R"(\[perf\] animation:( FIXED \([^)]*\))? (\d+) frames, wall [\d.]+ ms, advanced ([\d.]+) ms)");
+  std::size_t lines = 0;
+  for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), animation); it != std::sregex_iterator(); ++it) {
+    ++lines;
+    const auto& m = *it;
+    EXPECT_TRUE(m[1].matched) << "the main window followed the wall clock: " << m.str();
+    const double frames = std::stod(m[2].str()), advanced = std::stod(m[3].str());
+    EXPECT_NEAR(advanced, frames * 1000.0 / 60.0, 0.01 * frames) << m.str();
+  }
+  EXPECT_GT(lines, 0u) << r.err;
 }
 
 // A level specification that cannot be read stops the start, and the one
