@@ -28,6 +28,7 @@
 #include "hub-slot/shell.hpp"
 #include "docking/secondary.hpp"
 #include "perf/perf.hpp"
+#include "ui-shell/job_kinds.hpp"
 #include "tavrin-dashboard/shell.hpp"
 #include "tavrin-client/boot_settings.hpp"
 #include "tavrin-client/agent_host.hpp"
@@ -419,14 +420,22 @@ void RootDashboards::submit_cuts() {
       dashboard::land_cut_inline(std::move(r));
       continue;
     }
-    const std::string lane = fmt::format("cut:{}", r.id);
     // The job owns the request; the result lands in the card's sink and
-    // the pool's waker brings the frame thread round to adopt it.
+    // the pool's waker brings the frame thread round to adopt it (once:
+    // a result that replaces one not yet taken finds it woken already).
+    // A cut goes to the head of the queue, in place of an older cut of its
+    // dashboard still queued there: a card waits for no build behind it,
+    // and an outdated cut never runs.
     auto job = std::make_shared<dashboard::CutRequest>(std::move(r));
-    cut_pool_->submit_lane(lane, "cut", [job](const ui_shell::Waker& wake) {
+    const std::string lane = ui_shell::jobs::cut_lane(std::to_string(job->id));
+    cut_pool_->submit_lane_front(lane, ui_shell::jobs::kCutLabel, [job](const ui_shell::Waker& wake) {
+      const auto start = perf::Clock::now();
       auto [result, sink] = dashboard::run_cut_job(std::move(*job));
-      if (sink) sink->put(std::move(result));
-      if (wake) wake();
+      if (perf::enabled())
+        perf::record_span("pipeline.cut (off-thread)",
+                          std::chrono::duration_cast<perf::Duration>(perf::Clock::now() - start));
+      const bool was_empty = sink && sink->put(std::move(result));
+      if (was_empty && wake) wake();
     });
     ++cuts_submitted_;
   }
