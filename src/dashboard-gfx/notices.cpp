@@ -1,5 +1,7 @@
 #include "dashboard-gfx/notices.hpp"
 
+#include "dashboard-scene/scene.hpp"
+
 #include <algorithm>
 
 namespace dashboard_gfx {
@@ -172,6 +174,22 @@ std::pair<std::uint32_t, std::uint32_t> recycle_replaced(RecyclePool& pool, Fram
       ++dropped;
     }
     buf.reset();
+  }
+  // The scene's bodies: the last holder of a replaced scene gives back the
+  // lists of those no one else holds (the frame thread's viewer records
+  // into them again); a body still held is counted with the refused.
+  if (auto* viewer = std::get_if<ViewerFrame>(&replaced); viewer && viewer->viewer_scene) {
+    const auto* next = successor ? std::get_if<ViewerFrame>(successor) : nullptr;
+    const dashboard_scene::Scene* next_scene = next ? next->viewer_scene.get() : nullptr;
+    if (next_scene != viewer->viewer_scene.get() && viewer->viewer_scene.use_count() == 1) {
+      dashboard_scene::RetireResult r = dashboard_scene::Scene::retire(next_scene, std::move(viewer->viewer_scene));
+      for (dashboard_scene::DrawList& list : r.recycled) {
+        if (pool.draw_lists()->give_back(std::move(list))) ++kept;
+        else ++dropped;
+      }
+      dropped += r.kept;
+    }
+    viewer->viewer_scene.reset();
   }
   return {kept, dropped};
 }

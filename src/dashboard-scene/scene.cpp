@@ -197,13 +197,41 @@ bool Scene::changes_between(double a, double b) const {
 
 // ---- Retirement -------------------------------------------------------------
 
+namespace {
+
+// The bodies in `list` (the only references the retired scene left, for
+// those no one else holds) that `next` does not hold under the same role
+// and key give up their draw lists; the list is emptied.
+RetireResult recycle_listed(const Scene* next, std::vector<SceneBody>& list);
+
+}  // namespace
+
 RetireResult Scene::retire(const Scene* next, Scene&& old) {
   // Scratch kept per thread: retirement runs on the render thread every
   // publish, and steady state must not allocate.
-  thread_local std::vector<BodyIdentity> keep;
   thread_local std::vector<SceneBody> list;
-  keep.clear();
   list.clear();
+  {
+    Scene gone(std::move(old));
+    gone.bodies(list);
+  }  // the old scene is destroyed: the list holds its references now
+  return recycle_listed(next, list);
+}
+
+RetireResult Scene::retire(const Scene* next, std::shared_ptr<const Scene> old) {
+  thread_local std::vector<SceneBody> list;
+  list.clear();
+  if (!old) return {};
+  old->bodies(list);
+  old.reset();  // with its last holder the scene goes, and the list holds its references
+  return recycle_listed(next, list);
+}
+
+namespace {
+
+RetireResult recycle_listed(const Scene* next, std::vector<SceneBody>& list) {
+  thread_local std::vector<BodyIdentity> keep;
+  keep.clear();
   if (next)
     each_body(*next, [&](std::uint8_t role, std::uint64_t key, const Body& b) {
       keep.push_back({role, key, b.identity()});
@@ -214,10 +242,6 @@ RetireResult Scene::retire(const Scene* next, Scene&& old) {
     return std::less<const void*>()(x.id, y.id);
   };
   std::sort(keep.begin(), keep.end(), less);
-  {
-    Scene gone(std::move(old));
-    gone.bodies(list);
-  }  // the old scene is destroyed: the list holds its references now
   RetireResult out;
   for (SceneBody& entry : list) {
     BodyIdentity id{entry.role, entry.key, entry.body.identity()};
@@ -233,5 +257,7 @@ RetireResult Scene::retire(const Scene* next, Scene&& old) {
   list.clear();
   return out;
 }
+
+}  // namespace
 
 }  // namespace dashboard_scene

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -303,6 +304,10 @@ struct Scene {
   // Retires `old`, recycling the draw lists of its bodies that `next` does
   // not hold under the same role and key and that nobody else references.
   static RetireResult retire(const Scene* next, Scene&& old);
+  // The same for a shared scene: its reference is released (the scene goes
+  // with its last holder), and only the bodies that no one else holds then
+  // give up their lists.
+  static RetireResult retire(const Scene* next, std::shared_ptr<const Scene> old);
 };
 
 }  // namespace dashboard_scene

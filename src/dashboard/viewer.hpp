@@ -126,10 +126,10 @@ struct ExecutorInfo {
   bool flag = false;
 };
 
-// The buffer pool the render executor lends every viewer.
-struct BufferPool {
-  dashboard_scene::DrawListPool lists;
-};
+// The pool of emptied draw lists the render executor lends every viewer:
+// the render side gives back the lists of the scenes it retires, and the
+// viewer's recordings take theirs from it before they allocate.
+using BufferPool = dashboard_scene::DrawListPool;
 
 // A reference-counted cell other parts of the application read the theme
 // number from; the render side may read it, hence atomic.

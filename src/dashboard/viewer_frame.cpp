@@ -231,7 +231,7 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
   for (std::size_t i : selection_.chosen) {
     if (i >= n) continue;
     const double ms = record_for_cut(cards[i], dashboards[i], painter, stage_w, stage_h, scale, 0,
-                                     buffer_pool ? &buffer_pool->lists : nullptr, fresh_allocations, fill_legacy);
+                                     buffer_pool.get(), fresh_allocations, fill_legacy);
     frame_record_ms += float(ms);
     ++frame_records;
     ++report_records;
@@ -296,7 +296,7 @@ void Viewer::flat_record(const RecordPainter& painter, float scale, bool dirty) 
   DashboardEntry& e = dashboards[*selected];
   if (flat_valid && flat_for == e.id && !dirty && !e.dirty) return;
   std::vector<DrawList> none;
-  DrawList& list = body_mut(flat_body, none, buffer_pool ? &buffer_pool->lists : nullptr, fresh_allocations);
+  DrawList& list = body_mut(flat_body, none, buffer_pool.get(), fresh_allocations);
   const docking::Rect r = content_rect(scale);
   const double ms =
       record_direct(*e.content, painter, r.x, r.y, r.width, r.height, scale, flat_mesh_, flat_overlay_mesh_, list);
@@ -326,7 +326,7 @@ void Viewer::record_browser_previews(const RecordPainter& painter) {
     if (!p.payload || !p.payload->content) continue;
     if (p.recorded && !p.dirty) continue;
     std::vector<DrawList> none;
-    DrawList& list = body_mut(p.body, none, buffer_pool ? &buffer_pool->lists : nullptr, fresh_allocations);
+    DrawList& list = body_mut(p.body, none, buffer_pool.get(), fresh_allocations);
     const CutStats stats = record_cut_inline(*p.payload->content, painter, kPreviewLayoutWidth, kPreviewLayoutHeight,
                                              texel, 0, p.card.mesh, list, fill_legacy);
     // The render side rasters a preview again only when its generation moves.
@@ -415,7 +415,7 @@ void Viewer::record_titles(const RecordPainter& painter, float stage_w) {
   std::vector<DrawList> none;
   for (std::size_t i = 0; i < dashboards.size(); ++i) {
     DrawList& list =
-        body_mut(cards[i].slots[1].body, none, buffer_pool ? &buffer_pool->lists : nullptr, fresh_allocations);
+        body_mut(cards[i].slots[1].body, none, buffer_pool.get(), fresh_allocations);
     text_engine::Buffer b(text_engine::Metrics{metrics.card_title_size(), h});
     b.set_text(dashboards[i].name, text_engine::Attrs{});
     b.shape(painter.fonts);
@@ -481,7 +481,7 @@ void Viewer::update_frame_into(dashboard_scene::Scene& scene, const RecordPainte
   // 7. The New dashboard card's title, with the titles.
   if (titles_ran) {
     std::vector<DrawList> none;
-    DrawList& list = body_mut(new_card_body, none, buffer_pool ? &buffer_pool->lists : nullptr, fresh_allocations);
+    DrawList& list = body_mut(new_card_body, none, buffer_pool.get(), fresh_allocations);
     text_engine::Buffer b(text_engine::Metrics{44, 54});
     b.set_text("New dashboard", text_engine::Attrs{});
     b.shape(painter.fonts);

@@ -79,7 +79,7 @@ void Viewer::record_pills(const RecordPainter& painter, bool titles_ran) {
   const bool dark = ui_paint::luminance(pill) < 0.5f;
   const float h = 2 * metrics[3] + metrics[1];
   std::vector<DrawList> none;
-  DrawListPool* pool = buffer_pool ? &buffer_pool->lists : nullptr;
+  DrawListPool* pool = buffer_pool.get();
   for (std::size_t i = 0; i < dashboards.size(); ++i) {
     label_boxes[i] = label_layout(i, camera, ui_scale);
     const ui_paint::Rect button = close_button_rect(i);

@@ -235,6 +235,9 @@ BuiltRoot build_root_content(ClientApp& c, const dashboard_gfx::ExecutorInfo& in
   vm.v = viewer_metrics(c.look->size, main);
   auto viewer = dashboard::Viewer::create(*c.fonts, {}, vm, c.kit->panels);
   viewer->set_texture_limit({info.max_texture_2d, info.ready && info.sample_count >= 2});
+  // Its recordings draw their lists from the executor's pool, where the
+  // render side gives back those of the scenes it retires.
+  if (c.draw_lists) viewer->set_buffer_pool(c.draw_lists);
   // The title-bar buttons, the theme, the viewer settings from the
   // environment with their lines.
   auto root = std::make_unique<ClientRoot>(modal_host_date(env), *c.fonts);
@@ -278,6 +281,7 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   auto* adapter = dynamic_cast<app_loop::ExecutorAdapter*>(app.init->executor.get());
   TAVRIN_ASSERT(adapter != nullptr, "the executor just built");
   c.restyle_executor = [adapter] { adapter->handle().send(dashboard_gfx::command::Poke{}); };
+  c.draw_lists = adapter->handle().shared_state()->draw_lists();
 
   // 5-6 (and 7's settings). Every refusal before anything connects.
   auto decided = decide_boot(env, app.ctl_pool.has_value());

@@ -47,6 +47,10 @@ class ContentBuilder;
 class PersistHost;
 }  // namespace document_host
 
+namespace dashboard_scene {
+class DrawListPool;  // dashboard-scene/draw_list.hpp
+}
+
 namespace data_slot {
 class DataSlot;
 }  // namespace data_slot
@@ -249,6 +253,10 @@ struct ClientApp {
   text_engine::FontSystem* fonts = nullptr;
   // Sends the render executor the restyle command (no payload).
   std::function<void()> restyle_executor;
+  // The render executor's draw-list pool, lent to every root window's
+  // viewer: the lists of the scenes the render side retires come back to
+  // it for the viewers' next recordings.
+  std::shared_ptr<dashboard_scene::DrawListPool> draw_lists;
   WindowBodies bodies;
   // The hub's two inspector asks until the frame tick takes them: the wire
   // pump's Show changes, and the event the hub shell asked to inspect.

@@ -222,7 +222,9 @@ RootDashboards::RootDashboards(std::unique_ptr<dashboard::Viewer> viewer, text_e
       look_(std::move(look)),
       cut_pool_(std::move(cut_pool)) {
   TAVRIN_ASSERT(viewer_ != nullptr, "a root window's viewer");
-  viewer_->set_buffer_pool(std::make_shared<dashboard::BufferPool>());
+  // A viewer not lent the executor's pool (built without one) keeps a
+  // pool of its own.
+  if (!viewer_->buffer_pool) viewer_->set_buffer_pool(std::make_shared<dashboard::BufferPool>());
   ctx_.fonts = &fonts_;
 }
 

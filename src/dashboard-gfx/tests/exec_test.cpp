@@ -7,6 +7,8 @@
 
 #include "base/panic.hpp"
 #include "dashboard-gfx/notices.hpp"
+#include "dashboard-scene/scene.hpp"
+#include "viewer_scene.hpp"
 
 namespace dashboard_gfx {
 namespace {
@@ -273,6 +275,45 @@ TEST_F(InlineFixture, ReplacedPacketsFeedTheRecyclePool) {
   ASSERT_TRUE(buffer);
   EXPECT_TRUE(buffer->empty());
   EXPECT_GT(buffer->capacity(), 0u);
+}
+
+// A replaced packet's viewer scene is retired when the packet held it
+// last: the draw lists of its bodies that the new scene does not hold and
+// that nobody else does go back to the draw-list pool the viewers record
+// from (and count as returned); a body still held elsewhere keeps its list
+// and counts as dropped; a body the new scene shares is left alone.
+TEST_F(InlineFixture, ReplacedScenesGiveTheirDrawListsBackToThePool) {
+  auto pool = handle.shared_state();
+  testing::CylinderOptions o;
+  o.cards = 3;
+  o.width = 64;
+  o.height = 32;
+  o.titles = false;
+  dashboard_scene::CardsScene a = testing::cylinder_scene(o);
+  dashboard_scene::CardsScene b = a;  // card 0's body shared
+  b.cards[1].layer0 = dashboard_scene::Body::make(testing::dashboard_list(7));
+  b.cards[2].layer0 = dashboard_scene::Body::make(testing::dashboard_list(8));
+  dashboard_scene::Body held = a.cards[2].layer0;  // as a card record still holds its cut
+  const dashboard_scene::Body shared = a.cards[0].layer0;
+  auto frame = [](std::uint64_t generation, dashboard_scene::CardsScene scene) {
+    ViewerFrame f = viewer_frame(generation);
+    f.viewer_scene = std::make_shared<const dashboard_scene::Scene>(dashboard_scene::Scene{std::move(scene), {}});
+    return f;
+  };
+  handle.publish(1, frame(1, std::move(a)));
+  handle.take_notices();
+  handle.publish(1, frame(2, std::move(b)));
+  auto timing = of<notice::Timing>(handle.take_notices(), 1);
+  ASSERT_EQ(timing.size(), 1u);
+  EXPECT_EQ(pool->draw_lists()->size(), 1u) << "card 1's list, which nothing else held";
+  EXPECT_EQ(timing[0].block.recycled, 2u) << "the stage's shapes and card 1's list";
+  EXPECT_EQ(timing[0].block.dropped, 1u) << "card 2's body, still held";
+  EXPECT_FALSE(held->base_vertices.empty());
+  EXPECT_FALSE(shared->base_vertices.empty());
+  auto list = pool->draw_lists()->take();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->base_vertices.empty());
+  EXPECT_GT(list->base_vertices.capacity(), 0u) << "its storage comes back with it";
 }
 
 TEST_F(InlineFixture, WindowsTheHostNoLongerHasAreIgnored) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "dashboard-gfx/notices.hpp"
 #include "dashboard-gfx/viewer_camera.hpp"
 #include "dashboard/dialog.hpp"
 #include "dashboard/viewer.hpp"
@@ -342,6 +343,38 @@ TEST(UpdateFrame, NoCardIsRecordedOrCutWhileADashboardIsOpenFlat) {
   EXPECT_FALSE(v.cards[1].preview_owed);
   v.tick(1.0f / 60, 1);
   EXPECT_EQ(records(f.frame()).records, 0u);
+}
+
+// Recordings take their draw lists from the render executor's pool, and
+// the render side gives back those of the scenes it retires: with every
+// card re-recorded and cut each frame while the render side still holds
+// the last frame, the steady state allocates no draw list.
+TEST(UpdateFrame, RecordingsReuseTheListsTheRenderSideGivesBack) {
+  dashboard_gfx::RecyclePool pool;
+  Frame f(3, [&](Viewer& v) { v.set_buffer_pool(pool.draw_lists()); });
+  Viewer& v = *f.v;
+  std::optional<dashboard_gfx::FramePacket> held;  // what the render side draws
+  auto draw = [&] {
+    v.tick(1.0f / 60, 1);
+    for (DashboardEntry& e : v.dashboards) e.dirty = true;
+    auto scene = std::make_shared<dashboard_scene::Scene>();
+    v.update_frame_into(*scene, f.painter, 42, 1600, 900, 1.0f);
+    dashboard_gfx::ViewerFrame vf;
+    vf.viewer_scene = std::move(scene);
+    dashboard_gfx::FramePacket next{std::move(vf)};
+    if (held) dashboard_gfx::recycle_replaced(pool, std::move(*held), &next);
+    held = std::move(next);
+  };
+  for (int i = 0; i < 5; ++i) draw();
+  const std::uint64_t warm = v.fresh_allocations;
+  std::uint32_t records = 0;
+  for (int i = 0; i < 20; ++i) {
+    draw();
+    records += std::get<dashboard_scene::CardsScene>(
+                   std::get<dashboard_gfx::ViewerFrame>(*held).viewer_scene->content).recording.records;
+  }
+  EXPECT_EQ(records, 60u) << "every card recorded each frame";
+  EXPECT_EQ(v.fresh_allocations, warm) << "draw lists allocated in the steady state";
 }
 
 // A card opening towards flat is recorded flat from the opening's second
