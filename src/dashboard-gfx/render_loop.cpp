@@ -16,6 +16,7 @@
 #include "base/num.hpp"
 #include "base/panic.hpp"
 #include "dashboard-gfx/accounting.hpp"
+#include "dashboard-gfx/deck_packet.hpp"
 #include "dashboard-gfx/gpuframe.hpp"
 #include "dashboard-gfx/phase.hpp"
 #include "dashboard-gfx/threaded.hpp"
@@ -97,6 +98,9 @@ class RenderLoop {
   // due list left out.
   std::vector<WakeCandidate> wake_candidates() const;
   bool timer_draw_wasted(TargetId id) const;
+  // The window's held viewer scene has no channel running now (nor a deck
+  // sliding): drawn again it would show what it showed.
+  bool held_scene_settled(TargetId id) const;
   // ---- applying
   void apply_op(WindowOp& op, Instant now);
   void apply_command(HostCommand& command);
@@ -269,25 +273,47 @@ std::vector<WakeCandidate> RenderLoop::wake_candidates() const {
   return host_.wake_candidates(loop_windows, exclude, [&](TargetId id) { return has_last(id); });
 }
 
-// Under the fixed scene clock (a scripted run) the clock moves only when the
-// frame thread steps it, as it begins the main window's next frame. A timer
-// wake while that frame is being made would pose the last frame at the new
-// instant just before the new frame replaces it; one after it, with no step
-// since, would pose the last presented frame at the instant it was
-// presented at. Either is a frame drawn for nothing, at the full cost of a
-// frame on a software rasteriser. A window with something landed, a build
-// left over or a read-back asked for is drawn as before. On the wall clock
-// every wake poses a later instant, so this never holds.
+// A timer draw of a window whose held frame was presented already is
+// drawn for nothing, at the full cost of a frame on a software rasteriser,
+// when it would show what is on the screen:
+// - under the fixed scene clock (a scripted run) the clock moves only when
+//   the frame thread steps it, as it begins the main window's next frame. A
+//   wake while that frame is being made would pose the last frame at the
+//   new instant just before the new frame replaces it; one after it, with
+//   no step since, would pose it at the instant it was presented at;
+// - on either clock, a viewer scene whose channel runs but whose sampled
+//   values (camera, cards, pills, tweens) are the same now as at the
+//   presented frame's instant (`Scene::changes_between`): a tween that
+//   holds its value, a pill that settled within its threshold. A deck that
+//   slides is not in the scene and is drawn.
+// A window with something landed, a build left over or a read-back asked
+// for is drawn as before.
 bool RenderLoop::timer_draw_wasted(TargetId id) const {
-  if (!fixed_clock_) return false;
   const auto e = entries_.find(id);
   const auto last = last_frames_.find(id);
   if (e == entries_.end() || last == last_frames_.end()) return false;
   const phase::PacingEntry& p = e->second;
   if ((p.landed_pending && p.landable) || p.work_pending || p.readback_requested) return false;
-  if (dashboard_scene::fixed_step_pending()) return true;
-  return p.presented_state == 0 && packet_generation(last->second) == p.presented_generation &&
-         dashboard_scene::process_clock_ms() == p.presented_scene_ms;
+  if (fixed_clock_ && dashboard_scene::fixed_step_pending()) return true;
+  if (p.presented_state != 0 || packet_generation(last->second) != p.presented_generation) return false;
+  const double now_ms = dashboard_scene::process_clock_ms();
+  if (fixed_clock_ && now_ms == p.presented_scene_ms) return true;
+  const auto* frame = std::get_if<ViewerFrame>(&last->second);
+  if (!frame || !frame->viewer_scene ||
+      !std::holds_alternative<dashboard_scene::CardsScene>(frame->viewer_scene->content))
+    return false;
+  if (frame->deck && frame->deck->motion && frame->deck->motion->tween.runs(now_ms)) return false;
+  return !frame->viewer_scene->changes_between(p.presented_scene_ms, now_ms);
+}
+
+bool RenderLoop::held_scene_settled(TargetId id) const {
+  const auto last = last_frames_.find(id);
+  if (last == last_frames_.end()) return false;
+  const auto* frame = std::get_if<ViewerFrame>(&last->second);
+  if (!frame || !frame->viewer_scene) return false;
+  const double now_ms = dashboard_scene::process_clock_ms();
+  if (frame->deck && frame->deck->motion && frame->deck->motion->tween.runs(now_ms)) return false;
+  return !frame->viewer_scene->active_channel(now_ms);
 }
 
 bool RenderLoop::wait_for_work(std::unique_lock<std::mutex>& lock) {
@@ -318,13 +344,22 @@ bool RenderLoop::wait_for_work(std::unique_lock<std::mutex>& lock) {
         offer(add_checked(now, frame_interval_));
     }
     if (host_.vsync) {
-      for (const auto& [id, e] : entries_) {
+      for (auto& [id, e] : entries_) {
         if (on_due(id) || !e.animating || !has_last(id)) continue;
         const RenderTarget* t = host_.find(id);
         // A timer draw that would be wasted waits for the frame thread
-        // (its publish wakes the loop) or the next interval instead.
-        if (t && t->wake.kind != WakeState::Kind::Occluded)
-          offer(timer_draw_wasted(id) ? add_checked(now, frame_interval_) : now);
+        // (its publish wakes the loop) or the next interval instead; once
+        // the held scene has settled unchanged the window stops animating
+        // (what it shows is what it would draw) until something new comes.
+        if (!t || t->wake.kind == WakeState::Kind::Occluded) continue;
+        if (!timer_draw_wasted(id)) {
+          offer(now);
+        } else if (held_scene_settled(id)) {
+          e.animating = false;
+          e.wants_frame = false;
+        } else {
+          offer(add_checked(now, frame_interval_));
+        }
       }
     }
     for (const auto& [id, due] : due_) {

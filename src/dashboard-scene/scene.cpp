@@ -167,22 +167,33 @@ bool Scene::changes_between(double a, double b) const {
   const CameraPose ca = camera_at(ch.orbit, ch.transition, a), cb = camera_at(ch.orbit, ch.transition, b);
   if (differ(ca.distance, cb.distance) || differ(ca.yaw, cb.yaw) || differ(ca.tilt, cb.tilt)) return true;
   if (differ(ch.curve.eased_at(a), ch.curve.eased_at(b))) return true;
-  const auto& poses = ch.transition.poses;
-  for (std::size_t i = 0; i < c->cards.size(); ++i) {
-    const SceneCard& card = c->cards[i];
-    if (i < poses.size() && poses[i].mode == 1) {
-      CardPose pa = blend_pose(poses[i], ch.transition.tween, a), pb = blend_pose(poses[i], ch.transition.tween, b);
+  // The ring's radius and the arrangement's blend are sampled from the
+  // transition too (the render side bends and spaces the cards by them).
+  for (const ScalarPair& pair : {ch.transition.pair_a, ch.transition.pair_b})
+    if (differ(transition_scalar(ch.transition, pair, a), transition_scalar(ch.transition, pair, b))) return true;
+  auto pose_moves = [&](const PoseBlend& blend) {
+    if (blend.mode == 1) {
+      const CardPose pa = blend_pose(blend, ch.transition.tween, a), pb = blend_pose(blend, ch.transition.tween, b);
       for (int k = 0; k < 4; ++k)
         if (differ(pa.rotation[k], pb.rotation[k])) return true;
       for (int k = 0; k < 3; ++k)
         if (differ(pa.position[k], pb.position[k])) return true;
-    } else if (i < poses.size()) {
-      // A static pose samples as `to` at every time; only NaN differs.
-      for (float v : poses[i].to.rotation)
-        if (std::isnan(v)) return true;
-      for (float v : poses[i].to.position)
-        if (std::isnan(v)) return true;
+      return false;
     }
+    if (blend.mode == 2) return false;  // absent
+    // A static pose samples as `to` at every time; only NaN differs.
+    for (float v : blend.to.rotation)
+      if (std::isnan(v)) return true;
+    for (float v : blend.to.position)
+      if (std::isnan(v)) return true;
+    return false;
+  };
+  // The New dashboard card's pose blend, sampled like a card's.
+  if (pose_moves(ch.transition.extra)) return true;
+  const auto& poses = ch.transition.poses;
+  for (std::size_t i = 0; i < c->cards.size(); ++i) {
+    const SceneCard& card = c->cards[i];
+    if (i < poses.size() && pose_moves(poses[i])) return true;
     if (differ(card.presence.eased_at(a), card.presence.eased_at(b))) return true;
     if (differ(card.pill_a.value_at(a), card.pill_a.value_at(b))) return true;
     if (differ(card.pill_b.value_at(a), card.pill_b.value_at(b))) return true;

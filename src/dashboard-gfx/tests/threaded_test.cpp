@@ -570,6 +570,46 @@ TEST(ThreadedSlots, StartUpLinesNameThePhaseAndTheMeter) {
       << log;
 }
 
+// The render thread draws a held scene again on its own only while what it
+// samples changes: a layout transition that runs over static poses with
+// the ring's radius and bend held names a channel, yet every frame would
+// show the first, so it is drawn once (and the loop then rests); a
+// spinning scene is drawn on.
+TEST(ThreadedSlots, AHeldSceneIsDrawnAgainOnlyWhileItsSampledValuesMove) {
+  NoopHost n(1, 320, 200);
+  ThreadedExecutor exec(n.boot(), n.windows, nullptr, false);
+  auto frame = [](std::uint64_t generation, bool spinning) {
+    testing::CylinderOptions o;
+    o.cards = 2;
+    o.width = 320;
+    o.height = 200;
+    dashboard_scene::CardsScene scene = testing::cylinder_scene(o);
+    const double now = dashboard_scene::process_clock_ms();
+    scene.channels.transition.tween = {now, 10000, 0, 1, dashboard_scene::kLinear};
+    if (spinning) scene.channels.orbit.steady_rate = 0.25f;
+    ViewerFrame f = viewer_frame(generation, 320, 200);
+    f.viewer_scene = std::make_shared<const dashboard_scene::Scene>(dashboard_scene::Scene{std::move(scene), {}});
+    return f;
+  };
+  auto presents = [&](std::chrono::milliseconds span) {
+    int count = 0;
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+      for (auto& [id, list] : exec.take_notices())
+        for (auto& notice : list) count += std::holds_alternative<notice::Presented>(notice) ? 1 : 0;
+      std::this_thread::sleep_for(1ms);
+    }
+    return count;
+  };
+  exec.publish(1, frame(1, false));
+  ASSERT_TRUE(frame(1, false).viewer_scene->active_channel(dashboard_scene::process_clock_ms()))
+      << "the running transition names a channel";
+  EXPECT_EQ(presents(300ms), 1) << "a scene that shows the same each frame was drawn again";
+  exec.publish(1, frame(2, true));
+  EXPECT_GE(presents(300ms), 5) << "a spinning scene stopped";
+  exec.shutdown();
+}
+
 // Under a scripted run's fixed clock the clock moves only when the frame
 // thread steps it, so a spinning scene is drawn once per step: not again at
 // the instant it was drawn at, not while the frame thread makes the step's

@@ -138,6 +138,35 @@ TEST(ChangesBetween, SampledValuesOnly) {
   EXPECT_TRUE(pose.changes_between(1100, 1200));
   EXPECT_FALSE(pose.changes_between(2000, 3000));
 
+  // A running transition moves nothing by itself: with every pose static
+  // and the ring's radius and arrangement held, its frames are alike; a
+  // radius or a bend that moves with it, or the New card's pose, is a
+  // change (the render side spaces and bends the cards by them).
+  struct Moved {
+    const char* name;
+    void (*arm)(CardsScene&);
+  };
+  const Moved moved[] = {
+      {"radius", [](CardsScene& c) { c.channels.transition.pair_a = {2, 3}; }},
+      {"bend", [](CardsScene& c) { c.channels.transition.pair_b = {0, 1}; }},
+      {"new card",
+       [](CardsScene& c) {
+         c.channels.transition.extra = {1, {}, {}};
+         c.channels.transition.extra.from.position = {5, 0, 0};
+       }},
+  };
+  Scene held = settled_scene(2);
+  cards(held).channels.transition.tween = {1000, 440, 0, 1, kSmoothstep};
+  ASSERT_TRUE(held.active_channel(1100));
+  EXPECT_FALSE(held.changes_between(1100, 1200));
+  for (const Moved& m : moved) {
+    Scene t = settled_scene(2);
+    cards(t).channels.transition.tween = {1000, 440, 0, 1, kSmoothstep};
+    m.arm(cards(t));
+    EXPECT_TRUE(t.changes_between(1100, 1200)) << m.name;
+    EXPECT_FALSE(t.changes_between(2000, 3000)) << m.name << ", after the transition";
+  }
+
   Scene nan = settled_scene(1);
   cards(nan).cards[0].pill_width = std::numeric_limits<float>::quiet_NaN();  // not sampled
   EXPECT_FALSE(nan.changes_between(1000, 2000));
