@@ -667,6 +667,13 @@ class Viewer final : public PeopleSink {
   // Adopts every landed cut result; stale ones are dropped and recycled.
   std::size_t land_cuts();
   std::uint64_t poll_cuts();
+  // No card is seen: a dashboard is open flat with no switch running, or
+  // the viewer is paused. Their recordings wait (their dirty marks stay),
+  // but for the open dashboard's flat record.
+  bool cards_hidden() const;
+  // Dashboard `i`'s change waits for its card to be seen again (nothing
+  // records it now).
+  bool change_waits(std::size_t i) const;
   // The render side's figures of this window's frames, for the periodic
   // "[viewer] direct:" line.
   void add_render_figures(const dashboard_scene::RenderFigures& figures);

@@ -202,7 +202,7 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
   // open dashboard's own changes go to its flat record, which marks its
   // card's preview owed for the way back to the ring.
   const ModeState m = mode();
-  const bool suppress = (m.mode == ViewerMode::Flat && !m.switching) || frozen;
+  const bool suppress = cards_hidden();
   // A card flying to flat is recorded flat already (`flat_record`); the
   // preview that recording leaves owed is made once the card is back on
   // the ring, not during the flight (each would undo the other's record).
@@ -264,6 +264,19 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
   land_cuts();
   records_pending = dashboard_scene::budget::has_work(candidates_, true) && selection_.chosen.size() < n &&
                     std::any_of(candidates_.begin(), candidates_.end(), [&](const auto& w) { return w.due && w.visible; });
+}
+
+bool Viewer::cards_hidden() const {
+  const ModeState m = mode();
+  return (m.mode == ViewerMode::Flat && !m.switching) || frozen;
+}
+
+bool Viewer::change_waits(std::size_t i) const {
+  if (!cards_hidden()) return false;
+  // The dashboard shown flat is recorded flat (the flat record runs only
+  // while the viewer is not paused).
+  const ModeState m = mode();
+  return !(m.mode == ViewerMode::Flat && !m.switching && !frozen && selected && *selected == i);
 }
 
 void Viewer::collect_flat_quads(docking::DashboardContent& content) {

@@ -305,7 +305,7 @@ bool capture_owes_work(ui_shell::App& app) {
     if (e.content && e.content->has_pending()) return true;
     if (i >= v.cards.size()) continue;
     const dashboard::CardRecord& c = v.cards[i];
-    if (c.pending || c.cut_in_flight != 0 || (e.dirty && !c.hidden)) return true;
+    if (c.pending || c.cut_in_flight != 0 || (e.dirty && !c.hidden && !v.change_waits(i))) return true;
   }
   return false;
 }
@@ -786,9 +786,12 @@ ui_shell::SettleProbe ClientHooks::settle_probe_parts(const ui_shell::App& app) 
   if (!dash) return p;
   const dashboard::Viewer& v = dash->viewer();
   p.dashboards = v.dashboards.size();
-  for (const dashboard::DashboardEntry& e : v.dashboards) {
+  for (std::size_t i = 0; i < v.dashboards.size(); ++i) {
+    const dashboard::DashboardEntry& e = v.dashboards[i];
     if (e.content->has_pending()) ++p.pane_probes;
-    if (e.dirty || e.animating) p.render_pending = true;
+    // A change that waits for its card to be seen again (behind a flat
+    // dashboard, or while the viewer is paused) is no work of this frame.
+    if ((e.dirty && !v.change_waits(i)) || e.animating) p.render_pending = true;
   }
   // The event inspector's window settles with the rest: a changes set not
   // yet handed over, or a payload, a changes set or a reprojection on the
