@@ -273,6 +273,7 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
         const auto took = std::chrono::steady_clock::now() - start;
         perf::record_span("flat.ops.build (off-thread)", took);
         shared.counters.rebuilt();
+        ++shared.counters.flat_builds;
         shared.counters.build_ms += std::chrono::duration<double, std::milli>(took).count();
       }
       owed = owed || sheet.viewer_slots[kSlotFlatA].owed || sheet.viewer_slots[kSlotFlatB].owed;
@@ -359,9 +360,11 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
   fig.rebuilds = pass_stats.rebuilt;
   fig.deferred = pass_stats.deferred;
   fig.lod_rasters = raster.cards;
-  fig.lod_ms = result.raster_ms;
   fig.thumbnails = raster.previews;
-  fig.flat_builds = static_cast<std::uint32_t>(std::min<std::uint64_t>(result.op_builds, 0xFFFFFFFFu));
+  // The raster phase's time, when it rastered (its look over the cards
+  // alone is no raster work).
+  if (raster.cards + raster.previews > 0) fig.lod_ms = result.raster_ms;
+  fig.flat_builds = std::exchange(shared.counters.flat_builds, 0);
   fig.flat_build_ms = static_cast<float>(result.build_ms);
   return result;
 }

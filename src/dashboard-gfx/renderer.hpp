@@ -78,6 +78,8 @@ struct RecordCounters {
   // build time.
   std::uint64_t op_builds = 0;
   double build_ms = 0;
+  // The flat dashboard's op records built (its share of `op_builds`).
+  std::uint32_t flat_builds = 0;
   void rebuilt() {
     ++records_rebuilt;
     ++op_builds;

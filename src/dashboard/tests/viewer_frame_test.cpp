@@ -332,6 +332,11 @@ TEST(UpdateFrame, NoCardIsRecordedOrCutWhileADashboardIsOpenFlat) {
   EXPECT_EQ(cuts, 0u) << "cuts asked for behind the flat dashboard";
   EXPECT_EQ(flat_records, 1u) << "the open dashboard's change reaches its flat record";
   EXPECT_TRUE(v.dashboards[0].dirty && v.dashboards[2].dirty) << "the hidden cards' changes wait";
+  EXPECT_TRUE(v.change_waits(0) && v.change_waits(2));
+  EXPECT_FALSE(v.change_waits(1)) << "the dashboard shown flat takes its changes now";
+  v.set_frozen(true);
+  EXPECT_TRUE(v.change_waits(1)) << "paused, nothing is recorded";
+  v.set_frozen(false);
 
   v.close_flat(f.ctx);
   card_records = 0;
@@ -340,6 +345,7 @@ TEST(UpdateFrame, NoCardIsRecordedOrCutWhileADashboardIsOpenFlat) {
     card_records += records(f.frame()).records;
   }
   EXPECT_EQ(card_records, 3u) << "every card, the one shown flat too, is recorded on the ring";
+  EXPECT_FALSE(v.change_waits(0));
   EXPECT_FALSE(v.cards[1].preview_owed);
   v.tick(1.0f / 60, 1);
   EXPECT_EQ(records(f.frame()).records, 0u);
