@@ -108,11 +108,6 @@ bool drain_pass(HubShell& shell, MockFixtures& f, std::vector<HubIntent> intents
   MockHub* mock = shell.mock();
   if (mock == nullptr) return false;
 
-  for (const HubIntent& intent : intents) {
-    if (const auto* create = std::get_if<in::CreateChannel>(&intent)) {
-      shell.created.push_back({std::string(text_engine::trim(create->name)), std::nullopt});
-    }
-  }
   std::erase_if(intents, [&](HubIntent& intent) {
     if (auto* who = std::get_if<in::WhoHasAccess>(&intent)) {
       shell.access_request = std::pair{who->label, who->label};
@@ -180,6 +175,11 @@ bool drain_pass(HubShell& shell, MockFixtures& f, std::vector<HubIntent> intents
             line(shell, fmt::format("[hub] mock: created channel '{}' as #{}{}", hub::log_text(v.name), id,
                                     v.section ? fmt::format(" in '{}'", hub::log_text(*v.section)) : ""));
             f.created = id;
+            // Made, and with its key at once, as the live service's reply
+            // gives the new channel's id: the mock's share key of a channel
+            // is its name (what its "Who has access…" opens on).
+            std::string made(text_engine::trim(v.name));
+            shell.created.push_back({made, made});
             changed = true;
           } else if constexpr (std::is_same_v<T, in::DeleteChannel>) {
             if (hub::mock::delete_channel(f.channels, v.channel)) {

@@ -5,6 +5,8 @@
 #include "base/log.hpp"
 #include "hub-slot/live_step.hpp"
 #include "hub/hub.hpp"
+#include "pipeline/catalogue.hpp"
+#include "tavrin-hub/model.hpp"
 
 namespace hub_slot {
 
@@ -70,6 +72,20 @@ std::optional<std::string> feed_target_by_text(ShellCell& cell, std::string_view
   const LiveArm* live = shell->live();
   if (live == nullptr || !live->hub.model) return std::nullopt;
   return live->hub.model->channel_id_for_name(text);
+}
+
+std::vector<std::string> channel_keys(ShellCell& cell, std::string_view name) {
+  auto shell = cell.hold();
+  const LiveArm* live = shell->live();
+  std::vector<std::string> out;
+  if (live == nullptr || !live->hub.model) return out;
+  // A new channel is a plain one, listed under its key's last part as the
+  // rail titles it.
+  for (const auto& v : live->hub.model->channel_views)
+    if (v.kind == pipeline::catalogue::ChannelKind::Plain && pipeline::catalogue::parse_key(v.channel_name) == name &&
+        !v.channel_id.empty())
+      out.push_back(v.channel_id);
+  return out;
 }
 
 }  // namespace hub_slot

@@ -64,8 +64,9 @@ struct Inspection {
   friend bool operator==(const Inspection&, const Inspection&) = default;
 };
 
-// A channel whose creation was accepted: its name and an optional second
-// text (the live arm's channel id).
+// A channel whose creation was accepted: its name and its share key when
+// the hub gave one (the live service's reply carries the channel id; the
+// mock arm's key is the channel's name, as its "Who has access…" uses it).
 struct CreatedChannel {
   std::string name;
   std::optional<std::string> second;
@@ -141,5 +142,12 @@ std::vector<std::string> take_announced_channels(ShellCell& shell);
 // copy of the given text.
 std::optional<std::string> feed_target(ShellCell& shell, std::size_t item_index, std::string_view text);
 std::optional<std::string> feed_target_by_text(ShellCell& shell, std::string_view text);
+
+// The keys the hub now knows for channels of that name (names are not
+// unique, so there may be several): on the live arm the live model's ids
+// of the listed channels so named, none while there is no model. The mock
+// arm's new channels come with their key (`CreatedChannel`); it answers
+// none.
+std::vector<std::string> channel_keys(ShellCell& shell, std::string_view name);
 
 }  // namespace hub_slot

@@ -70,9 +70,12 @@ class ClientSlotWorld final : public team_slot::SlotWorld {
       out.push_back({team_slot::GeneralAccessRequest::Kind::Dashboard, std::move(id), std::move(name), 0});
     return out;
   }
-  // A channel reaches the picker with its key or not at all: this build
-  // never matches a channel by its name.
-  std::vector<std::string> channels_created_since(std::string_view, std::int64_t) override { return {}; }
+  // The key the hub knows for a new channel of that name, when the create's
+  // answer came without one.
+  std::vector<std::string> channel_keys(std::string_view name) override {
+    if (!c_.hub_shell) return {};
+    return hub_slot::channel_keys(*c_.hub_shell, name);
+  }
   void set_mock_dashboard_visible(std::string_view dashboard, bool organisation) override {
     if (c_.host) c_.host->set_visibility(std::string(dashboard), organisation);
   }

@@ -55,6 +55,7 @@ void TeamSlot::pump(SlotWorld& world, std::int64_t now_ms) {
   for (auto source : {&SlotWorld::take_channel_requests, &SlotWorld::take_dashboard_requests}) {
     for (GeneralAccessRequest& r : (world.*source)()) {
       r.asked_ms = now_ms;
+      if (r.kind == GeneralAccessRequest::Kind::Channel && !r.resource_id) r.known_keys = world.channel_keys(r.name);
       requests_.push_back(std::move(r));
     }
   }
@@ -120,9 +121,13 @@ bool TeamSlot::resolve(const PendingOutcome& o, SlotWorld& world) {
   } else {
     std::optional<std::string> key = o.request.resource_id;
     if (!key) {
-      // Names are not unique: only a channel this session created after the
-      // question was asked may take the grant, and only when it is the one.
-      const auto keys = world.channels_created_since(o.request.name, o.request.asked_ms);
+      // The key the hub now knows for a channel of that name. Names are not
+      // unique: a channel the hub knew before the question was asked is not
+      // the new one, and only a single newcomer may take the grant.
+      std::vector<std::string> keys = world.channel_keys(o.request.name);
+      std::erase_if(keys, [&](const std::string& k) {
+        return std::find(o.request.known_keys.begin(), o.request.known_keys.end(), k) != o.request.known_keys.end();
+      });
       if (keys.empty()) return false;
       if (keys.size() > 1) {
         line(fmt::format("[access] {}: more than one new channel has that name -- stays private", title));

@@ -38,6 +38,10 @@ struct GeneralAccessRequest {
   std::optional<std::string> resource_id;  // a new channel's key may not be known yet
   std::string name;
   std::int64_t asked_ms = 0;  // when the slot queued it
+  // A channel queued without its key: the keys the hub already knew for
+  // channels of that name then. None of them is the new channel, so none
+  // may take its grant.
+  std::vector<std::string> known_keys;
 };
 
 // The picker's answer: 0 "Just me", 1 "A team…" (with its team), 2 "Everyone
@@ -95,9 +99,9 @@ class SlotWorld {
   // dashboard host's dashboards.
   virtual std::vector<GeneralAccessRequest> take_channel_requests() = 0;
   virtual std::vector<GeneralAccessRequest> take_dashboard_requests() = 0;
-  // The keys of channels of that name that this session created since the
-  // instant given (never another user's channel of the same name).
-  virtual std::vector<std::string> channels_created_since(std::string_view name, std::int64_t since_ms) = 0;
+  // The keys the hub now knows for channels of that name (names are not
+  // unique: there may be several, another user's among them).
+  virtual std::vector<std::string> channel_keys(std::string_view name) = 0;
   // The mock dashboard store's organisation-visible flag of a dashboard.
   virtual void set_mock_dashboard_visible(std::string_view dashboard, bool organisation) = 0;
   virtual std::uint64_t directory_version() const = 0;

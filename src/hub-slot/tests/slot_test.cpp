@@ -237,6 +237,8 @@ TEST_F(SlotTest, DrainLinesOfTheMockCore) {
   EXPECT_NE(lines[4].find(" in 'Ops'"), std::string::npos);
   ASSERT_EQ(shell->hold()->created.size(), 1u);
   EXPECT_EQ(shell->hold()->created[0].name, "Desk");
+  EXPECT_EQ(shell->hold()->created[0].second, std::optional<std::string>("Desk"))
+      << "the mock gives the new channel's share key (its name) with the channel";
 }
 
 // A channel made with the rail's dialog while a direct message is selected

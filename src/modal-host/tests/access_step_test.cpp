@@ -116,10 +116,10 @@ TEST_F(AccessStep, InMockModeACreatedDashboardsLevelReachesTheStoreAndAChannelsN
   settle(*feed);
   world.dashboards = {dashboard_ask("1001", "Rates")};
   world.channels = {channel_ask("desk")};
-  world.created = {{"desk", "ch-77"}};
   // Channels are asked first.
   pump();
   EXPECT_EQ(main.host.pending_picker_request()->name, "desk");
+  world.created = {{"desk", "ch-77"}};  // the new channel's key lands after the question
   answer(2);
   fade_out();
   pump();

@@ -70,7 +70,7 @@ struct World final : team_slot::SlotWorld {
   std::vector<ModalHost*> hosts;
   std::vector<std::size_t> repaints;
   std::vector<team_slot::GeneralAccessRequest> channels, dashboards;
-  std::vector<std::pair<std::string, std::string>> created;  // (name, key) of this session's channels
+  std::vector<std::pair<std::string, std::string>> created;  // (name, key) of the channels the hub knows
   std::vector<std::pair<std::string, bool>> visible;
   const identity_core::Directory* people = nullptr;
 
@@ -83,7 +83,7 @@ struct World final : team_slot::SlotWorld {
   std::vector<team_slot::GeneralAccessRequest> take_dashboard_requests() override {
     return std::exchange(dashboards, {});
   }
-  std::vector<std::string> channels_created_since(std::string_view name, std::int64_t) override {
+  std::vector<std::string> channel_keys(std::string_view name) override {
     std::vector<std::string> keys;
     for (const auto& [n, key] : created)
       if (n == name) keys.push_back(key);

@@ -5,6 +5,8 @@
 // the others, filed in the channels' own folder (not beside the direct
 // message that was selected), and it is what the Hub now shows: selected in
 // the channel list, titled in the header (golden docs/hub-new-channel.png).
+// Answered "Everyone in the organisation", the new channel is open to the
+// organisation at the access service at once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,7 +20,11 @@
 #include "program_run.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
+#include "access-mock/mock_access.hpp"
+#include "access-pane/access_picker.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/team_host.hpp"
+#include "team-slot/feed.hpp"
 #include "ui-paint/testing/golden.hpp"
 
 namespace tavrin_client {
@@ -124,6 +130,55 @@ TEST_F(HubChannelMenuRun, AddChannelFilesTheNewChannelAsAChannelAndShowsIt) {
               "reads '#  Desk notes'");
   if (owner_)
     program_run::expect_capture((dir_ / "ring@1.00.png").string(), ui_paint_testing::docs_picture("hub-new-channel.png"));
+}
+
+// A click on the open picker's option `index` (2: "Everyone in the
+// organisation"), once the picker shows its options.
+bool picker_laid_out(ui_shell::App& app) {
+  ClientRoot* root = client_root(app.roots[0]);
+  const access_pane::GeneralAccessPicker* picker = root ? root->modal.picker() : nullptr;
+  return picker != nullptr && root->modal.picker_visible() && picker->options().size() == 3 &&
+         picker->options()[2].rect.width > 0 && picker->frame.fade >= 1;
+}
+std::vector<ShellInputEvent> click_option(ui_shell::App& app, std::size_t index) {
+  const ui_paint::Rect r = client_root(app.roots[0])->modal.picker()->options().at(index).rect;
+  std::vector<ShellInputEvent> out{pointer(ShellInputEvent::Kind::PointerMoved, r.x + r.width / 2, r.y + r.height / 2)};
+  for (const ShellInputEvent& e : click({r.x + r.width / 2, r.y + r.height / 2})) out.push_back(e);
+  return out;
+}
+
+// What the access service holds of the new channel: its general access.
+bool say_access(ui_shell::App& app) {
+  const std::shared_ptr<TeamHost>& teams = client(app, "test").teams;
+  access_mock::MockAccess* mock = teams ? teams->feed->mock() : nullptr;
+  if (mock == nullptr) return false;
+  const access_mock::ResourceAccess* made = mock->resource(access_core::ResourceRef::channel(kName));
+  if (made == nullptr) return false;
+  std::fprintf(stderr, "[test] the access service holds '%s' open to the organisation: %s\n", kName,
+               made->level == access_core::kOrganisation ? "yes" : "no");
+  return true;
+}
+
+// "Everyone in the organisation" for a new channel in mock mode: the mock
+// hub hands over the channel's share key with the channel, so the answer
+// reaches the access service at once (it used to wait 30 s for a key that
+// never came, and the channel stayed private).
+TEST_F(HubChannelMenuRun, EveryoneInTheOrganisationOpensTheNewChannelToTheOrganisation) {
+  const auto on_direct_message = [](ui_shell::App& app) {
+    return deck_rests_on_hub(app) && pane_of(app).selected_channel() == 202u;
+  };
+  EXPECT_EXIT(run_client_within(
+                  90, dir_, "ring",
+                  {{[](ui_shell::App& app) { return served_run::click_rail(app, "Hub"); }, true},
+                   {click_more_button, true, on_direct_message},
+                   {[](ui_shell::App& app) { return click_menu_row(app, "Add Channel"); }, true, more_menu_open, 20},
+                   {[](ui_shell::App&) { return served_run::type_and_enter(kName); }, true, name_dialog_open, 20},
+                   {[](ui_shell::App& app) { return click_option(app, 2); }, true, picker_laid_out, 20},
+                   {nullptr, true, [](ui_shell::App& app) { return !modal_active(app) && say_access(app); }, 20},
+                   end_run()}),
+              ::testing::ExitedWithCode(0),
+              "\\[access\\] #Desk notes: born SetGeneralAccess \\{ resource: Channel\\(\"Desk notes\"\\), level: 1 "
+              "\\}\n(.|\n)*\\[test\\] the access service holds 'Desk notes' open to the organisation: yes");
 }
 
 }  // namespace hub_channel_menu_run

@@ -17,6 +17,7 @@ struct FakeHost final : SlotHost {
   bool open = false;
   bool feed = true;
   std::vector<std::string> picker_titles;
+  std::optional<GeneralAccessRequest> picker;  // the request the picker opened for last
   std::optional<std::pair<GeneralAccessRequest, GeneralAccessChoice>> outcome;
   std::vector<access_pane::AccessIntent> intents;
   bool shown = false;
@@ -28,8 +29,10 @@ struct FakeHost final : SlotHost {
   std::vector<GeneralAccessChange> take_general_access_changes() override { return std::exchange(changes, {}); }
   bool any_open() const override { return open; }
   bool has_feed() const override { return feed; }
-  void open_picker(std::string_view title, const GeneralAccessRequest&, const access_pane::AccessAdapter&) override {
+  void open_picker(std::string_view title, const GeneralAccessRequest& request,
+                   const access_pane::AccessAdapter&) override {
     picker_titles.emplace_back(title);
+    picker = request;
     open = true;
   }
   std::optional<std::pair<GeneralAccessRequest, GeneralAccessChoice>> take_picker_outcome() override {
@@ -53,7 +56,7 @@ struct FakeWorld final : SlotWorld {
   bool teams_window = true;
   std::vector<access_core::TeamId> shown_teams;
   std::vector<GeneralAccessRequest> channels, dashboards;
-  std::vector<std::pair<std::string, std::int64_t>> created;  // (name, at), keys "key-{index}"
+  std::vector<std::pair<std::string, std::int64_t>> created;  // (name, made at), keys "key-{index}"
   std::vector<std::pair<std::string, bool>> visible;
   std::uint64_t version = 1;
   identity_core::Directory people;
@@ -65,10 +68,11 @@ struct FakeWorld final : SlotWorld {
   void show_team(access_core::TeamId t) override { shown_teams.push_back(t); }
   std::vector<GeneralAccessRequest> take_channel_requests() override { return std::exchange(channels, {}); }
   std::vector<GeneralAccessRequest> take_dashboard_requests() override { return std::exchange(dashboards, {}); }
-  std::vector<std::string> channels_created_since(std::string_view name, std::int64_t since) override {
+  // Every channel the hub lists under that name, whenever it was made.
+  std::vector<std::string> channel_keys(std::string_view name) override {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < created.size(); ++i)
-      if (created[i].first == name && created[i].second >= since) out.push_back("key-" + std::to_string(i));
+      if (created[i].first == name) out.push_back("key-" + std::to_string(i));
     return out;
   }
   void set_mock_dashboard_visible(std::string_view d, bool org) override { visible.emplace_back(std::string(d), org); }

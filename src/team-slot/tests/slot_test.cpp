@@ -138,7 +138,8 @@ TEST(TeamSlot, ChannelKeysOnlyFromThisSessionsNewChannels) {
   world.created = {{"desk", 5}};  // another channel named "desk", before the question
   world.channels.push_back({GeneralAccessRequest::Kind::Channel, std::nullopt, "desk", 0});
   slot.pump(world, 100);  // asked at 100
-  host.outcome = {{GeneralAccessRequest::Kind::Channel, std::nullopt, "desk", 100}, {2, std::nullopt}};
+  ASSERT_TRUE(host.picker);
+  host.outcome = {*host.picker, {2, std::nullopt}};  // the request the picker was opened for
   host.open = false;
   slot.pump(world, 200);
   EXPECT_EQ(slot.outcomes().size(), 1u) << "waits for this session's channel";
@@ -157,6 +158,32 @@ TEST(TeamSlot, ChannelKeysOnlyFromThisSessionsNewChannels) {
   host.outcome = {{GeneralAccessRequest::Kind::Channel, std::nullopt, "desk", 250}, {0, std::nullopt}};
   EXPECT_EQ(stderr_of([&] { slot.pump(world, 40001); }),
             "[access] #desk: stays private (mock: no creator stamp -- the Share dialog reads the fixture)\n");
+}
+
+// A channel asked without its key takes the key the hub comes to know for
+// its name: the one that was not there when the question was asked, never
+// the other user's channel of the same name that was.
+TEST(TeamSlot, AChannelWithoutItsKeyTakesTheNewcomerOfItsName) {
+  MockRig rig;
+  auto& [feed, slot, host, world] = rig;
+  slot.pump(world, 0);
+  world.created = {{"desk", 5}};  // key-0: there before the question
+  world.channels.push_back({GeneralAccessRequest::Kind::Channel, std::nullopt, "desk", 0});
+  slot.pump(world, 100);
+  ASSERT_TRUE(host.picker);
+  EXPECT_EQ(host.picker->known_keys, std::vector<std::string>{"key-0"});
+  host.outcome = {*host.picker, {2, std::nullopt}};
+  host.open = false;
+  slot.pump(world, 200);
+  ASSERT_EQ(slot.outcomes().size(), 1u);
+  world.created.push_back({"desk", 250});  // key-1: the new channel, listed a moment later
+  const std::string text = stderr_of([&] { slot.pump(world, 300); });
+  EXPECT_NE(text.find("[access] #desk: born "), std::string::npos) << text;
+  EXPECT_TRUE(slot.outcomes().empty());
+  const auto* sent = feed->mock()->resource(access_core::ResourceRef::channel("key-1"));
+  ASSERT_NE(sent, nullptr) << "the grant went to the newcomer";
+  EXPECT_EQ(sent->level, access_core::kOrganisation);
+  EXPECT_EQ(feed->mock()->resource(access_core::ResourceRef::channel("key-0")), nullptr);
 }
 
 TEST(TeamSlot, RefreshDrainsShareIntentsAndRebuildsOnChange) {
