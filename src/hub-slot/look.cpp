@@ -87,19 +87,48 @@ std::optional<document_host::EditKey> edit_key_of(const window_loop::KeyEvent& e
   using K = document_host::EditKey::Kind;
   namespace key = window_loop::key;
   if (!event.pressed) return std::nullopt;
+  const bool shift = (event.modifiers & window_loop::kModShift) != 0;
+  // Ctrl as a command: with Alt it is AltGr on many layouts, typing text.
+  const bool command =
+      (event.modifiers & window_loop::kModCtrl) != 0 && (event.modifiers & window_loop::kModAlt) == 0;
   document_host::EditKey out;
+  const auto move = [&](std::uint8_t direction) {
+    out.kind = K::Move;
+    out.direction = direction;
+    out.shift = shift;
+    return out;
+  };
   switch (event.named) {
-    case key::kEnter: out.kind = K::Enter; return out;
+    case key::kEnter:
+      // Ctrl+Enter sends whatever Shift says; Shift+Enter breaks the line.
+      if (command) {
+        out.kind = K::CtrlEnter;
+      } else {
+        out.kind = K::Enter;
+        out.shift = shift;
+      }
+      return out;
     case key::kEscape: out.kind = K::Escape; return out;
     case key::kBackspace: out.kind = K::Backspace; return out;
     case key::kDelete: out.kind = K::Delete; return out;
-    case key::kArrowLeft: out.kind = K::Move; out.direction = 0; return out;
-    case key::kArrowRight: out.kind = K::Move; out.direction = 1; return out;
-    case key::kArrowUp: out.kind = K::Move; out.direction = 2; return out;
-    case key::kArrowDown: out.kind = K::Move; out.direction = 3; return out;
-    case key::kHome: out.kind = K::Move; out.direction = 4; return out;
-    case key::kEnd: out.kind = K::Move; out.direction = 5; return out;
+    case key::kArrowLeft: return move(0);
+    case key::kArrowRight: return move(1);
+    case key::kArrowUp: return move(2);
+    case key::kArrowDown: return move(3);
+    case key::kHome: return move(4);
+    case key::kEnd: return move(5);
     default: break;
+  }
+  if (command) {
+    // A character key as a command letter, in either case; any other
+    // Ctrl key types nothing here.
+    if (event.named != key::kNone || event.character.size() != 1) return std::nullopt;
+    switch (event.character[0]) {
+      case 'a': case 'A': out.kind = K::SelectAll; return out;
+      case 'c': case 'C': out.kind = K::Copy; return out;
+      case 'x': case 'X': out.kind = K::Cut; return out;
+      default: return std::nullopt;
+    }
   }
   if (event.text && !event.text->empty()) {
     out.kind = K::Text;
@@ -138,6 +167,11 @@ void HubTab::replay() {
   hub::HubPane& pane = slot_->pane();
   ui_core::FontSystem& fonts = slot_->fonts();
   for (const Input& in : inputs) {
+    // The pane takes each event in the layout it was given in: a paint at
+    // other bounds (a card's preview of the open dashboard) comes between
+    // the press and the frame, and a press replayed there would land off
+    // the point the user pressed.
+    if (!(pane.rect() == in.bounds)) pane.relayout(in.bounds);
     switch (in.kind) {
       case Input::Kind::Press: pane.pointer_down(in.x, in.y, fonts); break;
       case Input::Kind::DoubleClick: pane.context_click(in.x, in.y, fonts); break;
@@ -156,6 +190,7 @@ void HubTab::replay() {
       case Input::Kind::Key: slot_->key(in.key); break;
     }
   }
+  if (!(pane.rect() == bounds_)) pane.relayout(bounds_);
 }
 
 void HubTab::paint(ui_core::PaintContext& ctx, ui_paint::Rect) {
@@ -169,21 +204,21 @@ void HubTab::paint(ui_core::PaintContext& ctx, ui_paint::Rect) {
 void HubTab::paint_overlay(ui_core::PaintContext& ctx, ui_paint::Rect) { slot_->paint_overlay(ctx.painter); }
 
 bool HubTab::wheel(float x, float y, float delta, bool) {
-  queue_.push_back({Input::Kind::Wheel, x, y, delta, {}});
+  queue_.push_back({Input::Kind::Wheel, x, y, delta, {}, bounds_});
   return true;
 }
 
 bool HubTab::pointer_down(float x, float y) {
-  queue_.push_back({Input::Kind::Press, x, y, 0, {}});
+  queue_.push_back({Input::Kind::Press, x, y, 0, {}, bounds_});
   pressed_ = true;
   return true;
 }
 
-void HubTab::pointer_up(float, float) { queue_.push_back({Input::Kind::Release, 0, 0, 0, {}}); }
+void HubTab::pointer_up(float, float) { queue_.push_back({Input::Kind::Release, 0, 0, 0, {}, bounds_}); }
 
 bool HubTab::pointer_move(float x, float y) {
   if (pressed_ || !queue_.empty()) {
-    queue_.push_back({Input::Kind::Move, x, y, 0, {}});
+    queue_.push_back({Input::Kind::Move, x, y, 0, {}, bounds_});
     return true;
   }
   const bool changed = slot_->pane().pointer_move(x, y);
@@ -195,7 +230,7 @@ bool HubTab::key(const window_loop::KeyEvent& event) {
   const auto k = edit_key_of(event);
   if (!k) return false;
   if (queue_.empty()) return slot_->key(*k);
-  queue_.push_back({Input::Kind::Key, 0, 0, 0, *k});
+  queue_.push_back({Input::Kind::Key, 0, 0, 0, *k, bounds_});
   if (k->kind == document_host::EditKey::Kind::Escape) return slot_->pane().has_popup();
   return true;
 }
@@ -203,7 +238,7 @@ bool HubTab::key(const window_loop::KeyEvent& event) {
 void HubTab::set_fronted(bool fronted) { fronted_ = fronted; }
 
 bool HubTab::double_click(float x, float y) {
-  queue_.push_back({Input::Kind::DoubleClick, x, y, 0, {}});
+  queue_.push_back({Input::Kind::DoubleClick, x, y, 0, {}, bounds_});
   return true;
 }
 

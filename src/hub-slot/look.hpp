@@ -2,8 +2,8 @@
 // The hub tab: the `TabContent` behind the dashboard pane kind "hub.v1",
 // which hosts one `HubSlot` inside a dashboard. Input reaches the pane only
 // while painting: between a press and the next paint every event is queued,
-// so the pane sees presses, drags and releases in order and after the
-// latest layout. Frame thread only.
+// so the pane sees presses, drags and releases in order, each in the layout
+// (the tab's rectangle) it came in. Frame thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,7 +15,10 @@
 
 namespace hub_slot {
 
-// The hub key of a window key event (no modifiers reach a tab).
+// The hub key of a window key event with the modifiers it carries: Enter
+// with Shift breaks the line, Ctrl+Enter sends, the motions extend the
+// selection with Shift, Ctrl+A, Ctrl+C and Ctrl+X select all, copy and cut;
+// any other Ctrl key and a release are none.
 std::optional<document_host::EditKey> edit_key_of(const window_loop::KeyEvent& event);
 
 class HubTab final : public ui_core::TabContent {
@@ -60,12 +63,14 @@ class HubTab final : public ui_core::TabContent {
   bool settled() const { return settled_; }
 
  private:
-  // One queued input event; only the fields of its kind are read.
+  // One queued input event; only the fields of its kind are read. `bounds`
+  // is the tab's rectangle when it came: its point is in that layout.
   struct Input {
     enum class Kind : std::uint8_t { Press, DoubleClick, Move, Release, Wheel, Key };
     Kind kind = Kind::Press;
     float x = 0, y = 0, delta = 0;
     document_host::EditKey key;
+    ui_paint::Rect bounds{0, 0, 0, 0};
   };
 
   bool refresh_if_stale();

@@ -351,15 +351,19 @@ std::optional<document_host::EditKey> slide_key(const FieldKey& action) {
 }  // namespace
 
 bool ViewerInput::deck_edit_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) {
+  const std::uint32_t mods = (shift ? window_loop::kModShift : 0u) | (ctrl_only ? window_loop::kModCtrl : 0u);
   const auto viewer = [&] {
     if (key.named == window_loop::key::kEscape) return false;
     RootDashboards* d = dashboards();
     if (d == nullptr || !d->viewer().focused_dashboard()) return false;
-    return d->viewer().on_key(key);
+    // A tab is handed the key alone: it carries Shift and Ctrl with it, so
+    // a hub tab's Shift+Enter breaks the line and its Ctrl+A selects.
+    window_loop::KeyEvent held = key;
+    held.modifiers = mods;
+    return d->viewer().on_key(held);
   };
   DeckHost* deck = root_.deck.get();
   if (deck == nullptr || !deck->deck().settled_on_slide()) return viewer();
-  const std::uint32_t mods = (shift ? window_loop::kModShift : 0u) | (ctrl_only ? window_loop::kModCtrl : 0u);
   const std::optional<FieldKey> action = text_field::key_action(key_press(key, mods));
   const std::optional<document_host::EditKey> edit = action ? slide_key(*action) : std::nullopt;
   if (!edit) return viewer();

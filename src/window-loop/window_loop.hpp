@@ -107,6 +107,12 @@ struct KeyEvent {
   bool pressed = false;
   bool repeat = false;
   std::uint32_t scancode = 0;
+  // The modifier bits (kModShift, kModCtrl, ...) held with the key, as the
+  // application tracks them. The window loop reports them apart
+  // (ModifiersChanged) and leaves this 0; the application fills it in where
+  // a key goes on to a receiver that is handed the key alone (a dashboard's
+  // tabs).
+  std::uint32_t modifiers = 0;
 };
 
 struct WindowEvent {

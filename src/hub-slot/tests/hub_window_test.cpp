@@ -8,6 +8,9 @@
 #include "hub-slot/hub_window.hpp"
 #include "hub-slot/look.hpp"
 #include "tavrin-hub/feed_index.hpp"
+#include "ui-icons/icon_set.hpp"
+#include "ui-paint/palette.hpp"
+#include "ui-paint/theme.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace hub_slot {
@@ -154,6 +157,84 @@ TEST_F(HubWindowTest, TheHubTabQueuesInputUntilItPaints) {
   EXPECT_TRUE(tab->tick(1.0f / 60));
   EXPECT_FALSE(tab->settled());
   EXPECT_FALSE(tab->has_popup()) << "the tab's own popups answer false";
+}
+
+// A press queued at the tab's rectangle lands where it was pressed even
+// when a paint at other bounds (a card's preview of the open dashboard)
+// replays it; the pane keeps the painted bounds afterwards.
+TEST_F(HubWindowTest, AQueuedPressLandsInTheLayoutItCameIn) {
+  auto tab = make_hub_tab({look, directory, shell, make_text_settings(), &fonts}, "hub-1");
+  const ui_paint::Rect window{300, 100, 900, 700}, preview{0, 0, 450, 350};
+  tab->set_bounds(window);
+  tab->slot().prepare(1);
+  const ui_paint::Rect box = tab->slot().pane().composer_box();
+  ASSERT_GT(box.width, 0);
+  tab->pointer_down(box.x + box.width / 2, box.y + box.height / 2);
+  tab->pointer_up(box.x + box.width / 2, box.y + box.height / 2);
+  tab->set_bounds(preview);
+  const ui_icons::IconSet icons = ui_icons::IconSet::build();
+  ui_paint::Mesh mesh;
+  ui_paint::DrawLists lists;
+  ui_paint::UiPainter p(mesh, lists, icons, {0, 0, 1600, 900}, {}, 1);
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  ui_core::PaintContext pc{p, fonts, palette};
+  tab->paint(pc, preview);
+  EXPECT_EQ(tab->queued(), 0u);
+  EXPECT_TRUE(tab->slot().pane().keyboard_focused) << "the press reached the composer it was aimed at";
+  EXPECT_EQ(tab->slot().pane().rect(), preview) << "the painted bounds are kept";
+}
+
+// A tab is handed the key alone, with the modifiers it carries: Shift and
+// Ctrl decide as they do for the Hub slide and the assistant windows.
+TEST(HubTabKeys, ShiftAndCtrlReachTheHubKey) {
+  namespace wk = window_loop::key;
+  using K = document_host::EditKey::Kind;
+  const auto press = [](std::uint32_t named, const char* character, std::uint32_t modifiers) {
+    window_loop::KeyEvent e;
+    e.named = named;
+    e.character = character;
+    if (named == wk::kNone && modifiers == 0) e.text = character;
+    e.pressed = true;
+    e.modifiers = modifiers;
+    return e;
+  };
+  constexpr std::uint32_t kShift = window_loop::kModShift, kCtrl = window_loop::kModCtrl;
+  struct Case {
+    const char* name;
+    window_loop::KeyEvent event;
+    std::optional<K> kind;
+    bool shift = false;
+  };
+  const Case cases[] = {
+      {"Enter sends", press(wk::kEnter, "", 0), K::Enter, false},
+      {"Shift+Enter breaks the line", press(wk::kEnter, "", kShift), K::Enter, true},
+      {"Ctrl+Enter sends", press(wk::kEnter, "", kCtrl), K::CtrlEnter, false},
+      {"Ctrl+Shift+Enter sends too", press(wk::kEnter, "", kCtrl | kShift), K::CtrlEnter, false},
+      {"Shift+Left extends the selection", press(wk::kArrowLeft, "", kShift), K::Move, true},
+      {"Home moves", press(wk::kHome, "", 0), K::Move, false},
+      {"Ctrl+A selects all", press(wk::kNone, "a", kCtrl), K::SelectAll},
+      {"Ctrl+Shift+A too", press(wk::kNone, "A", kCtrl | kShift), K::SelectAll},
+      {"Ctrl+C copies", press(wk::kNone, "c", kCtrl), K::Copy},
+      {"Ctrl+X cuts", press(wk::kNone, "x", kCtrl), K::Cut},
+      {"another Ctrl key types nothing", press(wk::kNone, "z", kCtrl), std::nullopt},
+      {"a letter types", press(wk::kNone, "a", 0), K::Text},
+      {"Ctrl+Alt is AltGr: its text is typed", [&] {
+         window_loop::KeyEvent e = press(wk::kNone, "q", kCtrl | window_loop::kModAlt);
+         e.text = "@";
+         return e;
+       }(), K::Text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<document_host::EditKey> k = edit_key_of(c.event);
+    ASSERT_EQ(k.has_value(), c.kind.has_value());
+    if (!k) continue;
+    EXPECT_EQ(k->kind, *c.kind);
+    EXPECT_EQ(k->shift, c.shift);
+  }
+  window_loop::KeyEvent released = press(wk::kEnter, "", kShift);
+  released.pressed = false;
+  EXPECT_FALSE(edit_key_of(released)) << "a release is no key";
 }
 
 // ---- "Show changes" entries -----------------------------------------------------
