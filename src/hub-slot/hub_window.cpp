@@ -35,14 +35,22 @@ std::string changes_label(std::string_view topic, std::size_t count) {
 
 }  // namespace
 
-std::vector<hub::HostMenuItem> show_changes_entries(
-    std::string_view channel, std::span<const tavrin_hub::FeedTarget> index,
+namespace {
+
+struct TopicEntry {
+  std::size_t count = 0;
+  std::string label;
+};
+
+// The channel's topics, each with its event count and "Show changes" label:
+// the feed index's entries, then the mock publications (one replaces an
+// entry of a smaller count, or is added), then the listed topics not yet
+// present (count 0).
+std::map<std::string, TopicEntry> topic_entries(
+    std::span<const tavrin_hub::FeedTarget> index,
     const std::optional<std::vector<std::pair<std::string, std::size_t>>>& mock_publications,
     std::span<const std::string> listed_topics) {
-  struct Entry {
-    std::size_t count = 0;
-    std::string label;
-  };
+  using Entry = TopicEntry;
   std::map<std::string, Entry> topics;
   for (const tavrin_hub::FeedTarget& t : index) topics[t.topic] = {t.count, t.label};
   if (mock_publications) {
@@ -52,6 +60,48 @@ std::vector<hub::HostMenuItem> show_changes_entries(
     }
   }
   for (const std::string& topic : listed_topics) topics.try_emplace(topic, Entry{0, changes_label(topic, 0)});
+  return topics;
+}
+
+}  // namespace
+
+std::vector<std::string> channel_topics(
+    std::span<const tavrin_hub::FeedTarget> index,
+    const std::optional<std::vector<std::pair<std::string, std::size_t>>>& mock_publications,
+    std::span<const std::string> listed_topics) {
+  std::vector<std::string> out;
+  for (auto& [topic, entry] : topic_entries(index, mock_publications, listed_topics)) out.push_back(topic);
+  return out;
+}
+
+std::vector<hub::HostMenuItem> show_on_dashboard_entries(
+    std::string_view channel, std::span<const std::string> topics,
+    std::span<const std::pair<std::uint64_t, std::string>> dashboards) {
+  std::vector<hub::HostMenuItem> out;
+  out.reserve(dashboards.size() * topics.size());
+  const std::string channel_field = without_separators(channel);
+  for (const auto& [id, name] : dashboards) {
+    for (const std::string& topic : topics) {
+      std::string key = "show";
+      key += kUnitSeparator;
+      key += channel_field;
+      key += kUnitSeparator;
+      key += without_separators(topic);
+      key += kUnitSeparator;
+      key += std::to_string(id);
+      std::string label = topics.size() == 1 ? fmt::format("Show on dashboard \u00b7 {}", name)
+                                             : fmt::format("Show on dashboard \u00b7 {} \u2014 {}", name, topic);
+      out.push_back({std::move(key), std::move(label), true});
+    }
+  }
+  return out;
+}
+
+std::vector<hub::HostMenuItem> show_changes_entries(
+    std::string_view channel, std::span<const tavrin_hub::FeedTarget> index,
+    const std::optional<std::vector<std::pair<std::string, std::size_t>>>& mock_publications,
+    std::span<const std::string> listed_topics) {
+  std::map<std::string, TopicEntry> topics = topic_entries(index, mock_publications, listed_topics);
   std::vector<hub::HostMenuItem> out;
   out.reserve(topics.size());
   const std::string channel_field = without_separators(channel);
@@ -130,7 +180,7 @@ void HubWindow::pointer_down(double x, double y, document_host::Fonts& fonts) {
   slot_->dirty = true;
 }
 
-void HubWindow::offer_show_changes(double x, double y) {
+void HubWindow::offer_channel_entries(double x, double y) {
   hub::HubPane& pane = slot_->pane();
   const auto link = pane.item_link_at(float(x), float(y));
   if (!link) return;
@@ -146,15 +196,19 @@ void HubWindow::offer_show_changes(double x, double y) {
       index = tavrin_hub::feed_index::target_of(*live->hub.model, *channel);
   }
   const std::vector<std::string> listed = wire_listing_->listed_topics(*channel);
-  std::vector<hub::HostMenuItem> entries =
-      show_changes_entries(*channel, index, wire_listing_->mock_publications(*channel), listed);
+  const auto mock = wire_listing_->mock_publications(*channel);
+  // The open dashboards first, each offered the channel's feeds, then what
+  // the feeds' publications let the inspector compare.
+  std::vector<hub::HostMenuItem> entries = show_on_dashboard_entries(
+      *channel, channel_topics(index, mock, listed), wire_listing_->open_dashboards());
+  for (hub::HostMenuItem& e : show_changes_entries(*channel, index, mock, listed)) entries.push_back(std::move(e));
   hub::HostItems items;
   if (!entries.empty()) items.emplace(conversation, std::move(entries));
   pane.set_opened_target(std::move(items));
 }
 
 void HubWindow::context_click(double x, double y, document_host::Fonts& fonts) {
-  if (!slot_->pane().busy() && wire_listing_) offer_show_changes(x, y);
+  if (!slot_->pane().busy() && wire_listing_) offer_channel_entries(x, y);
   if (slot_->pane().context_click(x, y, fonts)) slot_->dirty = true;
 }
 

@@ -3,12 +3,14 @@
 // `HubSlot` under a `WindowHeader` titled "Hub", forwards input to the pane,
 // carries the pane's queued intents to the hub after every press and
 // release, and refreshes the pane when the hub shell or the people
-// directory moved. A secondary click on a rail channel adds that channel's
-// "Show changes · {topic}" entries (from the live hub's feed index, the
-// mock wire's publications and the wire listing) to the pane's context
-// menu; a chosen entry leaves through the shell as a hub row pick
-// "changes", U+001F, channel, U+001F, topic. Built once at boot; lives as
-// long as the process. Frame thread only.
+// directory moved. A secondary click on a rail channel adds to the pane's
+// context menu, for each open dashboard of the main window, "Show on
+// dashboard · {name}" (per topic the channel publishes), then that
+// channel's "Show changes · {topic}" entries (from the live hub's feed
+// index, the mock wire's publications and the wire listing); a chosen entry
+// leaves through the shell as a hub row pick: "show", channel, topic and
+// the dashboard's id, or "changes", channel, topic, joined by U+001F. Built
+// once at boot; lives as long as the process. Frame thread only.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,12 +31,15 @@ struct FeedTarget;
 
 namespace hub_slot {
 
-// What the Hub window reads of the wire slot to offer a channel's "Show
-// changes" entries. The application implements it over its wire slot;
-// frame thread only, each call takes the slot for its own length.
+// What the Hub window reads of the application to build a channel's menu:
+// the wire slot's feeds on it and the main window's dashboards. The
+// application implements it over its wire slot and its main window; frame
+// thread only, each call takes the slot for its own length.
 class WireListing {
  public:
   virtual ~WireListing() = default;
+  // The main window's open dashboards as (id, name), in its order.
+  virtual std::vector<std::pair<std::uint64_t, std::string>> open_dashboards() const = 0;
   // The mock wire's publications on the channel as (topic, publications
   // held); none while the wire slot runs its live arm.
   virtual std::optional<std::vector<std::pair<std::string, std::size_t>>> mock_publications(
@@ -53,6 +58,23 @@ class WireListing {
 // field).
 std::vector<hub::HostMenuItem> show_changes_entries(
     std::string_view channel, std::span<const tavrin_hub::FeedTarget> index,
+    const std::optional<std::vector<std::pair<std::string, std::size_t>>>& mock_publications,
+    std::span<const std::string> listed_topics);
+
+// The "Show on dashboard · {name}" entries of a channel: for each open
+// dashboard (in its order), one per topic the channel publishes (in topic
+// order), each enabled. With more than one topic the label names it
+// ("Show on dashboard · {name} — {topic}"). Each key is the hub row pick
+// "show", U+001F, the channel, U+001F, the topic, U+001F, the dashboard's id
+// in decimal (texts without U+001F, so a name cannot add a field).
+std::vector<hub::HostMenuItem> show_on_dashboard_entries(
+    std::string_view channel, std::span<const std::string> topics,
+    std::span<const std::pair<std::uint64_t, std::string>> dashboards);
+
+// The topics published on a channel, in topic order, as the "Show changes"
+// entries gather them.
+std::vector<std::string> channel_topics(
+    std::span<const tavrin_hub::FeedTarget> index,
     const std::optional<std::vector<std::pair<std::string, std::size_t>>>& mock_publications,
     std::span<const std::string> listed_topics);
 
@@ -83,7 +105,7 @@ class HubWindow final : public document_host::HostedPane {
   std::uint64_t pending_job() override { return 0; }
 
   // The wire slot's listing; without one a secondary click adds no "Show
-  // changes" entries.
+  // on dashboard" or "Show changes" entries.
   void set_wire_listing(std::shared_ptr<const WireListing> listing) { wire_listing_ = std::move(listing); }
   const std::shared_ptr<const WireListing>& wire_listing() const { return wire_listing_; }
 
@@ -96,8 +118,9 @@ class HubWindow final : public document_host::HostedPane {
 
  private:
   void layout_header(document_host::Fonts& fonts);
-  // Installs the "Show changes" entries of the rail channel under (x, y).
-  void offer_show_changes(double x, double y);
+  // Installs the "Show on dashboard" and "Show changes" entries of the rail
+  // channel under (x, y).
+  void offer_channel_entries(double x, double y);
 
   std::unique_ptr<HubSlot> slot_;
   std::shared_ptr<const WireListing> wire_listing_;

@@ -1,5 +1,7 @@
 #include "studio/row_pick.hpp"
 
+#include <charconv>
+
 namespace studio {
 
 namespace {
@@ -20,11 +22,23 @@ std::optional<HubRowPick> parse_hub_row_pick(std::string_view text) {
   }
   const std::string_view verb = pieces[0];
   const std::size_t wanted = verb == "publish" ? 1 : (verb == "show" || verb == "changes") ? 2 : 0;
-  if (wanted == 0 || count != wanted + 1) return std::nullopt;
+  // "show" may name its dashboard as a third argument.
+  const bool named_dashboard = verb == "show" && count == 4;
+  if (wanted == 0 || (count != wanted + 1 && !named_dashboard)) return std::nullopt;
   for (std::size_t i = 1; i < count; ++i)
     if (pieces[i].empty()) return std::nullopt;
   if (verb == "publish") return HubRowPick{HubRowPick::Publish{std::string(pieces[1])}};
-  if (verb == "show") return HubRowPick{HubRowPick::Show{std::string(pieces[1]), std::string(pieces[2])}};
+  if (verb == "show") {
+    HubRowPick::Show show{std::string(pieces[1]), std::string(pieces[2]), std::nullopt};
+    if (named_dashboard) {
+      const std::string_view id = pieces[3];
+      std::uint64_t value = 0;
+      const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
+      if (error != std::errc() || end != id.data() + id.size()) return std::nullopt;
+      show.dashboard = value;
+    }
+    return HubRowPick{std::move(show)};
+  }
   return HubRowPick{HubRowPick::Changes{std::string(pieces[1]), std::string(pieces[2])}};
 }
 

@@ -376,9 +376,15 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     // Define section explores the application's one asset slot, preparing
     // on the pipeline pool.
     if (!c.wire) c.wire = wire_slot::WireSlot::start_mock();
-    // A secondary click on a hub channel offers "Show changes" for the
-    // topics the wire slot publishes or lists on it.
-    hub_window->set_wire_listing(hub_wire_listing(c.wire));
+    // A secondary click on a hub channel offers "Show on dashboard" for the
+    // main window's dashboards and "Show changes", each for the topics the
+    // wire slot publishes or lists on it.
+    hub_window->set_wire_listing(hub_wire_listing(c.wire, [&app] {
+      std::vector<std::pair<std::uint64_t, std::string>> out;
+      if (RootDashboards* d = main_dashboards(app))
+        for (const dashboard::DashboardEntry& e : d->viewer().dashboards) out.emplace_back(e.id, e.name);
+      return out;
+    }));
     auto studio_body = std::make_unique<studio::Studio>(
         [theme = c.theme_index] { return ui_paint::theme_for_window(*theme); },
         [look = c.look] { return studio::LookCell{look->size, look->font, look->version, 0}; }, c.wire,

@@ -9,7 +9,12 @@ namespace {
 
 class SlotListing final : public hub_slot::WireListing {
  public:
-  explicit SlotListing(std::shared_ptr<wire_slot::WireSlot> slot) : slot_(std::move(slot)) {}
+  SlotListing(std::shared_ptr<wire_slot::WireSlot> slot, DashboardNames dashboards)
+      : slot_(std::move(slot)), dashboards_(std::move(dashboards)) {}
+
+  std::vector<std::pair<std::uint64_t, std::string>> open_dashboards() const override {
+    return dashboards_ ? dashboards_() : std::vector<std::pair<std::uint64_t, std::string>>{};
+  }
 
   std::optional<std::vector<std::pair<std::string, std::size_t>>> mock_publications(
       std::string_view channel) const override {
@@ -26,13 +31,15 @@ class SlotListing final : public hub_slot::WireListing {
 
  private:
   std::shared_ptr<wire_slot::WireSlot> slot_;
+  DashboardNames dashboards_;
 };
 
 }  // namespace
 
-std::shared_ptr<const hub_slot::WireListing> hub_wire_listing(std::shared_ptr<wire_slot::WireSlot> slot) {
+std::shared_ptr<const hub_slot::WireListing> hub_wire_listing(std::shared_ptr<wire_slot::WireSlot> slot,
+                                                              DashboardNames dashboards) {
   if (!slot) return nullptr;
-  return std::make_shared<SlotListing>(std::move(slot));
+  return std::make_shared<SlotListing>(std::move(slot), std::move(dashboards));
 }
 
 }  // namespace tavrin_client

@@ -6,24 +6,6 @@
 
 namespace tavrin_client {
 
-std::string strip_separator(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c != kKeySeparator) out.push_back(c);
-  }
-  return out;
-}
-
-std::string action_key(std::string_view verb, std::initializer_list<std::string_view> parts) {
-  std::string key(verb);
-  for (std::string_view p : parts) {
-    key.push_back(kKeySeparator);
-    key += strip_separator(p);
-  }
-  return key;
-}
-
 std::vector<ui_core::MenuItem> dashboard_picker_items(std::span<const DashboardChoice> dashboards) {
   std::vector<ui_core::MenuItem> items;
   items.reserve(dashboards.size() + 1);
@@ -43,18 +25,6 @@ std::vector<ui_core::Label> menu_row_labels(std::span<const ui_core::MenuItem> i
     labels.push_back(std::move(label));
   }
   return labels;
-}
-
-std::vector<ContextEntry> hub_context_menu(std::span<const OpenDashboard> dashboards, std::string_view feed,
-                                           std::vector<PublicationGroup> groups) {
-  std::vector<ContextEntry> out;
-  for (const OpenDashboard& d : dashboards) {
-    out.push_back({action_key("show", {d.id, d.name}), fmt::format("Show on dashboard \xC2\xB7 {}", d.name), true});
-  }
-  std::stable_sort(groups.begin(), groups.end(),
-                   [](const PublicationGroup& a, const PublicationGroup& b) { return a.key < b.key; });
-  for (const PublicationGroup& g : groups) out.push_back({action_key("changes", {feed, g.key}), g.label, g.loaded > 1});
-  return out;
 }
 
 std::vector<ControlRow> control_listing(std::span<const DashboardInfo> infos,

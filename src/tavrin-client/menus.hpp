@@ -2,12 +2,8 @@
 // Menu entries and window lists: small builders that turn the App's state
 // into the entries menus, the control host and the window code consume.
 // Each produces new owned records in the order given and changes nothing.
-//
-// Menu action keys are a verb followed by the item's identifiers, each
-// preceded by U+001F, so a key survives any text in the identifiers; the
-// receiver splits it on that character. A U+001F inside a service-provided
-// identifier is stripped before it joins a key, so it can never split one
-// identifier into two. Frame thread only.
+// (The Hub window's channel menu builds its own entries: hub-slot's
+// hub_window.hpp.) Frame thread only.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,13 +16,6 @@
 #include "ui-shell/app.hpp"
 
 namespace tavrin_client {
-
-inline constexpr char kKeySeparator = '\x1F';
-
-// The text with every U+001F removed.
-std::string strip_separator(std::string_view text);
-// verb, then each part preceded by U+001F (parts stripped of U+001F).
-std::string action_key(std::string_view verb, std::initializer_list<std::string_view> parts);
 
 struct DashboardChoice {
   std::uint64_t id = 0;
@@ -43,27 +32,6 @@ inline constexpr float kMenuRowTextSize = 13;
 inline constexpr float kMenuRowWidthInset = 20;
 std::vector<ui_core::Label> menu_row_labels(std::span<const ui_core::MenuItem> items, const ui_core::MenuMetrics& style,
                                             text_engine::FontSystem& fonts);
-
-struct ContextEntry {
-  std::string key;
-  std::string label;
-  bool enabled = true;
-  friend bool operator==(const ContextEntry&, const ContextEntry&) = default;
-};
-struct OpenDashboard {
-  std::string id;
-  std::string name;
-};
-struct PublicationGroup {
-  std::string key;
-  std::size_t loaded = 0;
-  std::string label;
-};
-// "Show on dashboard · {name}" per open dashboard, then one entry per
-// publication group in ascending key order, enabled only with more than one
-// loaded publication (showing changes compares two).
-std::vector<ContextEntry> hub_context_menu(std::span<const OpenDashboard> dashboards, std::string_view feed,
-                                           std::vector<PublicationGroup> groups);
 
 struct DashboardInfo {
   std::string doc_id;

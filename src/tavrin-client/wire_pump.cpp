@@ -140,7 +140,7 @@ void row_picks_step(WirePumpState& state, WirePorts& ports, const SayLine& say) 
         base::Overloaded{
             [](studio::HubRowPick::Publish& p) { return WireAction{WireAction::PublishNow{std::move(p.id)}}; },
             [](studio::HubRowPick::Show& s) {
-              return WireAction{WireAction::ShowOnDashboard{{std::move(s.channel), std::move(s.topic)}}};
+              return WireAction{WireAction::ShowOnDashboard{{std::move(s.channel), std::move(s.topic)}, s.dashboard}};
             },
             [](studio::HubRowPick::Changes& c) {
               return WireAction{WireAction::ShowChanges{{std::move(c.channel), std::move(c.topic)}}};
@@ -230,7 +230,13 @@ bool run_action(wire_slot::WireSlot& slot, WirePumpState& state, const AppReques
     ports.ask_changes(fmt::format("{} \u00b7 {}", c->feed.channel, c->feed.topic), std::move(*pair));
     return true;
   }
-  const auto& s = std::get<WireAction::ShowOnDashboard>(action.v);
+  auto& s = std::get<WireAction::ShowOnDashboard>(action.v);
+  // A dashboard named with the ask needs no menu: the pick step takes it as
+  // the menu's answer for that dashboard.
+  if (s.dashboard) {
+    state.chosen.push_back(FeedPick{s.dashboard, std::move(s.feed)});
+    return true;
+  }
   if (!ports.open_dashboard_menu(s.feed)) return false;
   ports.dismiss_popups();
   ports.mark_main("damage");
@@ -248,33 +254,38 @@ void actions_step(wire_slot::WireSlot& slot, WirePumpState& state, const AppRequ
     if (!ready || !run_action(slot, state, requests, ports, a, say)) state.actions.push_back(std::move(a));
 }
 
-// 14. The dashboard menu's answer.
-void pick_step(WirePorts& ports, const SayLine& say) {
-  std::optional<FeedPick> pick = ports.take_pick();
-  if (!pick) return;
+// 14. The dashboard menu's answer, and the dashboards chosen with their
+// asks (each as that menu's answer for it), oldest first.
+void land_pick(WirePorts& ports, const SayLine& say, const FeedPick& pick) {
   std::optional<std::size_t> target;
-  if (!pick->dashboard) {
+  if (!pick.dashboard) {
     target = ports.add_dashboard();
   } else {
-    target = ports.dashboard_index(*pick->dashboard);
+    target = ports.dashboard_index(*pick.dashboard);
     if (!target) {
       say(fmt::format("[wire] show on dashboard {}: the dashboard closed before the pick landed; dropped\n",
-                      *pick->dashboard));
+                      *pick.dashboard));
       return;
     }
   }
   std::optional<std::string> opened;
-  if (target) opened = ports.open_feed_tab(*target, pick->feed, !pick->dashboard.has_value());
+  if (target) opened = ports.open_feed_tab(*target, pick.feed, !pick.dashboard.has_value());
   if (!opened) {
     say(fmt::format("[wire] show on dashboard: no data view panel could be opened for {}/{}; dropped\n",
-                    safe(pick->feed.channel), safe(pick->feed.topic)));
+                    safe(pick.feed.channel), safe(pick.feed.topic)));
     return;
   }
   say(fmt::format("[wire] show on dashboard: '{}' follows {} \u00b7 {} on dashboard #{}\n", safe(*opened),
-                  safe(pick->feed.channel), safe(pick->feed.topic), *target));
+                  safe(pick.feed.channel), safe(pick.feed.topic), *target));
   ports.bring_forward(*target);
   ports.mark_main("input");
   ports.switch_to_dashboards();
+}
+
+void pick_step(WirePumpState& state, WirePorts& ports, const SayLine& say) {
+  if (!state.chosen.empty() && ports.booted())
+    for (const FeedPick& pick : std::exchange(state.chosen, {})) land_pick(ports, say, pick);
+  if (std::optional<FeedPick> pick = ports.take_pick()) land_pick(ports, say, *pick);
 }
 
 }  // namespace
@@ -356,7 +367,7 @@ void pump_wire(wire_slot::WireSlot& slot, WirePumpState& state, AppRequestState&
   app_requests_step(state, requests);
   publish_answer_step(slot, state, requests, ports, say);
   actions_step(slot, state, requests, ports, say);
-  pick_step(ports, say);
+  pick_step(state, ports, say);
   // 15. A moved listing is restamped.
   if (moved) {
     slot.refresh_listing(now_ms);

@@ -65,6 +65,10 @@ struct WireAction {
   };
   struct ShowOnDashboard {  // 1
     wire::FeedAddress feed;
+    // The dashboard chosen with the ask (the Hub window's "Show on dashboard
+    // · {name}"): the feed goes there as a dashboard menu's answer would
+    // take it; none asks with the dashboard menu.
+    std::optional<std::uint64_t> dashboard;
   };
   struct ShowChanges {  // 2
     wire::FeedAddress feed;
@@ -86,6 +90,9 @@ struct FeedPick {
 struct WirePumpState {
   std::optional<PromotionOrigin> origin;
   std::vector<WireAction> actions;  // first in, first out
+  // Feeds whose dashboard was chosen with the ask, for the dashboard pick
+  // step, first in, first out.
+  std::vector<FeedPick> chosen;
   std::optional<std::string> pending_publish;
   std::optional<std::uint64_t> host_revision;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> feeds_revisions;  // (wire listing, hub core)

@@ -284,6 +284,40 @@ TEST(ShowChangesEntries, IndexThenMockThenListingInTopicOrder) {
   }
 }
 
+// One entry per open dashboard and topic, dashboards in their order, the
+// topic named only when there are several; none without a dashboard or a
+// topic (nothing to show).
+TEST(ShowOnDashboardEntries, PerDashboardAndTopic) {
+  const std::vector<std::pair<std::uint64_t, std::string>> dashboards = {{7, "Risk"}, {12, "Rates \x1F desk"}};
+  const std::vector<std::string> one = {"positions"}, two = {"pnl", "positions"};
+  const auto show = [](std::string_view topic, std::string_view id) {
+    return std::string("show").append(kUs).append("c").append(kUs).append(topic).append(kUs).append(id);
+  };
+  EXPECT_EQ(show_on_dashboard_entries("c", one, dashboards),
+            (std::vector<hub::HostMenuItem>{{show("positions", "7"), "Show on dashboard \u00b7 Risk", true},
+                                            {show("positions", "12"), "Show on dashboard \u00b7 Rates \x1F desk", true}}));
+  const auto both = show_on_dashboard_entries("c", two, std::span(dashboards).first(1));
+  EXPECT_EQ(both, (std::vector<hub::HostMenuItem>{{show("pnl", "7"), "Show on dashboard \u00b7 Risk \u2014 pnl", true},
+                                                  {show("positions", "7"), "Show on dashboard \u00b7 Risk \u2014 positions",
+                                                   true}}));
+  EXPECT_TRUE(show_on_dashboard_entries("c", {}, dashboards).empty());
+  EXPECT_TRUE(show_on_dashboard_entries("c", one, {}).empty()) << "no open dashboard, no entry";
+  // A channel's or topic's U+001F cannot add a field to the pick.
+  const std::vector<std::string> odd = {"to\x1Fpic"};
+  EXPECT_EQ(show_on_dashboard_entries("chan\x1Fnel", odd, std::span(dashboards).first(1))[0].key,
+            std::string("show").append(kUs).append("channel").append(kUs).append("topic").append(kUs).append("7"));
+}
+
+// The topics of a channel as the entries gather them: from the index, the
+// mock publications and the listing, each once, in topic order.
+TEST(ChannelTopics, EachOnceInTopicOrder) {
+  const std::vector<tavrin_hub::FeedTarget> index = {{"risk", "Show changes \u00b7 risk", 2}};
+  const std::vector<std::string> listed = {"trades", "risk"};
+  EXPECT_EQ(channel_topics(index, std::vector<std::pair<std::string, std::size_t>>{{"fx", 1}}, listed),
+            (std::vector<std::string>{"fx", "risk", "trades"}));
+  EXPECT_TRUE(channel_topics({}, std::nullopt, {}).empty());
+}
+
 TEST(ShowChangesEntries, ANameCannotAddAFieldToThePick) {
   const std::vector<std::string> listed = {"to\x1Fpic"};
   const auto entries = show_changes_entries("chan\x1Fnel", {}, std::nullopt, listed);
@@ -295,7 +329,9 @@ TEST(ShowChangesEntries, ANameCannotAddAFieldToThePick) {
 struct FakeListing final : WireListing {
   std::optional<std::vector<std::pair<std::string, std::size_t>>> publications;
   std::vector<std::string> topics;
+  std::vector<std::pair<std::uint64_t, std::string>> dashboards;
   mutable std::vector<std::string> asked;
+  std::vector<std::pair<std::uint64_t, std::string>> open_dashboards() const override { return dashboards; }
   std::optional<std::vector<std::pair<std::string, std::size_t>>> mock_publications(
       std::string_view channel) const override {
     asked.emplace_back(channel);
@@ -340,6 +376,38 @@ TEST_F(HubWindowTest, ASecondaryClickOnAChannelOffersItsChangesAndAChoiceLeavesA
   w->pointer_up(x, y, fonts);
   EXPECT_FALSE(pane.rail_popups().context_menu_open());
   EXPECT_EQ(shell->hold()->host_rows, std::vector<std::string>{pick("EU Equity Rebalance Check", "trades")});
+}
+
+// With dashboards open, the channel's menu offers each of them first
+// ("Show on dashboard · {name}"), then the feeds' changes; a dashboard's
+// entry leaves as a "show" pick naming the channel, the topic and the
+// dashboard.
+TEST_F(HubWindowTest, AChannelsMenuOffersEachOpenDashboardThenItsChanges) {
+  auto w = window();
+  auto listing = std::make_shared<FakeListing>();
+  listing->topics = {"positions"};
+  listing->dashboards = {{1001, "Risk"}, {1002, "Rates"}};
+  w->set_wire_listing(listing);
+  hub::HubPane& pane = w->slot().pane();
+  const auto at = rail_row(pane, "EU Equity Rebalance Check");
+  ASSERT_TRUE(at);
+  w->context_click(at->first, at->second, fonts);
+  const hub::RailPopups& popups = pane.rail_popups();
+  ASSERT_TRUE(popups.context_menu_open());
+  const auto& items = popups.context_menu().items;
+  ASSERT_GE(items.size(), 3u);
+  EXPECT_EQ(items[0].label, "Show on dashboard \u00b7 Risk");
+  EXPECT_EQ(items[1].label, "Show on dashboard \u00b7 Rates");
+  EXPECT_TRUE(items[1].enabled);
+  EXPECT_EQ(items[2].label, "Show changes \u00b7 positions \u2014 two events needed");
+  const ui_paint::Rect row = popups.context_menu().item_rect(1, popups.context_metrics(), pane.rect());
+  const float x = row.x + row.width / 2, y = row.y + row.height / 2;
+  w->pointer_move(x, y, fonts);
+  w->pointer_down(x, y, fonts);
+  w->pointer_up(x, y, fonts);
+  EXPECT_EQ(shell->hold()->host_rows,
+            std::vector<std::string>{std::string("show").append(kUs).append("EU Equity Rebalance Check").append(kUs)
+                                         .append("positions").append(kUs).append("1002")});
 }
 
 TEST_F(HubWindowTest, WithoutAListingOrOverNoChannelTheMenuKeepsItsOwnEntries) {

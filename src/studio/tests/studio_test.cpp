@@ -489,6 +489,15 @@ TEST(HubRowPick, ParsesOnlyThisHostsSpelling) {
         pick->v);
     EXPECT_EQ(got, c.args);
   }
+  // "show" may name its dashboard (the Hub window's "Show on dashboard ·
+  // {name}"): a decimal id only.
+  const auto named = parse_hub_row_pick("show\x1F" "a\x1F" "b\x1F" "1001");
+  ASSERT_TRUE(named);
+  EXPECT_EQ(std::get<HubRowPick::Show>(named->v).dashboard, std::optional<std::uint64_t>(1001));
+  EXPECT_EQ(std::get<HubRowPick::Show>(parse_hub_row_pick("show\x1F" "a\x1F" "b")->v).dashboard, std::nullopt);
+  for (const char* refused : {"show\x1F" "a\x1F" "b\x1F" "10x", "show\x1F" "a\x1F" "b\x1F" "-1",
+                              "show\x1F" "a\x1F" "b\x1F" "1\x1F" "2", "changes\x1F" "a\x1F" "b\x1F" "1"})
+    EXPECT_FALSE(parse_hub_row_pick(refused)) << base::debug_quote(refused);
   // A name carrying a separator cannot add a field.
   const std::string_view args[] = {"chan\x1F" "evil", "topic"};
   const std::string text = hub_row_pick_text("show", args);
@@ -497,6 +506,11 @@ TEST(HubRowPick, ParsesOnlyThisHostsSpelling) {
   ASSERT_TRUE(pick);
   EXPECT_EQ(std::get<HubRowPick::Show>(pick->v).channel, "chanevil");
   EXPECT_EQ(strip_unit_separators("\x1F" "a\x1F"), "a");
+  EXPECT_EQ(strip_unit_separators("\x1F\x1F"), "");
+  const std::string_view parts[] = {"d1", "Q3\x1F" "plan"};
+  EXPECT_EQ(hub_row_pick_text("show", parts), "show\x1F" "d1\x1F" "Q3plan");
+  const std::string_view id[] = {"s-9"};
+  EXPECT_EQ(hub_row_pick_text("publish", id), "publish\x1Fs-9");
 }
 
 }  // namespace

@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "dashboard/viewer.hpp"
+#include "docking/dashboard_content.hpp"
 #include "document-host/deck/deck.hpp"
+#include "tabpane/tab_box.hpp"
 #include "hub-slot/hub_window.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -292,6 +295,57 @@ TEST_F(HubShowChanges, TheChannelsMenuHoldsItsLongDisabledItemsInsideItsEdge) {
               "every label ends inside the menu: yes(.|\n)*ring@1\\.00\\.png written");
   if (owner_)
     program_run::expect_capture((dir_ / "ring@1.00.png").string(), ui_paint_testing::docs_picture("hub-channel-menu.png"));
+}
+
+// "Show on dashboard · {name} — {topic}": the menu's entry for the main
+// window's first dashboard and a topic, clicked.
+Events choose_show_on_first_dashboard(ui_shell::App& app) {
+  hub::HubPane& pane = hub_window(app)->slot().pane();
+  const hub::RailPopups& popups = pane.rail_popups();
+  const auto& items = popups.context_menu().items;
+  const std::string first = main_dashboards(app)->viewer().dashboards.at(0).name;
+  const std::string want = "Show on dashboard \u00b7 " + first + " \u2014 positions";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].label != want) continue;
+    std::fprintf(stderr, "[test] chose \"%s\"\n", items[i].label.c_str());
+    const ui_paint::Rect r = popups.context_menu().item_rect(i, popups.context_metrics(), pane.rect());
+    return click(on_window(app, r.x + r.width / 2, r.y + r.height / 2));
+  }
+  ADD_FAILURE() << "the channel's menu has no \"" << want << "\"";
+  return {};
+}
+
+// The main window back on its dashboards, the first open flat with a data
+// view tab titled after the topic.
+bool first_dashboard_shows_the_feed(ui_shell::App& app) {
+  const document_host::Deck* deck = main_deck(app);
+  dashboard::Viewer& v = main_dashboards(app)->viewer();
+  if (deck == nullptr || deck->current() != 0 || deck->transition() || !v.selected || *v.selected != 0) return false;
+  docking::DashboardContent& content = *v.dashboards[0].content;
+  for (const docking::PanelId pid : content.panel_ids()) {
+    std::any any = content.content_of_mut(pid)->as_any();
+    auto** box = std::any_cast<tabpane::TabBox*>(&any);
+    if (box == nullptr) continue;
+    for (auto& item : (*box)->state.tabs.items) {
+      const auto ids = item.value.content->ids();
+      if (ids && ids->first == "dataview.v1" && item.value.caption.text == "positions") {
+        std::fprintf(stderr, "[test] %s shows a data view tab \"positions\"\n", v.dashboards[0].name.c_str());
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST_F(HubShowChanges, ShowOnDashboardFromTheChannelsMenuOpensTheFeedOnThatDashboard) {
+  std::vector<Step> steps = to_the_channels_menu();
+  steps.push_back({choose_show_on_first_dashboard, true, menu_open, 20});
+  steps.push_back({nullptr, true, first_dashboard_shows_the_feed, 30});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] chose \"Show on dashboard \u00b7 Risk \u2014 positions\"\n(.|\n)*"
+              "\\[wire\\] show on dashboard: '[^']+' follows Holdings Watch \u00b7 positions on dashboard #0\n(.|\n)*"
+              "\\[test\\] Risk shows a data view tab \"positions\"");
 }
 
 // The comparison's summary, on the inspector's "Raw" tab, names each

@@ -9,12 +9,6 @@ namespace {
 
 using namespace tavrin_client;
 
-TEST(MenuKeys, SeparatorInsideANameIsStripped) {
-  EXPECT_EQ(action_key("show", {"d1", "Q3\x1F" "plan"}), "show\x1F" "d1\x1F" "Q3plan");
-  EXPECT_EQ(action_key("publish", {"s-9"}), "publish\x1Fs-9");
-  EXPECT_EQ(strip_separator("\x1F\x1F"), "");
-}
-
 TEST(DashboardPicker, DashboardsThenNew) {
   const DashboardChoice ds[] = {{7, "Sales"}, {12, "Ops"}};
   const auto items = dashboard_picker_items(ds);
@@ -48,16 +42,6 @@ TEST(DashboardPicker, RowLabelsAreLaidOutToTheMenuStyle) {
   EXPECT_TRUE(labels[1].shown.ends_with("\xE2\x80\xA6"));
   EXPECT_LE(labels[1].shown_width, 160.0f);
   EXPECT_FALSE(labels[0].cut.has_value());
-}
-
-TEST(HubContextMenu, ShowEntriesThenGroupsInKeyOrder) {
-  const OpenDashboard ds[] = {{"d1", "Sales"}};
-  const auto menu = hub_context_menu(ds, "prices", {{"b", 1, "Bonds"}, {"a", 2, "Assets"}});
-  ASSERT_EQ(menu.size(), 3u);
-  EXPECT_EQ(menu[0], (ContextEntry{"show\x1F" "d1\x1FSales", "Show on dashboard \xC2\xB7 Sales", true}));
-  EXPECT_EQ(menu[1], (ContextEntry{"changes\x1Fprices\x1F" "a", "Assets", true}));
-  EXPECT_EQ(menu[2], (ContextEntry{"changes\x1Fprices\x1F" "b", "Bonds", false}));  // one publication: disabled
-  EXPECT_TRUE(hub_context_menu({}, "f", {}).empty());
 }
 
 TEST(ControlListing, NamesFromTheFirstDescribedWithTheKeyAndTheShorterListBounds) {

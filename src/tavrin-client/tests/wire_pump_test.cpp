@@ -612,6 +612,40 @@ TEST_F(WirePump, TheDashboardPickOpensAFeedTabInThePickedOrANewDashboard) {
   }
 }
 
+// The Hub window's "Show on dashboard · {name}": its pick names the
+// dashboard, so no menu asks for one; the feed lands there as that menu's
+// answer would, and a dashboard closed meanwhile is said.
+TEST_F(WirePump, AShowPickNamingItsDashboardOpensTheFeedThereWithoutTheMenu) {
+  settle();
+  const std::string us = "\x1f";
+  ports.picks = {"show" + us + "Holdings Watch" + us + "eu" + us + "12",
+                 "show" + us + "Holdings Watch" + us + "us" + us + "77"};
+  pump();
+  EXPECT_TRUE(ports.menus.empty()) << "no dashboard menu";
+  EXPECT_TRUE(state.actions.empty());
+  EXPECT_TRUE(state.chosen.empty());
+  ASSERT_EQ(ports.tabs.size(), 1u);
+  EXPECT_EQ(std::get<0>(ports.tabs[0]), 1u);
+  EXPECT_EQ(std::get<1>(ports.tabs[0]), (wire::FeedAddress{"Holdings Watch", "eu"}));
+  EXPECT_FALSE(std::get<2>(ports.tabs[0])) << "a panel of its own beside the dashboard's last";
+  EXPECT_EQ(ports.forward, (std::vector<std::size_t>{1}));
+  EXPECT_EQ(ports.dashboards_switches, 1);
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "[wire] show on dashboard: 'tab-new' follows Holdings Watch \u00b7 eu on dashboard #1\n",
+                      "[wire] show on dashboard 77: the dashboard closed before the pick landed; dropped\n"}));
+  // Before the boot the pick waits, in its order.
+  ports = FakePorts{};
+  said.clear();
+  ports.ready = false;
+  ports.picks = {"show" + us + "c" + us + "t" + us + "11"};
+  pump();
+  EXPECT_TRUE(ports.tabs.empty());
+  ports.ready = true;
+  pump();
+  ASSERT_EQ(ports.tabs.size(), 1u);
+  EXPECT_EQ(std::get<0>(ports.tabs[0]), 0u);
+}
+
 }  // namespace
 
 namespace {
