@@ -105,7 +105,11 @@ class ClientWirePorts final : public WirePorts {
     return out;
   }
 
-  std::uint64_t hub_core_revision() const override { return 0; }
+  // The hub core as the published feeds read it: its people directory,
+  // which names each feed's owner (the hub's hostings read the listing
+  // published from it). A directory that lands after the schedules moves
+  // it, and the feeds are built again with their owners' names.
+  std::uint64_t hub_core_revision() const override { return c_.people.directory.revision(); }
   std::optional<std::uint64_t> hub_revision() const override {
     if (!c_.hub_shell) return std::nullopt;
     return c_.hub_shell->hold()->version;

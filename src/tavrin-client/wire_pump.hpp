@@ -131,7 +131,8 @@ class WirePorts {
   // The open documents shown in a root window, each with its dashboard's
   // id and name (the name met last when a dashboard is shown twice).
   virtual std::vector<ShownDocument> shown_documents() = 0;
-  // The hub core's revision (0 without one).
+  // The hub core's revision as the published feeds read it (their owners
+  // come from its people directory); 0 without one.
   virtual std::uint64_t hub_core_revision() const = 0;
   // The people directory the feed catalogue names owners from.
   virtual const identity_core::Directory* directory() const = 0;
