@@ -142,7 +142,9 @@ void InspectorHost::close_by_user() {
 inspector_window::WindowLook inspector_look(const ClientApp& c) {
   inspector_window::WindowLook look;
   const std::uint32_t theme = c.theme_index ? *c.theme_index % 3 : 0;
-  look.theme = ui_paint::theme_for_window(theme);
+  // The derived hub look, as the assistant windows' hub hostings take it:
+  // the inspector shows the hub's items on the hub's ground.
+  look.theme = derived_hub_theme(ui_paint::theme_for_window(theme));
   look.size = static_cast<std::uint8_t>(std::min<std::uint32_t>(c.look ? c.look->size : 1, 2));
   look.font = static_cast<std::uint8_t>(std::min<std::uint32_t>(c.look ? c.look->font : 0, 2));
   // A new theme is a new look as much as a new size or font.
@@ -157,7 +159,9 @@ bool boot_inspector_window(ui_shell::App& app) {
   auto window = std::make_unique<inspector_window::InspectorWindow>(*c.fonts, [record] { return inspector_look(*record); });
   if (app.pipeline_pool) window->with_pool(*app.pipeline_pool);
   window->set_os_drag(true);
-  c.bodies.inspector = std::make_unique<InspectorHost>(std::move(window), window_theme_provider(c.theme_index), c.fonts);
+  // Its window's ground (`background`) follows the same derived hub look.
+  c.bodies.inspector = std::make_unique<InspectorHost>(
+      std::move(window), hub_theme_provider(window_theme_provider(c.theme_index)), c.fonts);
   return true;
 }
 

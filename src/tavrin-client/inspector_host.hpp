@@ -83,9 +83,9 @@ class InspectorHost final : public WindowBody,
   ui_shell::WindowGesture gesture_;
 };
 
-// The look as the inspector reads it: the theme of the main window's theme
-// index and the application's size and font, its version moving with
-// either.
+// The look as the inspector reads it: the derived hub look of the main
+// window's theme index (`derived_hub_theme`) and the application's size and
+// font, its version moving with either.
 inspector_window::WindowLook inspector_look(const ClientApp& c);
 
 // Boot: builds the body; answers whether it exists (its window is then

@@ -4,6 +4,7 @@
 
 #include "tavrin-client/inspector_host.hpp"
 #include "inspector-window/inspector_window.hpp"
+#include "ui-paint/theme.hpp"
 
 namespace {
 
@@ -59,6 +60,24 @@ TEST(InspectorHost, TheLookVersionMovesWithTheThemeSizeAndFont) {
   const inspector_window::WindowLook d = inspector_look(c);
   EXPECT_NE(d.version, b.version);
   EXPECT_EQ(d.size, 2) << "clamped to the large preset";
+}
+
+// The inspector takes the derived hub look: white under the light look, the
+// raised colour under the dark ones, where the plain window theme has its
+// window colour.
+TEST(InspectorHost, TheLookIsTheDerivedHubLook) {
+  ClientApp c;
+  c.look = std::make_shared<Look>();
+  for (const std::uint32_t index : {0u, 1u, 2u}) {
+    SCOPED_TRACE(index);
+    *c.theme_index = index;
+    const ui_paint::Theme plain = ui_paint::theme_for_window(index);
+    const ui_paint::Rgba want = index == 0 ? ui_paint::Rgba{255, 255, 255, 1.0f} : plain.raised();
+    const ui_paint::Rgba got = inspector_look(c).theme.window();
+    EXPECT_EQ(got.r, want.r);
+    EXPECT_EQ(got.g, want.g);
+    EXPECT_EQ(got.b, want.b);
+  }
 }
 
 }  // namespace
