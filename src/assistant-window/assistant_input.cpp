@@ -44,9 +44,13 @@ PointerAnswer AssistantWindow::pointer_down(float x, float y, FontSystem& fonts)
   needs_paint_ = true;
   if (press == ui_core::kPressClose) return {true, ui_core::kCursorNone};
   if (press == ui_core::kPressDrag) return {true, frame_.resize_cursor(f, x, y)};
-  // Inside the frame: the body below the header belongs to the pane, which
-  // shows nothing (and takes nothing) before a conversation exists.
-  if (y >= f.y + header_height_ && !pane_blank()) {
+  if (retry_shown_ && retry_rect_.contains(x, y)) {
+    retry_hover_ = retry_pressed_ = true;
+    return {true, ui_core::kCursorNone};
+  }
+  // Inside the frame: the body below the header belongs to the pane; before
+  // a conversation exists it has only its composer to take a press.
+  if (y >= f.y + header_height_) {
     slot_->pane().pointer_down(x, y, fonts);
     pane_pressed_ = true;
     slot_->drain_intents();
@@ -81,9 +85,12 @@ PointerAnswer AssistantWindow::pointer_move(float x, float y, FontSystem& fonts)
   const bool over_new = new_shown_ && new_rect_.contains(x, y);
   changed |= new_hover_ != over_new;
   new_hover_ = over_new;
-  if (!pane_blank()) {
+  const bool over_retry = retry_shown_ && retry_rect_.contains(x, y);
+  changed |= retry_hover_ != over_retry;
+  retry_hover_ = over_retry;
+  {
     const Rect pane = pane_rect();
-    const bool inside = pane.contains(x, y) && !over_new;
+    const bool inside = pane.contains(x, y) && !over_new && !over_retry;
     changed |= slot_->pane().pointer_move(inside ? x : kGoneHover, inside ? y : kGoneHover);
   }
   if (changed) needs_paint_ = true;
@@ -105,6 +112,10 @@ bool AssistantWindow::pointer_up(float x, float y, std::uint64_t now_ms) {
     new_pressed_ = false;
     if (new_rect_.contains(x, y)) start_session(now_ms, true, false);
   }
+  if (retry_pressed_) {
+    retry_pressed_ = false;
+    if (retry_shown_ && retry_rect_.contains(x, y)) retry(now_ms);
+  }
   if (pane_pressed_) {
     pane_pressed_ = false;
     slot_->pane().pointer_up();
@@ -119,11 +130,12 @@ void AssistantWindow::pointer_cancel() {
   frame_.end_drag();
   frame_.close_hot = frame_.close_armed = frame_.close_hover = false;
   new_hover_ = new_pressed_ = false;
+  retry_hover_ = retry_pressed_ = false;
   if (pane_pressed_) {
     pane_pressed_ = false;
     slot_->pane().pointer_up();
     slot_->drain_intents();
-  } else if (!pane_blank()) {
+  } else {
     slot_->pane().pointer_move(kGoneHover, kGoneHover);
   }
   needs_paint_ = true;
@@ -132,14 +144,15 @@ void AssistantWindow::pointer_cancel() {
 void AssistantWindow::pointer_leave() {
   frame_.close_hover = false;
   new_hover_ = false;
+  retry_hover_ = false;
   if (frame_.drag == ui_core::FrameDrag::Close) frame_.end_drag();
   frame_.close_hot = frame_.close_armed = false;
-  if (!pane_pressed_ && !pane_blank()) slot_->pane().pointer_move(kGoneHover, kGoneHover);
+  if (!pane_pressed_) slot_->pane().pointer_move(kGoneHover, kGoneHover);
   needs_paint_ = true;
 }
 
 bool AssistantWindow::wheel(float x, float y, float delta) {
-  if (!open_ || pane_blank() || !pane_rect().contains(x, y)) return false;
+  if (!open_ || !pane_rect().contains(x, y)) return false;
   hub::HubPane& pane = slot_->pane();
   pane.wheel(x, y, delta * -3 * pane.look().wheel_step());
   slot_->dirty = true;

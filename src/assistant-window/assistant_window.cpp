@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "base/debug.hpp"
+#include "base/log.hpp"
 #include "hub-slot/assistant_status.hpp"
 #include "hub-slot/live_step.hpp"
 #include "hub/counterpart.hpp"
@@ -64,6 +68,11 @@ std::pair<float, float> new_style(std::uint8_t size) {
 std::pair<float, float> status_style(std::uint8_t size) {
   static constexpr std::array<std::pair<float, float>, 3> kRows{{{12.5f, 18}, {14, 20}, {16, 23}}};
   return kRows[std::min<std::uint8_t>(size, 2)];
+}
+
+std::string held_note(std::string_view title, bool available) {
+  if (!available) return fmt::format("Not sent: {} has no conversation here. Your message stays in the box.", title);
+  return fmt::format("Not sent yet: your message waits here and goes to {} once it has started.", title);
 }
 
 hub_slot::HubHostOptions host_options(Assistant kind) {
@@ -136,6 +145,11 @@ std::optional<std::string> AssistantWindow::status_text() const {
   return status_label_->text;
 }
 
+std::optional<std::string> AssistantWindow::note_text() const {
+  if (!note_label_) return std::nullopt;
+  return note_label_->text;
+}
+
 void AssistantWindow::sync_conversation() {
   const Conversation want = conversation_of(slot_->shell(), kind_);
   hub::HubPane& pane = slot_->pane();
@@ -188,6 +202,7 @@ void AssistantWindow::layout(Rect window) {
   const float d = metrics_[3], c = metrics_[2];
   const float h = std::round(new_style(size()).second + 12);
   new_rect_ = {rects.close.x - c - new_width_, rects.frame.y + d, new_width_, h};
+  place_status();
 }
 
 bool AssistantWindow::tick(float dt) {
@@ -239,20 +254,58 @@ void AssistantWindow::prepare(FontSystem& fonts, float scale) {
     labels_look_ = look.version;
   }
   slot_->prepare(scale_);
-  const std::optional<std::string> status = hub_slot::assistant_status_line(slot_->shell(), kind_);
+  // A send held for the conversation goes out in the pane's step once the
+  // conversation has opened: carried to the hub at once.
+  const bool sent = !slot_->pane().intents().empty();
+  if (sent) slot_->drain_intents();
   const float max_width = std::max(frame_rect().width - 2 * metrics_[4], 0.0f);
-  if (!status) {
-    status_label_.reset();
-  } else if (status_label_ && status_label_->text == *status) {
-    status_label_->max_width = max_width;
-    status_label_->layout(fonts);
-  } else {
-    const auto [size_px, line] = status_style(size());
-    status_label_ = ui_core::Label::make(*status, size_px, line, fonts);
-    status_label_->max_width = max_width;
-    status_label_->layout(fonts);
+  const auto [size_px, line] = status_style(size());
+  const auto set_label = [&](std::optional<ui_core::Label>& label, const std::optional<std::string>& text) {
+    if (!text) {
+      label.reset();
+      return;
+    }
+    if (!label || label->text != *text) label = ui_core::Label::make(*text, size_px, line, fonts);
+    label->max_width = max_width;
+    label->layout(fonts);
+  };
+  set_label(status_label_, hub_slot::assistant_status_line(slot_->shell(), kind_));
+  // A failed start: its own message goes to the log once, the window offers
+  // Retry.
+  const std::optional<std::string> failure = hub_slot::assistant_failure(slot_->shell(), kind_);
+  if (failure != logged_failure_) {
+    if (failure)
+      base::log::warn("assistant_window", "[assistant] {} could not start: {}", title_, base::log_safe(*failure, 300));
+    logged_failure_ = failure;
   }
-  needs_paint_ = false;
+  retry_shown_ = failure.has_value() && status_label_.has_value();
+  if (retry_shown_ && !retry_label_) {
+    const auto [retry_size, retry_line] = new_style(size());
+    retry_label_ = ui_core::Label::make("Retry", retry_size, retry_line, fonts);
+    retry_label_->layout(fonts);
+  }
+  std::optional<std::string> note;
+  if (slot_->pane().held_send()) note = held_note(title_, hub_slot::assistant_available(slot_->shell(), kind_));
+  set_label(note_label_, note);
+  place_status();
+  needs_paint_ = sent;
+}
+
+void AssistantWindow::place_status() {
+  const Rect f = frame_rect();
+  const float d = metrics_[3];
+  float y = f.y + header_height_ + metrics_[5] + d;
+  if (status_label_) y += status_label_->line_height + d;
+  if (retry_shown_ && retry_label_) {
+    const float w = (metrics_[0] + metrics_[4]) * 2 + ui_paint::buffer_width(retry_label_->buffer);
+    const float h = std::round(retry_label_->line_height + 12);
+    retry_rect_ = {std::round(f.x + (f.width - w) / 2), y, w, h};
+    y += h + d;
+  } else {
+    retry_rect_ = {0, 0, 0, 0};
+    retry_hover_ = retry_pressed_ = false;
+  }
+  note_y_ = y;
 }
 
 // ---- Paint --------------------------------------------------------------------------------
@@ -295,36 +348,46 @@ void AssistantWindow::paint(ui_paint::UiPainter& painter, Rect clip) {
   }
   if (frame_.has_close) ui_core::caption::paint_close(painter, frame_, rects.close, {}, palette, a);
 
-  if (status_label_) {
-    const float width = std::min(status_label_->shown_width, status_label_->max_width);
-    const float x = f.x + (f.width - width) / 2;
-    const float y = f.y + header_height_ + metrics_[5] + d;
-    painter.text(status_label_->buffer, x, y, ui_paint::intersect(f, clip), argb_colour(palette.text_muted, a));
-  }
-
-  if (pane_blank()) return;
   // The pane in its rectangle, clipped to the frame and the given clip, at
-  // the window's opacity.
+  // the window's opacity; before a conversation exists it shows none, only
+  // its composer.
   const Rect saved_clip = painter.clip;
   const float saved_opacity = painter.opacity;
   const Rect frame_clip = ui_paint::intersect(painter.to_target(ui_paint::intersect(f, clip)), saved_clip);
-  if (frame_clip.width <= 0 || frame_clip.height <= 0) return;
-  painter.clip = frame_clip;
-  painter.set_opacity(saved_opacity * a);
-  hub::HubPane& pane = slot_->pane();
-  pane.paint(painter);
-  const Rect content = pane.content_rect();
-  const Rect cut = ui_paint::intersect(painter.to_target(content), frame_clip);
-  if (cut.width > 0 && cut.height > 0) {
-    painter.clip = cut;
-    pane.paint_markdown(painter, content);
+  if (frame_clip.width > 0 && frame_clip.height > 0) {
+    painter.clip = frame_clip;
+    painter.set_opacity(saved_opacity * a);
+    hub::HubPane& pane = slot_->pane();
+    pane.paint(painter);
+    const Rect content = pane.content_rect();
+    const Rect cut = ui_paint::intersect(painter.to_target(content), frame_clip);
+    if (!pane_blank() && cut.width > 0 && cut.height > 0) {
+      painter.clip = cut;
+      pane.paint_markdown(painter, content);
+    }
+    painter.clip = saved_clip;
+    painter.set_opacity(saved_opacity);
   }
-  painter.clip = saved_clip;
-  painter.set_opacity(saved_opacity);
+
+  // Where the session stands, over the pane's empty conversation.
+  const Rect text_clip = ui_paint::intersect(f, clip);
+  const auto centred = [&](const ui_core::Label& label, float y) {
+    const float width = std::min(label.shown_width, label.max_width);
+    painter.text(label.buffer, f.x + (f.width - width) / 2, y, text_clip, argb_colour(palette.text_muted, a));
+  };
+  if (status_label_) centred(*status_label_, f.y + header_height_ + metrics_[5] + d);
+  if (retry_shown_ && retry_label_) {
+    const ui_paint::ButtonState state = retry_pressed_ && retry_hover_ ? ui_paint::kButtonPressed
+                                        : retry_hover_                 ? ui_paint::kButtonHover
+                                                                       : ui_paint::kButtonNormal;
+    ui_paint::Caption::paint_with(painter, retry_rect_, ui_paint::ButtonKind::Default, state, a, 1.0f,
+                                  &retry_label_->buffer, retry_label_->line_height, palette);
+  }
+  if (note_label_) centred(*note_label_, note_y_);
 }
 
 void AssistantWindow::paint_overlay(ui_paint::UiPainter& painter, Rect clip) {
-  if (!visible() || pane_blank()) return;
+  if (!visible()) return;
   const Rect saved_clip = painter.clip;
   const float saved_opacity = painter.opacity;
   painter.clip = ui_paint::intersect(painter.to_target(clip), saved_clip);

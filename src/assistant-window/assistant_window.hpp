@@ -4,8 +4,11 @@
 // (the "sparkle" icon, the title, a "New" button and the close button) over
 // a hub hosting of its own (`hub_slot::HubSlot`) bound to one assistant
 // conversation on the shared hub shell. Until the hub has a conversation of
-// the window's kind the pane stays hidden and a one-line status tells where
-// the session stands.
+// the window's kind the pane shows none, a one-line status tells where the
+// session stands (a failed start in a user's words, with Retry), and the
+// composer keeps what is typed: Enter there sends nothing and says so, and
+// the text goes to the kind's conversation once it has started, never to a
+// channel.
 //
 // Both windows are built at boot, hidden; opening starts or resumes the
 // kind's conversation, closing only hides the window (the conversation lives
@@ -79,9 +82,14 @@ struct LookAdapter {
 // The header metrics (a, b, c gap, d pad, e side, f) of a size preset; a
 // preset above 2 reads as L.
 std::array<float, 6> header_metrics(std::uint8_t size);
-// (font size, line height) of the "New" label and of the status line.
+// (font size, line height) of the "New" label (and "Retry"), and of the
+// status line (and the note under it).
 std::pair<float, float> new_style(std::uint8_t size);
 std::pair<float, float> status_style(std::uint8_t size);
+
+// The note under the status while a message waits in the composer for the
+// window's conversation: where it goes, or that it cannot go anywhere here.
+std::string held_note(std::string_view title, bool available);
 
 // What the pane shows, or should show: code 1 no conversation yet, code 2
 // the conversation `id`.
@@ -146,6 +154,9 @@ class AssistantWindow {
   // The Agent Creator's review of `agent`: restarts unless the stored
   // review names the same agent byte for byte, and opens the window.
   void review(std::string agent, std::string context, std::uint64_t now_ms);
+  // A failed start asked again (the Retry button): the same launch, not a
+  // new conversation.
+  void retry(std::uint64_t now_ms) { start_session(now_ms, false, false); }
 
   // ---- per frame of the host window, in this order
   void layout(Rect window);
@@ -209,6 +220,11 @@ class AssistantWindow {
   const std::optional<ui_core::Label>& status_label() const { return status_label_; }
   // The status text the label shows (none without a label).
   std::optional<std::string> status_text() const;
+  // The note under it (none without one), and the Retry button under a
+  // failed start (its rectangle is empty while it is not shown).
+  std::optional<std::string> note_text() const;
+  bool retry_shown() const { return retry_shown_; }
+  Rect retry_rect() const { return retry_rect_; }
   // What the pane shows now.
   Conversation shown() const;
   hub_slot::HubSlot& slot() { return *slot_; }
@@ -217,6 +233,8 @@ class AssistantWindow {
 
  private:
   void sync_conversation();
+  // Places the Retry button and the note under the status line.
+  void place_status();
   void close_window();
   bool pane_blank() const { return shown().code == 1; }
   std::uint8_t size() const;
@@ -234,7 +252,12 @@ class AssistantWindow {
   Rect new_rect_{0, 0, 0, 0};
   bool new_shown_ = true;
   bool new_hover_ = false, new_pressed_ = false;
-  std::optional<ui_core::Label> title_label_, new_label_, status_label_;
+  bool retry_shown_ = false, retry_hover_ = false, retry_pressed_ = false;
+  Rect retry_rect_{0, 0, 0, 0};
+  float note_y_ = 0;
+  std::optional<ui_core::Label> title_label_, new_label_, status_label_, retry_label_, note_label_;
+  // The failure last written to the log, so each is written once.
+  std::optional<std::string> logged_failure_;
   std::optional<std::uint64_t> labels_look_;
   float scale_ = 1;
   bool open_ = false;

@@ -19,13 +19,29 @@ std::optional<std::string> assistant_status_line(ShellCell& cell, Assistant kind
     if (std::holds_alternative<st::NotStarted>(s->state)) return std::string("Not started");
     if (std::holds_alternative<st::Resolving>(s->state) || std::holds_alternative<st::Requesting>(s->state))
       return std::string("Starting the conversation…");
-    if (const auto* f = std::get_if<st::Failed>(&s->state)) return "Could not start: " + f->message;
+    if (const auto* f = std::get_if<st::Failed>(&s->state))
+      return "Could not start: " + tavrin_hub::failure_words(f->message);
     if (const auto* e = std::get_if<st::Ended>(&s->state)) return "Ended: " + e->message;
     return std::nullopt;
   }
   if (kind == Assistant::AgentCreator) return std::string("Not available on the mock feed — run with TAVRIN_LIVE=1");
   if (!shell->mock()->counterpart) return std::string("Not started");
   return std::nullopt;
+}
+
+std::optional<std::string> assistant_failure(ShellCell& cell, Assistant kind) {
+  auto shell = cell.hold();
+  LiveArm* live = shell->live();
+  if (live == nullptr) return std::nullopt;
+  const tavrin_hub::AssistantSession* s = live->hub.assistant_session(kind);
+  if (s == nullptr) return std::nullopt;
+  if (const auto* f = std::get_if<st::Failed>(&s->state)) return f->message;
+  return std::nullopt;
+}
+
+bool assistant_available(ShellCell& cell, Assistant kind) {
+  auto shell = cell.hold();
+  return shell->live() != nullptr || kind == Assistant::Orchestrator;
 }
 
 bool start_assistant(ShellCell& cell, Assistant kind, const tavrin_hub::AssistantProfile& profile,

@@ -16,8 +16,18 @@
 
 namespace hub_slot {
 
-// The status text, none when nothing is to be shown.
+// The status text, none when nothing is to be shown. A launch that failed
+// reads in a user's words what failed (`tavrin_hub::failure_words`).
 std::optional<std::string> assistant_status_line(ShellCell& shell, tavrin_hub::Assistant kind);
+
+// The launch of the kind's conversation failed and may be asked again
+// (`start_assistant` without restart): the window offers Retry. The
+// failure's own message, for the log, with it.
+std::optional<std::string> assistant_failure(ShellCell& shell, tavrin_hub::Assistant kind);
+
+// Whether the kind can have a conversation on the shell's arm at all (the
+// mock feed has none for the Agent Creator).
+bool assistant_available(ShellCell& shell, tavrin_hub::Assistant kind);
 
 // Starts the kind's conversation (`restart`: a new one even when one runs).
 // On the mock arm true for the orchestrator, false for the Agent Creator.

@@ -34,7 +34,11 @@ std::string attach(ShellCell& cell, ui_shell::WorkerPool pool) {
 
 void live_refresh(LiveArm& arm, hub::HubPane& pane) {
   std::optional<std::uint64_t> selected = pane.selected_channel();
-  if (std::optional<tavrin_hub::PaneRefresh> refreshed = arm.hub.pane_refresh(selected)) {
+  // Only a pane that follows its rail (conversation kind 0) takes a channel
+  // the user did not choose: an assistant's pane before its session shows
+  // none, so its composer has nowhere to send.
+  const bool follows_rail = pane.conversation_kind() == 0;
+  if (std::optional<tavrin_hub::PaneRefresh> refreshed = arm.hub.pane_refresh(selected, follows_rail)) {
     // A pane with no selection takes the rail's first row first, so the
     // view adopted is that channel's.
     if (refreshed->select_first) {

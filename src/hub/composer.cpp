@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "hub/pane.hpp"
 #include "text-engine/unicode.hpp"
@@ -102,7 +103,15 @@ Rect HubPane::send_button_rect(Rect f) const {
 }
 
 void HubPane::submit(ui_core::FontSystem& fonts) {
-  if (!draft_owner_ && !shown_) return;
+  if (!draft_owner_ && !shown_) {
+    // Nowhere to send: the text stays, held for the conversation the host
+    // opens next; never for a channel picked meanwhile.
+    if (!composer_.text().empty() && !held_send_) {
+      held_send_ = true;
+      ++edit_revision_;
+    }
+    return;
+  }
   const std::uint64_t target = draft_owner_ ? *draft_owner_ : *shown_;
   const bool pending = question_.key.has_value();
   const bool empty = composer_.text().empty();
@@ -144,10 +153,15 @@ void HubPane::answer(std::optional<std::string> choice, std::optional<std::strin
 
 bool HubPane::run_drafts(ui_core::FontSystem& fonts) {
   if (conversation_switched_) {
-    // The text the composer held is dropped, not saved, as the host chose.
+    // The text the composer held is dropped, not saved, as the host chose;
+    // unless the pane showed no conversation before: then it was typed for
+    // the one now opened, and a send held for it goes there now.
     conversation_switched_ = false;
+    const std::string kept = std::exchange(keep_unowned_, false) ? composer_.text() : std::string();
     composer_.clear(fonts);
     if (stored_draft_) composer_.insert_text(*stored_draft_);
+    if (!kept.empty()) composer_.insert_text(kept);
+    if (std::exchange(held_send_, false) && !kept.empty() && (draft_owner_ || shown_)) submit(fonts);
     refresh_mentions();
     return true;
   }
@@ -157,6 +171,9 @@ bool HubPane::run_drafts(ui_core::FontSystem& fonts) {
   } else if (!shown_) {
     return false;
   }
+  // A conversation the pane took by itself (the rail's first row) is not
+  // the one a held send waited for: the text stays, unsent.
+  held_send_ = false;
   // Text typed while no conversation held the composer (a view that showed
   // none for a moment, as while an assistant's session is being made) is
   // the user's all the same: it follows the stored draft of the

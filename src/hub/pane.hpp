@@ -177,6 +177,11 @@ class HubPane {
   void refresh_mentions();
   Rect composer_box() const;
   std::string composer_text() const { return composer_.text(); }
+  // A send asked for while the pane showed no conversation (an assistant
+  // before its session): the text stays in the composer, and when the host
+  // next opens a conversation from none (`select_conversation`) it is sent
+  // there, to that conversation only. False once the composer is emptied.
+  bool held_send() const { return held_send_ && !composer_.text().empty(); }
   float composer_height() const { return composer_current_; }
 
   // --- view, frame, look, paint (pane_paint.cpp) ---
@@ -330,6 +335,10 @@ class HubPane {
   std::optional<std::uint64_t> draft_owner_;
   std::optional<std::string> stored_draft_;
   bool conversation_switched_ = false;
+  // The switch came from no conversation: the composer's text is the
+  // user's for the conversation now opened, and stays (`run_drafts`).
+  bool keep_unowned_ = false;
+  bool held_send_ = false;
   // Children.
   Rail rail_;
   RailPopups popups_;

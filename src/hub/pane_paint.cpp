@@ -85,6 +85,7 @@ void HubPane::adopt_view(const HubView& view) {
 void HubPane::select_conversation(std::uint64_t kind, std::uint64_t id) {
   if (kind == 0) return;
   if (kind == conversation_kind_ && (kind != 2 || id == conversation_id_)) return;
+  keep_unowned_ = kind == 2 && !draft_owner_ && !shown_;
   if (conversation_kind_ == 2) transcripts_.erase(conversation_id_);
   conversation_kind_ = kind;
   conversation_id_ = id;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/debug.hpp"
 #include "tavrin/commands.hpp"
 #include "tavrin/replies.hpp"
 #include "tavrin/user_choice.hpp"
@@ -45,6 +46,21 @@ const AssistantProfile& agent_creator() {
 namespace live {
 AssistantLaunch text_message(std::string text) { return launch::Context{std::move(text)}; }
 }  // namespace live
+
+std::string failure_words(std::string_view message) {
+  namespace f = assistant_state::failure;
+  if (message.starts_with(f::kListing)) return "the service did not send this assistant's settings.";
+  if (message.starts_with(f::kInstructions)) return "the service did not send the Agent Creator's instructions.";
+  if (message.find(f::kUnresolved) != std::string_view::npos) return "this assistant is not set up on the service.";
+  if (message == f::kTimedOut) return "the service did not answer in time.";
+  if (message == f::kNotSent) return "the connection to the service is down.";
+  if (message == f::kUndecodable || message == f::kNoChannels) return "the service's answer could not be read.";
+  if (message == f::kRejected || message.empty()) return "the service refused to start it.";
+  // The service's own words: quoted, on one line, capped.
+  constexpr std::size_t kCap = 120;
+  std::string said = base::log_safe(message, kCap);
+  return fmt::format("the service refused to start it (\u201c{}\u201d).", said);
+}
 
 namespace {
 
@@ -133,9 +149,9 @@ void AssistantSession::creator_unavailable(std::string_view reason) {
     note("specialist-prompt failure ignored: this launch carries its own context");
   } else {
     state = Failed{fmt::format(
-        "Could not load the Agent Creator's instructions from the server. The assistant has not started — check "
-        "the server is reachable and the agentic-context skills are seeded, then try again. ({})",
-        reason)};
+        "{} The assistant has not started — check the server is reachable and the agentic-context skills are "
+        "seeded, then try again. ({})",
+        failure::kInstructions, reason)};
   }
 }
 
@@ -154,7 +170,7 @@ void AssistantSession::start_interactive(const std::vector<tavrin::asset::AssetR
       tavrin::scheduled::resolve_session_configuration(launch_of(profile), listing, user, context->text, now);
   tavrin::NewSessionSpec spec;
   if (auto* failed = std::get_if<tavrin::SessionFailed>(&res)) {
-    state = Failed{fmt::format("{}; available: {}", failed->reason, name_list(failed->available))};
+    state = Failed{fmt::format("{}{}{}", failed->reason, failure::kUnresolved, name_list(failed->available))};
     return;
   }
   if (auto* warned = std::get_if<tavrin::SessionReadyWithWarning>(&res)) {
@@ -171,25 +187,25 @@ void AssistantSession::session_reply(const kernel::CommandOutcome& outcome) {
   auto* r = std::get_if<Requesting>(&state);
   if (r == nullptr || !r->sent || r->sequence != outcome.ticket) return;
   if (std::holds_alternative<kernel::TimedOut>(outcome.reply)) {
-    state = Failed{"the server did not answer the session request in time"};
+    state = Failed{std::string(failure::kTimedOut)};
     return;
   }
   if (std::holds_alternative<kernel::Unavailable>(outcome.reply)) {
-    state = Failed{"not connected -- the session request was not sent"};
+    state = Failed{std::string(failure::kNotSent)};
     return;
   }
   const auto& ok = std::get<kernel::ReplyOk>(outcome.reply);
   auto reply = tavrin::commands::decode_new_session_reply(ok.type_id, ok.body());
   if (!reply) {
-    state = Failed{"undecodable session reply"};
+    state = Failed{std::string(failure::kUndecodable)};
     return;
   }
   if (!reply->accepted) {
-    state = Failed{reply->text.empty() ? std::string("the server rejected the session") : reply->text};
+    state = Failed{reply->text.empty() ? std::string(failure::kRejected) : reply->text};
     return;
   }
   if (!reply->input_channel_id || !reply->output_channel_id) {
-    state = Failed{"session accepted without its channel pair"};
+    state = Failed{std::string(failure::kNoChannels)};
     return;
   }
   commands.emplace_back(assistant_command::Subscribe{*reply->input_channel_id});

@@ -31,6 +31,12 @@ enum class Assistant : std::uint8_t { Orchestrator = 0, AgentCreator = 1 };
 // "Orchestrator" or "AgentCreator", as log lines name the kind.
 std::string_view assistant_name(Assistant kind);
 
+// What a failed launch's message (`assistant_state::Failed`) says in a
+// user's words, ending in a full stop: what went wrong with the service,
+// not how the client noticed it. A refusal in the service's own words is
+// quoted (capped); an unknown message reads as a refusal.
+std::string failure_words(std::string_view message);
+
 // What the Agent Creator needs fetched before it can start.
 struct AssistantRequest {
   std::string specialist;
@@ -97,6 +103,18 @@ struct Failed {
   std::string message;
   friend bool operator==(const Failed&, const Failed&) = default;
 };
+// The launches' failure messages (the log's words; `failure_words` says
+// them to a user). A prefix ends in ": " or "." where more follows.
+namespace failure {
+inline constexpr std::string_view kInstructions = "Could not load the Agent Creator's instructions from the server.";
+inline constexpr std::string_view kListing = "could not load the session configuration: ";
+inline constexpr std::string_view kUnresolved = "; available: ";  // after the resolver's reason
+inline constexpr std::string_view kTimedOut = "the server did not answer the session request in time";
+inline constexpr std::string_view kNotSent = "not connected -- the session request was not sent";
+inline constexpr std::string_view kUndecodable = "undecodable session reply";
+inline constexpr std::string_view kRejected = "the server rejected the session";
+inline constexpr std::string_view kNoChannels = "session accepted without its channel pair";
+}  // namespace failure
 struct Ended {
   std::string message;
   friend bool operator==(const Ended&, const Ended&) = default;

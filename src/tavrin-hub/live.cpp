@@ -297,10 +297,10 @@ void LiveHub::recompute_lapse_deadline() {
   }
 }
 
-std::optional<PaneRefresh> LiveHub::pane_refresh(std::optional<std::uint64_t> selection) const {
+std::optional<PaneRefresh> LiveHub::pane_refresh(std::optional<std::uint64_t> selection, bool follows_rail) const {
   if (!model) return std::nullopt;
   PaneRefresh out;
-  if (!selection) {
+  if (!selection && follows_rail) {
     hub::HubView first = model->pane_view(hub_state, hub::Selection{}, kind_styles);
     if (!first.rail_entries.empty()) {
       out.select_first = first.rail_entries.front().id;

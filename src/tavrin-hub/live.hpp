@@ -119,7 +119,8 @@ struct OutgoingMessage {
 };
 
 // What `pane_refresh` answers: the channel to select first (when the pane
-// had no selection and the rail has rows) and the view for the selection.
+// had no selection, follows the rail and the rail has rows) and the view
+// for the selection.
 struct PaneRefresh {
   std::optional<std::uint64_t> select_first;
   hub::HubView view;
@@ -140,8 +141,12 @@ class LiveHub {
   // flush changed them; true when it applied anything.
   bool apply_views();
   // The pane's view for its selection (the first rail row's channel when it
-  // has none). Nothing without a model.
-  std::optional<PaneRefresh> pane_refresh(std::optional<std::uint64_t> selection) const;
+  // has none and follows the rail). Nothing without a model.
+  // `follows_rail`: the pane shows what its rail selects (the Hub window, a
+  // hub tab), so with no selection it takes the rail's first row. A pane
+  // bound to one conversation (an assistant's, before its session) never
+  // does: whatever it sends must not reach a channel it did not name.
+  std::optional<PaneRefresh> pane_refresh(std::optional<std::uint64_t> selection, bool follows_rail = true) const;
 
   // ---- outbound, outcomes, deadline (live_pump.cpp) ----
   void send();

@@ -108,7 +108,7 @@ bool LiveHub::listing_failed(Assistant kind, std::string_view error) {
   if (s == nullptr) return false;
   const auto* r = std::get_if<assistant_state::Resolving>(&s->state);
   if (r == nullptr || !std::holds_alternative<launch::Context>(r->launch)) return false;
-  s->state = assistant_state::Failed{fmt::format("could not load the session configuration: {}", error)};
+  s->state = assistant_state::Failed{fmt::format("{}{}", assistant_state::failure::kListing, error)};
   return true;
 }
 

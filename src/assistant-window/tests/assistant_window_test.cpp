@@ -1,7 +1,8 @@
 // The assistant windows as a user drives them: the header per size preset
 // and a size change, the look adapter, opening and "New" on the mock
 // orchestrator, closing that only hides (close button and Escape), input
-// ignored while closed or before a conversation exists, the review hand-off
+// ignored while closed, the composer before a conversation exists (it
+// keeps what is typed and sends nothing), the review hand-off
 // to the Agent Creator on the live arm (same agent reopens, another starts
 // afresh with its own request and opening line), and a resize that stops
 // at the minimum size.
@@ -183,19 +184,39 @@ TEST(AssistantSessions, ANewPressReleasedOffTheButtonStartsNothing) {
   EXPECT_EQ(fx.counterpart_items(), talked);
 }
 
-TEST(AssistantSessions, BeforeAConversationThePaneTakesNoInputAndIsNotPainted) {
+// Before a conversation exists the pane shows none, only its composer: a
+// press there gives it the keys, what is typed stays in it, and Enter
+// sends nothing anywhere (there is no channel of the user's choosing) and
+// says why under the status line.
+TEST(AssistantSessions, BeforeAConversationTheComposerKeepsWhatIsTypedAndEnterSendsNothing) {
   Fixture fx;
   auto w = fx.window(Assistant::AgentCreator);
   w->start_session(1000, false, true);  // refused on the mock feed
   fx.frame(*w);
   EXPECT_TRUE(w->is_open());
   EXPECT_EQ(w->shown(), (Conversation{1, 0}));
-  EXPECT_EQ(w->status_text(), "Not available on the mock feed — run with TAVRIN_LIVE=1");
-  const Rect p = w->pane_rect();
-  w->pointer_down(p.x + p.width / 2, p.y + p.height - 40, fonts());
-  EXPECT_FALSE(w->pane_pressed());
-  w->pointer_up(p.x + p.width / 2, p.y + p.height - 40, 2000);
-  EXPECT_FALSE(w->wheel(p.x + 100, p.y + 100, 1));
+  EXPECT_EQ(w->status_text(), "Not available on the mock feed \u2014 run with TAVRIN_LIVE=1");
+  EXPECT_FALSE(w->retry_shown()) << "nothing to try again on the mock feed";
+  const Rect box = w->slot().pane().composer_box();
+  ASSERT_GT(box.width, 0);
+  ASSERT_TRUE(w->pane_rect().contains(box.x + 5, box.y + 5)) << "the composer lies in the window's body";
+  w->pointer_down(box.x + 5, box.y + 5, fonts());
+  EXPECT_TRUE(w->pane_pressed());
+  w->pointer_up(box.x + 5, box.y + 5, 2000);
+  EXPECT_TRUE(w->slot().pane().keyboard_focused);
+  for (const char* c : {"h", "i"}) w->key({document_host::EditKey::Kind::Text, c});
+  const std::size_t records = w->slot().fixtures().records.size();
+  w->key({document_host::EditKey::Kind::Enter, ""});
+  fx.frame(*w);
+  EXPECT_EQ(w->slot().pane().composer_text(), "hi") << "the text stays in the composer";
+  EXPECT_EQ(w->slot().fixtures().records.size(), records) << "nothing was sent";
+  EXPECT_FALSE(w->slot().pane().selected_channel().has_value()) << "no channel was taken";
+  EXPECT_EQ(w->note_text(), held_note("Agent Creator", false));
+  // Emptied, the composer holds nothing back and the note goes.
+  w->key({document_host::EditKey::Kind::SelectAll, ""});
+  w->key({document_host::EditKey::Kind::Backspace, ""});
+  fx.frame(*w);
+  EXPECT_EQ(w->note_text(), std::nullopt);
 }
 
 // ---- Closing only hides -------------------------------------------------------------------

@@ -3,12 +3,18 @@
 // RA" with the scripted counterpart's greeting, the user's first message,
 // the reply and the counterpart's question (docs/assistant-window.png); and
 // "Agent Creator" opened by a review of a mock agent, which the mock feed
-// answers with its status line (docs/assistant-review.png).
+// answers with its status line (docs/assistant-review.png); and on the
+// live arm a start that failed, with Retry and a prompt kept
+// (docs/assistant-could-not-start.png).
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "assistant-window/assistant_window.hpp"
+#include "auth/rest.hpp"
+#include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
+#include "tavrin-hub/live.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "hub-slot/hub_window.hpp"
 #include "hub/mock.hpp"
@@ -94,6 +100,40 @@ TEST_F(AssistantGolden, AgentCreatorOpenedForTheReviewOfAMockAgent) {
   ASSERT_EQ(w.shown(), (Conversation{1, 0}));
   ASSERT_EQ(w.status_text(), "Not available on the mock feed — run with TAVRIN_LIVE=1");
   expect(w, "assistant-review.png");
+}
+
+// "Vezevuru RA" on the live arm when its start failed (the service did not
+// send its settings): what failed in a user's words, Retry under it, and a
+// prompt entered meanwhile kept in the composer with the note that says
+// where it goes (docs/assistant-could-not-start.png).
+TEST_F(AssistantGolden, VezevuruRaThatCouldNotStartOffersRetryAndKeepsThePrompt) {
+  auth::RestConfig rc;
+  rc.base_url = "http://127.0.0.1:9";
+  rc.workers = 1;
+  shell = hub_slot::live_shell(nullptr, std::make_shared<auth::RestClient>(rc), hub::mock::seed_accounts().front(),
+                               [](std::string_view) {});
+  {
+    auto s = shell->hold();
+    s->live()->hub.offer_session_event(auth::event::Authenticated{"p0@fx.com", "v"});
+    s->live()->hub.follow(1000, {});
+  }
+  AssistantWindow w(inputs(), Assistant::Orchestrator, fonts);
+  frames(w, 1);
+  w.start_session(kNow, false, true);
+  {
+    auto s = shell->hold();
+    ASSERT_TRUE(s->live()->hub.listing_failed(Assistant::Orchestrator, "HTTP 500"));
+    ++s->version;
+  }
+  for (const char* c : {"W", "h", "i", "c", "h", " ", "d", "e", "s", "k", "s", "?"})
+    w.key({document_host::EditKey::Kind::Text, c});
+  w.key({document_host::EditKey::Kind::Enter, ""});
+  frames(w, 40);
+  ASSERT_EQ(w.shown(), (Conversation{1, 0}));
+  ASSERT_EQ(w.status_text(), "Could not start: the service did not send this assistant's settings.");
+  ASSERT_TRUE(w.retry_shown());
+  ASSERT_EQ(w.note_text(), held_note("Vezevuru RA", true));
+  expect(w, "assistant-could-not-start.png");
 }
 
 }  // namespace

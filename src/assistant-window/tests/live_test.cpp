@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -135,6 +136,64 @@ TEST_F(AssistantLive, AMessageTypedAndEnteredReachesTheSessionAndItsReplyIsShown
   EXPECT_LT(*position("hello"), *position(answer));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("dropped"), std::string::npos) << err;
+}
+
+// A start that fails says what failed in a user's words and offers Retry;
+// a prompt entered meanwhile stays in the composer and reaches no channel
+// (the Hub's first channel used to take it, as the user's own message),
+// and once Retry has started the session it goes to the session alone.
+TEST_F(AssistantLive, APromptEnteredBeforeTheSessionWaitsForItAndNeverReachesAChannel) {
+  testing::internal::CaptureStderr();
+  auto failing = std::make_shared<std::atomic<bool>>(true);
+  std::optional<fake_backend::FakeBackend::Answerer> listing = fake.take_answer("GET", "/api/asset");
+  ASSERT_TRUE(listing.has_value());
+  fake.answer("GET", "/api/asset", [failing, listing = *listing](const fake_backend::Recorded& r) {
+    if (*failing && r.target.find("SESSION_CONFIGURATION") != std::string::npos)
+      return fake_backend::Route{500, R"({"message":"internal error"})"};
+    return listing(r);
+  });
+  AssistantWindow w(inputs(), Assistant::Orchestrator, test_fonts());
+  ASSERT_TRUE(run_until(w, [&] {
+    return std::holds_alternative<tavrin_hub::connection::Ready>(arm().hub.connection) && arm().hub.model.has_value();
+  }));
+  world.push_world();
+  w.start_session(wall_ms(), false, true);
+  ASSERT_TRUE(run_until(w, [&] { return w.retry_shown(); })) << w.status_text().value_or("(no status)");
+  EXPECT_EQ(w.status_text(), "Could not start: the service did not send this assistant's settings.");
+  for (const char* c : {"h", "e", "l", "l", "o"}) w.key({document_host::EditKey::Kind::Text, c});
+  w.key({document_host::EditKey::Kind::Enter, ""});
+  for (int i = 0; i < 40; ++i) step(w);
+  EXPECT_EQ(w.slot().pane().composer_text(), "hello");
+  EXPECT_EQ(w.note_text(), held_note("Vezevuru RA", true));
+  EXPECT_EQ(fake.count_frames("SendEventRequestDTO"), 0u) << "nothing was sent to any channel";
+  EXPECT_TRUE(world.sent_texts().empty());
+
+  // The service answers again; Retry, pressed as a pointer does.
+  *failing = false;
+  const Rect r = w.retry_rect();
+  w.pointer_down(r.x + r.width / 2, r.y + r.height / 2, test_fonts());
+  w.pointer_up(r.x + r.width / 2, r.y + r.height / 2, wall_ms());
+  ASSERT_TRUE(run_until(w, [&] {
+    const auto sent = world.sent_texts();
+    return std::find(sent.begin(), sent.end(), "hello") != sent.end();
+  })) << w.status_text().value_or("(no status)");
+  const tavrin_hub::AssistantSession* a = arm().hub.assistant_session(Assistant::Orchestrator);
+  const auto* live_state = a ? std::get_if<tavrin_hub::assistant_state::Live>(&a->state) : nullptr;
+  ASSERT_NE(live_state, nullptr);
+  const std::vector<fake_backend::Frame> sends = [&] {
+    std::vector<fake_backend::Frame> out;
+    for (fake_backend::Frame& f : fake.frames())
+      if (f.type == "SendEventRequestDTO") out.push_back(std::move(f));
+    return out;
+  }();
+  ASSERT_EQ(sends.size(), 1u) << "sent once";
+  EXPECT_NE(sends[0].text.find("\"targetId\":\"" + live_state->input_channel + "\""), std::string::npos)
+      << "to the session's input channel: " << sends[0].text;
+  EXPECT_EQ(sends[0].text.find("ch-general"), std::string::npos);
+  EXPECT_EQ(w.slot().pane().composer_text(), "");
+  EXPECT_EQ(w.note_text(), std::nullopt);
+  EXPECT_FALSE(w.retry_shown());
+  testing::internal::GetCapturedStderr();
 }
 
 TEST_F(AssistantLive, AReviewFetchesTheSpecialistPromptForTheAgent) {

@@ -533,6 +533,31 @@ TEST_F(LiveStepTest, ARefreshWithNoSelectionSelectsTheRailsFirstRow) {
   EXPECT_EQ(arm().selection_followed, expected->select_first);
 }
 
+// A hosting bound to no conversation yet (an assistant before its session)
+// never takes the rail's first row: it shows none, and Enter there sends
+// nothing to any channel.
+TEST_F(LiveStepTest, AHostingWithNoConversationNeverTakesTheRailsFirstRow) {
+  ui_core::FontSystem& fonts = test_fonts();
+  auto directory = make_directory_cell();
+  HubSlot slot([] { return WindowLook{ui_paint::Theme::light(), 0}; }, directory, shell,
+               HubHostOptions{1, false, false, true, false}, fonts);
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] { return arm().hub.model->channel_ids.lookup("ch-desk").has_value(); }));
+  slot.pane().select_conversation(1, 0);
+  const std::optional<tavrin_hub::PaneRefresh> view = arm().hub.pane_refresh(std::nullopt, false);
+  ASSERT_TRUE(view.has_value());
+  EXPECT_FALSE(view->select_first.has_value());
+  EXPECT_FALSE(view->view.has_selection);
+  slot.refresh();
+  EXPECT_FALSE(slot.pane().selected_channel().has_value());
+  EXPECT_FALSE(slot.pane().shown_transcript().has_value());
+  EXPECT_TRUE(slot.key({document_host::EditKey::Kind::Text, "hi"}));
+  slot.key({document_host::EditKey::Kind::Enter, ""});
+  EXPECT_EQ(slot.pane().composer_text(), "hi");
+  EXPECT_TRUE(arm().hub.outbox.empty()) << "nothing queued for any channel";
+}
+
 // A channel named with the rail's dialog in one hosting is opened there
 // once the service made it, as the mock arm opens it; another hosting of
 // the same hub keeps what it shows, and a name the service refuses leaves

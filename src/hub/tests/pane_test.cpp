@@ -470,6 +470,61 @@ TEST_F(PaneTest, TextTypedWhileNoConversationShowsFollowsTheDraftBack) {
   EXPECT_EQ(sends[0].text, "hello");
 }
 
+// A pane bound to no conversation yet (an assistant before its session):
+// Enter sends nothing and keeps the text, held; when the host opens the
+// conversation, the text goes there, once.
+TEST_F(PaneTest, EnterWithNoConversationHoldsTheTextForTheConversationOpenedNext) {
+  auto p = pane();
+  p->select_conversation(1, 0);
+  p->adopt_view(demo.view(std::nullopt));
+  settle(*p, 2);
+  p->take_intents();
+  p->insert_text("hello", fonts);
+  p->enter(false, fonts);
+  EXPECT_TRUE(of<intent::Send>(p->take_intents()).empty());
+  EXPECT_EQ(p->composer_text(), "hello");
+  EXPECT_TRUE(p->held_send());
+  p->select_conversation(2, 101);
+  p->adopt_view(demo.view(101));
+  settle(*p, 2);
+  const auto sends = of<intent::Send>(p->take_intents());
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(sends[0].text, "hello");
+  EXPECT_EQ(sends[0].conversation, 101u);
+  EXPECT_EQ(p->composer_text(), "");
+  EXPECT_FALSE(p->held_send());
+  settle(*p, 2);
+  EXPECT_TRUE(of<intent::Send>(p->take_intents()).empty()) << "sent once";
+  // Text typed, never entered, follows the conversation into its composer
+  // but is not sent.
+  p->select_conversation(1, 0);
+  p->adopt_view(demo.view(std::nullopt));
+  settle(*p, 2);
+  p->insert_text("draft", fonts);
+  p->select_conversation(2, 102);
+  p->adopt_view(demo.view(102));
+  settle(*p, 2);
+  EXPECT_TRUE(of<intent::Send>(p->take_intents()).empty());
+  EXPECT_EQ(p->composer_text(), "draft");
+}
+
+// A held send never goes to a conversation the pane took by itself (the
+// rail's first row, when a view selects one): the text stays, unsent.
+TEST_F(PaneTest, AHeldSendNeverGoesToAConversationThePaneTookByItself) {
+  auto p = pane();
+  p->adopt_view(demo.view(std::nullopt));
+  settle(*p, 2);
+  p->take_intents();
+  p->insert_text("for the assistant", fonts);
+  p->enter(false, fonts);
+  ASSERT_TRUE(p->held_send());
+  p->adopt_view(demo.view(202));
+  settle(*p, 2);
+  EXPECT_TRUE(of<intent::Send>(p->take_intents()).empty());
+  EXPECT_NE(p->composer_text().find("for the assistant"), std::string::npos);
+  EXPECT_FALSE(p->held_send());
+}
+
 TEST_F(PaneTest, QuestionAnsweredByKeyAndByClick) {
   Question q;
   q.id = "q-1";

@@ -272,5 +272,37 @@ TEST(AssistantSession, ResetKeepsNotesLastAnswerAndProfile) {
   EXPECT_EQ(s.profile, profiles::agent_creator());
 }
 
+// Each launch failure, as the window says it: what went wrong with the
+// service in a user's words, never the client's own wording of it.
+TEST(FailureWords, EachLaunchFailureInAUsersWords) {
+  struct Case {
+    std::string message;
+    std::string words;
+  };
+  const Case cases[] = {
+      {std::string(failure::kListing) + "HTTP 500", "the service did not send this assistant's settings."},
+      {std::string(failure::kInstructions) + " The assistant has not started \u2014 check ... (HTTP 404)",
+       "the service did not send the Agent Creator's instructions."},
+      {"no SESSION_CONFIGURATION named 'orchestrator'; available: [\"a\"]",
+       "this assistant is not set up on the service."},
+      {std::string(failure::kTimedOut), "the service did not answer in time."},
+      {std::string(failure::kNotSent), "the connection to the service is down."},
+      {std::string(failure::kUndecodable), "the service's answer could not be read."},
+      {std::string(failure::kNoChannels), "the service's answer could not be read."},
+      {std::string(failure::kRejected), "the service refused to start it."},
+      {"quota exceeded\nfor today", "the service refused to start it (\u201cquota exceeded\\nfor today\u201d)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(failure_words(c.message), c.words);
+  }
+  // The session's own texts are the ones these words are found by.
+  AssistantSession s("u@x", profiles::orchestrator());
+  s.open(live::text_message("ctx"), std::nullopt);
+  s.start_interactive({}, 1);
+  ASSERT_TRUE(std::holds_alternative<Failed>(s.state));
+  EXPECT_EQ(failure_words(std::get<Failed>(s.state).message), "this assistant is not set up on the service.");
+}
+
 }  // namespace assistant_tests
 }  // namespace tavrin_hub
