@@ -90,6 +90,7 @@ void HubModel::set_channel_views(std::vector<ChannelView> rows) {
 
 void HubModel::set_sessions(std::vector<SessionRecord> rows) {
   sessions = std::move(rows);
+  for (const SessionRecord& s : sessions) session_seen.try_emplace(s.session_id, session_seen.size());
   ++authors_generation;
   session_members.clear();
   for (const auto& s : sessions) session_members.push_back(MemberEntry{1, s.session_id, s.name, std::nullopt, 1, 0});

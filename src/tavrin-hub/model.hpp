@@ -332,6 +332,10 @@ class HubModel {
   RenderMemo render_memo;
   // The count of adoptions that changed the feed index.
   std::uint64_t feed_generation = 0;
+  // The order the model first saw each session in (the order they
+  // started, for those that start while it runs): the Agents rows of
+  // sessions that go by the same name are numbered in it.
+  std::unordered_map<std::string, std::uint64_t> session_seen;
 
  private:
   MemberEntry user_entry() const;

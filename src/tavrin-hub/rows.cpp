@@ -1,5 +1,8 @@
 // Rail rows, session rows and the pane's view of the model.
 #include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
 
 #include "hub/model.hpp"
 #include "tavrin-hub/model.hpp"
@@ -35,6 +38,8 @@ void HubModel::rebuild_channel_rows() {
   const std::string own_mailbox = cat::email_path(user);
   std::vector<ChannelRow> rows;
   rows.reserve(channel_views.size());
+  // The Agents rows, each with when its session was first seen.
+  std::vector<std::pair<std::size_t, std::uint64_t>> agent_rows;
   for (const ChannelView& v : channel_views) {
     ChannelRow row;
     std::vector<std::pair<std::uint64_t, std::string>> extra;
@@ -66,6 +71,8 @@ void HubModel::rebuild_channel_rows() {
       if (grants_known && !own && !has_grant(grants, "READ", "SESSION", session->session_id)) continue;
       row.title = session->name.empty() ? v.channel_name : session->name;
       row.kind = 3;
+      const auto seen = session_seen.find(session->session_id);
+      agent_rows.emplace_back(rows.size(), seen != session_seen.end() ? seen->second : session_seen.size());
     }
     for (const auto& m : v.members) row.members.emplace_back(m.is_session ? 1 : 0, m.id);
     for (auto& e : extra)
@@ -74,6 +81,17 @@ void HubModel::rebuild_channel_rows() {
     row.channel = channel_ids.intern(v.channel_id);
     row.deletable = has_grant(grants, "DELETE", "CHANNEL", v.channel_id);
     rows.push_back(std::move(row));
+  }
+  // Sessions go by their agent's name, so two conversations with one
+  // assistant (a second review, a New) would read alike under Agents: the
+  // later ones are told apart by their number, in the order they started
+  // ("Agent Creator", "Agent Creator (2)", ...).
+  std::stable_sort(agent_rows.begin(), agent_rows.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::map<std::string, std::size_t, std::less<>> named;
+  for (const auto& [index, seen] : agent_rows) {
+    const std::size_t n = ++named[rows[index].title];
+    if (n > 1) rows[index].title += fmt::format(" ({})", n);
   }
   channel_rows = std::move(rows);
 }

@@ -10,6 +10,8 @@
 //    answer.
 //  - A second agent's review is a conversation of its own: the first
 //    review's greeting stays in the first review's conversation.
+//  - The Hub lists both reviews under Agents, the second as "Agent
+//    Creator (2)": two sessions of one assistant are told apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,6 +150,19 @@ std::vector<ShellInputEvent> click_review(ui_shell::App& app) {
   return {};
 }
 
+// The names the Hub lists under Agents, in the rail's order.
+std::string agents_folder(ui_shell::App& app) {
+  auto shell = client(app, "test").hub_shell->hold();
+  hub_slot::LiveArm* live = shell->live();
+  if (live == nullptr) return "(no hub)";
+  const std::optional<tavrin_hub::PaneRefresh> view = live->hub.pane_refresh(std::nullopt);
+  if (!view) return "(no model)";
+  std::string out;
+  for (const hub::RailEntry& e : view->view.rail_entries)
+    if (e.path == "Agents") out += (out.empty() ? "" : ", ") + e.name;
+  return out;
+}
+
 // The Agent Creator open on a live conversation other than `other` that
 // holds its review's greeting.
 bool creator_reviewing(ui_shell::App& app, std::optional<std::uint64_t> other) {
@@ -205,6 +220,13 @@ TEST_F(AssistantReviewRun, EachAssistantAndEachReviewKeepsItsOwnConversation) {
                  conversation_words(app, assistant(app, 0)->shown().id).c_str());
     return true;
   };
+  // The second review listed under Agents beside the first.
+  const auto both_listed = [](ui_shell::App& app) {
+    const std::string agents = agents_folder(app);
+    if (agents.find("Agent Creator (2)") == std::string::npos) return false;
+    std::fprintf(stderr, "[test] the Hub lists under Agents: %s\n", agents.c_str());
+    return true;
+  };
   const auto agents_listed = [](ui_shell::App& app) {
     return deck_rests_on_studio(app) && agent_row(app, 1).has_value() && !run_section(app)->needs_paint();
   };
@@ -224,12 +246,14 @@ TEST_F(AssistantReviewRun, EachAssistantAndEachReviewKeepsItsOwnConversation) {
                    announced("the Agent Creator on the first review", first_review)});
   steps.push_back({click_review, true, announced("the second agent's menu", menu_open), 10});
   steps.push_back({nullptr, true, announced("the Agent Creator on the second review", second_review), 10});
+  steps.push_back({nullptr, true, announced("both reviews under Agents", both_listed), 10});
   EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] the Vezevuru RA shows: answer, greeting, question\n"
               "(.|\n)*\\[test\\] the first review shows: review of [^,\n]+\n"
               "(.|\n)*\\[test\\] the second review shows: review of [^,\n]+ \\(another agent: yes\\)\n"
               "\\[test\\] the first review's conversation holds: review of [^,\n]+\n"
-              "\\[test\\] the Vezevuru RA still shows: answer, greeting, question\n");
+              "\\[test\\] the Vezevuru RA still shows: answer, greeting, question\n"
+              "(.|\n)*\\[test\\] the Hub lists under Agents: [^\n]*Agent Creator \\(2\\)[^\n]*\n");
 }
 
 }  // namespace

@@ -62,6 +62,26 @@ TEST(HubModel, GrantsReportOnlyChangesOfARowsChannelOrDeletable) {
   EXPECT_EQ(m.channel_rows[0].title, "general");
 }
 
+// Two sessions of one assistant go by one name (the agent's): the later
+// one's Agents row is told apart by its number, in the order the sessions
+// started, however the service orders its list; another name stays as it is.
+TEST(HubModel, AgentsRowsOfOneNameAreNumberedInTheOrderTheyStarted) {
+  HubModel m("me@x.com");
+  m.set_channel_views({channel("in-1", "in-1", 3), channel("in-2", "in-2", 3), channel("in-3", "in-3", 3),
+                       channel("c1", "general")});
+  m.set_sessions({session("s1", "Agent Creator", "in-1"), session("s2", "Vezevuru RA", "in-2")});
+  m.set_sessions({session("s3", "Agent Creator", "in-3"), session("s1", "Agent Creator", "in-1"),
+                  session("s2", "Vezevuru RA", "in-2")});
+  const auto title = [&](std::string_view id) { return m.rail_title(id).value_or("(none)"); };
+  EXPECT_EQ(title("in-1"), "Agent Creator");
+  EXPECT_EQ(title("in-3"), "Agent Creator (2)");
+  EXPECT_EQ(title("in-2"), "Vezevuru RA");
+  EXPECT_EQ(title("c1"), "general");
+  // The first one gone, the second keeps a name of its own.
+  m.set_sessions({session("s3", "Agent Creator", "in-3"), session("s2", "Vezevuru RA", "in-2")});
+  EXPECT_EQ(title("in-3"), "Agent Creator");
+}
+
 TEST(HubModel, SetEventsRaisesTheGenerationEvenForIdenticalRows) {
   HubModel m("me@x.com");
   const std::vector<TranscriptEvent> rows = {event("e1", "c1", input("hi"))};
