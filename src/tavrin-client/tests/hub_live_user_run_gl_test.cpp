@@ -7,8 +7,9 @@
 //    service made it: it is selected and shown, "No messages here yet.", not
 //    general (docs/live-hub-add-channel.png).
 //  - The Vezevuru RA's conversation, once a question was asked and answered
-//    in its window, is listed among the Hub's Agents under "Vezevuru RA",
-//    and its greeting and answer are signed so, with the agent's own tile
+//    in its window, is listed among the Hub's Agents under "Vezevuru RA
+//    (2)", told apart from the back-end's own Vezevuru RA above it, and its
+//    greeting and answer are signed "Vezevuru RA", with the agent's own tile
 //    (docs/live-assistant-named.png); not the session's made-up key, which
 //    starts with the user's address and read as the user's own.
 //  - Studio › Run, an agent's menu, Review with AI: the Agent Creator greets
