@@ -467,6 +467,21 @@ TEST_F(LiveStepTest, FeedTargetsAreTheLiveModelsChannels) {
   EXPECT_EQ(feed_target_by_text(*mock, "anything"), "anything");
 }
 
+// The keys the hub knows for a channel's name (a new channel whose create
+// answer came without its id takes one of them): the live model's listed
+// channels so named, none before the model or for a name it does not list;
+// the mock arm's new channels come with their key, so it answers none.
+TEST_F(LiveStepTest, ChannelKeysAreTheLiveModelsChannelsOfThatName) {
+  EXPECT_TRUE(channel_keys(*shell, "general").empty());  // no model yet
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] { return arm().hub.model->channel_id_for_name("fx desk").has_value(); }));
+  EXPECT_EQ(channel_keys(*shell, "fx desk"), std::vector<std::string>{"ch-desk"});
+  EXPECT_EQ(channel_keys(*shell, "general"), std::vector<std::string>{"ch-general"});
+  EXPECT_TRUE(channel_keys(*shell, "ch-general").empty()) << "a name, not an id";
+  EXPECT_TRUE(channel_keys(*mock_corpus(hub::mock::seed_accounts()), "general").empty());
+}
+
 // ---- refresh and drain on the live arm -----------------------------------------------------
 
 TEST_F(LiveStepTest, RefreshAsksOnePagePerSelectionChange) {
