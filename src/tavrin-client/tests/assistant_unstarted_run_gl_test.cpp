@@ -158,7 +158,9 @@ TEST_F(AssistantUnstartedRun, APromptEnteredBeforeTheSessionReachesNoChannelAndG
               "started\\.\n"
               "\\[test\\] channels holding the prompt: none\n"
               "(.|\n)*\\[test\\] retried: the window shows its session \\(status none\\)\n"
-              "\\[test\\] channels holding the prompt: Vezevuru RA\n"
+              // The session's conversation, under Agents beside the
+              // back-end's own Vezevuru RA.
+              "\\[test\\] channels holding the prompt: Vezevuru RA \\(2\\)\n"
               "\\[test\\] the composer holds: ''\n");
   if (!owner_) return;
   // What the service saw: the prompt once, on a session's input channel.
