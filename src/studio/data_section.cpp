@@ -127,6 +127,7 @@ void DataSection::set_bounds(Rect body, Fonts& fonts) {
 void DataSection::pointer_down(double x, double y, Fonts& fonts) {
   if (auto a = pane.pointer_down(x, y, false, fonts)) apply(std::move(*a));
   route_outbox();
+  if (pane.focused_text()) ++focus_id;
   dirty = true;
 }
 
@@ -146,6 +147,7 @@ bool DataSection::key(const document_host::EditKey& event, Fonts& fonts) {
   if (event.kind == document_host::EditKey::Kind::Tab) return false;  // the pane has no field order
   const bool handled = pane.key(data_key(event), fonts);
   if (handled) {
+    ++focus_id;
     route_outbox();
     dirty = true;
   }
@@ -207,8 +209,7 @@ bool DataSection::needs_paint() const {
 
 std::optional<std::uint64_t> DataSection::focused_text() const {
   if (!pane.focused_text()) return std::nullopt;
-  return pane.focus == agentdata_pane::PaneFocus::CatalogueFilterFocus ? kDataFocusCatalogueFilter
-                                                                        : kDataFocusEditor;
+  return focus_id;
 }
 
 document_host::CursorHint DataSection::cursor_at(double x, double y) const { return pane.cursor_at(x, y); }

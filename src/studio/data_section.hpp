@@ -38,9 +38,6 @@ using ui_paint::Rect;
 inline constexpr std::string_view kDefineNeedsLive =
     "Open in Define needs the live catalogue (the mock's schemas have no Define node)";
 
-// The focus ids `focused_text` answers for the pane's text fields.
-inline constexpr std::uint64_t kDataFocusEditor = 0x4441'5441'0001;
-inline constexpr std::uint64_t kDataFocusCatalogueFilter = 0x4441'5441'0002;
 
 // The section's key translation: typed text → Insert, Enter, Escape,
 // Backspace, Delete, the six moves (Shift extends), Ctrl+A/C/X, Ctrl+Enter
@@ -84,6 +81,10 @@ class DataSection : public PaneSection<agentdata_pane::DataPane, pane_metrics::D
 
   bool look_owed = false;
   std::uint64_t layouts = 0;
+  // What `focused_text` answers while a field of the pane has the keys: a
+  // press that leaves a field focused and every key the pane takes move it
+  // on, so the deck restarts the caret's blink at each.
+  std::uint64_t focus_id = 1;
 
   const std::shared_ptr<data_slot::DataSlot>& slot() const { return slot_; }
 

@@ -25,9 +25,6 @@ namespace studio {
 namespace {
 
 constexpr double kGone = -10000;
-// The Define section's focus id: its search field is always the focused
-// text while Define shows.
-constexpr std::uint64_t kDefineFocus = 0x4445'4649'0001;
 // Pixels per wheel line, for the explorer and its markdown preview.
 constexpr float kWheelStep = 40;
 
@@ -217,6 +214,7 @@ void Studio::pointer_down(double x, double y, Fonts& fonts) {
   if (section_ == StudioSection::Define) {
     define_.explorer.pointer_down(x, define_y(y), fonts);
     define_.apply();
+    ++define_focus_;
     dirty_ = true;
   }
 }
@@ -323,6 +321,9 @@ bool Studio::wheel(double x, double y, float delta, std::uint32_t, Fonts&) {
   if (current_is(StudioSection::Run)) result = run_->wheel(x, y, delta);
   if (current_is(StudioSection::Data)) result = data_->wheel(x, y, delta);
   if (section_ == StudioSection::Define) {
+    // A notch with no vertical step (a sideways wheel or tilt) is not the
+    // explorer's: handed on as a delta of 0 it would zoom the canvas out.
+    if (!explorer::wheel_delta(0, delta)) return false;
     const double ey = define_y(y);
     const std::optional<explorer::Explorer::Preview> preview = define_.explorer.payload_preview();
     const auto inside = [&](const Rect& r) {
@@ -334,7 +335,7 @@ bool Studio::wheel(double x, double y, float delta, std::uint32_t, Fonts&) {
       const float largest = std::max(define_page_height_ - preview->rect.height, 0.0f);
       define_page_.scroll = std::clamp(define_page_.scroll - kWheelStep * delta, 0.0f, largest);
     } else {
-      define_.explorer.wheel(x, ey, delta * -kWheelStep);
+      define_.explorer.wheel(x, ey, *explorer::wheel_delta(0, delta));
     }
     result = true;
   }
@@ -365,6 +366,7 @@ bool Studio::key(const document_host::EditKey& key, Fonts& fonts) {
       return false;
   }
   define_.apply();
+  if (handled) ++define_focus_;
   dirty_ = true;
   return handled;
 }
@@ -381,7 +383,7 @@ document_host::CursorHint Studio::cursor_at(double x, double y) {
 std::optional<std::uint64_t> Studio::focused_text() {
   if (section_ == StudioSection::Wire) return wire_.focused_text();
   if (current_is(StudioSection::Data)) return data_->focused_text();
-  if (section_ == StudioSection::Define) return kDefineFocus;
+  if (section_ == StudioSection::Define) return define_focus_;
   return std::nullopt;  // Run holds no text field the caret hand-off serves
 }
 
@@ -576,6 +578,11 @@ void Studio::paint_define(ui_paint::UiPainter& painter, const ui_paint::Palette&
   if (preview) {
     frame(preview->rect);
     define_page_.paint(painter, origin, preview->rect);
+    // While the inspector fades its subject, the panel's colour covers the
+    // preview by as much as the fade has left, so the page fades with it.
+    ui_paint::Rgba cover = ui_paint::Rgba::from_linear(p.panel);
+    cover.a = ex.preview_cover_alpha(cover.a);
+    if (cover.a > 0) painter.fill_rect(preview->rect, cover);
   }
   painter.translation_x = tx;
   painter.translation_y = ty;

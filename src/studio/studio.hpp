@@ -151,6 +151,10 @@ class Studio final : public document_host::HostedPane {
   std::int64_t define_look_seen_ = -1;
   bool define_dark_ = false;
   bool define_caret_ = true;
+  // The Define section's focus id (its search field always holds the
+  // keys): moved on by every press in the section and every key it takes,
+  // so the caret shows at once and its blink starts afresh.
+  std::uint64_t define_focus_ = 0x4445'4649'0001;
   StudioSection section_ = StudioSection::Define;
   float width_ = 0, height_ = 0;
   document_host::HeaderMetrics metrics_;

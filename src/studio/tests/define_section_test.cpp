@@ -657,6 +657,99 @@ TEST(DefineRouting, ThePreviewScrollStaysInsideItsContent) {
   EXPECT_FLOAT_EQ(rig.studio->define_page().scroll, 0);
 }
 
+// A sideways wheel (no vertical step) is none of the explorer's: over the
+// canvas it would have zoomed out; a real notch still zooms.
+TEST(DefineRouting, ASidewaysWheelIsNotHandedToTheExplorer) {
+  StudioRig rig(asset_slot::AssetSlot::new_mock());
+  explorer::Explorer& ex = rig.ex();
+  ex.focus(kRole);
+  for (int i = 0; i < 90; ++i) {
+    rig.studio->tick(1.0f / 60);
+    rig.paint();
+  }
+  const Rect c = ex.canvas_rect();
+  const double x = c.x + c.width / 2, y = c.y + c.height / 2 + kHeader.height;
+  const explorer::ViewTransform before = ex.canvas.view();
+  EXPECT_FALSE(rig.studio->wheel(x, y, 0, 0, fonts()));
+  EXPECT_FALSE(rig.studio->wheel(x, y, std::nanf(""), 0, fonts()));
+  for (int i = 0; i < 60; ++i) rig.studio->tick(1.0f / 60);
+  const explorer::ViewTransform after = ex.canvas.view();
+  EXPECT_EQ(after.scale, before.scale);
+  EXPECT_EQ(after.pan_x, before.pan_x);
+  EXPECT_EQ(after.pan_y, before.pan_y);
+  EXPECT_TRUE(rig.studio->wheel(x, y, 1, 0, fonts()));
+  for (int i = 0; i < 60; ++i) rig.studio->tick(1.0f / 60);
+  EXPECT_NE(ex.canvas.view().scale, before.scale);
+}
+
+// While the inspector fades, the markdown preview is covered in the panel's
+// colour by what the fade has left (half-way: half of the colour's alpha),
+// and not at all once shown.
+TEST(DefineRouting, TheMarkdownPreviewFadesWithTheInspector) {
+  StudioRig rig(asset_slot::AssetSlot::new_mock());
+  DefineSection& d = rig.studio->define();
+  d.explorer.focus("system/orchestration/knowledge");
+  rig.paint();
+  d.slot()->pump(kNow);
+  for (int i = 0; i < 60; ++i) {
+    rig.studio->tick(1.0f / 60);
+    rig.paint();
+  }
+  const auto preview = d.explorer.payload_preview();
+  ASSERT_TRUE(preview);
+  ASSERT_EQ(d.explorer.inspector.fade, 1.0f);
+  const ui_paint::Rgba panel = ui_paint::Rgba::from_linear(ui_paint::Palette::from_theme(ui_paint::Theme::light()).panel);
+  // The covers over the preview in one frame: the alphas of the panel-
+  // coloured rectangles of the preview's size.
+  const auto covers = [&] {
+    static const ui_icons::IconSet icons = ui_icons::IconSet::build();
+    ui_paint::Mesh mesh;
+    ui_paint::DrawLists lists;
+    ui_paint::UiPainter p(mesh, lists, icons, {0, 0, 1600, 900}, {}, 1);
+    rig.studio->paint(p, {0, 48, 1600, 852}, 1, fonts());
+    std::set<float> alphas;  // one per cover, whatever vertices it took
+    for (const render_core::MeshVertex& v : mesh.vertices) {
+      const ui_paint::Rgba c = ui_paint::Rgba::from_linear({v.colour[0], v.colour[1], v.colour[2], 1});
+      if (std::abs(v.size[0] - preview->rect.width) < 0.5f && std::abs(v.size[1] - preview->rect.height) < 0.5f &&
+          c.r == panel.r && c.g == panel.g && c.b == panel.b)
+        alphas.insert(v.colour[3]);
+    }
+    return alphas;
+  };
+  EXPECT_TRUE(covers().empty()) << "a shown preview is not covered";
+  d.explorer.inspector.fade = 0.5f;
+  const std::set<float> half = covers();
+  ASSERT_EQ(half.size(), 1u);
+  EXPECT_NEAR(*half.begin(), 0.5f * panel.a, 1e-4f);
+  d.explorer.inspector.fade = 0;
+  const std::set<float> hidden = covers();
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_NEAR(*hidden.begin(), panel.a, 1e-4f);
+}
+
+// Each press in the Define section and each key it takes move its focus
+// id on (the deck then restarts the caret's blink); a key it leaves does
+// not.
+TEST(DefineRouting, PressesAndTakenKeysMoveTheFocusId) {
+  StudioRig rig(asset_slot::AssetSlot::new_mock());
+  rig.paint();
+  const std::optional<std::uint64_t> first = rig.studio->focused_text();
+  ASSERT_TRUE(first);
+  rig.studio->pointer_down(100, 200, fonts());
+  rig.studio->pointer_up(100, 200, fonts());
+  const std::optional<std::uint64_t> pressed = rig.studio->focused_text();
+  ASSERT_TRUE(pressed);
+  EXPECT_NE(*pressed, *first);
+  document_host::EditKey typed{document_host::EditKey::Kind::Text};
+  typed.text = "o";
+  EXPECT_TRUE(rig.studio->key(typed, fonts()));
+  const std::optional<std::uint64_t> keyed = rig.studio->focused_text();
+  ASSERT_TRUE(keyed);
+  EXPECT_NE(*keyed, *pressed);
+  EXPECT_FALSE(rig.studio->key({document_host::EditKey::Kind::Enter}, fonts()));
+  EXPECT_EQ(rig.studio->focused_text(), keyed);
+}
+
 // ---- job submitters ----------------------------------------------------------------------------
 
 TEST(JobSubmitters, StudiosGetTheirOwnLanesAndAQueuedJobIsSuperseded) {

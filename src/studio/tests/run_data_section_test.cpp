@@ -426,5 +426,33 @@ TEST(RunDataRouting, ShownSectionsPaintTheirPanesAndGoIdle) {
   EXPECT_FALSE(w.studio->needs_paint());
 }
 
+// A press that leaves a field of the Data pane focused, and each key the
+// pane takes, move the section's focus id on: the deck restarts the
+// caret's blink at each. No focused field: no id.
+TEST(RunDataRouting, DataPressesAndKeysMoveTheFocusId) {
+  World w;
+  w.click_section(StudioSection::Data);
+  w.settle();
+  EXPECT_FALSE(w.studio->focused_text());
+  const Rect f = w.data_section().pane.catalogue_filter.field.rect;
+  ASSERT_GT(f.width, 0);
+  const double x = f.x + 10, y = f.y + f.height / 2;
+  w.studio->pointer_down(x, y, fonts());
+  w.studio->pointer_up(x, y, fonts());
+  const std::optional<std::uint64_t> first = w.studio->focused_text();
+  ASSERT_TRUE(first) << "the catalogue's filter took no focus";
+  w.studio->pointer_down(x + 4, y, fonts());
+  w.studio->pointer_up(x + 4, y, fonts());
+  const std::optional<std::uint64_t> again = w.studio->focused_text();
+  ASSERT_TRUE(again);
+  EXPECT_NE(*again, *first);
+  document_host::EditKey typed{document_host::EditKey::Kind::Text};
+  typed.text = "t";
+  EXPECT_TRUE(w.studio->key(typed, fonts()));
+  const std::optional<std::uint64_t> keyed = w.studio->focused_text();
+  ASSERT_TRUE(keyed);
+  EXPECT_NE(*keyed, *again);
+}
+
 }  // namespace
 }  // namespace studio::run_data_test
