@@ -315,12 +315,13 @@ ExplorerConfig explorer_config() {
        Severity::Warning},
       {kind::kRole, std::nullopt, {edge::kComposes}, "Unused roles", Severity::Warning},
   };
+  // Every action is an asset's own: a folder row offers none, so it opens
+  // no menu. Nothing here makes a new asset, so no "New" is offered.
   c.menu = {
       {"launch", "Launch", Placement::leaf({kind::kAgent}), "robot", std::nullopt, nullptr, true},
-      {"new", "New", Placement::both(), "plus", std::nullopt, &system_test, false},
-      {"edit", "Edit", Placement::leaf({}), "pencil-simple", std::nullopt, nullptr, false},
-      {"share", "Share\u2026", Placement::leaf({}), "user", std::nullopt, nullptr, false},
-      {"delete", "Delete", Placement::leaf({}), "x", std::nullopt, &system_test, false},
+      {"edit", "Edit", Placement::leaf({}), "pencil-simple", std::nullopt, nullptr, true},
+      {"share", "Share\u2026", Placement::leaf({}), "user", std::nullopt, nullptr, true},
+      {"delete", "Delete", Placement::leaf({}), "x", std::nullopt, &system_test, true},
   };
   c.auto_fit = true;
   static constexpr std::string_view kSkeleton[] = {

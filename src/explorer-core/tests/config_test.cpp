@@ -12,7 +12,7 @@ TEST(ExplorerConfig, LiveContentKeepsItsFixedOrders) {
   ASSERT_EQ(c.kinds.size(), 10u);
   ASSERT_EQ(c.edge_kinds.size(), 10u);
   ASSERT_EQ(c.lint.size(), 2u);
-  ASSERT_EQ(c.menu.size(), 5u);
+  ASSERT_EQ(c.menu.size(), 4u);
   ASSERT_EQ(c.skeleton.size(), 12u);
   const char* keys[] = {"AGENT",         "SPECIALIST", "ROLE", "SKILL", "PROMPT", "RECORD_SPEC",
                         "CONFIGURATION", "TEMPLATE",   "TOOL", "DATA_SCHEMA"};
@@ -40,8 +40,8 @@ TEST(ExplorerConfig, LiveContentKeepsItsFixedOrders) {
   EXPECT_EQ(c.lint[0].exempt_tag, "framework");
   EXPECT_EQ(c.lint[0].any_of, (std::vector<EdgeKindId>{edge::kDrawsOn, edge::kMayLoad}));
   EXPECT_EQ(c.lint[1].heading, "Unused roles");
-  EXPECT_EQ(c.menu[3].label, "Share\u2026");
-  EXPECT_EQ(c.menu[3].label.size(), 8u);
+  EXPECT_EQ(c.menu[2].label, "Share\u2026");
+  EXPECT_EQ(c.menu[2].label.size(), 8u);
   EXPECT_EQ(c.skeleton.front(), "Library/Agents");
   EXPECT_EQ(c.skeleton.back(), "Users/Data");
   EXPECT_TRUE(c.auto_fit);
@@ -54,7 +54,7 @@ TEST(ExplorerConfig, RenderingFollowsTheDebugForm) {
   EXPECT_EQ(debug_text(Placement::leaf({KindId{0}, KindId{3}})), "Leaf([KindId(0), KindId(3)])");
   EXPECT_EQ(debug_text(Placement::folder()), "Folder");
   const ExplorerConfig c = explorer_config();
-  EXPECT_EQ(debug_text(c.menu[1]), R"(MenuAction { id: "new", label: "New", applies: Both })");
+  EXPECT_EQ(debug_text(c.menu[3]), R"(MenuAction { id: "delete", label: "Delete", applies: Leaf([]) })");
   EXPECT_EQ(debug_text(c.lint[1]),
             R"(RequiredIncoming { node_kind: KindId(2), exempt_tag: None, any_of: [EdgeKindId(0)], heading: "Unused roles", severity: Warning })");
   EXPECT_EQ(debug_text(c.edge_kinds[6]).find("deep_from: Some(KindId(6))") != std::string::npos, true);
@@ -75,7 +75,7 @@ TEST(ExplorerConfig, FingerprintIsStableAndSeesEveryPrintedField) {
   // Fixed keys: the same number in every run and build. A change here means
   // the rendering changed, and prepared content would no longer be adopted
   // by a client built before it.
-  EXPECT_EQ(fp, 0x23a6c763a4d38b9bull) << std::hex << fp;
+  EXPECT_EQ(fp, 0xcf3237ebd3d5504bull) << std::hex << fp;
 
   using Edit = std::function<void(ExplorerConfig&)>;
   const std::pair<const char*, Edit> changes[] = {
@@ -100,7 +100,7 @@ TEST(ExplorerConfig, FingerprintIsStableAndSeesEveryPrintedField) {
   const std::pair<const char*, Edit> unprinted[] = {
       {"menu icon", [](ExplorerConfig& x) { x.menu[0].icon = "gear"; }},
       {"secondary", [](ExplorerConfig& x) { x.menu[1].secondary = "Ctrl+N"; }},
-      {"enabled_if", [](ExplorerConfig& x) { x.menu[1].enabled_if = nullptr; }},
+      {"enabled_if", [](ExplorerConfig& x) { x.menu[3].enabled_if = nullptr; }},
       {"hide", [](ExplorerConfig& x) { x.menu[0].hide_when_inapplicable = false; }},
   };
   for (const auto& [name, edit] : unprinted) {
@@ -125,7 +125,7 @@ TEST(ExplorerConfig, OutOfRangeKindIsThePlaceholder) {
 
 TEST(ExplorerConfig, MenuActionsApplyEnableAndHide) {
   const ExplorerConfig c = explorer_config();
-  const auto& m = c.menu;  // launch, new, edit, share, delete
+  const auto& m = c.menu;  // launch, edit, share, delete
   struct Case {
     std::size_t action;
     std::optional<KindId> node;
@@ -133,17 +133,18 @@ TEST(ExplorerConfig, MenuActionsApplyEnableAndHide) {
     ActionState want;
   };
   const Case cases[] = {
-      {1, std::nullopt, "System/Tools", ActionState::Disabled},
-      {1, std::nullopt, "Library/Agents", ActionState::Enabled},
-      {1, std::nullopt, "Syst", ActionState::Enabled},
-      {1, std::nullopt, "Systems", ActionState::Disabled},  // a byte prefix, not a segment
-      {1, std::nullopt, "system/x", ActionState::Enabled},  // case-sensitive
-      {4, kind::kRole, "System/Roles", ActionState::Disabled},
-      {4, kind::kRole, "Users/Roles", ActionState::Enabled},
+      {3, kind::kRole, "System/Tools", ActionState::Disabled},
+      {3, kind::kRole, "Library/Agents", ActionState::Enabled},
+      {3, kind::kRole, "Syst", ActionState::Enabled},
+      {3, kind::kRole, "Systems", ActionState::Disabled},  // a byte prefix, not a segment
+      {3, kind::kRole, "system/x", ActionState::Enabled},  // case-sensitive
+      {3, kind::kRole, "System/Roles", ActionState::Disabled},
+      {3, kind::kRole, "Users/Roles", ActionState::Enabled},
+      {3, std::nullopt, "Users/Roles", ActionState::Hidden},  // a folder: the assets' own action
       {0, kind::kRole, "Library/Roles", ActionState::Hidden},
       {0, kind::kAgent, "System/Agents", ActionState::Enabled},
-      {2, std::nullopt, "Library", ActionState::Disabled},
-      {3, kind::kTool, "System/Tools", ActionState::Enabled},
+      {1, std::nullopt, "Library", ActionState::Hidden},
+      {2, kind::kTool, "System/Tools", ActionState::Enabled},
   };
   for (const Case& t : cases) {
     EXPECT_EQ(action_state(m[t.action], MenuTarget{t.node, t.path}), t.want) << m[t.action].id << " " << t.path;

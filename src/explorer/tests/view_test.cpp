@@ -256,9 +256,9 @@ TEST(ExplorerInput, ContextMenuCommandsOnNodeAndFolderRows) {
   EXPECT_EQ(ex->menu_target.kind, MenuTargetRow::Kind::NodeRow);
   std::vector<std::string> ids;
   for (const auto& it : ex->menu.items) ids.push_back(it.id + (it.enabled ? "" : "-"));
-  // "launch" is for agents only and hides; "new" and "delete" are off in
-  // the System folders.
-  EXPECT_EQ(ids, (std::vector<std::string>{"new-", "edit", "share", "delete-"}));
+  // "launch" is for agents only and hides; "delete" is off in the System
+  // folders. Nothing makes a new asset, so no "new" is offered.
+  EXPECT_EQ(ids, (std::vector<std::string>{"edit", "share", "delete-"}));
   choose("edit");
   EXPECT_EQ(drain(*ex), (std::vector<ExplorerAction>{NodeCommand{"system/role/orchestrator", "edit"}}));
   EXPECT_FALSE(ex->menu.open);
@@ -267,14 +267,21 @@ TEST(ExplorerInput, ContextMenuCommandsOnNodeAndFolderRows) {
   explorer_testing::settle(*ex);
   ex->navigator.tree.scroll_y.offset = 0;
   const float top = ex->navigator.tree.rect.y + 5;
+  // The built-in actions are all the assets' own: a folder row has none,
+  // and opens no menu.
+  ex->context_click(60, top);
+  EXPECT_FALSE(ex->menu.open);
+  EXPECT_TRUE(drain(*ex).empty());
+  // A configured folder action is offered there and queues its command.
+  ex->config.menu.push_back({"tidy", "Tidy", explorer_core::Placement::folder(), "plus", std::nullopt, nullptr, false});
   ex->context_click(60, top);
   ASSERT_TRUE(ex->menu.open);
   EXPECT_EQ(ex->menu_target.kind, MenuTargetRow::Kind::FolderRow);
   const std::string folder = ex->menu_target.text;
-  choose("new");
+  choose("tidy");
   const auto actions = drain(*ex);
   ASSERT_EQ(actions.size(), 1u);
-  EXPECT_EQ(std::get<FolderCommand>(actions[0]), (FolderCommand{folder, "new"}));
+  EXPECT_EQ(std::get<FolderCommand>(actions[0]), (FolderCommand{folder, "tidy"}));
   // A press outside closes the menu; the release that follows is swallowed.
   ex->context_click(60, top);
   ASSERT_TRUE(ex->menu.open);
