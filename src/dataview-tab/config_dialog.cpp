@@ -144,6 +144,8 @@ void ConfigDialog::set_resolved_fields(std::vector<dataview::FieldSpec> fields) 
   picker.set_available(std::move(fields));
 }
 
+void ConfigDialog::set_viewer_sorts(std::vector<std::string> ids) { picker.set_viewer_sorts(std::move(ids)); }
+
 void ConfigDialog::begin(DataViewSpec spec) {
   baseline = std::move(spec);
   draft = dataview::Draft::from_spec(baseline);

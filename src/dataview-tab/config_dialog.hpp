@@ -165,6 +165,9 @@ class ConfigDialog {
   void set_columns(std::vector<std::string> names) { columns = std::move(names); }
   void set_source_context(SourceContext c) { context = std::move(c); }
   void set_resolved_fields(std::vector<dataview::FieldSpec> fields);
+  // The ids of the fields the view's own column-header sorts order (the
+  // field picker marks them "°"); taken at the next sync of the panels.
+  void set_viewer_sorts(std::vector<std::string> ids);
   void begin(DataViewSpec spec);
   // Escape: the innermost popup, else the dialog; true while it was open.
   bool dismiss_popups();

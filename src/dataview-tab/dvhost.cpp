@@ -73,6 +73,9 @@ void open_dialog(HostState& host, DvTab& tab, std::uint8_t flag) {
       for (const auto& f : resolved->placement(p)) fields.push_back(f);
   }
   d.set_resolved_fields(std::move(fields));
+  // The sorts the user set from the grid's column headers, which the view
+  // keeps apart from its spec: the picker marks their fields "°".
+  d.set_viewer_sorts(tab.adapter.applied_sort_ids());
   d.begin(tab.adapter.spec.value_or(DataViewSpec{}));
 }
 

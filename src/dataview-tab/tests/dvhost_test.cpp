@@ -103,6 +103,27 @@ TEST(DvHost, NewestVerbOpensTheDialogOnce) {
   EXPECT_EQ(w.host.target->key, "v1");
 }
 
+// The sorts chosen from the grid's column headers, which the view keeps
+// apart from its spec, are marked "°" in the dialog's field picker; a field
+// no header sorts is not.
+TEST(DvHost, TheDialogsPickerMarksTheFieldsSortedFromTheHeaders) {
+  World w;
+  dataview_pane::DataViewAdapter& a = w.dash.tab(0).adapter;
+  ASSERT_TRUE(a.data_ticket);
+  ASSERT_TRUE(a.apply_lane_event({dataview_pane::LaneEvent::Tree{shared(tree_rows()), {}}, *a.data_ticket}));
+  a.header_sort("Qty", std::string("qty"), false);
+  ASSERT_EQ(a.applied_sort_ids(), std::vector<std::string>{"qty"});
+  w.host.verbs = {{"v1", 7, 0}};
+  ASSERT_TRUE(w.step());
+  ASSERT_TRUE(w.dialog.open);
+  std::map<std::string, std::string> marks;
+  for (const dataview::SelectedFieldGroup& g : w.dialog.picker.groups)
+    for (const dataview::SelectedFieldRow& r : g.rows) marks[r.id] = r.sort;
+  EXPECT_EQ(marks.at("qty"), "\u00b0");
+  EXPECT_EQ(marks.at("px"), "");
+  EXPECT_EQ(marks.at("region"), "");
+}
+
 TEST(DvHost, SubmitClassifiesOrDetachesAndDirtiesTheDashboard) {
   World w;
   w.host.verbs = {{"v1", 7, 0}};

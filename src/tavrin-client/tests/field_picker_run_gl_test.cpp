@@ -1,0 +1,57 @@
+// Configure view's field picker as a user meets it after sorting a data
+// view by one of its column headers: the user opens Risk flat, clicks the
+// first pane's "Market Value" header (the grid sorts by it, a sort the view
+// keeps apart from its spec), opens Configure view from the pane's strip
+// and its Fields tab: SELECTED FIELDS marks that field's row "°"
+// (docs/run-picker-header-sort.png).
+//
+// Skipped without Xvfb or xdotool.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "user_run.hpp"
+#include "user_run_fixture.hpp"
+
+namespace tavrin_client::user_run {
+namespace {
+
+using namespace std::chrono_literals;
+
+// In a 1600 x 900 main window with Risk open flat: the first pane's
+// "Market Value" header, its strip's ⋯ and that menu's "Configure…";
+// Configure view's Fields tab and its SELECTED FIELDS list.
+constexpr int kMarketValueX = 500, kMarketValueY = 153;
+constexpr int kStripMenuX = 932, kStripMenuY = 79;
+constexpr int kStripConfigureX = 978, kStripConfigureY = 99;
+constexpr int kFieldsTabX = 342, kFieldsTabY = 206;
+constexpr Geometry kSelectedFields{664, 244, 370, 200};
+
+class FieldPickerRun : public UserRunTest {
+ protected:
+  FieldPickerRun() : UserRunTest("field-picker-run") {}
+  // A click at (x, y) of window `g`, and what it changed drawn at rest.
+  void step(ProgramOnDisplay& run, const Geometry& g, int x, int y, const char* what) {
+    ASSERT_TRUE(run.after_step(g, [&] { run.click(g, x, y); }).has_value()) << what << " changed nothing";
+  }
+};
+
+TEST_F(FieldPickerRun, AFieldSortedFromItsColumnHeaderIsMarkedInConfigureView) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  step(run, *g, kCardX, kCardY, "opening Risk");
+  step(run, *g, kMarketValueX, kMarketValueY, "the Market Value header");
+  // The pointer off the grid, so its hover leaves the strip as it rests.
+  run.move(g->x + kStripMenuX - 200, g->y + kStripMenuY + 200);
+  ASSERT_TRUE(run.steady(*g).has_value());
+  step(run, *g, kStripMenuX, kStripMenuY, "the strip's menu");
+  step(run, *g, kStripConfigureX, kStripConfigureY, "Configure\xE2\x80\xA6");
+  step(run, *g, kFieldsTabX, kFieldsTabY, "the Fields tab");
+  run.move(g->x + 1500, g->y + 880);
+  expect_screen_picture(run, *g, kSelectedFields, "run-picker-header-sort.png", "picker-header-sort.png", 20s);
+}
+
+}  // namespace
+}  // namespace tavrin_client::user_run
