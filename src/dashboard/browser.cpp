@@ -626,6 +626,8 @@ bool Browser::on_key(const window_loop::KeyEvent& key, bool shift, bool command,
       return false;
     case k::kEscape:
       if (!open_) return true;
+      // An expanded versions strip folds first; the next Escape closes.
+      if (collapse_strip()) return false;
       set_open(false);
       return false;
     default:

@@ -189,7 +189,7 @@ class Browser {
   void step_selection(int step);
   // The drawer's keys: Enter opens the selected row, the arrows Up and Down
   // step the selection, the other editing keys go to the search field, and
-  // Escape closes the drawer. `command`: Ctrl held without Alt. True only
+  // Escape folds an expanded versions strip, else closes the drawer. `command`: Ctrl held without Alt. True only
   // when Escape found the drawer already closing (the caller goes on with
   // Escape).
   bool on_key(const window_loop::KeyEvent& key, bool shift, bool command, text_engine::FontSystem& fonts);

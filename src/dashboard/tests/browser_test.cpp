@@ -150,8 +150,8 @@ TEST_F(BrowserTest, KeyboardFollowsTheListOnScreenAndSkipsCollapsedGroups) {
 }
 
 // The drawer's keys: arrows step the rows, Enter opens the selected one,
-// editing keys reach the search field, Escape closes and a second Escape
-// is handed back to the caller.
+// editing keys reach the search field, Escape folds the expanded versions
+// strip, the next closes and a third is handed back to the caller.
 TEST_F(BrowserTest, KeysStepOpenEditAndClose) {
   namespace k = window_loop::key;
   auto named = [](std::uint32_t code) {
@@ -195,7 +195,13 @@ TEST_F(BrowserTest, KeysStepOpenEditAndClose) {
   b.on_key(character("A"), false, true, test_fonts());
   b.on_key(character("r"), false, false, test_fonts());
   EXPECT_EQ(b.search.text(), "r");
-  // Escape twice.
+  // Escape three times with the versions strip expanded: the strip folds
+  // (the drawer stays), then the drawer closes.
+  b.set_strip_expanded(true);
+  ASSERT_TRUE(b.strip_expanded());
+  EXPECT_FALSE(b.on_key(named(k::kEscape), false, false, test_fonts()));
+  EXPECT_TRUE(b.is_open());
+  EXPECT_FALSE(b.strip_expanded());
   EXPECT_FALSE(b.on_key(named(k::kEscape), false, false, test_fonts()));
   EXPECT_FALSE(b.is_open());
   EXPECT_TRUE(b.on_key(named(k::kEscape), false, false, test_fonts()));

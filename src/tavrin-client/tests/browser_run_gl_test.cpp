@@ -369,6 +369,30 @@ TEST_F(BrowserRun, DownToTheLastRowKeepsItWholeInViewOnceItsVersionsGrowTheStrip
                                                                  kAreaWidth, kAreaHeight}});
 }
 
+// Escape in the Dashboards window with its Versions strip expanded folds the
+// strip and leaves the window open (the list takes the strip's room); the
+// next Escape closes the window.
+TEST_F(BrowserRun, EscapeFoldsTheVersionsStripBeforeItClosesTheWindow) {
+  ProgramOnDisplay run(dir_, false);
+  ASSERT_TRUE(boot(run).has_value());
+  const auto opened = browser_on_risk(run);
+  ASSERT_TRUE(opened.has_value());
+  const Geometry bg = opened->at;
+  rest_on_foot(run, bg);
+  // Risk's one version listed in the strip, under its column titles.
+  const auto versions_listed = [](const Shot& s) { return dark_pixels(s, 205, 430, 130, 18) > 20; };
+  const auto expanded = capture_area_when(run, bg, versions_listed, 10s);
+  ASSERT_TRUE(expanded && versions_listed(*expanded)) << "the Versions strip shows no version";
+  ASSERT_TRUE(run.key_in(opened->id, "Escape")) << "the Dashboards window never took the keys (focus " << run.focus()
+                                                 << ")";
+  const auto folded = capture_area_when(run, bg, [&](const Shot& s) { return !versions_listed(s); }, 10s);
+  ASSERT_TRUE(folded && !versions_listed(*folded))
+      << "Escape left the Versions strip expanded" << (folded ? "; " + keep(*folded, "not-folded.png") : std::string());
+  EXPECT_FALSE(run.window("^Dashboards$").empty()) << "Escape closed the Dashboards window with its strip expanded";
+  ASSERT_TRUE(run.key_in(opened->id, "Escape")) << "the Dashboards window lost the keys (focus " << run.focus() << ")";
+  EXPECT_TRUE(run.wait_no_window("^Dashboards$")) << "the second Escape left the Dashboards window open";
+}
+
 // Down to the last row (the list scrolls as the Versions strip grows for PM
 // Overview's two versions), then Up back to the first: "Yours" shows whole
 // over FX Desk, where it stood when the window opened, never cut by the
@@ -482,6 +506,8 @@ TEST_F(BrowserRun, AtSizeLTheColumnTitlesAndCellsGrowAsTheNamesDo) {
   const auto at_m = capture_area_when(run, *m_at, listed, 10s);
   ASSERT_TRUE(at_m && listed(*at_m)) << "the list is not drawn at M";
   const std::string m_window = run.window("^Dashboards$");
+  // The first Escape folds the Versions strip, the second closes.
+  ASSERT_TRUE(run.key_in(m_window, "Escape")) << "the Dashboards window never took the keys";
   ASSERT_TRUE(run.key_in(m_window, "Escape")) << "the Dashboards window never took the keys";
   for (int i = 0; i < 50 && !run.window("^Dashboards$").empty(); ++i) std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(run.window("^Dashboards$").empty()) << "Escape left the Dashboards window open";

@@ -203,7 +203,8 @@ TEST_F(BrowserWindow, KeysReachTheBrowserAndEscapeClosesIt) {
       {"arrow down steps the selection", named(window_loop::key::kArrowDown), false},
       {"a letter types into the search", letter, false},
       {"a released key does nothing", released, false},
-      {"escape closes", named(window_loop::key::kEscape), true},
+      {"escape folds the versions strip", named(window_loop::key::kEscape), false},
+      {"escape again closes", named(window_loop::key::kEscape), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

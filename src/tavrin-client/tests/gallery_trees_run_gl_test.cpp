@@ -198,6 +198,7 @@ TEST_F(GalleryTreesRun, OpeningAndLeavingTheGalleryLeavesTheTreesAsTheUserLeftTh
 // two versions), the search field's band (its caret blinks) and the
 // preview's picture area.
 constexpr int kStripCaretX = 565, kStripCaretY = 365, kCollapsedCaretY = 498;
+constexpr int kBrowserCloseX = 882, kBrowserCloseY = 17;  // the window's ×
 constexpr int kLastRowY = 292;
 constexpr Geometry kSearchBand{0, 30, 900, 40};
 constexpr Geometry kPreviewArea{602, 186, 286, 179};
@@ -233,14 +234,17 @@ class GalleryListingRun : public GalleryTreesRun {
     if (!(shown && ready(*shown))) return shown;
     return capture_settled(run, at);
   }
-  // The user leaves the Dashboards window as `before` shows it (Escape), goes
-  // through the gallery (Y and Y in the main window) and opens the window
-  // again (B): it shows `before` again, or the failure says how it differs.
+  // The user leaves the Dashboards window as `before` shows it (its ×: an
+  // Escape would fold an expanded Versions strip first), goes through the
+  // gallery (Y and Y in the main window) and opens the window again (B): it
+  // shows `before` again, or the failure says how it differs.
   void leave_through_the_gallery_and_back(ProgramOnDisplay& run, const Geometry& main, const std::string& browser,
                                           const Shot& before, const std::string& name) {
-    ASSERT_TRUE(run.key_in(browser, "Escape")) << "the Dashboards window never took the keys";
+    const auto shown = run.geometry(browser);
+    ASSERT_TRUE(shown.has_value());
+    run.click(*shown, kBrowserCloseX, kBrowserCloseY);
     for (int i = 0; i < 100 && !run.window("^Dashboards$").empty(); ++i) std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(run.window("^Dashboards$").empty()) << "Escape left the Dashboards window open";
+    ASSERT_TRUE(run.window("^Dashboards$").empty()) << "its \u00d7 left the Dashboards window open";
     run.move(main.x + kRestX, main.y + kRestY);
     const auto dialog_area = capture_settled(run, part(main, kDialog));
     ASSERT_TRUE(dialog_area.has_value());

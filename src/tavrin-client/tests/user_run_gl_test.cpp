@@ -244,8 +244,10 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
   share_from_browser(run, *g);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(run.key_in(main_, "Escape"));
-  // The Dashboards window holds the keys again: its own Escape closes it.
+  // The Dashboards window holds the keys again: its own Escape folds its
+  // Versions strip, the next closes it.
   ASSERT_TRUE(run.key_in(browser_, "Escape")) << "the keys did not come back to the Dashboards window";
+  ASSERT_TRUE(run.key_in(browser_, "Escape")) << "the Dashboards window lost the keys";
   ASSERT_TRUE(run.wait_no_window("^Dashboards$")) << "Escape left the Dashboards window open";
   ASSERT_TRUE(run.steady(*g).has_value());
 
@@ -308,8 +310,10 @@ TEST_F(UserRun, APopOutAndADragDockLeaveTheMainWindowDrawnAndHearingKeys) {
   ASSERT_TRUE(chosen && row_selected(*chosen)) << "Risk did not show selected";
   ASSERT_TRUE(press_share(run, browser)) << run.log();
   ASSERT_TRUE(run.key_in(main_, "Escape")) << "the share dialog opened out of the keys' reach";
-  // The Dashboards window, back with the keys, closes.
+  // The Dashboards window, back with the keys, folds its Versions strip and
+  // closes.
   ASSERT_TRUE(run.key_in(browser, "Escape")) << "the keys did not come back to the Dashboards window";
+  ASSERT_TRUE(run.key_in(browser, "Escape")) << "the Dashboards window lost the keys";
   ASSERT_TRUE(run.wait_no_window("^Dashboards$")) << "Escape left the Dashboards window open";
   ASSERT_FALSE(satellite_.empty());
   const auto sg = run.geometry(satellite_);

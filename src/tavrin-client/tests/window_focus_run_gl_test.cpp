@@ -137,8 +137,10 @@ TEST_P(WindowFocusRun, AfterTheShareDialogTheDashboardsWindowIsInFrontWithTheKey
         << "after " << c.name << " the keys did not come back to the Dashboards window";
     if (HasFailure()) return;
   }
-  // Back where the user was: the Dashboards window's own Escape closes it,
-  // and B in the main window opens it again.
+  // Back where the user was: the Dashboards window's own Escape folds its
+  // Versions strip and the next closes it, and B in the main window opens
+  // it again.
+  ASSERT_TRUE(run.key_in(browser, "Escape"));
   ASSERT_TRUE(run.key_in(browser, "Escape"));
   EXPECT_TRUE(run.wait_no_window("^Dashboards$")) << "Escape left the Dashboards window open";
   EXPECT_TRUE(run.wait_focus(main_, 10s));
@@ -192,8 +194,9 @@ TEST_P(WindowFocusRun, AfterRenameDescribeAndDeleteTheDashboardsWindowIsInFrontW
     if (HasFailure()) return;
   }
   EXPECT_TRUE(run.wait_log("Risk book", 10s)) << "the rename was not carried out\n" << run.log();
-  // The Dashboards window's own Escape closes it; B in the main window
-  // opens it again.
+  // The Dashboards window's own Escape folds its Versions strip and the
+  // next closes it; B in the main window opens it again.
+  ASSERT_TRUE(run.key_in(browser, "Escape"));
   ASSERT_TRUE(run.key_in(browser, "Escape"));
   EXPECT_TRUE(run.wait_no_window("^Dashboards$")) << "Escape left the Dashboards window open";
   EXPECT_TRUE(run.wait_focus(main_, 10s));
