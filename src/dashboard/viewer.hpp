@@ -907,6 +907,12 @@ class Viewer final : public PeopleSink {
   std::optional<ConnectionStatus> connection;
   std::uint64_t preview_counter = 0;
   float clocks_width = 0;  // the clocks' layout width; 0 without clocks
+  // What the header of a slide covering the stage needs from the title's
+  // left edge (its title and its tabs with their labels): the clock line
+  // takes only the room the bar has beyond it, and gives way first, so a
+  // narrow window keeps every tab of the slide. 0: a slide with nothing
+  // but its title, or none.
+  float slide_title_room = 0;
   // The top bar's right part as last painted, from its right edge to the
   // leftmost of the clocks, the connection dot and the window buttons.
   float bar_keep = 0;

@@ -657,7 +657,8 @@ void Viewer::clock_layout_into(ClockLayout& out, float scale) const {
   out.right_limit = limit;
   out.text_y = snap_px(viewport.y + (kBar - z.status_line) / 2, scale);
   out.left = limit;
-  const float title_end = title_x() + (title_cache && !frozen ? title_cache->width : 0.0f);
+  float title_end = title_x() + (title_cache && !frozen ? title_cache->width : 0.0f);
+  if (stage_covered_) title_end = std::max(title_end, title_x() + std::max(slide_title_room, 0.0f));
   const std::size_t n = clock_widths[0].size();
   if (n == 0 || clock_widths[1].size() != n || clock_widths[2].size() != n) return;
   float long_total = 0, short_total = 0;

@@ -9,6 +9,7 @@
 #include "studio/studio.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -156,6 +157,12 @@ void Studio::layout_tabs(Fonts& fonts) {
                                 header_.label_x() + header_.title_width(), header_.label_x(), metrics_.keep_clear);
   // The tabs took the title's room: the header leaves its title off.
   header_.set_title_shown(fit != TabFit::NoTitle);
+}
+
+float Studio::header_room() const {
+  float tabs = 0;
+  for (const StudioTab& t : tabs_) tabs += std::round(t.label_width + kTabPad);
+  return std::ceil(header_.title_width() + kTitleClearance + tabs + float(kSectionCount - 1) * kTightTabGap);
 }
 
 // ---------------------------------------------------------------------------

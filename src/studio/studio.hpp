@@ -116,6 +116,10 @@ class Studio final : public document_host::HostedPane {
   RunSection* run() { return run_ ? &*run_ : nullptr; }
   DataSection* data() { return data_ ? &*data_ : nullptr; }
   float strip() const { return metrics_.height; }
+  // The width the header takes from its title's left edge with the title
+  // and the four tabs at their labels, the tight gap between them: what the
+  // window's top bar leaves the Studio before it shows its clocks.
+  float header_room() const;
   Rect body_rect() const;
   bool dirty() const { return dirty_; }
   bool tab_press() const { return tab_press_; }

@@ -191,8 +191,8 @@ class ClientRoot final : public ui_shell::RootContent {
   // The chrome the application paints until the viewer draws its own: its
   // state, shaped labels, the clock line shown and a revision that changes
   // whenever what it paints does (a new frame is built then). Under the
-  // viewer the clock line's labels still turn with the minute, but the
-  // revision stays: nothing of them is on the screen.
+  // viewer the labels still turn with the minute, but the revision stays:
+  // the viewer's top bar shows them from its own copy.
   ChromeState chrome_state;
   WindowChrome chrome;
   std::vector<ClockLabel> clock_labels;
@@ -333,6 +333,9 @@ struct ClientApp {
 
   // Built with the App, before the event loop runs.
   MarketClocks clocks = MarketClocks::make();
+  // The system zone's calendar date at the last minute tick; absent until
+  // the first one.
+  std::optional<base::CivilDate> local_date;
   std::optional<HostAction> host_action;
 
  private:
@@ -349,10 +352,14 @@ struct ClientApp {
   bool gallery = false;
 };
 
-// The minute tick of the clock line: new labels when the wall clock's
-// minute changed since the last call; true when the main window's labels
-// changed.
+// The slot pump's minute tick, on the first pump of every new minute of
+// the wall clock: the clock labels for the viewer's top bar (and the title
+// bar that stands in for it over a bare stage), and at the turn of the
+// local date the wire slot's next-fire texts restamped. True when the main
+// window's clock line changed.
 bool step_clocks(ui_shell::App& app, std::int64_t unix_seconds, std::uint32_t nanos);
+// The minute tick at the frame loop's wall clock (`AppClocks::wall_ms`).
+bool step_clocks(ui_shell::App& app);
 
 // Runs title-bar button `button` of root window `index`: minimise,
 // maximise or restore, or close (the main window's close starts the close

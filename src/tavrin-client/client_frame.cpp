@@ -48,21 +48,51 @@ bool step_clocks(ui_shell::App& app, std::int64_t unix_seconds, std::uint32_t na
   ClientApp& c = client(app, "clocks");
   const std::int64_t minute = unix_seconds >= 0 ? unix_seconds / 60 : -((-unix_seconds + 59) / 60);
   if (c.clocks.last_minute == minute) return false;
+  // 1. The minute, remembered; the frame tick wakes the loop when it ends.
   c.clocks.last_minute = minute;
+  if (minute >= 0) app.shown_minute = static_cast<std::uint64_t>(minute);
+  // 2. The labels at this instant.
+  std::vector<ClockLabel> labels = c.clocks.labels(unix_seconds, nanos);
+  // 3-4. A new local date (midnight, or the system zone moved the day):
+  // the next-fire texts that read "today" are restamped. The first tick
+  // only remembers the date.
+  const base::CivilDate today = c.clocks.local_date(unix_seconds);
+  if (c.local_date && *c.local_date != today && c.wire) {
+    const std::int64_t now_ms = unix_seconds < 0 ? 0 : unix_seconds * 1000 + nanos / 1'000'000;
+    c.wire->refresh_listing(static_cast<std::uint64_t>(now_ms));
+  }
+  c.local_date = today;
+  // 5. The main window's top bar.
   if (app.roots.empty()) return false;
   ClientRoot* main = client_root(app.roots[0]);
   if (main == nullptr) return false;
-  std::vector<ClockLabel> labels = c.clocks.labels(unix_seconds, nanos);
-  if (labels == main->clock_labels) return false;
+  bool changed = false;
+  if (RootDashboards* d = main_dashboards(app)) {
+    std::vector<dashboard::Clock> line;
+    line.reserve(labels.size());
+    for (const ClockLabel& l : labels)
+      line.push_back({l.time, l.label, std::string(l.name), std::string(l.code), l.home});
+    if (d->viewer().set_clocks(std::move(line))) {
+      app.roots[0].push_reason("damage");
+      changed = true;
+    }
+  }
+  if (labels == main->clock_labels) return changed;
   main->clock_labels = std::move(labels);
-  // The title bar that shows them is painted only until the viewer draws
-  // its own chrome. Under the viewer a turned minute changes nothing on the
-  // screen: a packet forced for it drew the picture before, and when its
-  // frame came with a press (the first frame after the minute turned) the
-  // release's frame waited behind its whole raster.
-  if (!main->viewer) ++main->chrome_revision;
-  app.roots[0].push_reason("deadline");
+  // The application's title bar draws them only over the bare stage, until
+  // the viewer draws its own chrome: under the viewer its revision stays,
+  // so a turned minute forces no packet beyond the one the top bar's new
+  // labels ask for.
+  if (!main->viewer) {
+    ++main->chrome_revision;
+    app.roots[0].push_reason("deadline");
+  }
   return true;
+}
+
+bool step_clocks(ui_shell::App& app) {
+  const std::uint64_t ms = app.clocks.wall_ms();
+  return step_clocks(app, static_cast<std::int64_t>(ms / 1000), static_cast<std::uint32_t>(ms % 1000) * 1'000'000u);
 }
 
 // What a root window's input and frames left behind (the frame tail and
@@ -177,9 +207,6 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
         dashboard_scene::step_fixed_clock();
         stepped = true;
       }
-      const auto now = std::chrono::system_clock::now().time_since_epoch();
-      const auto secs = std::chrono::floor<std::chrono::seconds>(now);
-      step_clocks(app, secs.count(), static_cast<std::uint32_t>((now - secs).count()));
     }
     // A chrome that changed since it was last drawn needs a new packet, and
     // so does a window whose shown pixels the window system dropped (a

@@ -68,7 +68,9 @@ std::size_t home_market(const std::optional<std::string>& zone_name) {
 
 MarketClocks MarketClocks::make(const SystemZoneName& source) {
   MarketClocks m;
-  m.home = home_market(source ? source() : std::nullopt);
+  const std::optional<std::string> name = source ? source() : std::nullopt;
+  m.home = home_market(name);
+  m.local = name ? zone_by_name(*name) : nullptr;
   for (const MarketRow& row : MARKETS) m.markets.push_back(MarketClock::resolve(row));
   return m;
 }
@@ -103,6 +105,12 @@ std::vector<ClockLabel> MarketClocks::labels(std::int64_t unix_seconds, std::uin
     out.push_back(std::move(l));
   }
   return out;
+}
+
+base::CivilDate MarketClocks::local_date(std::int64_t unix_seconds) const {
+  const Local t = to_local(local, Seconds{std::chrono::seconds{unix_seconds}});
+  const date::year_month_day ymd{date::floor<date::days>(t.time)};
+  return {static_cast<std::int32_t>(int(ymd.year())), unsigned(ymd.month()), unsigned(ymd.day())};
 }
 
 }  // namespace tavrin_client

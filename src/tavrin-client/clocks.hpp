@@ -71,11 +71,16 @@ struct MarketClocks {
   std::optional<std::int64_t> last_minute;  // Unix seconds / 60, rounded down
   std::vector<MarketClock> markets;
   std::size_t home = 1;
+  // The system zone, whose calendar date the minute tick follows (UTC,
+  // null, when the system names none the database holds).
+  TimeZone local = nullptr;
 
   // The three markets; home from the system zone ("Asia/Tokyo" 0,
   // "America/New_York" 2, anything else, or none, 1).
   static MarketClocks make(const SystemZoneName& source = system_zone_name);
   std::vector<ClockLabel> labels(std::int64_t unix_seconds, std::uint32_t nanos) const;
+  // The calendar date of the instant in the system zone.
+  base::CivilDate local_date(std::int64_t unix_seconds) const;
 };
 
 // The home index a system zone name picks.

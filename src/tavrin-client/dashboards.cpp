@@ -633,6 +633,9 @@ bool dataview_host_step(ui_shell::App& app, std::size_t index) {
 }
 
 void ClientHooks::pump_slots(ui_shell::App& app) {
+  // 1. The minute tick: the top bar's clocks, and the wire listing's
+  // next-fire texts restamped when the local date turned.
+  step_clocks(app);
   // 2. The event drain (the document host's requests, dialogs, browser and
   // departures), then the host's arrivals and the data exchange.
   drain_events(app);

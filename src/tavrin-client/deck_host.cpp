@@ -14,6 +14,7 @@
 #include "dashboard/viewer.hpp"
 #include "document-host/deck/placeholder_body.hpp"
 #include "document-host/persist_host.hpp"
+#include "studio/studio.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -88,6 +89,9 @@ bool DeckHost::step(float dt, float scale, float logical_width, float logical_he
   sync_theme();
   document_host::DeckCtx c = ctx();
   deck_->set_rect(deck_area(v.metrics.rail_width(), logical_width, logical_height), scale, c);
+  // The clock line gives the Studio's tabs their room first.
+  const auto* studio_body = dynamic_cast<const studio::Studio*>(deck_->slide(studio_));
+  v.slide_title_room = studio_body != nullptr && deck_->current() == studio_ ? studio_body->header_room() : 0.0f;
   deck_->set_chrome(deck_chrome(v), c);
   const bool wants = deck_->tick(dt);
   // A covered viewer keeps a still picture and takes only its rail.

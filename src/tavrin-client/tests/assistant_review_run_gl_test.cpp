@@ -44,7 +44,7 @@ using served_run::click;
 using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;
 
-constexpr At kRailAi{42, 280}, kRailStudio{42, 531}, kTabRun{832, 24};
+constexpr At kRailAi{42, 280}, kRailStudio{42, 531}, kTabRun{661, 24};
 constexpr std::string_view kQuestion = "hello there";
 
 // What an item of an assistant's conversation is, in a few words: the

@@ -57,7 +57,7 @@ using served_run::At;
 using served_run::click;
 using ui_shell::ShellInputEvent;
 
-constexpr At kRailStudio{42, 531}, kTabDefine{640, 24}, kTabData{925, 24};
+constexpr At kRailStudio{42, 531}, kTabDefine{469, 24}, kTabData{754, 24};
 // The parent's sign to the child that the store answers well again.
 constexpr const char* kHealedMark = "store-answers";
 

@@ -46,7 +46,7 @@ using served_run::click;
 using served_run::type_text;
 using ui_shell::ShellInputEvent;
 
-constexpr At kRailStudio{42, 531}, kTabData{925, 24};
+constexpr At kRailStudio{42, 531}, kTabData{754, 24};
 constexpr const char* kRefused = "SELECT count(*) FROM entry";
 constexpr const char* kOtherTable = "SELECT * FROM person";
 

@@ -24,7 +24,7 @@ using namespace tavrin_client::user_run;
 
 // Where a 1600 x 900 main window draws them: the Studio's rail entry, the
 // Data tab, and the editor footer's two status lines.
-constexpr int kRailX = 42, kStudioY = 530, kDataTabX = 924;
+constexpr int kRailX = 42, kStudioY = 530, kDataTabX = 753;
 constexpr int kFooterX = 430, kFooterW = 820;
 constexpr int kFirstLineY = 344, kSecondLineY = 358, kLineH = 12;
 

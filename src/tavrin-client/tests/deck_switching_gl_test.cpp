@@ -17,6 +17,7 @@
 #include "ui-paint/testing/golden.hpp"
 
 #include "deck_slides.hpp"
+#include "program_run.hpp"
 #include "scripted_client.hpp"
 
 namespace tavrin_client {
@@ -81,10 +82,9 @@ TEST_F(DeckSwitching, TheRailsEntriesMoveTheDeckToEachSlideAndBack) {
 TEST_F(DeckSwitching, TheHubSlideShowsBesideTheRail) {
   EXPECT_EXIT(run_client(dir_, "ring", {{click_rail("Hub"), true}, {say_deck, true, resting_on(1)}}),
               ::testing::ExitedWithCode(0), "deck rests on 1.*ring@1\\.00\\.png written: 1600x900");
-  const std::string path = (dir_ / "ring@1.00.png").string();
-  ui_paint_testing::Frame frame;
-  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("deck-launcher-hub.png"));
+  // The whole window against the picture, its clock line left out.
+  program_run::expect_capture((dir_ / "ring@1.00.png").string(),
+                              ui_paint_testing::docs_picture("deck-launcher-hub.png"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ui-paint/testing/golden.hpp"
 #include "ui-shell/wrapper.hpp"
 
+#include "program_run.hpp"
 #include "scripted_client.hpp"
 
 namespace tavrin_client {
@@ -135,12 +136,10 @@ TEST_F(DialogInClient, TheTabMenuOpensTheDialogAndItsNameFieldTakesTyping) {
                                 {click_name, false, {}, 60}, {type_name, false, {}, 60}};
   EXPECT_EXIT(run_client(dir_, "flat", steps), ::testing::ExitedWithCode(0),
               "flat@1\\.00\\.png written: 1600x900");
-  const std::string path = (dir_ / "flat@1.00.png").string();
-  ui_paint_testing::Frame frame;
-  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
-  EXPECT_EQ(frame.width, 1600u);
-  EXPECT_EQ(frame.height, 900u);
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("dataview-config-client.png"));
+  // The whole 1600 x 900 window against the picture, its clock line left
+  // out.
+  program_run::expect_capture((dir_ / "flat@1.00.png").string(),
+                              ui_paint_testing::docs_picture("dataview-config-client.png"));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ using K = ShellInputEvent::Kind;
 // Where a 1600 x 900 main window puts the Hub and the Studio on the rail,
 // and the Studio's Run tab.
 using served_run::At;
-constexpr At kRailHub{42, 461}, kRailStudio{42, 531}, kTabRun{832, 24};
+constexpr At kRailHub{42, 461}, kRailStudio{42, 531}, kTabRun{661, 24};
 constexpr At kHubComposer{989, 846};
 // The agent monitor's row of Daily Digest (research): its page, its state
 // graph and its memory, from the agents' events.

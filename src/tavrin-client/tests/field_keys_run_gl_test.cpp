@@ -43,12 +43,12 @@ struct Point {
 // "Find a team" field and the "New team" button, and the name field of its
 // prompt. In the Dashboards window: the search field and Share…; in the
 // main window's Share dialog, "Add people and teams".
-constexpr Point kRailStudio{42, 530}, kWireTab{741, 23}, kNewSignal{148, 870};
+constexpr Point kRailStudio{42, 530}, kWireTab{570, 23}, kNewSignal{148, 870};
 constexpr Point kNewSubscription{276, 870}, kDataViewField{800, 397};
 constexpr Geometry kFormArea{575, 340, 540, 270};
 // The Run tab, the Invoice Triage row of its agents, its menu's Restart and
 // the question's dialog.
-constexpr Point kRunTab{832, 23}, kInvoiceTriage{180, 136}, kRestartItem{234, 183};
+constexpr Point kRunTab{661, 23}, kInvoiceTriage{180, 136}, kRestartItem{234, 183};
 constexpr Geometry kRestartDialog{600, 360, 480, 230};
 constexpr Geometry kTopic{716, 406, 280, 18}, kDescription{716, 442, 280, 18}, kSchedule{716, 514, 280, 18};
 constexpr Geometry kTeamsSearch{18, 92, 240, 16};

@@ -52,7 +52,7 @@ constexpr int kRowTextX = 124;
 constexpr int kRestX = 900, kRestY = 520;
 // The Studio's Run tab, the Run section's first agent (Invoice Triage) and
 // its menu's "Review with AI".
-constexpr int kTabRunX = 832, kTabY = 24;
+constexpr int kTabRunX = 661, kTabY = 24;
 constexpr int kFirstAgentX = 181, kFirstAgentY = 136;
 constexpr int kReviewX = 253, kReviewY = 209;
 // In an assistant window (1000 x 800): its greeting's line, its composer,

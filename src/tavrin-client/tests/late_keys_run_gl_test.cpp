@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 using served_run::At;
 using served_run::click;
 
-constexpr At kRailStudio{42, 531}, kTabData{925, 24};
+constexpr At kRailStudio{42, 531}, kTabData{754, 24};
 
 // The child's word that the section shows the first page by row numbers;
 // until then the service holds every description of a schema back.

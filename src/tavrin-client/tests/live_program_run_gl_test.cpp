@@ -71,7 +71,7 @@ using K = ShellInputEvent::Kind;
 // puts them (logical pixels).
 using served_run::At;
 constexpr At kRailAi{42, 280}, kRailHub{42, 461}, kRailStudio{42, 531};
-constexpr At kTabWire{738, 24}, kTabRun{832, 24}, kTabData{925, 24};
+constexpr At kTabWire{567, 24}, kTabRun{661, 24}, kTabData{754, 24};
 constexpr At kHubComposer{989, 846};
 constexpr At kRailSettings{42, 799};
 // In the Dashboards window (900 x 560): Risk Overview's row, then Share…

@@ -130,21 +130,28 @@ inline ProgramRun run_program_until(const std::filesystem::path& dir, const std:
   return out;
 }
 
-// The run's capture at `path` (a window of `width` x `height`, the main
-// window's 1600 x 900 unless said) against the picture at `golden`.
-inline void expect_capture(const std::string& path, const std::string& golden, std::uint32_t width = 1600,
-                           std::uint32_t height = 900, int tolerance = 3) {
-  ui_paint_testing::Frame frame;
-  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
-  EXPECT_EQ(frame.width, width);
-  EXPECT_EQ(frame.height, height);
-  ui_paint_testing::expect_golden(frame, golden, tolerance);
-}
-
 // A part of a capture that differs from run to run. Empty: none.
 struct UnsteadyArea {
   std::uint32_t x = 0, y = 0, width = 0, height = 0;
 };
+
+// The main window's clock line in its top bar (1600 wide, sizes M and L):
+// the times follow the wall clock and the highlighted clock the machine's
+// own zone, so every picture of the main window paints it over (a picture
+// of the whole window here, one of its parts in the user runs' fixture).
+inline constexpr UnsteadyArea kClockLine{1060, 8, 380, 32};
+inline constexpr std::uint32_t kMainWidth = 1600, kMainHeight = 900;
+
+// `area` of a window's picture as a picture of its part at (x, y) of
+// `width` x `height` sees it: moved and cut to that part (empty when they
+// do not meet).
+inline UnsteadyArea within(const UnsteadyArea& area, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                           std::uint32_t height) {
+  const std::uint32_t x0 = std::max(area.x, x), y0 = std::max(area.y, y);
+  const std::uint32_t x1 = std::min(area.x + area.width, x + width), y1 = std::min(area.y + area.height, y + height);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0 - x, y0 - y, x1 - x0, y1 - y0};
+}
 
 // Paints `area` of an RGBA picture in one colour.
 inline void blank(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height, const UnsteadyArea& area) {
@@ -155,8 +162,11 @@ inline void blank(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uin
 
 // The capture against its picture with the unsteady parts painted over in
 // both (TAVRIN_UPDATE_GOLDEN=1: the capture itself becomes the picture).
+// A picture of the whole main window paints its clock line over too:
+// `clock_line` where it stands (left of the bar's word while one shows).
 inline void expect_steady_capture(const std::string& path, const std::string& golden, std::uint32_t width,
-                                  std::uint32_t height, std::span<const UnsteadyArea> unsteady) {
+                                  std::uint32_t height, std::span<const UnsteadyArea> unsteady, int tolerance = 3,
+                                  const UnsteadyArea& clock_line = kClockLine) {
   if (ui_paint_testing::updating_goldens()) {
     std::filesystem::copy_file(path, golden, std::filesystem::copy_options::overwrite_existing);
     GTEST_SKIP() << "wrote " << golden;
@@ -169,13 +179,32 @@ inline void expect_steady_capture(const std::string& path, const std::string& go
   ASSERT_TRUE(gpu_testing::read_png(golden, want.rgba, want.width, want.height)) << golden;
   ASSERT_EQ(want.width, width);
   ASSERT_EQ(want.height, height);
-  for (const UnsteadyArea& a : unsteady) {
+  std::vector<UnsteadyArea> masks(unsteady.begin(), unsteady.end());
+  if (width == kMainWidth && height == kMainHeight) masks.push_back(clock_line);
+  for (const UnsteadyArea& a : masks) {
     blank(got.rgba, got.width, got.height, a);
     blank(want.rgba, want.width, want.height, a);
   }
   const std::filesystem::path masked = std::filesystem::path(path).replace_extension(".masked.png");
   ASSERT_TRUE(gpu_testing::write_png(masked.string(), want.rgba, want.width, want.height));
-  ui_paint_testing::expect_golden(got, masked.string());
+  ui_paint_testing::expect_golden(got, masked.string(), tolerance);
 }
+
+// The run's capture at `path` (a window of `width` x `height`, the main
+// window's 1600 x 900 unless said) against the picture at `golden`; a
+// picture of the whole main window paints its clock line over in both.
+inline void expect_capture(const std::string& path, const std::string& golden, std::uint32_t width = kMainWidth,
+                           std::uint32_t height = kMainHeight, int tolerance = 3) {
+  if (width == kMainWidth && height == kMainHeight) {
+    expect_steady_capture(path, golden, width, height, {}, tolerance);
+    return;
+  }
+  ui_paint_testing::Frame frame;
+  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
+  EXPECT_EQ(frame.width, width);
+  EXPECT_EQ(frame.height, height);
+  ui_paint_testing::expect_golden(frame, golden, tolerance);
+}
+
 
 }  // namespace tavrin_client::program_run

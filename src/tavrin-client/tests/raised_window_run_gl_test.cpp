@@ -41,7 +41,7 @@ using namespace tavrin_client::user_run;
 // and Receipts) and, from the point a right click opens an agent's menu
 // at, its "Review with AI".
 constexpr int kRailX = 42, kRailAiY = 280, kRailStudioY = 530;
-constexpr int kRunTabX = 832;
+constexpr int kRunTabX = 661;
 constexpr int kFirstAgentX = 180, kFirstAgentY = 135;
 constexpr int kSecondAgentX = 164, kSecondAgentY = 159;
 constexpr int kReviewDx = 71, kReviewDy = 72;

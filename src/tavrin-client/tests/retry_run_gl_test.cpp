@@ -615,7 +615,7 @@ std::string wire_says(studio::WireSection& wire) {
 std::vector<Step> to_the_wire() {
   std::vector<Step> steps;
   steps.push_back({[](ui_shell::App&) { return press_at({42, 531}); }, true, announced("the dashboards on the ring", {})});
-  steps.push_back({[](ui_shell::App&) { return press_at({738, 24}); }, true,
+  steps.push_back({[](ui_shell::App&) { return press_at({567, 24}); }, true,
                    announced("the Studio at rest", [](ui_shell::App& app) { return studio_body(app) != nullptr; })});
   return steps;
 }

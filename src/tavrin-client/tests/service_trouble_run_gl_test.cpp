@@ -143,8 +143,11 @@ TEST_F(ServiceTroubleRun, AServiceNeverReachedIsSaidUnreachableWithItsAddress) {
   const std::string path = keep(*shot, "unreachable.png");
   EXPECT_GT(warning_pixels(*shot, kBandX, kBandY, kBandWidth, kBandHeight), 2000u)
       << "the empty cylinder does not say the service cannot be reached; " << path;
-  // The title bar's word and the stage's line, as the picture has them.
-  tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("live-unreachable.png"));
+  // The title bar's word and the stage's line, as the picture has them;
+  // the clock line stands left of the word.
+  constexpr tavrin_client::program_run::UnsteadyArea kClocksBesideTheWord{940, 8, 335, 32};
+  tavrin_client::program_run::expect_steady_capture(path, ui_paint_testing::docs_picture("live-unreachable.png"),
+                                                    1600, 900, {}, 3, kClocksBesideTheWord);
 }
 
 }  // namespace service_trouble_run_test

@@ -51,7 +51,7 @@ using namespace tavrin_client::user_run;
 // Where a 1600 x 900 main window draws them: the rail's entries; the
 // Studio's tabs.
 constexpr int kRailX = 42, kDashboardY = 358, kStudioY = 530, kNewDashboardX = 25, kNewDashboardY = 411;
-constexpr int kDefineTabX = 637, kWireTabX = 738, kDataTabX = 924;
+constexpr int kDefineTabX = 466, kWireTabX = 567, kDataTabX = 753;
 // Data: the query tab row's first tab; the results footer and the grid's
 // first rows; the "active" column's cells, row n centred at
 // kFirstRowY + (n - 1) * kRowPitch.

@@ -28,7 +28,7 @@ using served_run::At;
 using served_run::click;
 using ui_shell::ShellInputEvent;
 
-constexpr At kRailStudio{42, 531}, kTabWire{738, 24};
+constexpr At kRailStudio{42, 531}, kTabWire{567, 24};
 
 studio::Studio* studio_body(ui_shell::App& app) {
   ClientRoot* root = client_root(app.roots[0]);

@@ -620,16 +620,20 @@ inline std::optional<Shot> capture_area_when(const ProgramOnDisplay& run, const 
 // for the `unsteady` parts (those that differ from run to run).
 inline bool same_as_picture(const Shot& shot, const std::string& path,
                             std::span<const tavrin_client::program_run::UnsteadyArea> unsteady = {}) {
+  namespace pr = tavrin_client::program_run;
   std::vector<std::uint8_t> want;
   std::uint32_t w = 0, h = 0;
   if (!gpu_testing::read_png(path, want, w, h) || w != shot.width || h != shot.height) return false;
+  // A picture of the whole main window leaves its clock line out.
+  std::vector<pr::UnsteadyArea> masks(unsteady.begin(), unsteady.end());
+  if (w == pr::kMainWidth && h == pr::kMainHeight) masks.push_back(pr::kClockLine);
   const auto kept = [&](std::uint32_t x, std::uint32_t y) {
-    for (const auto& a : unsteady)
+    for (const auto& a : masks)
       if (x >= a.x && y >= a.y && x < a.x + a.width && y < a.y + a.height) return false;
     return true;
   };
   for (std::size_t i = 0; i < want.size(); i += 4) {
-    if (!unsteady.empty() && !kept(std::uint32_t(i / 4 % w), std::uint32_t(i / 4 / w))) continue;
+    if (!masks.empty() && !kept(std::uint32_t(i / 4 % w), std::uint32_t(i / 4 / w))) continue;
     for (int c = 0; c < 3; ++c)
       if (std::abs(int(shot.rgba[i + c]) - int(want[i + c])) > 3) return false;
   }

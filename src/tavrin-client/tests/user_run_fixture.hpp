@@ -119,7 +119,7 @@ class UserRunTest : public ::testing::Test {
   // clicked selected. False, with the picture kept, when either did not
   // show.
   bool open_studio_tab(ProgramOnDisplay& run, const Geometry& main, int rail_x, int rail_y, int tab_x) {
-    constexpr int kDefineX = 637, kTabY = 23;
+    constexpr int kDefineX = 466, kTabY = 23;
     run.click(main, rail_x, rail_y);
     if (!tab_selected_when(run, kDefineX, "studio-not-shown.png")) return false;
     // The slide's push ends in the frame after its last pose: the tab is
@@ -242,16 +242,28 @@ class UserRunTest : public ::testing::Test {
                              std::span<const tavrin_client::program_run::UnsteadyArea> unsteady = {}) {
     const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
     const std::string golden = ui_paint_testing::docs_picture(picture);
+    // A part of the main window paints over what it holds of the clock
+    // line.
+    std::vector<tavrin_client::program_run::UnsteadyArea> masks(unsteady.begin(), unsteady.end());
+    if (!main_.empty()) {
+      const auto m = run.geometry(main_);
+      if (m && m->x == g.x && m->y == g.y && m->width == 1600 && m->height == 900) {
+        const auto clocks = tavrin_client::program_run::within(tavrin_client::program_run::kClockLine,
+                                                               std::uint32_t(area.x), std::uint32_t(area.y),
+                                                               std::uint32_t(area.width), std::uint32_t(area.height));
+        if (clocks.width != 0) masks.push_back(clocks);
+      }
+    }
     const auto shot = capture_area_when(run, at, [&](const Shot& s) {
-      return ui_paint_testing::updating_goldens() || same_as_picture(s, golden, unsteady);
+      return ui_paint_testing::updating_goldens() || same_as_picture(s, golden, masks);
     }, limit);
     ASSERT_TRUE(shot.has_value()) << "no picture of the screen";
     const std::string path = keep(*shot, kept);
-    if (unsteady.empty())
+    if (masks.empty())
       tavrin_client::program_run::expect_capture(path, golden, std::uint32_t(area.width), std::uint32_t(area.height));
     else
       tavrin_client::program_run::expect_steady_capture(path, golden, std::uint32_t(area.width),
-                                                        std::uint32_t(area.height), unsteady);
+                                                        std::uint32_t(area.height), masks);
   }
   // Share… pressed in the Dashboards window `browser`: true once the main
   // window's share dialog says it opened.

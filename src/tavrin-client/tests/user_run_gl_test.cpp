@@ -69,10 +69,10 @@ struct StudioTab {
   const char* picture;
 };
 constexpr StudioTab kTabs[] = {
-    {"Define", 637, "deck-studio.png"},
-    {"Wire", 741, "run-studio-wire.png"},
-    {"Run", 832, "studio-run.png"},
-    {"Data", 924, "studio-data.png"},
+    {"Define", 466, "deck-studio.png"},
+    {"Wire", 570, "run-studio-wire.png"},
+    {"Run", 661, "studio-run.png"},
+    {"Data", 753, "studio-data.png"},
 };
 constexpr int kAddTabX = 287, kAddTabY = 79;
 constexpr int kDiscardX = 891, kDiscardY = 490;
