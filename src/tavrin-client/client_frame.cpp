@@ -24,6 +24,7 @@
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/text_painter.hpp"
 #include "ui-paint/theme.hpp"
+#include "wire-slot/wire_slot.hpp"
 
 namespace tavrin_client {
 
