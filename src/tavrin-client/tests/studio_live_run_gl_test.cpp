@@ -60,10 +60,11 @@ constexpr Geometry kWriteOutcome{430, 350, 830, 130};
 constexpr int kActiveX = 1118, kActiveWidth = 60, kFirstRowY = 444, kRowPitch = 24;
 // Define: the navigator rows of Hello World and Hub Agent (System's
 // folders open as the library lands); the preview's header; the menu a
-// right click on Hub Agent's row opens (above the row, at the foot).
+// right click on Hub Agent's row opens (under the row: its three entries
+// fit above the window's foot).
 constexpr int kHelloWorldX = 188, kHelloWorldY = 720, kHubAgentX = 185, kHubAgentY = 792;
 constexpr Geometry kPreviewHeader{1143, 408, 455, 30};
-constexpr Geometry kRowMenu{180, 668, 172, 126};
+constexpr Geometry kRowMenu{180, 785, 172, 100};
 // Wire: the list's rows, the row menu's "Show on dashboard…" and the
 // dashboards it lists (Risk Overview first), the detail card's Publish now,
 // the confirmation's "Publish now"; the detail side's top, and the owner's
