@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "mock_client_run.hpp"
+#include "ui-shell/frame_tick.hpp"
 #include "wire-slot/tests/support.hpp"
 
 namespace tavrin_client {
@@ -101,6 +103,26 @@ TEST_F(ClockTurn, TheSlotPumpTicksAtTheFrameLoopsWallClock) {
   EXPECT_EQ(app.shown_minute, std::uint64_t(kNoon / 60));
   ASSERT_EQ(top_bar().size(), 3u);
   EXPECT_EQ(top_bar()[1].time, "13:00");
+}
+
+// Once a minute is shown, the frame tick wakes the loop when it ends and,
+// come, asks the main window for the frame whose pump turns the clocks.
+TEST_F(ClockTurn, TheFrameTickWakesTheLoopWhenTheShownMinuteEnds) {
+  const ui_shell::Instant now = ui_shell::Instant{} + std::chrono::hours(1);
+  std::uint64_t wall = std::uint64_t(kNoonAnd20) * 1000 + 250;
+  app.clocks.now = [&] { return now; };
+  app.clocks.wall_ms = [&] { return wall; };
+  hooks->pump_slots(app);
+  ASSERT_EQ(app.shown_minute, std::uint64_t(kNoon / 60));
+  (void)ui_shell::frame_tick(app, now, false);
+  ASSERT_TRUE(app.next_wake.has_value());
+  EXPECT_LE(*app.next_wake, now + std::chrono::milliseconds(39'750));
+  // The minute has ended: the main window is asked for its frame.
+  wall = std::uint64_t(kNoon + 60) * 1000;
+  app.roots[0].redraw_reasons.clear();
+  const auto asked = ui_shell::frame_tick(app, now, false);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), std::pair<ui_shell::WindowId, ui_shell::Reason>{1, "deadline"}),
+            asked.end());
 }
 
 // Midnight in the system zone: the wire listing's next-fire texts, which
