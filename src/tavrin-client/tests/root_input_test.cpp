@@ -117,7 +117,16 @@ TEST_F(Port, ClosingTheBrowserDrawerByEscapeOrItsCloseMarkTellsTheDocumentHost) 
   hooks->host = true;
   const ui_paint::Rect window{0, 0, 1600, 900};
   const std::function<void()> ways[] = {
-      [&] { key("", window_loop::key::kEscape); },
+      [&] {
+        // An expanded versions strip folds on the first Escape and tells the
+        // host nothing; the next Escape closes the drawer.
+        v().browser.set_strip_expanded(true);
+        key("", window_loop::key::kEscape);
+        EXPECT_TRUE(v().browser.is_open()) << "Escape closed the drawer with its strip expanded";
+        EXPECT_FALSE(v().browser.strip_expanded());
+        EXPECT_TRUE(hooks->host_browser.empty());
+        key("", window_loop::key::kEscape);
+      },
       [&] {
         const ui_paint::Rect frame = v().browser.layout(window).frame;
         click(frame.x + frame.width - 12, frame.y + 12);
