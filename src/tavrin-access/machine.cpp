@@ -448,8 +448,10 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
       if (!follow_up && (was_refetched || (focused_ && old_types != new_types))) republish_sharing_ = true;
       // The grants the world shows (who manages a team, who holds a
       // dashboard) changed: the world is published again, also when the
-      // change came from another client's notice.
-      if (!follow_up && world_grants(it_role->second.grants) != old_world) republish_world_ = true;
+      // change came from another client's notice. A list read again always
+      // publishes: the reply it followed was stored unpublished and may
+      // already have held the change.
+      if (!follow_up && (was_refetched || world_grants(it_role->second.grants) != old_world)) republish_world_ = true;
     }
     return advance_waiters(job_id, {});
   }

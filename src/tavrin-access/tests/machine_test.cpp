@@ -596,6 +596,28 @@ TEST(World, TheWorldNamesWhoHoldsEachDashboardAndFollowsItsGrants) {
   EXPECT_TRUE(of<ao::World>(f.settle()).empty());
 }
 
+// A grant lands while quant's grants are being read, and the notice asks
+// for them again: the reply already on its way holds the new grant (it is
+// stored, not published, since another read follows), and the read that
+// follows finds the same. The world is still published with quant as a
+// holder, or the Sharing column would read "Private" for good.
+TEST(World, AReadAgainThatFindsWhatTheReplyBeforeItHeldStillPublishesTheWorld) {
+  Fixture f;
+  f.world();
+  ASSERT_EQ(of<ao::World>(f.settle()).size(), 1u);
+  const std::string held = R"([{"grantType":"READ","resourceType":"ASSET_DASHBOARD","resourceId":"101"}])";
+  f.m.on_event(notice("ROLE_GRANT_CHANGE", R"(["20"])"));
+  ASSERT_EQ(f.count(M::Get, "/api/auth/role/20/grant"), 1u);
+  f.m.on_event(notice("ROLE_GRANT_CHANGE", R"(["20"])"));  // promised: read again after this one
+  ASSERT_TRUE(f.get("/api/auth/role/20/grant", held));
+  EXPECT_TRUE(of<ao::World>(f.settle()).empty()) << "a reply another read follows published the world";
+  ASSERT_TRUE(f.get("/api/auth/role/20/grant", held));
+  const auto worlds = of<ao::World>(f.settle());
+  ASSERT_EQ(worlds.size(), 1u) << "the world never named quant as the dashboard's holder";
+  const std::map<std::string, std::vector<Grantee>> want{{"101", {grantee::Team{20}}}};
+  EXPECT_EQ(worlds[0].dashboard_holders, want);
+}
+
 // Before the first whole world, a list that failed is said at once: an
 // empty world that names what is missing (the teams come with the whole
 // one). A Retry (a reload while something failed) fetches again at once
