@@ -205,11 +205,6 @@ std::optional<double> phase_ms_from_env(const os::Env& env) {
   return ms;
 }
 
-bool hud_from_env(const os::Env& env) {
-  auto v = env.raw("DASH_HUD");
-  return v && *v != "0";
-}
-
 Reading<bool> browser_layer_from_env(const os::Env& env) {
   if (env.text("DASH_BROWSER_LAYER") != "1") return {false, {}};
   return {true, {"[app] DASH_BROWSER_LAYER=1 \xE2\x80\x94 the browser stays the in-scene layer"}};

@@ -79,8 +79,6 @@ bool perf_from_env(const os::Env& env);
 bool phase_loop_from_env(const os::Env& env);
 // DASH_PHASE_MS (trimmed, 64-bit decimal): a finite value above 0.
 std::optional<double> phase_ms_from_env(const os::Env& env);
-// DASH_HUD set to anything but exactly "0" (empty included).
-bool hud_from_env(const os::Env& env);
 // DASH_BROWSER_LAYER exactly "1": the browser stays a layer of the main window.
 Reading<bool> browser_layer_from_env(const os::Env& env);
 

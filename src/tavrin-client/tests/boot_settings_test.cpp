@@ -119,11 +119,6 @@ TEST(BootSettings, ExactAndRawSwitches) {
   EXPECT_EQ(preview_breath_from_env(one("DASH_PREVIEW_BREATH", "1")).lines,
             Lines{"[viewer] preview breath ON: 3D previews pulse and re-raster (DASH_PREVIEW_BREATH=1)"});
 
-  EXPECT_TRUE(hud_from_env(one("DASH_HUD", "")));
-  EXPECT_TRUE(hud_from_env(one("DASH_HUD", "00")));
-  EXPECT_FALSE(hud_from_env(one("DASH_HUD", "0")));
-  EXPECT_FALSE(hud_from_env(kNone));
-
   auto clip = no_stage_clip_from_env(one("DASH_NO_STAGE_CLIP", ""));
   EXPECT_TRUE(clip.value);
   EXPECT_EQ(clip.lines.size(), 1u);
