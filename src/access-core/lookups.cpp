@@ -74,14 +74,6 @@ int holder_rank_cmp(const AccessHolder& a, const AccessHolder& b, const std::opt
 
 }  // namespace
 
-bool grant_order(const AccessHolder& a, const AccessHolder& b, const HolderOrder& ctx) {
-  const int c = holder_rank_cmp(a, b, ctx.me);
-  if (c != 0) return c < 0;
-  static const identity_core::Directory kEmpty;
-  const identity_core::Directory& dir = ctx.directory ? *ctx.directory : kEmpty;
-  return fold(holder_display_name(a.principal, ctx.teams, dir)) < fold(holder_display_name(b.principal, ctx.teams, dir));
-}
-
 std::vector<AccessHolder> sorted_holders(std::vector<AccessHolder> holders, const HolderOrder& ctx) {
   // The folded names once per holder, not once per comparison.
   static const identity_core::Directory kEmpty;

@@ -48,9 +48,8 @@ struct HolderOrder {
   std::span<const Team> teams;
   const identity_core::Directory* directory = nullptr;
 };
-// Me first; then higher role (255 after every role); then teams before
-// people; then folded display name.
-bool grant_order(const AccessHolder& a, const AccessHolder& b, const HolderOrder& ctx);
+// Sorted, stable: me first; then higher role (255 after every role); then
+// teams before people; then folded display name.
 std::vector<AccessHolder> sorted_holders(std::vector<AccessHolder> holders, const HolderOrder& ctx);
 
 // The key of a principal in a grid or search list. It carries the variant,

@@ -132,11 +132,21 @@ TEST(Lookups, GrantOrderAsStated) {
   std::vector<std::string> names;
   for (const AccessHolder& h : sorted) names.push_back(holder_display_name(h.principal, teams, dir));
   EXPECT_EQ(names, (std::vector<std::string>{"Me", "Al", "zeta", "bob", "cat"}));
-  EXPECT_TRUE(grant_order(holders[1], holders[0], ctx));   // team before person at one role
-  EXPECT_FALSE(grant_order(holders[0], holders[0], ctx));  // strict
-  // An agent is not "me" though its text is the same.
+  // Team before person at one role, whichever comes first.
+  EXPECT_EQ(sorted_holders({holders[0], holders[1]}, ctx)[0].principal, Principal::of_team(5));
+  EXPECT_EQ(sorted_holders({holders[1], holders[0]}, ctx)[0].principal, Principal::of_team(5));
+  // Holders that compare equal keep their order (a strict, stable order).
+  const std::vector<AccessHolder> twins = {{Principal::user("bob@x"), std::nullopt, 1},
+                                           {Principal::user("bob@x"), std::optional<TeamId>(5), 1}};
+  EXPECT_EQ(sorted_holders(twins, ctx), twins);
+  const std::vector<AccessHolder> twins_swapped = {twins[1], twins[0]};
+  EXPECT_EQ(sorted_holders(twins_swapped, ctx), twins_swapped);
+  // An agent is not "me" though its text is the same: the user me@x then
+  // sorts by name, after cat.
   const HolderOrder agent_ctx{Principal::agent("me@x"), teams, &dir};
-  EXPECT_FALSE(grant_order(holders[3], holders[4], agent_ctx));
+  const auto as_agent = sorted_holders({holders[3], holders[4]}, agent_ctx);
+  EXPECT_EQ(as_agent[0].principal, Principal::user("cat@x"));
+  EXPECT_EQ(as_agent[1].principal, Principal::user("me@x"));
 }
 
 TEST(Lookups, HolderNamesAndAdmins) {
