@@ -1,18 +1,6 @@
 #include "tavrin-client/menus.hpp"
 
-#include <algorithm>
-
-#include <fmt/format.h>
-
 namespace tavrin_client {
-
-std::vector<ui_core::MenuItem> dashboard_picker_items(std::span<const DashboardChoice> dashboards) {
-  std::vector<ui_core::MenuItem> items;
-  items.reserve(dashboards.size() + 1);
-  for (const DashboardChoice& d : dashboards) items.push_back({fmt::format("dash:{}", d.id), d.name, {}, true});
-  items.push_back({"new", "New dashboard\xE2\x80\xA6", {}, true});
-  return items;
-}
 
 std::vector<ui_core::Label> menu_row_labels(std::span<const ui_core::MenuItem> items, const ui_core::MenuMetrics& style,
                                             text_engine::FontSystem& fonts) {
@@ -25,20 +13,6 @@ std::vector<ui_core::Label> menu_row_labels(std::span<const ui_core::MenuItem> i
     labels.push_back(std::move(label));
   }
   return labels;
-}
-
-std::vector<ControlRow> control_listing(std::span<const DashboardInfo> infos,
-                                        std::span<const DescribedDashboard> described) {
-  const std::size_t n = std::min(infos.size(), described.size());
-  std::vector<ControlRow> rows;
-  rows.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto first = std::find_if(described.begin(), described.end(),
-                                    [&](const DescribedDashboard& d) { return d.key == described[i].key; });
-    const DescribedDashboard& d = *first;  // i itself matches, so one is always found
-    rows.push_back({d.title ? *d.title : d.fallback, infos[i].doc_id, described[i].key, infos[i].selected});
-  }
-  return rows;
 }
 
 std::vector<ui_shell::WindowId> root_window_ids(const ui_shell::App& app) {

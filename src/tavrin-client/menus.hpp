@@ -1,6 +1,6 @@
 #pragma once
 // Menu entries and window lists: small builders that turn the App's state
-// into the entries menus, the control host and the window code consume.
+// into the entries menus and the window code consume.
 // Each produces new owned records in the order given and changes nothing.
 // (The Hub window's channel menu builds its own entries: hub-slot's
 // hub_window.hpp.) Frame thread only.
@@ -17,44 +17,14 @@
 
 namespace tavrin_client {
 
-struct DashboardChoice {
-  std::uint64_t id = 0;
-  std::string name;
-};
-// "dash:{id}" per dashboard, labelled with its name, then "new" ("New
-// dashboard…"); no icon, state 1.
-std::vector<ui_core::MenuItem> dashboard_picker_items(std::span<const DashboardChoice> dashboards);
-
 // The menu row labels of `items`, in order: size 13, the style's row height
 // as line height, at most the style's content width less 20 wide (longer
-// labels end in "…"). The picker's labels replace the App's menu rows.
+// labels end in "…"). The modal host's menu rows are laid out with them
+// (the dashboard pick's entries: tab_verbs.hpp).
 inline constexpr float kMenuRowTextSize = 13;
 inline constexpr float kMenuRowWidthInset = 20;
 std::vector<ui_core::Label> menu_row_labels(std::span<const ui_core::MenuItem> items, const ui_core::MenuMetrics& style,
                                             text_engine::FontSystem& fonts);
-
-struct DashboardInfo {
-  std::string doc_id;
-  std::string name;
-  bool selected = false;
-};
-struct DescribedDashboard {
-  std::uint64_t key = 0;
-  std::optional<std::string> title;
-  std::string fallback;
-};
-struct ControlRow {
-  std::string display_name;
-  std::string doc_id;
-  std::uint64_t key = 0;
-  bool selected = false;
-  friend bool operator==(const ControlRow&, const ControlRow&) = default;
-};
-// Position by position over the shorter list: the display name from the
-// first described dashboard with the same key (its title, else its
-// fallback); the info's own name is dropped.
-std::vector<ControlRow> control_listing(std::span<const DashboardInfo> infos,
-                                        std::span<const DescribedDashboard> described);
 
 // Every root window's id, in the App's order.
 std::vector<ui_shell::WindowId> root_window_ids(const ui_shell::App& app);

@@ -1,5 +1,6 @@
-// Menu entries, control listing and window geometry.
+// Menu row labels and window geometry.
 #include "tavrin-client/menus.hpp"
+#include "tavrin-client/tab_verbs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,11 @@ namespace {
 
 using namespace tavrin_client;
 
-TEST(DashboardPicker, DashboardsThenNew) {
-  const DashboardChoice ds[] = {{7, "Sales"}, {12, "Ops"}};
-  const auto items = dashboard_picker_items(ds);
-  ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(items[0].id, "dash:7");
-  EXPECT_EQ(items[1].label, "Ops");
-  EXPECT_EQ(items[2].id, "new");
-  EXPECT_EQ(items[2].label, "New dashboard\xE2\x80\xA6");
-  const auto none = dashboard_picker_items({});
-  ASSERT_EQ(none.size(), 1u);
-  EXPECT_EQ(none[0].id, "new");
-}
-
 TEST(DashboardPicker, RowLabelsAreLaidOutToTheMenuStyle) {
-  const DashboardChoice ds[] = {{7, "Sales"}, {9, std::string(60, 'W')}};
-  const auto items = dashboard_picker_items(ds);
+  ModalHost host(base::CivilDate{2026, 8, 5});
+  const std::vector<DashboardName> ds{{7, "Sales"}, {9, std::string(60, 'W')}};
+  ASSERT_TRUE(open_dashboard_menu(host, "c1", "px", ds, 0, 0));
+  const auto& items = host.menu.items;
   ui_core::MenuMetrics style;
   style.row_height = 31;
   style.content_width = 180;
@@ -42,17 +32,6 @@ TEST(DashboardPicker, RowLabelsAreLaidOutToTheMenuStyle) {
   EXPECT_TRUE(labels[1].shown.ends_with("\xE2\x80\xA6"));
   EXPECT_LE(labels[1].shown_width, 160.0f);
   EXPECT_FALSE(labels[0].cut.has_value());
-}
-
-TEST(ControlListing, NamesFromTheFirstDescribedWithTheKeyAndTheShorterListBounds) {
-  const DashboardInfo infos[] = {{"doc-a", "ignored", false}, {"doc-b", "ignored", true}, {"doc-c", "x", false}};
-  const DescribedDashboard described[] = {{5, std::string("Titled"), "fallback a"}, {5, std::nullopt, "fallback b"}};
-  const auto rows = control_listing(infos, described);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (ControlRow{"Titled", "doc-a", 5, false}));
-  EXPECT_EQ(rows[1], (ControlRow{"Titled", "doc-b", 5, true}));
-  const DescribedDashboard untitled[] = {{9, std::nullopt, "fallback"}};
-  EXPECT_EQ(control_listing(infos, untitled)[0].display_name, "fallback");
 }
 
 TEST(WindowGeometry, LogicalUnitsAndUnreadablePositions) {

@@ -200,7 +200,13 @@ TEST(DashboardPickMenu, ListsTheDashboardsThenNewAndIsRefusedWhileAModalIsOpen) 
   host.menu.open = false;
   ASSERT_TRUE(open_dashboard_menu(host, "c1", "px", two, 10, 20));
   ASSERT_EQ(host.menu.items.size(), 3u);
+  EXPECT_EQ(host.menu.items[0].id, "dash:5");
+  EXPECT_EQ(host.menu.items[0].label, "Risk");
   EXPECT_EQ(host.menu.items[1].id, "dash:9");
+  EXPECT_EQ(host.menu.items[1].label, "FX Desk");
+  EXPECT_EQ(host.menu.items[2].id, "new");
+  EXPECT_EQ(host.menu.items[2].label, "New dashboard\xE2\x80\xA6");
+  for (const ui_core::MenuItem& item : host.menu.items) EXPECT_TRUE(item.enabled) << item.id;
   EXPECT_EQ(host.menu.separators, std::vector<std::size_t>{2});
   dataview_tab::dvhost::HostState dv;
   host.menu_choice = "dash:9";
