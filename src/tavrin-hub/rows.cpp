@@ -12,14 +12,6 @@ namespace {
 
 namespace cat = pipeline::catalogue;
 
-bool has_grant(std::span<const Grant> grants, std::string_view type, std::string_view resource,
-               std::string_view id) {
-  return std::any_of(grants.begin(), grants.end(), [&](const Grant& g) {
-    return g.grant_type == type && g.resource_type && g.resource_id && *g.resource_type == resource &&
-           *g.resource_id == id;
-  });
-}
-
 const User* user_with_id(std::span<const User> people, std::uint32_t id) {
   for (const User& u : people)
     if (u.id && u.id->value == id) return &u;
@@ -46,7 +38,7 @@ void HubModel::rebuild_channel_rows() {
     const auto k = static_cast<std::uint8_t>(v.kind);
     if (k <= 1) {
       if (v.listed != 1 || !cat::email_visible(v.channel_type, v.channel_name, user)) continue;
-      if (v.channel_name != own_mailbox && grants_known && !has_grant(grants, "READ", "CHANNEL", v.channel_id))
+      if (v.channel_name != own_mailbox && grants_known && !tavrin::asset::can_read_channel(grants, v.channel_id))
         continue;
       row.title = std::string(cat::parse_key(v.channel_name));
       row.kind = k;
@@ -68,7 +60,7 @@ void HubModel::rebuild_channel_rows() {
         }
       if (session == nullptr) continue;
       const bool own = viewer_id && session->user_id && *session->user_id == std::int64_t(*viewer_id);
-      if (grants_known && !own && !has_grant(grants, "READ", "SESSION", session->session_id)) continue;
+      if (grants_known && !own && !tavrin::asset::can_read_session(grants, session->session_id)) continue;
       row.title = session->name.empty() ? v.channel_name : session->name;
       row.kind = 3;
       const auto seen = session_seen.find(session->session_id);
@@ -79,7 +71,7 @@ void HubModel::rebuild_channel_rows() {
       if (std::find(row.members.begin(), row.members.end(), e) == row.members.end())
         row.members.push_back(std::move(e));
     row.channel = channel_ids.intern(v.channel_id);
-    row.deletable = has_grant(grants, "DELETE", "CHANNEL", v.channel_id);
+    row.deletable = tavrin::asset::can_delete_channel(grants, v.channel_id);
     rows.push_back(std::move(row));
   }
   // Sessions go by their agent's name, so two conversations with one
