@@ -18,7 +18,6 @@
 #include "dataview/mock.hpp"
 #include "document-host/log.hpp"
 #include "json/reader.hpp"
-#include "table/filter.hpp"
 #include "tavrin-dataview/replay.hpp"
 
 namespace control_host {
@@ -287,21 +286,6 @@ void whoami_into(const document_host::DocumentService& arm, std::pair<std::strin
   }
   out.first.assign(arm.principal().value_or(std::string()));
   out.second.assign(out.first);
-}
-
-std::expected<std::optional<std::size_t>, AmbiguousName> find_row(const std::vector<std::string>& rows,
-                                                                   std::string_view key) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i] == key) return i;
-  }
-  const std::string folded = table::filter::to_lower(key);
-  std::optional<std::size_t> found;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (table::filter::to_lower(rows[i]) != folded) continue;
-    if (found) return std::unexpected(AmbiguousName{});
-    found = i;
-  }
-  return found;
 }
 
 }  // namespace control_host

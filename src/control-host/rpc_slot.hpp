@@ -172,11 +172,4 @@ std::pair<std::string, std::string> whoami(const document_host::DocumentService&
 // mock and replay arms an unchanged principal allocates nothing.
 void whoami_into(const document_host::DocumentService& arm, std::pair<std::string, std::string>& out);
 
-// The first row equal to `key` byte for byte; else the one row equal to it
-// ignoring case. Several rows equal ignoring case (and none exactly) are
-// ambiguous: no guess is made between them.
-struct AmbiguousName {};
-std::expected<std::optional<std::size_t>, AmbiguousName> find_row(const std::vector<std::string>& rows,
-                                                                   std::string_view key);
-
 }  // namespace control_host

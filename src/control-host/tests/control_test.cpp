@@ -155,6 +155,27 @@ TEST(Addressing, DescribePanes) {
   EXPECT_EQ(open_dashboard_views(f.ctx()).at(1), (DashboardViewRow{"Flat", "Flat", 0, false}));
 }
 
+// The dashboard calls slot's rows: every open dashboard, the main window's
+// first; each named by its own title, referenced by its document id when it
+// has one; selected only in the main window.
+TEST(Addressing, OpenDashboardViewsRowPerDashboard) {
+  Fixture f;
+  f.main.dash = {{1, "Risk", {}, {}}, {2, "Flat", {}, {}}};
+  f.main.selected = 2;
+  f.main.flat = true;
+  f.second.dash = {{3, "Risk copy", {}, {}}, {4, "Ops", {}, {}}};
+  f.second.selected = 4;  // another window's selection marks nothing
+  f.second.flat = true;
+  const std::vector<DashboardViewRow> want{{"d-1", "Risk", 0, false},
+                                           {"Flat", "Flat", 0, true},
+                                           {"d-1", "Risk copy", 1, false},
+                                           {"Ops", "Ops", 1, false}};
+  EXPECT_EQ(open_dashboard_views(f.ctx()), want);
+  // Not open flat: nothing is selected.
+  f.main.flat = false;
+  for (const DashboardViewRow& r : open_dashboard_views(f.ctx())) EXPECT_FALSE(r.selected) << r.name;
+}
+
 std::vector<std::string> rendered(ControlHost& h) {
   std::vector<std::string> out;
   for (const auto& e : h.take_outbox()) out.push_back(e.debug());

@@ -381,16 +381,6 @@ TEST(Identity, WhoamiAndPrincipal) {
   EXPECT_EQ(whoami(arm), (std::pair<std::string, std::string>{"ghost@example.com", "ghost@example.com"}));
 }
 
-TEST(FindRow, ByTable) {
-  const std::vector<std::string> rows = {"Risk", "risk", "FX Desk", "Σίσυφος"};
-  using Found = std::optional<std::size_t>;
-  EXPECT_EQ(find_row(rows, "risk").value(), Found(1));  // exact first
-  EXPECT_EQ(find_row(rows, "fx desk").value(), Found(2));
-  EXPECT_EQ(find_row(rows, "ΣΊΣΥΦΟΣ").value(), Found(3));
-  EXPECT_EQ(find_row(rows, "nope").value(), Found());
-  EXPECT_FALSE(find_row(rows, "RISK"));  // two rows ignoring case: ambiguous
-}
-
 }  // namespace
 }  // namespace control_host
 

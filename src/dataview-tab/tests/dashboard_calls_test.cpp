@@ -75,6 +75,28 @@ Call call(Call::Kind kind, std::string dashboard = "", std::string view = "") {
   return c;
 }
 
+TEST(DashboardCalls, FindDashboardByTable) {
+  std::vector<ListingRow> rows;
+  for (const char* id : {"Risk", "risk", "FX Desk", "\xCE\xA3\xCE\xAF\xCF\x83\xCF\x85\xCF\x86\xCE\xBF\xCF\x82"})
+    rows.push_back({id, "k", false});  // the last one: Σίσυφος
+  using Found = std::optional<std::size_t>;
+  const struct {
+    const char* id;
+    Found found;
+  } cases[] = {
+      {"risk", Found(1)},     // the exact row, though another equals it ignoring case
+      {"fx desk", Found(2)},  // ignoring case when no row is exact
+      {"\xCE\xA3\xCE\x8A\xCE\xA3\xCE\xA5\xCE\xA6\xCE\x9F\xCE\xA3", Found(3)},  // ΣΊΣΥΦΟΣ
+      {"nope", Found()},
+      {"RISK", Found()},  // two rows ignoring case: no guess between them
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_dashboard(rows, c.id), c.found) << c.id;
+  // Two rows with one id: neither is taken.
+  rows.push_back({"FX Desk", "k2", false});
+  EXPECT_EQ(find_dashboard(rows, "FX Desk"), Found());
+  EXPECT_EQ(find_dashboard(rows, "fx desk"), Found());
+}
+
 TEST(DashboardCalls, ListingRowsPerViewAndOnePerEmptyDashboard) {
   World w;
   Reply r = answer(call(Call::Kind::ListViews), w.snap);
