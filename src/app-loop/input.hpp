@@ -59,6 +59,10 @@ void handle_input(ui_shell::App& app, WindowId window, const ui_shell::ShellInpu
 void handle_root_input(ui_shell::App& app, std::size_t index, const ui_shell::ShellInputEvent& event);
 // A Key event of root window `index` (pressed or released).
 void handle_root_key(ui_shell::App& app, std::size_t index, const window_loop::KeyEvent& key);
+// The viewer's hotkeys, withheld from the viewer while the deck shows pages:
+// the character keys c, g, i, k, l and z (one character, either case) and
+// Tab, Space, the four arrows, Home and Escape.
+bool viewer_key(const window_loop::KeyEvent& key);
 // Input of a secondary window (kind and index of `window_kind`).
 void handle_secondary_input(ui_shell::App& app, std::int64_t kind, std::uint64_t index,
                             const ui_shell::ShellInputEvent& event);

@@ -34,24 +34,6 @@ std::optional<std::uint32_t> caret_motion_of(std::uint32_t named) {
   }
 }
 
-// The keys that drive the viewer, withheld from it while the deck shows pages.
-bool viewer_key(const window_loop::KeyEvent& k) {
-  switch (k.named) {
-    case keys::kTab:
-    case keys::kSpace:
-    case keys::kArrowDown:
-    case keys::kArrowLeft:
-    case keys::kArrowRight:
-    case keys::kArrowUp:
-    case keys::kHome:
-    case keys::kEscape: return true;
-    case keys::kNone: break;
-    default: return false;
-  }
-  const char c = one_char(k);
-  return c == 'c' || c == 'g' || c == 'i' || c == 'l' || c == 'z';
-}
-
 void prompt_key(App& app, std::size_t index, RootInput& v, const window_loop::KeyEvent& k) {
   if (k.named == keys::kEnter) {
     v.prompt_enter();
@@ -283,6 +265,30 @@ void char_hotkey(App& app, std::size_t index, RootInput& v, char c) {
 }
 
 }  // namespace
+
+bool viewer_key(const window_loop::KeyEvent& k) {
+  switch (k.named) {
+    case keys::kTab:
+    case keys::kSpace:
+    case keys::kArrowDown:
+    case keys::kArrowLeft:
+    case keys::kArrowRight:
+    case keys::kArrowUp:
+    case keys::kHome:
+    case keys::kEscape: return true;
+    case keys::kNone: break;
+    default: return false;
+  }
+  switch (one_char(k)) {
+    case 'c':
+    case 'g':
+    case 'i':
+    case 'k':
+    case 'l':
+    case 'z': return true;
+    default: return false;
+  }
+}
 
 void handle_root_key(App& app, std::size_t index, const window_loop::KeyEvent& k) {
   ui_shell::RootWindow& root = app.roots[index];

@@ -144,28 +144,4 @@ std::optional<ListKey> named_key_action(const KeyPress& key) {
   return std::nullopt;
 }
 
-bool hotkey_filter(const KeyPress& key) {
-  switch (key.named) {
-    case NamedKey::Tab:
-    case NamedKey::Space:
-    case NamedKey::ArrowDown:
-    case NamedKey::ArrowLeft:
-    case NamedKey::ArrowRight:
-    case NamedKey::ArrowUp:
-    case NamedKey::Home:
-    case NamedKey::Escape: return true;
-    case NamedKey::None: break;
-    default: return false;
-  }
-  switch (letter(key).value_or('\0')) {
-    case 'c':
-    case 'g':
-    case 'i':
-    case 'k':
-    case 'l':
-    case 'z': return true;
-    default: return false;
-  }
-}
-
 }  // namespace tavrin_client

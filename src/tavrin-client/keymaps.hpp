@@ -1,9 +1,9 @@
 #pragma once
 // Keyboard maps: each turns one key press into a command of one kind of
 // receiver (the multi-line editor, a single-line text field, a list or form
-// in a hosted pane), plus the filter of the viewer's hotkeys. Pure
-// functions of the press; the editor's paste reads the clipboard through a
-// callable so tests decide what it holds. Frame thread only.
+// in a hosted pane). Pure functions of the press; the editor's paste reads
+// the clipboard through a callable so tests decide what it holds. Frame
+// thread only.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -92,6 +92,5 @@ namespace text_field {
 std::optional<FieldKey> key_action(const KeyPress& key);
 }  // namespace text_field
 std::optional<ListKey> named_key_action(const KeyPress& key);
-bool hotkey_filter(const KeyPress& key);
 
 }  // namespace tavrin_client

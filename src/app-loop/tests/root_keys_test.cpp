@@ -292,6 +292,19 @@ TEST(RootKeys, ADeckShowingPagesWithholdsTheViewerKeys) {
   EXPECT_EQ(w.hooks->log.calls, (std::vector<std::string>{"after input 0"}));
 }
 
+TEST(RootKeys, TheViewerKeysByTable) {
+  using app_loop::viewer_key;
+  for (const char* c : {"c", "G", "i", "k", "K", "L", "z"}) EXPECT_TRUE(viewer_key(char_key(c))) << c;
+  for (const char* c : {"a", "x", "cc", "v", "t", "m", ""}) EXPECT_FALSE(viewer_key(char_key(c))) << c;
+  for (std::uint32_t k : {key::kTab, key::kSpace, key::kArrowDown, key::kArrowLeft, key::kArrowRight, key::kArrowUp,
+                          key::kHome, key::kEscape}) {
+    EXPECT_TRUE(viewer_key(named_key(k))) << k;
+  }
+  for (std::uint32_t k : {key::kEnd, key::kEnter, key::kBackspace, key::kDelete, key::kF12}) {
+    EXPECT_FALSE(viewer_key(named_key(k))) << k;
+  }
+}
+
 TEST(RootKeys, EscapeLadderAndArrows) {
   struct Case {
     bool focused, to_selected, flat;

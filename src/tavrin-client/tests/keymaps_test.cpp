@@ -78,16 +78,4 @@ TEST(ListKeys, NamedKeysAndPrintableText) {
   EXPECT_FALSE(named_key_action(named(NamedKey::ArrowLeft)));
 }
 
-TEST(HotkeyFilter, LettersAndNamedKeys) {
-  for (const char* c : {"c", "G", "i", "k", "L", "z"}) EXPECT_TRUE(hotkey_filter(chr(c))) << c;
-  for (const char* c : {"a", "x", "cc"}) EXPECT_FALSE(hotkey_filter(chr(c))) << c;
-  for (NamedKey k : {NamedKey::Tab, NamedKey::Space, NamedKey::ArrowDown, NamedKey::ArrowLeft, NamedKey::ArrowRight,
-                     NamedKey::ArrowUp, NamedKey::Home, NamedKey::Escape}) {
-    EXPECT_TRUE(hotkey_filter(named(k)));
-  }
-  for (NamedKey k : {NamedKey::End, NamedKey::Enter, NamedKey::PageUp, NamedKey::PageDown, NamedKey::Backspace}) {
-    EXPECT_FALSE(hotkey_filter(named(k)));
-  }
-}
-
 }  // namespace
