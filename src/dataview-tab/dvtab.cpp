@@ -137,7 +137,11 @@ void DvTab::prepare_frame(text_engine::FontSystem& fonts, const table::TableStyl
 
 void DvTab::paint(ui_core::PaintContext& ctx, ui_core::Rect clip) {
   (void)clip;
-  const table::TableStyle style = dataview_config::panel_grid_style(ctx.palette);
+  table::TableStyle style = dataview_config::panel_grid_style(ctx.palette);
+  // The grid's accent for this theme: the palette's, or its alternative
+  // where the accent is no lighter than the background.
+  const ui_paint::Linear accent = DataViewPane::accent_for(ctx.palette);
+  style.accent = table::colour::from_linear({accent[0], accent[1], accent[2], accent[3]});
   {
     auto span = perf::span("dvtab.prepare");
     prepare_frame(ctx.fonts, style);

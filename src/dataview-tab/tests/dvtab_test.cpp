@@ -126,6 +126,29 @@ TEST(DvTabJobs, AStaleBuildIsRejectedAndResubmittedOnlyWhenNothingIsQueued) {
   EXPECT_EQ(tab->last_request->model_serial, tab->adapter.request_state().model_serial);
 }
 
+// The grid takes the palette's accent, or the alternative accent where the
+// accent is no lighter than the background (the light theme's blue on white).
+TEST(DvTabPaint, TheGridAccentFallsBackWhereTheAccentIsNotLighterThanTheBackground) {
+  auto tab = spec_tab(testing::default_view("Position"));
+  ui_core_test::Recorder rec;
+  auto rgba = [](const ui_paint::Linear& c) { return table::colour::from_linear({c[0], c[1], c[2], c[3]}); };
+  const struct {
+    const char* theme;
+    ui_paint::Palette palette;
+    bool alternative;
+  } cases[] = {
+      {"light", ui_paint::Palette::from_theme(ui_paint::Theme::light()), true},
+      {"dark", ui_paint::Palette::from_theme(ui_paint::Theme::dark()), false},
+  };
+  for (const auto& c : cases) {
+    ui_core::PaintContext ctx{rec, test_fonts(), c.palette};
+    tab->paint(ctx, {0, 0, 1000, 600});
+    EXPECT_EQ(tab->pane.style.accent, rgba(c.alternative ? c.palette.accent_high : c.palette.accent)) << c.theme;
+  }
+  // The two differ in both themes, so the pick is seen.
+  for (const auto& c : cases) EXPECT_NE(c.palette.accent[3], c.palette.accent_high[3]) << c.theme;
+}
+
 // With a pool, "Fit all columns" leaves the grid's frame and goes out as a
 // fit job; its answer lands through the fit mailbox, and only the current
 // answer changes a width.
