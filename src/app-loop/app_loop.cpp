@@ -131,6 +131,13 @@ void FrameHooks::forget_window(ui::App&, WindowId window) {
   roots_.erase(window);
 }
 
+void FrameHooks::fold_main_notices_for_golden(ui::App& app) {
+  if (app.roots.empty()) return;
+  ui::RootWindow& main = app.roots.front();
+  accumulate_frame_stats(root_state(main.window_id), root_deck(app, main),
+                         collect_frame_stats(pending_notices, main.window_id), root_viewer(app, main));
+}
+
 void FrameHooks::note_input(WindowId window, double at_ms) {
   // The window's next frame answers the earliest input it has not
   // answered; a later one merges into it when the frame takes them.

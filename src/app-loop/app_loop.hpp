@@ -222,6 +222,10 @@ class FrameHooks : public ui_shell::AppHooks {
   // A window that is gone: its pending render notices and its frame state
   // go with it.
   void forget_window(ui_shell::App& app, WindowId window) override;
+  // Before a scripted run's step: the main window's waiting render notices
+  // fold into its frame record, as its next frame would fold them, so the
+  // step's settle probe sees the render side as it stands.
+  void fold_main_notices_for_golden(ui_shell::App& app) override;
 
   // The scripted run's read-back receiver (golden_readback); none drops it.
   std::function<void(WindowId, float scale, const dashboard_gfx::notice::Readback&)> on_readback;

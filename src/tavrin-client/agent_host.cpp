@@ -1,6 +1,7 @@
 // The agent feed's wiring in the application.
 #include "tavrin-client/agent_host.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -57,16 +58,15 @@ void grow_agent_lane(agent_slot::AgentFeed& feed, ui_shell::Router& router, std:
 
 std::optional<ui_shell::Instant> agent_next_wake(agent_slot::AgentFeed& feed, ui_shell::Instant now,
                                                  std::chrono::nanoseconds interval) {
-  std::optional<ui_shell::Instant> wake;
-  if (const auto frame = feed.next_wake(now.time_since_epoch(), interval))
-    wake = ui_shell::Instant(std::chrono::duration_cast<ui_shell::Instant::duration>(*frame));
-  if (const auto due = feed.tick_due()) {
-    const std::int64_t left_ms = *due - agent_wall_ms();
-    if (left_ms <= 0) perf::count("run.due", 1);
-    const ui_shell::Instant at = now + std::chrono::milliseconds(left_ms < 0 ? 0 : left_ms);
-    if (!wake || at < *wake) wake = at;
-  }
-  return wake;
+  const auto frame = feed.next_wake(now.time_since_epoch(), interval);
+  if (!frame) return std::nullopt;
+  return ui_shell::Instant(std::chrono::duration_cast<ui_shell::Instant::duration>(*frame));
+}
+
+std::optional<std::uint64_t> agent_run_due(const agent_slot::AgentFeed& feed) {
+  const auto due = feed.tick_due();
+  if (!due) return std::nullopt;
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(*due, 0));
 }
 
 std::optional<std::uint64_t> agent_door_due(const agent_slot::AgentFeed& feed) {

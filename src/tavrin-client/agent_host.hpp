@@ -43,10 +43,13 @@ inline constexpr std::string_view kAgentLaneAtPump = "on the agent frame";
 void grow_agent_lane(agent_slot::AgentFeed& feed, ui_shell::Router& router, std::size_t agent_lane,
                      std::string_view place, const std::function<void(std::string_view)>& print);
 
-// A frame while the feed has work, and the mock tick's due time ("run.due"
-// once it has passed).
+// A frame while the feed has work.
 std::optional<ui_shell::Instant> agent_next_wake(agent_slot::AgentFeed& feed, ui_shell::Instant now,
                                                  std::chrono::nanoseconds interval);
+// The mock tick's due time (Unix ms) while the Run section watches an agent;
+// the frame tick counts "run.due" once it has passed and asks the main
+// window for the frame whose slot pump takes the step.
+std::optional<std::uint64_t> agent_run_due(const agent_slot::AgentFeed& feed);
 
 // The live shell's job deadline (Unix ms; none on the mock arm or when the
 // shell is idle), and the frame tick's kick once it has passed

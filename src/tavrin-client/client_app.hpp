@@ -199,6 +199,14 @@ class ClientRoot final : public ui_shell::RootContent {
   std::uint64_t chrome_revision = 1;
   std::uint64_t chrome_drawn = 0;
   bool shows_clock() const override { return !clock_labels.empty(); }
+  // A text field of the window holds the keys: the prompt's, the browser
+  // drawer's search while the drawer is open in the window, or a field of
+  // the modal host's dialogs (the share dialog's search, the configure
+  // dialog's fields). Its caret blinks; a secondary window shown meanwhile
+  // raises this one once (client_hooks.cpp).
+  bool has_text_focus() const override;
+  // 1 while the viewer's scene animation runs, else 0.
+  int animation_state() const override;
   std::uint64_t cut_backlog() const override { return viewer ? viewer->cut_backlog() : 0; }
   bool preview_pending() const override { return viewer && viewer->preview_pending(); }
   std::vector<std::optional<std::uint64_t>> dashboard_revisions() const override {
@@ -208,6 +216,7 @@ class ClientRoot final : public ui_shell::RootContent {
   bool has_deck() const override;
   std::optional<double> deck_settle_at(double t_ms) const override;
   bool deck_caret_tick(ui_shell::Instant now) override;
+  std::optional<ui_shell::Instant> deck_next_caret_change() const override;
   // The viewer's browser in its own window (browser_window.cpp); only the
   // main window's viewer has a browser window.
   bool browser_popped_out() const override;

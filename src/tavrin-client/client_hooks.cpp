@@ -5,7 +5,11 @@
 #include <utility>
 
 #include "base/panic.hpp"
+#include "access-pane/share_dialog.hpp"
+#include "dashboard-scene/clock.hpp"
 #include "dashboard/dialog.hpp"
+#include "dashboard/viewer.hpp"
+#include "dataview-tab/config_dialog.hpp"
 #include "dataview-tab/dvhost.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/client_hooks.hpp"
@@ -34,6 +38,23 @@ ClientRoot::ClientRoot(base::CivilDate today, text_engine::FontSystem& fonts)
     : modal_host_(std::make_unique<ModalHost>(today, fonts)), modal(*modal_host_) {}
 // The viewer borrows the prompt and the modal host: it goes first.
 ClientRoot::~ClientRoot() { viewer.reset(); }
+
+bool ClientRoot::has_text_focus() const {
+  if (prompt.open) return true;
+  if (const auto* d = dynamic_cast<const RootDashboards*>(viewer.get())) {
+    const dashboard::Browser& browser = d->viewer().browser;
+    if (browser.is_open() && !browser.own_window()) return true;
+  }
+  if (const access_pane::ShareDialog* share = modal.share_dialog(); share && modal.share_open() && share->search_focused())
+    return true;
+  const dataview_tab::ConfigDialog* dialog = modal.config_view();
+  return dialog != nullptr && dialog->captures_keys();
+}
+
+int ClientRoot::animation_state() const {
+  const auto* d = dynamic_cast<const RootDashboards*>(viewer.get());
+  return d != nullptr && d->viewer().active_channel(dashboard_scene::process_clock_ms()).has_value() ? 1 : 0;
+}
 
 ui_shell::RootInput* ClientHooks::root_input(ui_shell::App& app, std::size_t index) {
   if (index >= app.roots.size()) return nullptr;

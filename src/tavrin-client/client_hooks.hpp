@@ -116,6 +116,9 @@ class ClientHooks : public app_loop::FrameHooks {
   // or the mock counterpart's next scripted step. The frame tick fires it
   // at the main window, whose frame runs the slot pump and so the hub step.
   std::optional<std::uint64_t> hub_due_ms(const ui_shell::App& app) const override;
+  // The mock agents' next step while the Run section watches one (wall
+  // time, Unix ms): the frame tick fires it at the main window likewise.
+  std::optional<std::uint64_t> agent_next_run_ms(const ui_shell::App& app) const override;
   // The frame tick's job sources: the team feed's live shell (team_host.cpp).
   std::optional<std::uint64_t> door_next_due(const ui_shell::App& app, std::size_t source) const override;
   void door_kick(ui_shell::App& app, std::size_t source) override;

@@ -842,8 +842,9 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   if (state.assets) sooner(asset_next_wake(*state.assets, now, frame, app.clocks.wall_ms()));
   if (state.data) sooner(data_next_wake(*state.data, now, frame));
   if (state.wire) sooner(wire_next_wake(*state.wire, now, frame));
-  // The hub is not among these: its due time is the frame tick's own
-  // (`hub_due_ms`), which wakes the main window for it.
+  // The hub and the mock agents' steps are not among these: their due times
+  // are the frame tick's own (`hub_due_ms`, `agent_next_run_ms`), which
+  // wakes the main window for them.
   if (users_due || (state.control && control_live(*state.control))) sooner(now + frame);
   return wake;
 }
@@ -864,6 +865,10 @@ std::optional<std::uint64_t> ClientHooks::wire_next_fire_ms(const ui_shell::App&
 
 std::optional<std::uint64_t> ClientHooks::hub_due_ms(const ui_shell::App&) const {
   return state.hub_shell ? hub_next_due(*state.hub_shell) : std::nullopt;
+}
+
+std::optional<std::uint64_t> ClientHooks::agent_next_run_ms(const ui_shell::App&) const {
+  return state.agent ? agent_run_due(*state.agent) : std::nullopt;
 }
 
 }  // namespace tavrin_client

@@ -313,6 +313,11 @@ std::optional<double> ClientRoot::deck_settle_at(double t_ms) const {
 
 bool ClientRoot::deck_caret_tick(ui_shell::Instant now) { return deck && deck->deck().blink_caret(now); }
 
+std::optional<ui_shell::Instant> ClientRoot::deck_next_caret_change() const {
+  if (!deck) return std::nullopt;
+  return deck->deck().next_caret_change();
+}
+
 app_loop::RootDeck* ClientHooks::root_deck(ui_shell::App&, ui_shell::RootWindow& root) {
   ClientRoot* r = client_root(root);
   return r ? r->deck.get() : nullptr;

@@ -355,9 +355,6 @@ class AppHooks {
   virtual void forget_window(App& app, WindowId window) {}
 
   // -- secondary and satellite windows ---------------------------------
-  // An installed secondary window: the body's hosted-in-window flags (the
-  // browser: its drawer switches to its window layout).
-  virtual void secondary_installed(App& app, const WindowRequest& request) {}
   // A refused secondary window: the feature degrades (the deck's assistant
   // launcher entry, the editor body and asset editing, ...).
   virtual void secondary_refused(App& app, const WindowRequest& request) {}

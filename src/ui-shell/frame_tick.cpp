@@ -286,16 +286,22 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
   for (auto& root : app.roots) {
     double t = app.clocks.process_ms();
     std::optional<double> settle;
+    bool animating = false;
     if (root.content) {
       settle = root.content->deck_settle_at(t);
-      if (root.content->animation_state() == 1) settle = t;
+      animating = root.content->animation_state() == 1;
+      if (animating) settle = t;
     }
     if (root.settle.armed && t0 >= root.settle.at) {
       perf::count("live.settle.due", 1);
       fire_deadline(root);
     }
     root.settle = SettleRecord{settle.has_value(), settle.value_or(0.0)};
-    if (settle) c.fold(app.clocks.instant_at_ms(*settle));
+    // A running animation is looked at again a frame later, not at once:
+    // one that runs for good (the cylinder's auto-rotation) would keep the
+    // loop from ever sleeping between its frames.
+    if (animating) c.fold(app.clocks.now() + app.effective_frame_interval());
+    else if (settle) c.fold(app.clocks.instant_at_ms(*settle));
   }
 
   // 13. The main window's deck caret.

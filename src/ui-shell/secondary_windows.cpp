@@ -84,7 +84,6 @@ void install_secondary(App& app, const WindowRequest& r, std::shared_ptr<window_
       break;
     default: break;
   }
-  app.hook().secondary_installed(app, r);
 }
 
 void refuse_secondary(App& app, const WindowRequest& r) {

@@ -11,6 +11,7 @@
 #include "gpu/noop.hpp"
 #include "perf/perf.hpp"
 #include "text-engine/embedded_fonts.hpp"
+#include "ui-shell/frame_tick.hpp"
 
 namespace app_loop {
 namespace {
@@ -183,6 +184,45 @@ TEST_F(Loop, AClosedWindowsPendingNoticesAndFrameStateGoWithIt) {
   ASSERT_EQ(hooks->pending_notices.size(), 1u);
   EXPECT_EQ(hooks->pending_notices[0].first, kMain);
   EXPECT_EQ(hooks->root_state(12).totals.frames, 0u);  // a fresh record, not the closed window's
+}
+
+// A scripted run's step reads the render side as it stands: the main
+// window's waiting notices fold into its record before the step, the other
+// windows' wait for their own frames.
+TEST_F(Loop, AScriptedStepFoldsTheMainWindowsWaitingNoticesFirst) {
+  struct Step final : ui::GoldenRun {
+    Loop& loop;
+    std::uint64_t frames_seen = 0;
+    std::size_t waiting_seen = 99;
+    explicit Step(Loop& l) : loop(l) {}
+    bool done() const override { return false; }
+    std::optional<std::string> result_text() const override { return std::nullopt; }
+    std::optional<ui::Instant> next_step() const override { return std::nullopt; }
+    int scene_index() const override { return 0; }
+    void tick(ui::App&, const ui::SettleProbe&, ui::Instant) override {
+      frames_seen = loop.hooks->root_state(kMain).totals.frames;
+      waiting_seen = loop.hooks->pending_notices.size();
+    }
+  };
+  app.init->executor_threaded = true;
+  ui::RootWindow extra;
+  extra.window_id = 12;
+  app.roots.push_back(std::move(extra));
+  gfx::TimingBlock block;
+  block.frames = 2;
+  for (WindowId w : {kMain, WindowId{12}, kMain}) {
+    auto n = std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Timing{block, w}});
+    app.hook().handle_render_event(app, w, n);
+  }
+  ASSERT_EQ(hooks->pending_notices.size(), 3u);
+  auto step = std::make_unique<Step>(*this);
+  Step* seen = step.get();
+  app.init->golden = std::move(step);
+  ui::frame_tick(app, app.clocks.now(), false);
+  EXPECT_EQ(seen->frames_seen, 4u) << "the main window's two reports, folded before the step";
+  EXPECT_EQ(seen->waiting_seen, 1u);
+  ASSERT_EQ(hooks->pending_notices.size(), 1u);
+  EXPECT_EQ(hooks->pending_notices[0].first, WindowId{12});
 }
 
 TEST_F(Loop, BuiltButNotPresentedCountsFailedAcquiresAndRebuilds) {

@@ -340,6 +340,11 @@ bool Deck::content_owed() {
 
 // ---- 4. Caret blink ------------------------------------------------------------------------
 
+std::int64_t Deck::blink_elapsed_ns() const {
+  if (!blink_since_) return 0;
+  return std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(blink_now_ - *blink_since_).count(), 0);
+}
+
 bool Deck::blink_caret(std::chrono::steady_clock::time_point now) {
   if (!settled_on_slide()) {
     blink_since_.reset();
@@ -367,13 +372,22 @@ bool Deck::blink_caret(std::chrono::steady_clock::time_point now) {
     blink_since_ = now;
     blink_key_ = *focus;
   }
-  const double e = std::max(0.0, std::chrono::duration<double>(now - *blink_since_).count());
-  const bool shown = (static_cast<std::uint64_t>(std::floor(e / 0.53)) % 2 == 0) || e >= 6.0;
+  blink_now_ = now;
+  const std::int64_t e = blink_elapsed_ns();
+  const bool shown = (e / kBlinkHalfNs) % 2 == 0 || e >= kBlinkForNs;
   if (shown == caret_shown_) return false;
   caret_shown_ = shown;
   body->set_caret_visible(shown);
   dirty_ = true;
   return true;
+}
+
+std::optional<std::chrono::steady_clock::time_point> Deck::next_caret_change() const {
+  if (!blink_since_) return std::nullopt;
+  const std::int64_t e = blink_elapsed_ns();
+  if (e >= kBlinkForNs) return std::nullopt;
+  const std::int64_t next = (e / kBlinkHalfNs + 1) * kBlinkHalfNs;
+  return *blink_since_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(next));
 }
 
 // ---- 5. Input --------------------------------------------------------------------------------

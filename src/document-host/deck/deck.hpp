@@ -120,6 +120,9 @@ class Deck {
   bool tick(float dt);
   std::optional<DeckFrame> frame(DeckCtx& ctx);
   bool blink_caret(std::chrono::steady_clock::time_point now);
+  // While the caret blinks, the instant of its next change, reckoned from
+  // the last `blink_caret`; none once it stays shown or while it rests.
+  std::optional<std::chrono::steady_clock::time_point> next_caret_change() const;
   // The current slide owes frames (an animation or pending work); counts
   // "live.deck.content_owed" each time this turns true.
   bool content_owed();
@@ -207,6 +210,13 @@ class Deck {
   std::shared_ptr<dashboard_scene::DrawListPool> shared_recycler_ = std::make_shared<dashboard_scene::DrawListPool>();
   std::optional<DeckTransition> transition_;
   std::optional<std::chrono::steady_clock::time_point> blink_since_;
+  std::chrono::steady_clock::time_point blink_now_{};
+  // The caret blinks 0.53 s on, 0.53 s off, for six seconds after its field
+  // took the keys; counted in whole nanoseconds, so that a wake at the
+  // announced change always finds it made.
+  static constexpr std::int64_t kBlinkHalfNs = 530'000'000;
+  static constexpr std::int64_t kBlinkForNs = 6'000'000'000;
+  std::int64_t blink_elapsed_ns() const;
   std::uint64_t blink_key_ = 0;
   bool caret_shown_ = true;
   std::shared_ptr<const ui_paint::Theme> theme_;

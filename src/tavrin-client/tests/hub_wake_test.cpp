@@ -65,6 +65,12 @@ TEST_F(HubWakeRun, TheHubsDueTimeIsTheFrameTicksAndItsFrameRunsTheHubStep) {
   // window is asked to draw.
   EXPECT_FALSE(hooks->slots_next_deadline(app, now)) << "the hub is not one of the slot pump's deadlines";
   app.roots[0].redraw_reasons.clear();  // what the settle's pumps asked for
+  // The cards' arrival has finished moving: no frame is owed to it.
+  for (int i = 0; i < 500 && root->animation_state() != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(root->animation_state(), 0);
+  ui_shell::frame_tick(app, now, false);  // the last frame of that arrival
+  app.roots[0].redraw_reasons.clear();
   auto asked = ui_shell::frame_tick(app, now, false);
   for (const auto& [w, why] : asked) ADD_FAILURE() << "window " << w << " asked: " << why;
   ASSERT_TRUE(app.next_wake.has_value());

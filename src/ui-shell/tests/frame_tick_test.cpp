@@ -241,7 +241,7 @@ TEST_F(TickFixture, AnimatingRootArmsASettleThatFiresOnTheNextTick) {
   main->anim = 1;
   tick(t0);
   EXPECT_TRUE(app.roots[0].settle.armed);
-  EXPECT_EQ(app.next_wake, t0);
+  EXPECT_EQ(app.next_wake, t0 + app.effective_frame_interval()) << "looked at again a frame later";
   main->anim = 0;
   process += 16;
   auto out = tick(t0 + 16ms);

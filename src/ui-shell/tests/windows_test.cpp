@@ -34,13 +34,12 @@ struct Hooks : AppHooks {
   bool host = false;
   std::vector<std::string> calls;
   std::vector<WindowId> forgotten;
-  std::vector<std::uint64_t> installed, refused, satellites_refused;
+  std::vector<std::uint64_t> refused, satellites_refused;
   Body body;
   double window_scale(App&, WindowId) override { return scale; }
   bool has_document_host(const App&) const override { return host; }
   SecondaryBody* secondary_body(App&, std::int64_t, std::uint64_t) override { return &body; }
   void forget_window(App&, WindowId w) override { forgotten.push_back(w); }
-  void secondary_installed(App&, const WindowRequest& r) override { installed.push_back(r.kind * 10 + r.index); }
   void secondary_refused(App&, const WindowRequest& r) override { refused.push_back(r.kind * 10 + r.index); }
   void satellite_refused(App&, const WindowRequest& r) override { satellites_refused.push_back(r.kind); }
   std::unique_ptr<RootContent> build_satellite(App&, const WindowRequest&,
@@ -243,7 +242,6 @@ TEST_F(AdoptTest, AnInstalledSecondaryWindowIsRegisteredHidden) {
   EXPECT_TRUE(app.secondary_window_ids->contains(b->id()));
   EXPECT_TRUE(main_content().popped);
   EXPECT_EQ(executor->added, (std::vector<WindowId>{b->id(), a->id()}));
-  EXPECT_EQ(hooks->installed, (std::vector<std::uint64_t>{40, 51}));
   EXPECT_EQ(printed,
             "[app] browser window ready (hidden until [B])\n"
             "[app] agent creator window ready (hidden until its verb)\n");

@@ -324,6 +324,27 @@ TEST_F(DeckTest, CaretBlinksAndRestartsOnANewField) {
   EXPECT_EQ(hub_->caret, (std::vector<bool>{false, true, false, true}));
 }
 
+// The frame loop sleeps until the caret's next change: each half period
+// from the field's focus while it blinks, none once it stays shown.
+TEST_F(DeckTest, TheCaretsNextChangeIsAnnouncedUntilItStaysShown) {
+  go_from_surface(1);
+  finish();
+  const auto t0 = std::chrono::steady_clock::time_point{} + 100s;
+  hub_->focus = 7;
+  EXPECT_FALSE(deck_->next_caret_change()) << "no blink before the first step";
+  deck_->blink_caret(t0);
+  EXPECT_EQ(deck_->next_caret_change(), t0 + 530ms);
+  EXPECT_TRUE(deck_->blink_caret(t0 + 530ms)) << "a wake at the announced instant finds the change made";
+  EXPECT_EQ(deck_->next_caret_change(), t0 + 1060ms);
+  deck_->blink_caret(t0 + 5900ms);
+  EXPECT_EQ(deck_->next_caret_change(), t0 + 6360ms);
+  deck_->blink_caret(t0 + 6s);
+  EXPECT_FALSE(deck_->next_caret_change()) << "shown for good after six seconds";
+  hub_->focus.reset();
+  deck_->blink_caret(t0 + 7s);
+  EXPECT_FALSE(deck_->next_caret_change());
+}
+
 TEST_F(DeckTest, KeysGoToTheSettledSlideFirst) {
   bool redraw = false;
   int viewer = 0;
