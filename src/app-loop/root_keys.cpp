@@ -138,8 +138,6 @@ void named_hotkey(App& app, std::size_t index, RootInput& v, const window_loop::
       const int step = k.named == keys::kArrowLeft ? -1 : 1;
       if (v.focus_state() != 0) {
         v.cycle_selection(step);
-      } else if (ui_shell::ctrl_only(m) && v.paged_mode()) {
-        v.step_page(step);
       } else {
         v.step_cards(step);
       }
@@ -344,6 +342,9 @@ void handle_root_key(App& app, std::size_t index, const window_loop::KeyEvent& k
   if (k.named != keys::kNone) {
     named_hotkey(app, index, v, k);
   } else if (const char c = one_char(k)) {
+    // A pane that holds the keys keeps its letters, taken or not: a letter
+    // typed into a grid never switches the look or the user.
+    if (ui_shell::no_ctrl_or_super(app.modifiers) && v.pane_holds_keys()) return;
     char_hotkey(app, index, v, c);
   }
 }

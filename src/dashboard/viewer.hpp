@@ -760,6 +760,9 @@ class Viewer final : public PeopleSink {
   bool focus_leaf(std::uint64_t dashboard_id, docking::PanelId leaf);
   void clear_focus();
   std::optional<std::pair<std::uint64_t, docking::PanelId>> focused_dashboard() const;
+  // A pane of the dashboard open flat holds the keys (a press into it, or
+  // the spotlight, gave them): they go to it before the window's shortcuts.
+  bool pane_holds_keys() const;
   bool on_key(const docking::KeyEvent& event);
   bool on_context_click(float x, float y, float scale, const docking::PanelCtx& ctx);
   bool add_drag_wheel(std::int32_t notches);

@@ -254,6 +254,11 @@ docking::Rect Viewer::content_rect(float scale) const {
                        snap(std::max(std::max(viewport.h, 1.0f) - 48, 1.0f))};
 }
 
+bool Viewer::pane_holds_keys() const {
+  if (frozen || !flat_focus() || !selected || *selected >= dashboards.size()) return false;
+  return dashboards[*selected].content->key_pane().has_value();
+}
+
 bool Viewer::on_key(const docking::KeyEvent& event) {
   if (frozen || !flat_focus() || !selected || *selected >= dashboards.size()) return false;
   DashboardEntry& e = dashboards[*selected];

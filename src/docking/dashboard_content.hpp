@@ -105,6 +105,9 @@ class DashboardContent {
   // tables).
   virtual bool wheel(float x, float y, float delta, bool zoom) = 0;
   virtual bool key(const KeyEvent& event) = 0;
+  // The pane the keys go to: the one a press fronted or the spotlight lit;
+  // none while no pane holds them.
+  virtual std::optional<PanelId> key_pane() const = 0;
   virtual void unfront() = 0;
   virtual bool double_click(float x, float y, const PanelCtx& ctx) = 0;
   virtual void pointer_cancel(const PanelCtx& ctx) = 0;

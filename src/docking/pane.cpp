@@ -311,6 +311,11 @@ bool DockPane::key(const KeyEvent& event) {
   return false;
 }
 
+std::optional<PanelId> DockPane::key_pane() const {
+  if (!focused_ || is_closing(*focused_)) return std::nullopt;
+  return focused_;
+}
+
 bool DockPane::double_click(float x, float y, const PanelCtx& ctx) {
   ctx_ = ctx;
   if (PanelEntry* owner = popup_owner()) {
@@ -375,7 +380,15 @@ bool DockPane::zoom_animating() const {
 }
 
 void DockPane::set_spotlight(std::optional<PanelId> id) {
+  const std::optional<PanelId> was = spotlit_;
   spotlit_ = id && tree_.contains(*id) ? id : std::nullopt;
+  // The lit pane holds the keys, as a pane a press fronted does; putting the
+  // light out lets go of them only where the light had given them.
+  if (spotlit_) {
+    front(*spotlit_);
+  } else if (was && focused_ == was) {
+    unfront();
+  }
 }
 
 // ---- restore ----------------------------------------------------------------------------------------------

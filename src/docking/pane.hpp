@@ -114,6 +114,7 @@ class DockPane final : public DashboardContent {
   bool pointer_leave(const PanelCtx& ctx) override;
   bool wheel(float x, float y, float delta, bool zoom) override;
   bool key(const KeyEvent& event) override;
+  std::optional<PanelId> key_pane() const override;
   void unfront() override;
   bool double_click(float x, float y, const PanelCtx& ctx) override;
   void pointer_cancel(const PanelCtx& ctx) override;

@@ -49,20 +49,43 @@ ui_shell::CursorHit ViewerInput::cursor_hit(float x, float y) const {
   RootDashboards* d = dashboards();
   if (d == nullptr || root_.prompt.open || d->viewer().modal_active()) return hit;
   dashboard::Viewer& v = d->viewer();
-  const dashboard::CursorKind content = v.content_cursor(x, y);
-  hit.column_edge = content == 0;
-  hit.row_edge = content == 1;
-  hit.clickable = v.hovered.has_value() || v.new_card_hovered || v.rail_hover.has_value() ||
-                  v.caption.hovered.has_value();
+  // The drawer's: a grid's divider or resize spot, the versions strip's
+  // handle, a row (which a click opens).
+  const std::uint32_t drawer = v.browser_hover(x, y);
+  hit.column_edge = (drawer & 0xffu) != 0;
+  hit.row_edge = (drawer >> 8 & 0xffu) != 0;
+  hit.clickable = (drawer >> 16 & 0xffu) != 0 || v.hovered.has_value() || v.new_card_hovered ||
+                  v.rail_hover.has_value() || v.caption.hovered.has_value();
   return hit;
 }
+
+std::optional<std::uint32_t> ViewerInput::resize_zone(float x, float y) const {
+  RootDashboards* d = dashboards();
+  if (d == nullptr) return std::nullopt;
+  const std::uint8_t zone = d->viewer().frame_cursor(x, y);
+  if (zone > 3) return std::nullopt;
+  return zone;
+}
+
+namespace {
+
+std::optional<std::uint32_t> divider_answer(dashboard::CursorKind k) {
+  if (k == dashboard::kCursorNone) return std::nullopt;
+  return k;
+}
+
+}  // namespace
 
 std::optional<std::uint32_t> ViewerInput::divider_at(float x, float y) const {
   RootDashboards* d = dashboards();
   if (d == nullptr || root_.prompt.open || d->viewer().modal_active()) return std::nullopt;
-  const dashboard::CursorKind k = d->viewer().splitter_cursor(x, y);
-  if (k == dashboard::kCursorNone) return std::nullopt;
-  return k;
+  return divider_answer(d->viewer().splitter_cursor(x, y));
+}
+
+std::optional<std::uint32_t> ViewerInput::pane_divider_at(float x, float y) const {
+  RootDashboards* d = dashboards();
+  if (d == nullptr || root_.prompt.open || d->viewer().modal_active()) return std::nullopt;
+  return divider_answer(d->viewer().content_cursor(x, y));
 }
 
 void ViewerInput::pointer_leave() {
@@ -196,6 +219,15 @@ void ViewerInput::sync_view_toggles(bool grid) {
   // the cylinder after the grid disabled them.
   v.sync_view_toggles(grid);
   v.chrome_dirty = true;
+}
+
+void ViewerInput::vertical_step(int step) {
+  if (RootDashboards* d = dashboards()) d->viewer().add_drag_wheel(step);
+}
+
+bool ViewerInput::pane_holds_keys() const {
+  const RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().pane_holds_keys();
 }
 
 int ViewerInput::focus_state() const {
@@ -355,7 +387,7 @@ bool ViewerInput::deck_edit_key(const window_loop::KeyEvent& key, bool shift, bo
   const auto viewer = [&] {
     if (key.named == window_loop::key::kEscape) return false;
     RootDashboards* d = dashboards();
-    if (d == nullptr || !d->viewer().focused_dashboard()) return false;
+    if (d == nullptr || !d->viewer().pane_holds_keys()) return false;
     // A tab is handed the key alone: it carries Shift and Ctrl with it, so
     // a hub tab's Shift+Enter breaks the line and its Ctrl+A selects.
     window_loop::KeyEvent held = key;
@@ -433,11 +465,21 @@ std::optional<std::uint32_t> ViewerInput::deck_divider_at(float x, float y) cons
 }
 
 bool ViewerInput::deck_paste(const std::string& text) {
-  if (!root_.deck) return false;
+  // The pane hears the paste as the text typed at once.
+  const auto viewer = [&] {
+    RootDashboards* d = dashboards();
+    if (d == nullptr || !d->viewer().pane_holds_keys()) return false;
+    window_loop::KeyEvent typed;
+    typed.character = text;
+    typed.text = text;
+    typed.pressed = true;
+    return d->viewer().on_key(typed);
+  };
+  if (!root_.deck) return viewer();
   document_host::DeckCtx ctx = root_.deck->ctx();
   bool redraw = false;
   const bool took = document_host::deck::viewer_hook(
-      &root_.deck->deck(), document_host::EditKey{document_host::EditKey::Kind::Text, text}, ctx, redraw, {});
+      &root_.deck->deck(), document_host::EditKey{document_host::EditKey::Kind::Text, text}, ctx, redraw, viewer);
   if (redraw) app_.roots[0].push_reason("input");
   return took;
 }

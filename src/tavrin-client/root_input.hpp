@@ -44,8 +44,13 @@ class ViewerInput final : public ui_shell::RootInput {
   // -- the viewer: pointer
   bool press_held() const override;
   bool pointer_move(float x, float y) override;
+  // The drawer's answers join the open dashboard's and the chrome's.
   ui_shell::CursorHit cursor_hit(float x, float y) const override;
+  // The edges of the floating frames: the prompt, the modal host's dialogs
+  // (Configure view, settings, Share, the access picker), the drawer.
+  std::optional<std::uint32_t> resize_zone(float x, float y) const override;
   std::optional<std::uint32_t> divider_at(float x, float y) const override;
+  std::optional<std::uint32_t> pane_divider_at(float x, float y) const override;
   void pointer_leave() override;
   void focus_lost() override;
   void dismiss_popups() override;
@@ -64,8 +69,10 @@ class ViewerInput final : public ui_shell::RootInput {
   void focus_pane(int step) override;
   void toggle_auto_rotate() override;
   void sync_view_toggles(bool grid) override;
+  void vertical_step(int step) override;
   int focus_state() const override;
   void cycle_selection(int step) override;
+  bool pane_holds_keys() const override;
   void step_cards(int step) override;
   void show_notice(std::string_view text) override;
   void fit() override;
@@ -85,8 +92,9 @@ class ViewerInput final : public ui_shell::RootInput {
   bool deep_zoom() const override;
   void set_deep_zoom(bool on) override;
   // The deck's slide takes the keys it edits with first while the deck
-  // rests on it; otherwise the open dashboard's focused component (the
-  // text fields of its tabs) does, before the hotkeys see them.
+  // rests on it; otherwise the open dashboard's pane that holds the keys
+  // (a press into it or the spotlight gave them) does, before the hotkeys
+  // see them. A paste goes the same way, its text typed into the pane.
   bool deck_edit_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) override;
 
   // -- the deck of slides (the main window's): its pointer answers while it

@@ -53,9 +53,12 @@ class RootInput {
   // Answers whether the hover changed.
   virtual bool pointer_move(float x, float y) { return false; }
   virtual CursorHit cursor_hit(float x, float y) const { return {}; }
-  // The viewer's own resize zone (0 EW, 1 NS, 2 NWSE, 3 NESW).
+  // The resize zone of a frame the viewer floats over its stage (0 EW, 1 NS,
+  // 2 NWSE, 3 NESW).
   virtual std::optional<std::uint32_t> resize_zone(float x, float y) const { return std::nullopt; }
-  // Divider answers: 0 a column divider, 1 a row divider.
+  // Divider answers, 0 a column divider, 1 a row divider: the open
+  // dashboard's splitters between its panes, and the pane's own answer (a
+  // grid's column edge) under the point.
   virtual std::optional<std::uint32_t> divider_at(float x, float y) const { return std::nullopt; }
   virtual std::optional<std::uint32_t> pane_divider_at(float x, float y) const { return std::nullopt; }
   virtual void pointer_leave() {}
@@ -80,12 +83,14 @@ class RootInput {
   virtual void toggle_auto_rotate() {}
   // The View menu's tick marks follow the viewer's flags.
   virtual void sync_view_toggles(bool grid) {}
+  // Up (+1) or Down (-1): a pane dragged over the open dashboard moves its
+  // drop one level out or in, as a wheel notch does.
   virtual void vertical_step(int step) {}
   virtual int focus_state() const { return 0; }
   virtual void cycle_selection(int step) {}
-  virtual bool paged_mode() const { return false; }
-  // Moves the page index by `step`, never below 0.
-  virtual void step_page(int step) {}
+  // A pane of the open dashboard holds the keys: the window's letter
+  // shortcuts leave them to it.
+  virtual bool pane_holds_keys() const { return false; }
   // Left (-1) or Right (+1) while no dashboard is open: the chosen card
   // moves to the next one.
   virtual void step_cards(int step) {}
@@ -133,7 +138,8 @@ class RootInput {
   virtual bool deck_wheel(float x, float y, float lines, bool flag) { return false; }
   virtual std::optional<std::uint32_t> deck_divider_at(float x, float y) const { return std::nullopt; }
   // The deck's text editing: a paste, and a key mapped by the text-field key
-  // map (a key that maps to no edit action is not taken).
+  // map (a key that maps to no edit action is not taken). What the deck's
+  // slide does not take goes on to the pane that holds the keys.
   virtual bool deck_paste(const std::string& text) { return false; }
   virtual bool deck_edit_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) { return false; }
   // Toggles and answers the new value.

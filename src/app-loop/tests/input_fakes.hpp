@@ -37,7 +37,7 @@ struct FakeRoot : RootInput {
   bool dataview = false, rows = false, frame = false, access = false, share = false, captures = true, drawer = false;
   bool browser_closes = false, labels = false, zoom = false, ids = false, fade = false, focused = false, flat = false;
   int focus = 0;
-  bool paged = false, to_selected = false;
+  bool keys_held = false, to_selected = false;
   CursorHit hit;
   std::optional<std::uint32_t> zone, divider, pane_divider, deck_divider;
   std::optional<std::size_t> title_button, fronted;
@@ -69,8 +69,7 @@ struct FakeRoot : RootInput {
   void vertical_step(int step) override { log.add(fmt::format("vertical {}", step)); }
   int focus_state() const override { return focus; }
   void cycle_selection(int step) override { log.add(fmt::format("cycle {}", step)); }
-  bool paged_mode() const override { return paged; }
-  void step_page(int step) override { log.add(fmt::format("page {}", step)); }
+  bool pane_holds_keys() const override { return keys_held; }
   void step_cards(int step) override { log.add(fmt::format("cards {}", step)); }
   void show_notice(std::string_view text) override { log.add(fmt::format("notice {}", text)); }
   void fit() override { log.add("fit"); }

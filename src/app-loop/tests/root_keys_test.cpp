@@ -109,6 +109,41 @@ TEST(RootKeys, TogglesPrintTheirNewState) {
   EXPECT_FALSE(w.main.log.has("auto rotate"));
 }
 
+// A pane of the open dashboard holds the keys: its letters (typed or not
+// taken) never reach the window's letter shortcuts; Ctrl chords and the
+// named keys still do.
+TEST(RootKeys, APaneHoldingTheKeysKeepsItsLetters) {
+  struct Case {
+    const char* name;
+    window_loop::KeyEvent key;
+    std::uint32_t modifiers;
+    std::vector<std::string> main_calls;
+    std::vector<std::string> hook_calls;
+  } cases[] = {
+      {"T", char_key("t"), 0, {}, {}},
+      {"U", char_key("u"), 0, {}, {}},
+      {"G", char_key("g"), kShift, {}, {}},
+      {"C", char_key("c"), 0, {}, {}},
+      {"Ctrl+T", char_key("t"), kCtrl, {}, {"theme 2 input"}},
+      {"Ctrl+Tab", named_key(key::kTab), kCtrl, {"focus pane 1"}, {}},
+      {"Home", named_key(key::kHome), 0, {"fit"}, {}},
+  };
+  for (const Case& c : cases) {
+    World w;
+    w.main.deck = true;
+    w.main.keys_held = true;
+    w.hooks->theme = 1;
+    w.hooks->host = true;
+    press(w, 100, c.key, c.modifiers);
+    std::vector<std::string> main_calls = w.main.log.calls;
+    std::erase(main_calls, "deck key");
+    EXPECT_EQ(main_calls, c.main_calls) << c.name;
+    EXPECT_EQ(w.hooks->log.calls, c.hook_calls) << c.name;
+    EXPECT_FALSE(w.app.roots[0].grid) << c.name;
+    EXPECT_FALSE(w.app.pending_host_request.has_value()) << c.name;
+  }
+}
+
 TEST(RootKeys, VsyncFollowsV) {
   World w;
   press(w, 100, char_key("v"));
@@ -331,11 +366,10 @@ TEST(RootKeys, EscapeLadderAndArrows) {
   w.main.focus = 1;
   press(w, 100, named_key(key::kArrowLeft), kCtrl);
   w.main.focus = 0;
-  w.main.paged = true;
   press(w, 100, named_key(key::kArrowRight), kCtrl);
   press(w, 100, named_key(key::kArrowRight));
   std::erase(w.main.log.calls, "deck key");
-  EXPECT_EQ(w.main.log.calls, (std::vector<std::string>{"cycle -1", "page 1", "cards 1"}));
+  EXPECT_EQ(w.main.log.calls, (std::vector<std::string>{"cycle -1", "cards 1", "cards 1"}));
   // Arrows up and down step the root a cross-window drag is over.
   w.clear();
   w.app.panel_drag = PanelDrag{100, WindowId{200}};

@@ -17,6 +17,7 @@
 #include "tavrin-client/tests/headless_window.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/colour.hpp"
+#include "ui-paint/palette.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -32,6 +33,9 @@ struct Hooks final : testing_support::HeadlessWindowHooks {
   std::vector<bool> host_browser;
   void host_set_browser_open(ui_shell::App&, bool open) override { host_browser.push_back(open); }
   void run_titlebar_button(ui_shell::App&, std::size_t, std::size_t b) override { buttons.push_back(b); }
+  // The pointer shape last set on the window.
+  std::optional<std::uint32_t> cursor;
+  void set_window_cursor(ui_shell::App&, ui_shell::WindowId, std::uint32_t icon) override { cursor = icon; }
 };
 
 struct Port : ::testing::Test {
@@ -257,6 +261,74 @@ TEST_F(Port, FooterTogglesByTable) {
     EXPECT_EQ(v().auto_rotate, c.auto_rotate) << c.choice;
     EXPECT_EQ(v().curve, c.curve) << c.choice;
     EXPECT_EQ(v().name_labels, c.labels) << c.choice;
+  }
+}
+
+// The pointer over a floating frame's edge shows the resize it would start:
+// the settings window's (as the modal host's dialogs, Configure view, Share
+// and the access picker, answer through the same frame) and the in-window
+// browser drawer's; over the drawer's divider the column-resize shape, over
+// a row's version link the pointing hand.
+struct PointerShape {
+  const char* name;
+  float x, y;
+  std::uint32_t cursor;
+};
+
+std::vector<PointerShape> frame_edges(const ui_paint::Rect& f) {
+  const float mid_x = f.x + f.width / 2, mid_y = f.y + f.height / 2;
+  const float right = f.x + f.width - 2, bottom = f.y + f.height - 2;
+  return {{"right edge", right, mid_y, 25},        {"bottom edge", mid_x, bottom, 26},
+          {"lower right corner", right, bottom, 28}, {"lower left corner", f.x + 2, bottom, 27},
+          {"left edge", f.x + 2, mid_y, 25}};
+}
+
+TEST_F(Port, TheSettingsWindowsEdgesShowTheResizePointers) {
+  const ui_paint::Rect window{0, 0, 1600, 900};
+  ASSERT_TRUE(settings_window::open(root->modal, 0, 1, 0, false));
+  ASSERT_NE(v().frame_hook, nullptr);
+  v().frame_hook->prepare(window, ui_paint::Palette{}, 1, test_fonts());
+  const ui_paint::Rect f = root->modal.settings.layout(window).frame.frame;
+  ASSERT_GT(f.x, 8.0f) << "the frame lies clear of the window's own edges";
+  for (const PointerShape& c : frame_edges(f)) {
+    hooks->cursor.reset();
+    pointer(K::PointerMoved, c.x, c.y);
+    EXPECT_EQ(hooks->cursor, std::optional<std::uint32_t>(c.cursor)) << c.name;
+  }
+}
+
+TEST_F(Port, TheBrowserDrawersEdgesDividerAndRowsShowTheirPointers) {
+  const ui_paint::Rect window{0, 0, 1600, 900};
+  dashboard::Browser& browser = v().browser;
+  std::vector<dashboard::BrowserRow> rows;
+  for (const char* name : {"Rates desk", "Credit book", "FX overview"}) {
+    dashboard::BrowserRow r;
+    r.id = name;
+    r.name = name;
+    r.owner_label = "You";
+    r.modified_text = "2026-08-05 09:30";
+    r.latest = 3;
+    r.mine = true;
+    rows.push_back(r);
+  }
+  browser.set_listing(std::move(rows));
+  browser.set_open(true);
+  ASSERT_FALSE(browser.own_window());
+  const dashboard::BrowserLayout l = browser.layout(window);
+  std::vector<PointerShape> cases = frame_edges(l.frame);
+  ASSERT_TRUE(l.divider.has_value());
+  cases.push_back({"divider", l.divider->x + l.divider->width / 2, l.divider->y + l.divider->height / 2, 29});
+  // A version link somewhere on the list's rows.
+  std::optional<std::pair<float, float>> link;
+  for (float y = l.list.y; y < l.list.y + l.list.height && !link; y += 4)
+    for (float x = l.list.x; x < l.list.x + l.list.width && !link; x += 4)
+      if (browser.hit_test(window, x, y)) link = std::pair{x, y};
+  ASSERT_TRUE(link.has_value()) << "no row shows a version link";
+  cases.push_back({"a row's link", link->first, link->second, 3});
+  for (const PointerShape& c : cases) {
+    hooks->cursor.reset();
+    pointer(K::PointerMoved, c.x, c.y);
+    EXPECT_EQ(hooks->cursor, std::optional<std::uint32_t>(c.cursor)) << c.name;
   }
 }
 
