@@ -384,6 +384,10 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
     // a deck whose slides are still moving.
     if (const auto channel = viewer->viewer_scene->active_channel(scene_ms)) {
       report.builder.live_animation = std::string(*channel);
+      // The wake reasons by channel, for the render line.
+      const std::optional<std::size_t> index = dashboard_scene::channel_index(*channel);
+      TAVRIN_ASSERT(index && *index < report.channel_tally.size(), "an animation channel of the table");
+      ++report.channel_tally[*index];
     } else if (viewer->deck && viewer->deck->motion && viewer->deck->motion->tween.runs(scene_ms)) {
       report.builder.live_animation = "deck";
     }

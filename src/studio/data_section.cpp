@@ -157,7 +157,15 @@ bool DataSection::key(const document_host::EditKey& event, Fonts& fonts) {
 bool DataSection::tick(float dt) {
   const bool animating = pane.tick(dt);
   if (animating) perf::count("data.pane", 1);
-  return animating;
+  // Requests queued or awaiting their replies: the section keeps ticking
+  // until they are answered.
+  bool asking = false;
+  {
+    auto feed = slot_->feed()->borrow();
+    asking = !feed->adapter.outbox().empty() || !feed->adapter.pending().empty();
+  }
+  if (asking) perf::count("data.ask", 1);
+  return animating || asking;
 }
 
 void DataSection::paint(ui_paint::Paint& painter, const ui_paint::Palette& palette, float scale, Fonts& fonts) {

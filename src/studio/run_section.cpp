@@ -149,7 +149,11 @@ bool RunSection::key(const document_host::EditKey& event, Fonts& fonts) {
 bool RunSection::tick(float dt) {
   const bool animating = pane.tick(dt);
   if (animating) perf::count("run.pane", 1);
-  return animating;
+  // Commands the feed has not sent yet: the section keeps ticking until
+  // they are out, so their answers are drawn as they land.
+  const bool asking = feed_->has_queued_commands();
+  if (asking) perf::count("run.ask", 1);
+  return animating || asking;
 }
 
 void RunSection::paint(ui_paint::Paint& painter, float scale, Fonts& fonts) {

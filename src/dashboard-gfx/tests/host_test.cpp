@@ -213,6 +213,37 @@ TEST(HostFrame, TheScenesHeadUpDisplayDrawsInTheFinalPass) {
   EXPECT_EQ(hud_draws(3, false), without) << "the earlier record is not drawn again";
 }
 
+// A frame drawn while a channel of the scene runs counts one wake for that
+// channel (the render line's "live.desc" figures); a settled one none.
+TEST(HostFrame, AFrameOfARunningChannelCountsItsWake) {
+  NoopHost n(1, 320, 200);
+  RenderHost host = n.boot();
+  struct Case {
+    const char* what;
+    bool curve_runs;
+    std::array<std::uint32_t, 10> tally;
+  };
+  const Case cases[] = {
+      {"the curve runs", true, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {"settled", false, {}},
+  };
+  std::uint64_t generation = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::CylinderOptions o;
+    o.cards = 2;
+    o.width = 320;
+    o.height = 200;
+    dashboard_scene::CardsScene scene = testing::cylinder_scene(o);
+    if (c.curve_runs) scene.channels.curve = dashboard_scene::Tween{0, 1000, 0, 1, dashboard_scene::kLinear};
+    ViewerFrame f = viewer_frame(++generation, 320, 200);
+    f.viewer_scene = std::make_shared<const dashboard_scene::Scene>(dashboard_scene::Scene{std::move(scene), {}});
+    const FrameReport r = host.render_frame(1, std::move(f), 500.0);
+    EXPECT_EQ(r.builder.live_animation.has_value(), c.curve_runs);
+    EXPECT_EQ(r.channel_tally, c.tally);
+  }
+}
+
 TEST(HostFrame, SheetNeverDrawsTheDeckSnapshot) {
   NoopHost n(1);
   RenderHost host = n.boot();

@@ -13,6 +13,7 @@
 #include "base/debug.hpp"
 #include "base/testing/log_capture.hpp"
 #include "data-slot/slot.hpp"
+#include "perf/perf.hpp"
 #include "studio/studio.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
@@ -332,6 +333,56 @@ TEST(DataAsks, EachAskReachesTheSlotOrTheOutbox) {
       EXPECT_EQ(x->page, page);  // the same snapshot, not a copy
     }
   }
+}
+
+// ---- asks in flight -----------------------------------------------------------
+
+// Work the shown section's feed has not had answered (the agent feed's
+// queued commands, the data feed's requests) counts the section's ask and
+// keeps the Studio ticking until it is answered; a settled section asks
+// for nothing.
+TEST(RunDataAsks, WorkInFlightCountsTheAskAndKeepsTheStudioTicking) {
+  struct Case {
+    const char* what;
+    StudioSection section;
+    std::string_view counter;
+  };
+  const Case cases[] = {
+      {"run: a pause not yet sent", StudioSection::Run, "run.ask"},
+      {"data: the catalogue asked for on opening", StudioSection::Data, "data.ask"},
+  };
+  const auto counted = [](std::string_view name) {
+    std::uint64_t n = 0;
+    for (const auto& [counter, amount] : perf::take_counters())
+      if (counter == name) n += amount;
+    return n;
+  };
+  perf::set_enabled(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    if (c.section == StudioSection::Run) {
+      w.click_section(StudioSection::Run);
+      w.settle();
+      (void)perf::take_counters();
+      EXPECT_FALSE(w.studio->tick(1.0f / 60));
+      EXPECT_EQ(counted(c.counter), 0u);
+      w.agents->pause(managed_agent(*w.agents).id);
+      ASSERT_TRUE(w.agents->has_queued_commands());
+    } else {
+      (void)perf::take_counters();
+      w.click_section(StudioSection::Data);
+      const auto& adapter = w.data->feed()->adapter;
+      ASSERT_FALSE(adapter.outbox().empty() && adapter.pending().empty());
+    }
+    EXPECT_TRUE(w.studio->tick(1.0f / 60));
+    EXPECT_EQ(counted(c.counter), 1u);
+    w.settle();
+    (void)perf::take_counters();
+    (void)w.studio->tick(1.0f / 60);  // the pane may still fade in what landed
+    EXPECT_EQ(counted(c.counter), 0u) << "answered: nothing more to ask";
+  }
+  perf::set_enabled(false);
 }
 
 // ---- the Open in Define reason ----------------------------------------------
