@@ -233,6 +233,7 @@ RootDashboards::~RootDashboards() = default;
 bool RootDashboards::focus_state() const { return viewer_->focus_state(); }
 std::uint64_t RootDashboards::cut_backlog() const { return viewer_->cuts_in_flight(); }
 bool RootDashboards::preview_pending() const { return viewer_->preview_pending; }
+bool RootDashboards::needs_frame() { return viewer_->needs_frame(); }
 bool RootDashboards::dashboard_open() const { return viewer_->focus_state(); }
 std::size_t RootDashboards::dashboards() const { return viewer_->dashboards.size(); }
 bool RootDashboards::direct_draw() const { return viewer_->direct_draw && viewer_->texture_flag; }
@@ -519,7 +520,9 @@ bool place_arrival(document_host::Arrival arrival, RootDashboards& main, const O
 bool host_step(document_host::PersistHost& host, RootDashboards& main, const OpenSatellite& open_satellite,
                double scale) {
   bool gained = false;
-  for (document_host::Arrival& a : host.pump_outcomes()) {
+  // The host's tick: its answers taken, and the dashboards they bring.
+  std::vector<document_host::Arrival> arrivals = perf::timed("host.tick", [&] { return host.pump_outcomes(); });
+  for (document_host::Arrival& a : arrivals) {
     if (place_arrival(std::move(a), main, open_satellite, scale)) gained = true;
   }
   // While the live service's dashboards are fetched again after a failed
