@@ -636,7 +636,11 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
         // threaded run publishes every frame with outcome 4, so a report
         // fed only on 2 never reaches its period line.
         auto report_frame = [&] {
-          if (frame_perf) frame_perf->report(frame_figures(*report, now), report->flat, report->dashboards);
+          if (frame_perf) {
+            FrameFigures figures = frame_figures(*report, now);
+            figures.mailboxes_dropped = mailboxes_replaced;
+            frame_perf->report(std::move(figures), report->flat, report->dashboards);
+          }
           if (memory_line_delay && !memory_report) memory_report = std::make_shared<MemoryReport>(*memory_line_delay);
         };
         switch (outcome) {

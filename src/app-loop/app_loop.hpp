@@ -277,6 +277,10 @@ class FrameHooks : public ui_shell::AppHooks {
  public:
   // The frame-thread performance report (DASH_PERF=1); none while off.
   std::shared_ptr<FramePerf> frame_perf;
+  // The running total of pool results that replaced one their owner had not
+  // adopted yet (the feeds' mailboxes), which the application sums in each
+  // frame of the main window; the report's "mailboxes {} dropped".
+  std::uint64_t mailboxes_replaced = 0;
   // How long after a root window's first published frame the report's
   // memory line is written (memory_report.hpp); the application sets it at
   // the end of its boot when `frame_perf` is on. None: no line.

@@ -18,6 +18,7 @@
 #include "tavrin-client/root_input.hpp"
 #include "tavrin-client/satellites.hpp"
 #include "tavrin-client/teams_window_sync.hpp"
+#include "agent-slot/feed.hpp"
 #include "app-loop/input.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/look.hpp"
@@ -202,6 +203,8 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
   if (kind.kind == ui_shell::window_kinds::kRoot && app.init && kind.index < app.roots.size()) {
     root = client_root(app.roots[kind.index]);
     if (kind.index == 0) {
+      // The results the feeds' jobs delivered over one not yet adopted.
+      mailboxes_replaced = state.agent ? state.agent->replaced_results() : 0;
       // A scripted run's process clock moves one grid step per main-window
       // frame, so every animation advances alike on every run.
       if (state.golden && dashboard_scene::clock_is_fixed() && golden::clock_steps(*state.golden)) {
