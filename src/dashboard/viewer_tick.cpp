@@ -310,7 +310,9 @@ bool Viewer::is_settled() const {
 }
 
 bool Viewer::captures_keys() const {
-  if (browser.is_open() || prompt_open()) return true;
+  // The drawer's search field holds the keys only in this window; in a
+  // window of its own the browser takes its keys there.
+  if ((browser.is_open() && !browser.own_window()) || prompt_open()) return true;
   return frame_hook ? frame_hook->captures_keys() : false;
 }
 

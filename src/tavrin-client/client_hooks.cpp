@@ -39,12 +39,12 @@ ClientRoot::ClientRoot(base::CivilDate today, text_engine::FontSystem& fonts)
 // The viewer borrows the prompt and the modal host: it goes first.
 ClientRoot::~ClientRoot() { viewer.reset(); }
 
+// The viewer says whether a field of its own holds the keys (the drawer's
+// search, its prompt, a modal's field through its frame hook); a window
+// without a dashboard viewer asks its prompt and modals itself.
 bool ClientRoot::has_text_focus() const {
   if (prompt.open) return true;
-  if (const auto* d = dynamic_cast<const RootDashboards*>(viewer.get())) {
-    const dashboard::Browser& browser = d->viewer().browser;
-    if (browser.is_open() && !browser.own_window()) return true;
-  }
+  if (const auto* d = dynamic_cast<const RootDashboards*>(viewer.get())) return d->viewer().captures_keys();
   if (const access_pane::ShareDialog* share = modal.share_dialog(); share && modal.share_open() && share->search_focused())
     return true;
   const dataview_tab::ConfigDialog* dialog = modal.config_view();

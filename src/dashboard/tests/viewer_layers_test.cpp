@@ -147,6 +147,17 @@ TEST(PromptLayer, ThePromptTakesTheCursorAndTheOverlayQuestions) {
   EXPECT_TRUE(f.v->captures_keys());
 }
 
+// The drawer's search holds the keys while the drawer is open in this
+// window; shown in a window of its own, the browser takes them there.
+TEST(PromptLayer, TheDrawerHoldsTheWindowsKeysOnlyWhileItIsOpenInIt) {
+  Layers f(1);
+  EXPECT_FALSE(f.v->captures_keys());
+  f.v->browser.set_open(true);
+  EXPECT_TRUE(f.v->captures_keys());
+  f.v->browser.set_own_window(true);
+  EXPECT_FALSE(f.v->captures_keys()) << "the browser's own window left the main window holding the keys";
+}
+
 // ---- The frame hook ---------------------------------------------------------------------------------
 
 TEST(HookLayers, AnActiveHookPaintsItsTwoLayersAfterPrepare) {
