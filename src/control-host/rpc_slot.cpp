@@ -2,7 +2,7 @@
 //
 // Sections:
 //   1. The ask queue
-//   2. The replay setting
+//   2. Counts
 //   3. The arms: mock engine, replay
 //   4. Identity and row lookup
 #include "control-host/rpc_slot.hpp"
@@ -109,7 +109,7 @@ bool RpcAsks::send_answer(const RpcAnswer& answer) {
   return true;
 }
 
-// ---- 2. The replay setting -----------------------------------------------------------------
+// ---- 2. Counts -----------------------------------------------------------------------------
 
 namespace {
 
@@ -126,20 +126,6 @@ std::optional<std::uint64_t> unsigned_count(std::string_view text) {
 }
 
 }  // namespace
-
-namespace rpc_slot {
-
-ReplayArg startup_mode(std::string_view text) {
-  const auto colon = text.rfind(':');
-  if (colon != std::string_view::npos && colon > 0) {
-    if (auto n = unsigned_count(text.substr(colon + 1))) {
-      return ReplayArg{std::string(text.substr(0, colon)), std::max<std::uint64_t>(*n, 1)};
-    }
-  }
-  return ReplayArg{std::string(text), std::nullopt};
-}
-
-}  // namespace rpc_slot
 
 // ---- 3. The arms: mock engine, replay --------------------------------------------------------
 

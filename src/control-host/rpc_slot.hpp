@@ -108,10 +108,6 @@ struct ReplayArg {
   friend bool operator==(const ReplayArg&, const ReplayArg&) = default;
 };
 
-namespace rpc_slot {
-ReplayArg startup_mode(std::string_view text);
-}  // namespace rpc_slot
-
 struct ReplayError {
   dashboard_persist::IoError::Kind kind = dashboard_persist::IoError::Kind::Other;
   std::string message;

@@ -99,18 +99,6 @@ bool mentions(std::string_view text, const LocalUser& user, std::span<const Pers
   return mentions_with(text, needles);
 }
 
-std::optional<AttentionEntry> first_mention(const ItemStore& items, std::uint64_t conversation,
-                                            const HubState& state, const ItemKindTable& kinds,
-                                            const LocalUser& user, std::span<const Person> people) {
-  const std::vector<std::string> needles = mention_needles(user, people);
-  return scan_conversation(items, conversation, state, kinds, ScanParts{false, &needles, false}).mention;
-}
-
-std::optional<AttentionEntry> first_attention(const ItemStore& items, std::uint64_t conversation,
-                                              const HubState& state, const ItemKindTable& kinds) {
-  return scan_conversation(items, conversation, state, kinds, ScanParts{false, nullptr, true}).attention;
-}
-
 ConversationScan scan_conversation(const ItemStore& items, std::uint64_t conversation, const HubState& state,
                                    const ItemKindTable& kinds, const ScanParts& parts) {
   using scan_detail::earlier;

@@ -66,17 +66,11 @@ bool mentions(std::string_view text, const LocalUser& user, std::span<const Pers
 // `mentions` with needles already made (one fold per conversation scan).
 bool mentions_with(std::string_view text, std::span<const std::string> needles);
 
-// The earliest unread, unresolved, shown item that mentions the user.
-std::optional<AttentionEntry> first_mention(const ItemStore& items, std::uint64_t conversation,
-                                            const HubState& state, const ItemKindTable& kinds,
-                                            const LocalUser& user, std::span<const Person> people);
-// The earliest unresolved item whose kind asks for attention: rule 1 only
-// while unread, rule 2 and above always; labelled with its kind's label.
-std::optional<AttentionEntry> first_attention(const ItemStore& items, std::uint64_t conversation,
-                                              const HubState& state, const ItemKindTable& kinds);
-
 // The scans of one conversation in one walk over its items, as
-// `build_view` runs them; each part equals what its function alone answers.
+// `build_view` runs them: the unread count (`unread_count`); the earliest
+// unread, unresolved, shown item that mentions the user; the earliest
+// unresolved item whose kind asks for attention (rule 1 only while unread,
+// rule 2 and above always), labelled with its kind's label.
 struct ConversationScan {
   std::uint64_t unread = 0;
   std::optional<AttentionEntry> mention;

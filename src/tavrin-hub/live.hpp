@@ -165,10 +165,6 @@ class LiveHub {
 
   // ---- pane intents and answers (live_intents.cpp) ----
   bool handle_intent(std::vector<hub::HubIntent> intents, std::uint64_t now);
-  // The local echo to ingest, only once the session accepted the answer.
-  std::optional<kernel::IngestItem> answer_question(std::string_view correlation_id,
-                                                    const std::optional<std::string>& choice,
-                                                    const std::optional<std::string>& reason);
 
   // ---- assistants (live_assistants.cpp) ----
   AssistantSession* assistant_session(Assistant kind);

@@ -110,12 +110,6 @@ bool LiveHub::handle_answer(const hub::intent::Answer& answer) {
   return applied;
 }
 
-std::optional<kernel::IngestItem> LiveHub::answer_question(std::string_view correlation_id,
-                                                           const std::optional<std::string>& choice,
-                                                           const std::optional<std::string>& reason) {
-  return answer_open_question(correlation_id, choice, reason, true);
-}
-
 std::optional<kernel::IngestItem> LiveHub::answer_open_question(std::string_view correlation_id,
                                                                 const std::optional<std::string>& choice,
                                                                 const std::optional<std::string>& reason,

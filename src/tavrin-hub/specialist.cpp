@@ -44,21 +44,6 @@ auth::RestRequest specialist_prompt_request(const AssistantRequest& request) {
   return r;
 }
 
-auth::FinishStep specialist_prompt_finish() {
-  return [](auth::RestOutcome outcome) -> std::optional<auth::Payload> {
-    SpecialistPrompt result = std::unexpected(std::string());
-    if (auto* failed = std::get_if<auth::outcome::Failed>(&outcome)) {
-      result = std::unexpected(std::move(failed->text));
-    } else if (auto* reply = std::get_if<auth::outcome::Reply>(&outcome)) {
-      result = parse_specialist_prompt(reply->status, reply->body);
-    } else {
-      const auto& bin = std::get<auth::outcome::Binary>(outcome);
-      result = parse_specialist_prompt(bin.status, bin.bytes);
-    }
-    return auth::Payload::of(std::move(result));
-  };
-}
-
 std::string review_opening(std::optional<std::string_view> subject) {
   if (subject && !base::trim_white_space(*subject).empty())
     return fmt::format(

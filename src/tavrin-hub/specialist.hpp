@@ -37,9 +37,6 @@ SpecialistPrompt parse_specialist_prompt(std::uint16_t status, std::string_view 
 
 // The GET of the request's prompt.
 auth::RestRequest specialist_prompt_request(const AssistantRequest& request);
-// The finish step: a transport failure's own text, else the parse of the
-// reply, boxed as a `SpecialistPrompt`.
-auth::FinishStep specialist_prompt_finish();
 
 // The opening line of a review of `subject` (blank or absent: the general one).
 std::string review_opening(std::optional<std::string_view> subject);

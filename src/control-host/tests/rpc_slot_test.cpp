@@ -194,25 +194,6 @@ TEST(RpcAsks, AnswersAreSentOnceOrReported) {
             "[rpc] transport refused Y (guard closed); dropped -- the server's call will time out\n");
 }
 
-TEST(ReplaySetting, ByTable) {
-  const struct {
-    std::string text;
-    ReplayArg want;
-  } cases[] = {
-      {"cap", {"cap", std::nullopt}},
-      {"cap:0", {"cap", 1}},
-      {"cap: 3 ", {"cap", 3}},
-      {"cap:+4", {"cap", 4}},
-      {"cap:", {"cap:", std::nullopt}},
-      {":5", {":5", std::nullopt}},
-      {"C:\\captures\\run", {"C:\\captures\\run", std::nullopt}},
-      {"C:\\captures\\run:3", {"C:\\captures\\run", 3}},
-      {"cap:-1", {"cap:-1", std::nullopt}},
-      {"cap:99999999999999999999", {"cap:99999999999999999999", std::nullopt}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(rpc_slot::startup_mode(c.text), c.want) << c.text;
-}
-
 TEST(MockArm, RowsSettingAndDataThroughTheEngine) {
   const struct {
     std::optional<std::string> value;

@@ -55,10 +55,6 @@ std::uint64_t Deck::push(std::unique_ptr<HostedPane> slide) {
   return slides_.size();
 }
 
-void Deck::switch_motion() {
-  eprint(fmt::format("[deck] switch motion: {}", toggle_fade() ? "slide-fade" : "push"));
-}
-
 // ---- 2. Navigation, capture landing, advance, sampling ---------------------------------
 
 void Deck::navigate(std::uint64_t id) {

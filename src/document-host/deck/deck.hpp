@@ -128,8 +128,6 @@ class Deck {
   bool content_owed();
   // A new look (the next `set_rect` derives the colours from it).
   void set_theme(std::shared_ptr<const ui_paint::Theme> theme) { theme_ = std::move(theme); }
-  // The run-time motion switch: flips the motion, prints the new name.
-  void switch_motion();
   // Flips the motion without a word; answers true for `slide-fade`.
   bool toggle_fade() { return fade_ = !fade_; }
   // A font change: every slide restyles, their cached layouts go, the

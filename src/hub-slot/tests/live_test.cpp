@@ -105,6 +105,9 @@ TEST(LiveDecoders, StatusRulesAndErrorTexts) {
        std::unexpected("HTTP 404: no such specialist")},
       {"prompt 404 bare", text_of<SpecialistPromptResult>(decode_specialist_prompt(), reply(404, "")),
        std::unexpected("HTTP 404")},
+      {"prompt failed",
+       text_of<SpecialistPromptResult>(decode_specialist_prompt(), auth::outcome::Failed{"connection refused"}),
+       std::unexpected("transport: connection refused")},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name << ": " << (c.got ? *c.got : c.got.error());
   // A page that does not read is the reader's error, not a crash.

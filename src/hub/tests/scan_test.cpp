@@ -21,6 +21,14 @@ ItemKindTable kinds() {
   return t;
 }
 
+// The rail's one walk over a conversation, as `build_view` makes it: the
+// unread count, the mention and the attention entry together.
+model::ConversationScan rail_scan(const ItemStore& s, const HubState& st, const ItemKindTable& table,
+                           const LocalUser& user = LocalUser{}) {
+  const std::vector<std::string> needles = model::mention_needles(user, {});
+  return model::scan_conversation(s, 1, st, table, model::ScanParts{true, &needles, true});
+}
+
 TEST(UnreadCount, CountsItemsAfterTheMarkerByKind) {
   ItemStore s;
   s.upsert(item(1, 1, 100, "msg"));
@@ -95,9 +103,9 @@ TEST(FirstMention, EarliestUnreadUnresolvedShownItem) {
   s.upsert(item(6, 1, 350, "other", "@me unlisted"));
   HubState st;
   st.mark_read(1, 100, 1);
-  EXPECT_EQ(model::first_mention(s, 1, st, kinds(), me, {}), (AttentionEntry{"mention", 1, 350}));
+  EXPECT_EQ(rail_scan(s, st, kinds(), me).mention, (AttentionEntry{"mention", 1, 350}));
   st.mark_read(1, 400, 2);
-  EXPECT_EQ(model::first_mention(s, 1, st, kinds(), me, {}), std::nullopt);
+  EXPECT_EQ(rail_scan(s, st, kinds(), me).mention, std::nullopt);
 }
 
 // The scans read the store's compact rows; they must follow appends and
@@ -107,14 +115,14 @@ TEST(FirstMention, FollowsAppendedAndReplacedBodies) {
   ItemStore s;
   s.upsert(item(1, 1, 10, "msg", "Looking"));
   HubState st;
-  EXPECT_FALSE(model::first_mention(s, 1, st, kinds(), me, {}));
+  EXPECT_FALSE(rail_scan(s, st, kinds(), me).mention);
   s.append_body(1, " at that, @me");
-  EXPECT_EQ(model::first_mention(s, 1, st, kinds(), me, {}), (AttentionEntry{"mention", 1, 10}));
+  EXPECT_EQ(rail_scan(s, st, kinds(), me).mention, (AttentionEntry{"mention", 1, 10}));
   s.upsert(item(1, 1, 10, "msg", "edited away"));
-  EXPECT_FALSE(model::first_mention(s, 1, st, kinds(), me, {}));
+  EXPECT_FALSE(rail_scan(s, st, kinds(), me).mention);
   s.upsert(item(1, 1, 10, "approval", "@me"));  // a hidden kind never mentions
-  EXPECT_FALSE(model::first_mention(s, 1, st, kinds(), me, {}));
-  EXPECT_EQ(model::first_attention(s, 1, st, kinds()), (AttentionEntry{"approve", 1, 10}));
+  EXPECT_FALSE(rail_scan(s, st, kinds(), me).mention);
+  EXPECT_EQ(rail_scan(s, st, kinds()).attention, (AttentionEntry{"approve", 1, 10}));
 }
 
 TEST(FirstAttention, RulesOneAndTwoAndResolvedItems) {
@@ -129,14 +137,14 @@ TEST(FirstAttention, RulesOneAndTwoAndResolvedItems) {
   s.upsert(item(7, 1, 20, "msg"));  // rule 0
   HubState st;
   // Rule 1 while unread: the routing item is earliest.
-  EXPECT_EQ(model::first_attention(s, 1, st, kinds()), (AttentionEntry{"route", 1, 100}));
+  EXPECT_EQ(rail_scan(s, st, kinds()).attention, (AttentionEntry{"route", 1, 100}));
   // Read past it: the rule-2 approval stays.
   st.mark_read(1, 1000, 0);
-  EXPECT_EQ(model::first_attention(s, 1, st, kinds()), (AttentionEntry{"approve", 1, 200}));
+  EXPECT_EQ(rail_scan(s, st, kinds()).attention, (AttentionEntry{"approve", 1, 200}));
   // Rule values above 2 count as always.
   s.upsert(item(6, 1, 150, "always"));
-  EXPECT_EQ(model::first_attention(s, 1, st, kinds()), (AttentionEntry{"look", 1, 150}));
-  EXPECT_EQ(model::first_attention(s, 1, st, ItemKindTable{}), std::nullopt);
+  EXPECT_EQ(rail_scan(s, st, kinds()).attention, (AttentionEntry{"look", 1, 150}));
+  EXPECT_EQ(rail_scan(s, st, ItemKindTable{}).attention, std::nullopt);
 }
 
 }  // namespace

@@ -209,6 +209,8 @@ TEST(ReplaySpec, DirectoryAndCount) {
       {":5", {":5", std::nullopt}},
       {"a:b", {"a:b", std::nullopt}},
       {"caps:-1", {"caps:-1", std::nullopt}},
+      {"caps:+4", {"caps", 4}},
+      {"caps:99999999999999999999", {"caps:99999999999999999999", std::nullopt}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_replay_spec(c.text), c.want) << c.text;
 }

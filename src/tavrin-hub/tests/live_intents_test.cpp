@@ -149,7 +149,8 @@ TEST(LiveAnswers, ARefusedOrUnreadyAnswerLeavesTheQuestionOpenAndTellsTheUser) {
   base_testing::LogCapture log;
   LiveRig r;
   ready(r);
-  EXPECT_FALSE(r.hub.answer_question("nope", std::nullopt, std::nullopt));
+  EXPECT_FALSE(r.hub.handle_intent({hub::intent::Answer{"nope", std::nullopt, std::nullopt}}, r.now));
+  EXPECT_TRUE(r.sent().empty());
   EXPECT_EQ(log.matching("[tavrin-hub] answer for unknown question nope; dropped").size(), 1u);
 }
 

@@ -36,7 +36,7 @@ TEST(SpecialistPrompt, RepliesReadAsThePromptOrTheFailureText) {
   EXPECT_NE(bad.error().find("line 1 column"), std::string::npos) << bad.error();
 }
 
-TEST(SpecialistPrompt, TheRequestAndItsFinishStep) {
+TEST(SpecialistPrompt, TheRequest) {
   const auth::RestRequest with = live::specialist_prompt_request(AssistantRequest("agent-creator", "REVIEW", "s-4"));
   EXPECT_EQ(with.path, "/api/specialist-prompt");
   EXPECT_EQ(with.method, auth::RestMethod::Get);
@@ -44,15 +44,6 @@ TEST(SpecialistPrompt, TheRequestAndItsFinishStep) {
       {"specialist", "agent-creator"}, {"mode", "REVIEW"}, {"targetSessionId", "s-4"}};
   EXPECT_EQ(with.query, three);
   EXPECT_EQ(live::specialist_prompt_query("agent-creator", "REVIEW", std::nullopt).size(), 2u);
-
-  auto finish = live::specialist_prompt_finish();
-  auto boxed = finish(auth::outcome::Failed{"connection refused"});
-  ASSERT_TRUE(boxed && boxed->get<SpecialistPrompt>());
-  EXPECT_EQ(*boxed->get<SpecialistPrompt>(), SpecialistPrompt(std::unexpected("connection refused")));
-  auto finish2 = live::specialist_prompt_finish();
-  boxed = finish2(auth::outcome::Reply{200, R"({"prompt":"p"})"});
-  ASSERT_TRUE(boxed && boxed->get<SpecialistPrompt>());
-  EXPECT_EQ(*boxed->get<SpecialistPrompt>(), SpecialistPrompt("p"));
 }
 
 TEST(SpecialistPrompt, ReviewOpening) {

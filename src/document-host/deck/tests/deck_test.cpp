@@ -367,12 +367,11 @@ TEST_F(DeckTest, KeysGoToTheSettledSlideFirst) {
 
 TEST_F(DeckTest, MotionSwitchAndLookChanges) {
   ::testing::internal::CaptureStderr();
-  deck_->switch_motion();
-  deck_->switch_motion();
+  // The M key's toggle: slide-fade, then push again; the key's handler
+  // says the new motion, the deck itself nothing.
   EXPECT_TRUE(deck_->toggle_fade());
   EXPECT_FALSE(deck_->toggle_fade());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[deck] switch motion: slide-fade\n[deck] switch motion: push\n")
-      << "the quiet toggle prints nothing";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the toggle prints nothing";
   go_from_surface(1);
   finish();
   deck_->frame(ctx_);
