@@ -473,13 +473,6 @@ bool PersistHost::busy() const {
          (mode() != HostMode::Live && !pending_.empty()) || loaded_preview_.has_value() || data_hub_busy_;
 }
 
-std::string PersistHost::window_title(bool shows_selected, std::optional<std::uint64_t> key,
-                                      std::string_view title) const {
-  std::string out;
-  window_title_into(out, shows_selected, key, title);
-  return out;
-}
-
 void PersistHost::window_title_into(std::string& out, bool shows_selected, std::optional<std::uint64_t> key,
                                     std::string_view title) const {
   // The mock store's principal is read in place; other arms hand a copy.

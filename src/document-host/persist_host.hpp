@@ -430,8 +430,7 @@ class PersistHost {
   std::vector<Arrival> pump_outcomes();
   void route_outcome(dp::DashboardOutcome outcome);
   bool busy() const;
-  std::string window_title(bool shows_selected, std::optional<std::uint64_t> key, std::string_view title) const;
-  // The same title written into `out` (its storage kept): with the mock
+  // The window's title written into `out` (its storage kept): with the mock
   // store's principal it allocates nothing once `out` is large enough.
   void window_title_into(std::string& out, bool shows_selected, std::optional<std::uint64_t> key,
                          std::string_view title) const;

@@ -5,7 +5,7 @@
 //   2. Proposals
 //   3. The feed card
 //   4. Per-user state
-//   5. Visitors
+//   5. The tab behind a content
 #include "control-host/tabs/tab_service.hpp"
 
 #include <any>
@@ -89,29 +89,12 @@ ui_core::SharedText rebuild_personal(DvTab& tab) {
 
 void request_fit(DvTab& tab) { tab.request_fit(); }
 
-// ---- 5. Visitors ---------------------------------------------------------------------------------------
-
-void read_spec(DvTab& tab, std::optional<DataViewSpec>& slot) { slot = tab.adapter.resolved_spec(); }
-
-Proposal propose(DvTab& tab, const DataViewSpec& spec) { return apply_proposal(tab, DataViewSpec(spec)); }
+// ---- 5. The tab behind a content ---------------------------------------------------------------------
 
 DvTab* as_dvtab(ui_core::TabContent& content) {
   std::any any = content.as_any();
   if (DvTab** tab = std::any_cast<DvTab*>(&any)) return *tab;
   return nullptr;
-}
-
-void list_tab(ui_core::TabContent& content, std::string_view name, std::vector<std::pair<std::string, bool>>& out) {
-  if (const DvTab* tab = as_dvtab(content)) out.emplace_back(std::string(name), tab->adapter.feed.has_value());
-}
-
-void first_by_name(ui_core::TabContent& content, std::string_view name, std::string_view target, bool& found,
-                   const std::function<void(DvTab&)>& action) {
-  if (found || name != target) return;
-  if (DvTab* tab = as_dvtab(content)) {
-    action(*tab);
-    found = true;
-  }
 }
 
 }  // namespace control_host::dvtab

@@ -3,8 +3,8 @@
 // on a data view tab (`DvTab`) from outside its pane: switching the tab's
 // source, applying a proposed view specification, describing its feed for
 // the dashboard card, rebuilding its per-user state text under a caller's
-// key; and four small visitors with which the answers to the dashboard
-// calls reach data view tabs among a dashboard's contents.
+// key; and the data view tab behind a dashboard content, with which the
+// dashboard calls reach the data view tabs among a dashboard's contents.
 //
 // Frame thread only, like the tabs themselves. Builds run where the tab
 // builds (its pool, or the frame thread without one); nothing here blocks.
@@ -85,19 +85,9 @@ using dataview_tab::caption_renames;
 // "This feed has ended — ..." for an ended feed's reason.
 std::string ended_feed_text(std::string_view reason);
 
-// ---- visitors ------------------------------------------------------------------
+// ---- the tab behind a content ----------------------------------------------------
 
-// The tab's current specification into `slot` (none without one).
-void read_spec(DvTab& tab, std::optional<DataViewSpec>& slot);
-// `apply_proposal` with a copy of `spec`.
-Proposal propose(DvTab& tab, const DataViewSpec& spec);
 // The data view tab behind a dashboard content, when it is one.
 DvTab* as_dvtab(ui_core::TabContent& content);
-// For a data view tab: (its name, whether it follows a feed) appended.
-void list_tab(ui_core::TabContent& content, std::string_view name, std::vector<std::pair<std::string, bool>>& out);
-// While `found` is clear: the first data view tab named `target` (byte for
-// byte) gets `action`, and `found` is set.
-void first_by_name(ui_core::TabContent& content, std::string_view name, std::string_view target, bool& found,
-                   const std::function<void(DvTab&)>& action);
 
 }  // namespace control_host::dvtab

@@ -666,9 +666,16 @@ TEST_F(Outcomes, WindowTitleByTable) {
       {true, 77, "dashboard \u2014 alice \u2014 T"},      // "Unavailable" tile
       {false, mine, "dashboard \u2014 alice"},
   };
-  for (const auto& c : cases) EXPECT_EQ(host_->window_title(c.shows, c.key, "T"), c.want);
+  // One string for every case, as the drain keeps one per window: each
+  // title replaces the last one whole.
+  std::string title = "stale title from an earlier frame";
+  for (const auto& c : cases) {
+    host_->window_title_into(title, c.shows, c.key, "T");
+    EXPECT_EQ(title, c.want);
+  }
   svc_->principal_.reset();
-  EXPECT_EQ(host_->window_title(false, std::nullopt, ""), "dashboard \u2014 \u2014");
+  host_->window_title_into(title, false, std::nullopt, "");
+  EXPECT_EQ(title, "dashboard \u2014 \u2014");
 }
 
 TEST_F(Outcomes, AdoptDividersIsOwnerOnly) {

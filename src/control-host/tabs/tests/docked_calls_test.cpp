@@ -83,6 +83,7 @@ TEST(DockedDashboard, ItsDataViewTabsInLayoutOrderWithTheirCaptions) {
   ASSERT_FALSE(listed.error);
   const auto& rows = std::get<std::vector<calls::ViewRow>>(listed.result);
   ASSERT_EQ(rows.size(), 3u);
+  EXPECT_FALSE(rows[0].follows_feed);
   EXPECT_TRUE(rows[2].follows_feed);
   calls::Call get;
   get.kind = calls::Call::Kind::GetView;
@@ -93,6 +94,19 @@ TEST(DockedDashboard, ItsDataViewTabsInLayoutOrderWithTheirCaptions) {
   const auto& text = std::get<std::optional<std::string>>(got.result);
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("\"Exposure\""), std::string::npos) << *text;
+
+  // Ids compare byte for byte, and only a data view tab answers to its id.
+  for (const char* id : {"I-1", "n-1", "Exposure"}) {
+    get.view_id = id;
+    const calls::Reply none = calls::answer(get, s);
+    ASSERT_TRUE(none.error) << id;
+    EXPECT_EQ(*none.error, calls::kNoDataView) << id;
+  }
+  // A feed whose first event has not landed has no spec to read yet.
+  get.view_id = "i-3";
+  const calls::Reply waiting = calls::answer(get, s);
+  ASSERT_FALSE(waiting.error) << *waiting.error;
+  EXPECT_EQ(std::get<std::optional<std::string>>(waiting.result), std::nullopt);
 }
 
 TEST(DockedDashboard, NewPanelsGoThroughTheClientsStepAndMarkTheDashboard) {

@@ -1,6 +1,6 @@
 // The data view tab service on real tabs built without a pool: source
 // switching, proposals with their classification and caption carry-over,
-// the feed card, the per-user text and the visitors.
+// the feed card and the per-user text.
 #include "control-host/tabs/tab_service.hpp"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ TEST(Proposal, ClassifiedAgainstTheCurrentSpec) {
     tab->adapter.requests.clear();
     DataViewSpec next = tree_spec();
     c.edit(next);
-    EXPECT_EQ(propose(*tab, next), c.want);
+    EXPECT_EQ(apply_proposal(*tab, next), c.want);
     EXPECT_EQ(*tab->adapter.spec, next) << "the proposal becomes the card's request";
     EXPECT_EQ(data_requests(*tab) > 0, c.asks_again);
   }
@@ -197,7 +197,7 @@ TEST(FeedCardTest, StatusLineByFollowOutcome) {
   }
 }
 
-// --- per-user state and visitors --------------------------------------------------------------
+// --- per-user state --------------------------------------------------------------
 
 TEST(PersonalText, DefaultStateHasNone) {
   auto tab = spec_tab(tree_spec());
@@ -235,37 +235,6 @@ TEST(ColumnFit, GoesOutOnlyWithAPool) {
     if (!landed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(landed);
-}
-
-TEST(Visitors, OnlyDataViewTabsAreSeen) {
-  auto tab = spec_tab(tree_spec());
-  auto feed = feed_tab();
-  ui_core::QuietContent other;
-  std::vector<std::pair<std::string, bool>> listed;
-  list_tab(*tab, "Desks", listed);
-  list_tab(other, "Notes", listed);
-  list_tab(*feed, "PnL", listed);
-  EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{{"Desks", false}, {"PnL", true}}));
-
-  bool found = false;
-  int runs = 0;
-  const auto count = [&](DvTab&) { ++runs; };
-  first_by_name(other, "Desks", "Desks", found, count);  // not a data view tab
-  EXPECT_FALSE(found);
-  first_by_name(*feed, "PnL", "Desks", found, count);    // another name
-  first_by_name(*tab, "desks", "Desks", found, count);   // names compare byte for byte
-  EXPECT_FALSE(found);
-  first_by_name(*tab, "Desks", "Desks", found, count);
-  first_by_name(*tab, "Desks", "Desks", found, count);   // the flag stops a second match
-  EXPECT_TRUE(found);
-  EXPECT_EQ(runs, 1);
-
-  std::optional<DataViewSpec> slot = DataViewSpec{};
-  read_spec(*feed, slot);
-  EXPECT_FALSE(slot) << "a feed with no event yet has no spec";
-  read_spec(*tab, slot);
-  ASSERT_TRUE(slot);
-  EXPECT_EQ(*slot, tree_spec());
 }
 
 }  // namespace
