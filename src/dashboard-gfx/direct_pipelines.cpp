@@ -192,11 +192,15 @@ void fs_rect() {
 
 void fs_opaque() { o_color = vec4(mix(v_color.rgb, uni.bg.rgb, uni.params2.x), 1.0); }
 
-// A pill ground's depth where it is drawn at least half opaque (its
-// rounded corners and a fading pill leave none); no colour.
+// A pill ground's depth over the pixels its shape covers at least half
+// (not its rounded corners' edge), whenever the ground is drawn at all: a
+// nearer name hides a farther one under it in every frame of its fade, not
+// only once its ground is half opaque (a faint front name over a full one
+// behind read as the farther name drawn over it). A pill at rest on its
+// side, drawn at no opacity, hides nothing. No colour.
 void fs_occlude() {
-  float a = v_color.a * box_cover(v_local, v_size, v_radii) * panel_cover(v_content) * uni.params2.y;
-  if (a < 0.5) discard;
+  float shape = box_cover(v_local, v_size, v_radii) * panel_cover(v_content);
+  if (shape < 0.5 || v_color.a * uni.params2.y <= 0.0005) discard;
   o_color = vec4(0.0);
 }
 

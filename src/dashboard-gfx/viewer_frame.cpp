@@ -407,8 +407,9 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
   // 18. Pill phase. The pills are drawn farthest first, each over the
   // cards by depth; a pill's ground is translucent, so every shown pill's
   // ground first leaves its depth: a nearer pill then hides what lies
-  // under it of a farther one (a card hovered behind another one lifts its
-  // name under the front card's, never over it).
+  // under it of a farther one, however faint it is in its fade (a card
+  // hovered behind another one lifts its name under the front card's,
+  // never over it).
   if (!in.flat_mode && !diag.nopills) {
     if (pipes) {
       for (const auto& [j, depth] : order) {

@@ -9,6 +9,12 @@
 // nearer card hides what lies under it of the farther one's, though its own
 // ground is translucent (docs/cylinder-back-card-hovered.png).
 //
+// With the names turned off (the tag button under the cylinder) only a
+// hovered card shows its name: the pointer going from the front card down
+// to the back card's strip fades the front card's name out while the back
+// card's comes up under it. In every frame of that fade, however faint the
+// front card's name, nothing of the back card's name shows through it.
+//
 // Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
@@ -16,6 +22,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "program_run.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -44,7 +51,13 @@ constexpr Geometry kLabels{620, 588, 460, 82};
 // Risk's ground over PM Overview's pill (right of the name "Risk", above
 // its lower edge) and one of Risk's ground above PM Overview's pill.
 constexpr Geometry kPmText{162, 46, 20, 14};
+// Risk's name, above the back card's pill.
+constexpr Geometry kRiskText{192, 30, 40, 11};
 constexpr int kOverX = 240, kOverY = 46, kClearX = 240, kClearY = 34;
+// The names button under the cylinder (the tag), in the main window.
+constexpr int kNamesX = 910, kNamesY = 876;
+
+int apart(const Shot::Px& a, const Shot::Px& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
 class CardLabelsRun : public UserRunTest {
  protected:
@@ -82,13 +95,71 @@ TEST_F(CardLabelsRun, AHoveredCardBehindTheFrontOneLiftsItsNameUnderTheFrontCard
   // Risk's ground reads alike over the back card's pill and clear of it:
   // nothing of the farther name shows through the nearer one.
   const Shot::Px over = shot->at(kOverX, kOverY), clear = shot->at(kClearX, kClearY);
-  const int off = std::abs(over.r - clear.r) + std::abs(over.g - clear.g) + std::abs(over.b - clear.b);
+  const int off = apart(over, clear);
   EXPECT_LE(off, 3) << "the back card's name shows through the front card's: Risk's ground reads (" << over.r << ", "
                     << over.g << ", " << over.b << ") over it, (" << clear.r << ", " << clear.g << ", " << clear.b
                     << ") clear of it; " << keep(*shot, "hovered.png");
   const std::string path = keep(*shot, "cylinder-back-card-hovered.png");
   tavrin_client::program_run::expect_capture(path, golden, std::uint32_t(kLabels.width),
                                              std::uint32_t(kLabels.height));
+}
+
+TEST_F(CardLabelsRun, AFadingFrontNameStaysOverTheBackCardsNameInEveryFrame) {
+  ProgramOnDisplay run(dir_, false);
+  const auto main = boot(run);
+  ASSERT_TRUE(main.has_value());
+  const Geometry labels{main->x + kLabels.x, main->y + kLabels.y, kLabels.width, kLabels.height};
+  const auto risk_shown = [](const Shot& s) {
+    return dark_pixels(s, kRiskText.x, kRiskText.y, kRiskText.width, kRiskText.height) > 15;
+  };
+  const auto pm_shown = [](const Shot& s) {
+    return dark_pixels(s, kPmText.x, kPmText.y, kPmText.width, kPmText.height) > 15;
+  };
+  // The names off: the front card's name goes.
+  run.click(*main, kNamesX, kNamesY);
+  const auto steady = [](const Shot& a, const Shot& b) { return a.rgba == b.rgba; };
+  const auto bare = capture_area_when(run, labels, [&](const Shot& s) { return !risk_shown(s); }, 10s);
+  ASSERT_TRUE(bare && !risk_shown(*bare)) << "the names button left the front card's name up"
+                                          << (bare ? "; " + keep(*bare, "names-on.png") : std::string());
+  const auto stage = capture_area_steady(run, labels, steady);
+  ASSERT_TRUE(stage.has_value());
+  const Shot::Px stage_clear = stage->at(kClearX, kClearY);
+  // The front card hovered: its name alone.
+  run.move(main->x + tavrin_client::user_run::kCardX, main->y + tavrin_client::user_run::kCardY);
+  const auto front = capture_area_when(run, labels, risk_shown, 10s);
+  ASSERT_TRUE(front && risk_shown(*front)) << "the hovered front card showed no name"
+                                           << (front ? "; " + keep(*front, "front-hovered.png") : std::string());
+  ASSERT_TRUE(capture_area_steady(run, labels, steady).has_value());
+  // Down to the back card's strip: every frame until the front card's
+  // name is gone and the back card's stands.
+  run.move(main->x + kStripX, main->y + kStripY);
+  std::vector<Shot> frames;
+  const auto until = std::chrono::steady_clock::now() + 15s;
+  std::optional<Shot> last;
+  for (;;) {
+    std::optional<Shot> s = tavrin_client::user_run::capture_area(run.display(), labels);
+    ASSERT_TRUE(s.has_value());
+    if (!last || last->rgba != s->rgba) frames.push_back(*s);
+    const bool front_gone = apart(s->at(kClearX, kClearY), stage_clear) <= 1;
+    if (front_gone && pm_shown(*s) && last && last->rgba == s->rgba) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the names did not settle; " << keep(*s, "unsettled.png");
+    last = std::move(s);
+  }
+  std::size_t checked = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const Shot& f = frames[i];
+    // A frame in which the front card's ground still shows above the back
+    // card's pill: at the point where it lies over that pill it reads the
+    // same.
+    if (apart(f.at(kClearX, kClearY), stage_clear) < 3) continue;
+    ++checked;
+    const Shot::Px over = f.at(kOverX, kOverY), clear = f.at(kClearX, kClearY);
+    EXPECT_LE(apart(over, clear), 3) << "frame " << i << " of the fade: the back card's name shows through the front "
+                                     << "card's, whose ground reads (" << over.r << ", " << over.g << ", " << over.b
+                                     << ") over it, (" << clear.r << ", " << clear.g << ", " << clear.b
+                                     << ") clear of it; " << keep(f, "fade-" + std::to_string(i) + ".png");
+  }
+  EXPECT_GT(checked, 0u) << "no frame showed the front card's name fading";
 }
 
 }  // namespace card_labels_run_test
