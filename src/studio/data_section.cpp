@@ -157,15 +157,19 @@ bool DataSection::key(const document_host::EditKey& event, Fonts& fonts) {
 bool DataSection::tick(float dt) {
   const bool animating = pane.tick(dt);
   if (animating) perf::count("data.pane", 1);
-  // Requests queued or awaiting their replies: the section keeps ticking
-  // until they are answered.
-  bool asking = false;
+  // Requests queued or awaiting their replies count the section's ask. It
+  // keeps ticking only while requests wait to be sent: a reply awaited
+  // wakes the loop when it lands, and a store that keeps failing keeps a
+  // request awaited for as long as it is retried, which would draw every
+  // frame meanwhile.
+  bool queued = false, awaited = false;
   {
     auto feed = slot_->feed()->borrow();
-    asking = !feed->adapter.outbox().empty() || !feed->adapter.pending().empty();
+    queued = !feed->adapter.outbox().empty();
+    awaited = !feed->adapter.pending().empty();
   }
-  if (asking) perf::count("data.ask", 1);
-  return animating || asking;
+  if (queued || awaited) perf::count("data.ask", 1);
+  return animating || queued;
 }
 
 void DataSection::paint(ui_paint::Paint& painter, const ui_paint::Palette& palette, float scale, Fonts& fonts) {

@@ -125,9 +125,6 @@ class ViewerPort {
   virtual std::uint64_t cut_backlog() const = 0;
   virtual bool preview_pending() const = 0;
   virtual std::vector<std::optional<std::uint64_t>> dashboard_revisions() const = 0;
-  // The viewer's poll of its own animations and its panes' wishes for a
-  // later frame (a tooltip's delay, a spinner's next step).
-  virtual bool needs_frame() { return false; }
 };
 
 // A secondary window's body, as the look reaches it.
@@ -212,7 +209,6 @@ class ClientRoot final : public ui_shell::RootContent {
   int animation_state() const override;
   std::uint64_t cut_backlog() const override { return viewer ? viewer->cut_backlog() : 0; }
   bool preview_pending() const override { return viewer && viewer->preview_pending(); }
-  bool needs_frame() override { return viewer && viewer->needs_frame(); }
   std::vector<std::optional<std::uint64_t>> dashboard_revisions() const override {
     return viewer ? viewer->dashboard_revisions() : std::vector<std::optional<std::uint64_t>>{};
   }

@@ -233,7 +233,6 @@ RootDashboards::~RootDashboards() = default;
 bool RootDashboards::focus_state() const { return viewer_->focus_state(); }
 std::uint64_t RootDashboards::cut_backlog() const { return viewer_->cuts_in_flight(); }
 bool RootDashboards::preview_pending() const { return viewer_->preview_pending; }
-bool RootDashboards::needs_frame() { return viewer_->needs_frame(); }
 bool RootDashboards::dashboard_open() const { return viewer_->focus_state(); }
 std::size_t RootDashboards::dashboards() const { return viewer_->dashboards.size(); }
 bool RootDashboards::direct_draw() const { return viewer_->direct_draw && viewer_->texture_flag; }

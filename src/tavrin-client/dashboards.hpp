@@ -118,7 +118,6 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   void select(std::size_t index) override;
   std::uint64_t cut_backlog() const override;
   bool preview_pending() const override;
-  bool needs_frame() override;
   std::vector<std::optional<std::uint64_t>> dashboard_revisions() const override;
 
   // --- app_loop::RootViewer

@@ -41,10 +41,6 @@ class RootContent {
   virtual bool preview_pending() const { return false; }
   // 1 while an animation runs that must be followed to its end.
   virtual int animation_state() const { return 0; }
-  // A pane of the window asked to be drawn again later (a tooltip's delay,
-  // a spinner's next step): true while it waits. Polls the panes, so it is
-  // asked once per tick.
-  virtual bool needs_frame() { return false; }
   virtual bool shows_clock() const { return false; }
   virtual std::uint64_t cut_backlog() const { return 0; }
   // The browser's placement: popped out into its own window, or docked.

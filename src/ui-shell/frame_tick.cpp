@@ -283,7 +283,6 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
 
   // 12. Settles of the root windows.
   const double t0 = app.clocks.process_ms();
-  const double frame_ms = std::chrono::duration<double, std::milli>(app.effective_frame_interval()).count();
   for (auto& root : app.roots) {
     double t = app.clocks.process_ms();
     std::optional<double> settle;
@@ -292,9 +291,6 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
       settle = root.content->deck_settle_at(t);
       animating = root.content->animation_state() == 1;
       if (animating) settle = t;
-      // A pane waiting to be drawn again is polled a frame on: its next
-      // frame comes without further input.
-      if (!settle && root.content->needs_frame()) settle = t + frame_ms;
     }
     if (root.settle.armed && t0 >= root.settle.at) {
       perf::count("live.settle.due", 1);

@@ -16,9 +16,7 @@ struct Content : RootContent {
   bool focus = false;
   bool preview = false;
   int anim = 0;
-  bool polled = false;  // a pane waits to be drawn again
   bool has_text_focus() const override { return focus; }
-  bool needs_frame() override { return polled; }
   bool preview_pending() const override { return preview; }
   int animation_state() const override { return anim; }
 };
@@ -250,28 +248,6 @@ TEST_F(TickFixture, AnimatingRootArmsASettleThatFiresOnTheNextTick) {
   EXPECT_NE(std::find(out.begin(), out.end(), std::pair<WindowId, Reason>{1, "deadline"}), out.end());
   EXPECT_FALSE(app.roots[0].settle.armed);
   EXPECT_EQ(counter("live.settle.due"), 1u);
-}
-
-// A pane that asked to be drawn later (a tooltip's delay) is polled a frame
-// interval on: the wake comes, and the window redraws, with no input.
-TEST_F(TickFixture, APaneWaitingForAFrameWakesTheLoopAFrameOn) {
-  main->polled = true;
-  EXPECT_TRUE(tick(t0).empty());
-  EXPECT_TRUE(app.roots[0].settle.armed);
-  ASSERT_TRUE(app.next_wake);
-  EXPECT_EQ(*app.next_wake, t0 + std::chrono::duration_cast<Instant::duration>(
-                                     std::chrono::duration<double, std::milli>(16.667)));
-  process += 17;
-  auto out = tick(t0 + 17ms);
-  EXPECT_NE(std::find(out.begin(), out.end(), std::pair<WindowId, Reason>{1, "deadline"}), out.end());
-  EXPECT_TRUE(app.roots[0].settle.armed) << "still waiting: polled again";
-  main->polled = false;
-  process += 17;
-  tick(t0 + 34ms);
-  EXPECT_FALSE(app.roots[0].settle.armed);
-  process += 17;
-  EXPECT_TRUE(tick(t0 + 51ms).empty());
-  EXPECT_FALSE(app.next_wake);
 }
 
 TEST_F(TickFixture, NewRootStaysFreshForFiveHundredMilliseconds) {
