@@ -23,15 +23,15 @@ constexpr std::string_view kTag = "[tavrin-agent]";
 
 std::uint64_t unsigned_now(std::int64_t now) { return now < 0 ? 0 : static_cast<std::uint64_t>(now); }
 
+// The session ids as the grants write them: a session id is text, so it is
+// kept byte for byte (never read as a number).
 std::optional<SessionIdSet> grant_set(std::string_view body, std::string_view grant_type, std::string* error) {
-  auto ids = tavrin::asset::granted_ids_in_body(body, grant_type, "SESSION");
+  auto ids = tavrin::asset::granted_resource_ids(body, grant_type, "SESSION");
   if (!ids) {
     *error = ids.error();
     return std::nullopt;
   }
-  SessionIdSet out;
-  for (std::int64_t id : *ids) out.insert(std::to_string(id));
-  return out;
+  return SessionIdSet(ids->begin(), ids->end());
 }
 
 // The text as it appears inside a JSON string, so that the watch's

@@ -102,6 +102,25 @@ std::string grants_body() {
          R"({"grantType":"WRITE","resourceType":"SESSION","resourceId":"11"}])";
 }
 
+// A session id is text: the grant sets keep each one as the grants write it,
+// numeric or not, leading zeros and all.
+TEST(AgentMachineTest, GrantSetsKeepSessionIdsAsText) {
+  const std::string body =
+      R"([{"grantType":"READ","resourceType":"SESSION","resourceId":"sess-a"},)"
+      R"({"grantType":"READ","resourceType":"SESSION","resourceId":"010"},)"
+      R"({"grantType":"READ","resourceType":"SESSION","resourceId":"+7"},)"
+      R"({"grantType":"DELETE","resourceType":"SESSION","resourceId":"a b"},)"
+      R"({"grantType":"WRITE","resourceType":"SESSION","resourceId":"11"},)"
+      R"({"grantType":"WRITE","resourceType":"CHANNEL","resourceId":"12"},)"
+      R"({"grantType":"read","resourceType":"SESSION","resourceId":"13"}])";
+  const AgentOutcome out = AgentMachine::decode(AgentJob::Grants, 0, auth::outcome::Reply{200, body});
+  const auto& grants = std::get<agent_outcome::Grants>(out);
+  ASSERT_TRUE(grants.sets);
+  EXPECT_EQ(grants.sets->read, (SessionIdSet{"+7", "010", "sess-a"}));
+  EXPECT_EQ(grants.sets->del, (SessionIdSet{"a b"}));
+  EXPECT_EQ(grants.sets->write, (SessionIdSet{"11"}));
+}
+
 TEST(AgentMachineTest, SessionVisibilityWithAndWithoutGrants) {
   Fixture f;
   f.items({authenticated()});
