@@ -78,7 +78,7 @@ void UserMachine::send_directory_request(bool users, std::uint64_t ticket) {
     outbound_.push_back({rid, get(std::string(tavrin::asset::users_path()), false)});
   } else {
     pending_[rid] = pending_request::Me{ticket};
-    outbound_.push_back({rid, get(wire::user_path(0), false)});
+    outbound_.push_back({rid, get(tavrin::asset::user_path(0), false)});
   }
 }
 
@@ -88,9 +88,12 @@ void UserMachine::fetch_photo(const AvatarKey& key, UserId id, std::uint64_t tic
 }
 
 void UserMachine::send_photo(const AvatarKey& key, UserId id, std::uint64_t ticket) {
+  // kPhotoSize is of the digits "x" digits form the path takes.
+  std::optional<std::string> path = tavrin::asset::user_avatar_path(id.value, kPhotoSize);
+  if (!path) return;
   const std::uint64_t rid = next_request_id();
   pending_[rid] = pending_request::Photo{key, ticket};
-  outbound_.push_back({rid, get(wire::avatar_path(id.value, kPhotoSize), true)});
+  outbound_.push_back({rid, get(std::move(*path), true)});
 }
 
 void UserMachine::add_waiter_or_job(const AvatarKey& key, std::uint32_t size, UserId id, std::uint64_t ticket) {

@@ -72,12 +72,6 @@ std::string debug_text(const UserOutcome& outcome, std::size_t max_items) {
 
 namespace wire {
 
-std::string user_path(std::int64_t id) { return fmt::format("/api/auth/user/id/{}", id); }
-
-std::string avatar_path(std::uint32_t id, std::string_view size) {
-  return fmt::format("/api/auth/user/id/{}/avatar/{}", id, size);
-}
-
 User user_from_wire(const tavrin::asset::DirectoryUser& e) {
   User u;
   u.principal = identity_core::Principal::user(e.email);

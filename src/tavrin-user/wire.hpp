@@ -60,11 +60,6 @@ std::string debug_text(const User& user);
 
 namespace wire {
 
-// "/api/auth/user/id/{id}"; id 0 names the signed-in user.
-std::string user_path(std::int64_t id);
-// "/api/auth/user/id/{id}/avatar/{size}"
-std::string avatar_path(std::uint32_t id, std::string_view size);
-
 // One entry of the directory as `tavrin::asset::decode_user_directory`
 // reads it (which also reads the signed-in user's record, wrapped as a list
 // of one).
