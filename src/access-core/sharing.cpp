@@ -1,5 +1,7 @@
 #include "access-core/sharing.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace access_core::sharing {
@@ -14,7 +16,7 @@ ShareTarget default_texts(std::string_view kind, std::string_view id, std::strin
   t.resource = ResourceRef::asset(std::string(kind), std::string(id), 0);
   t.title = std::string(title);
   t.icon = std::string(icon);
-  t.roles = {kViewer, kEditor, kOwner};
+  t.roles = roles_of(t.resource);
   t.access_options = access_options(kViewEditText);
   t.kind_label = std::string(kind_label);
   return t;
@@ -25,7 +27,7 @@ ShareTarget agent_texts(std::string_view agent_id, std::string_view display_name
   t.resource = ResourceRef::agent(std::string(agent_id));
   t.title = std::string(display_name);
   t.icon = "robot";
-  t.roles = {kViewer, kEditor, kOwner};
+  t.roles = roles_of(t.resource);
   t.access_options = access_options("Everyone in the organisation can watch and operate this agent");
   t.kind_label = "Agent";
   t.role1_label = "Operator";
@@ -45,7 +47,7 @@ ShareTarget channel_texts(std::string_view channel_id, std::string_view channel_
   t.resource = ResourceRef::channel(std::string(channel_id));
   t.title = fmt::format("#{}", channel_name);
   t.icon = "hash";
-  t.roles = {kViewer, kEditor, kOwner};
+  t.roles = roles_of(t.resource);
   t.access_options = access_options("Everyone in the organisation can view and post");
   t.kind_label = "Channel";
   t.role1_label = "Member";
@@ -57,7 +59,7 @@ ShareTarget dashboard_texts(std::string_view dashboard_id, std::string_view name
   t.resource = ResourceRef::asset("DASHBOARD", std::string(dashboard_id), 0);
   t.title = std::string(name);
   t.icon = "squares-four";
-  t.roles = {kViewer};
+  t.roles = roles_of(t.resource);
   t.access_options = access_options("Everyone in the organisation can open this dashboard");
   t.kind_label = "Dashboard";
   t.note = "To change a dashboard, save it as your own.";
@@ -71,8 +73,8 @@ std::vector<RoleByte> roles_of(const ResourceRef& resource) {
 }
 
 bool role_allowed(const ResourceRef& resource, RoleByte role) {
-  if (!is_grantable_role(role)) return false;
-  return !resource.is_dashboard() || role == kViewer;
+  const std::vector<RoleByte> roles = roles_of(resource);
+  return std::find(roles.begin(), roles.end(), role) != roles.end();
 }
 
 }  // namespace access_core::sharing
