@@ -41,8 +41,6 @@ std::optional<User> Directory::me() const {
   return me_;
 }
 
-bool Directory::is_viewer(const Principal& principal) const { return viewer_ && *viewer_ == principal; }
-
 void Directory::rebuild_indexes() {
   std::unordered_map<AvatarKey, std::size_t, AvatarKeyHash> keys(people_.size(), hasher_);
   std::unordered_map<UserId, std::size_t, UserIdHash> ids;

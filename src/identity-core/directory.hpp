@@ -96,7 +96,6 @@ class Directory {
   std::string display_name(const Principal& principal) const;
   // The viewer's entry, else the record of the last `Me` event, else none.
   std::optional<User> me() const;
-  bool is_viewer(const Principal& principal) const;
 
   // Applies one event of the user service; true when the directory changed.
   bool apply(const DirectoryEvent& event);

@@ -34,7 +34,7 @@ TEST(Directory, LookupsAndTheViewer) {
   EXPECT_TRUE(d.apply(directory_event::Me{me}));
   EXPECT_FALSE(d.apply(directory_event::Me{me}));
   EXPECT_EQ(d.me()->display, "Zed");
-  EXPECT_TRUE(d.is_viewer(Principal::user("z@x")));
+  EXPECT_EQ(d.viewer(), Principal::user("z@x"));
   EXPECT_TRUE(d.apply(users({user("z@x", "Zed Listed", 9)})));
   EXPECT_EQ(d.me()->display, "Zed Listed");
 }
