@@ -285,26 +285,8 @@ void GeneralAccessPicker::paint(ui_paint::Paint& painter, const ui_paint::Palett
                                   wc::colour(palette.panel, e));
     const float rr = std::max(0.f, radius - 1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      OptionRow& r = rows[i];
       const float top = i == 0 ? rr : 0, bottom = i + 1 == rows.size() ? rr : 0;
-      const ui_paint::Radii corners{top, top, bottom, bottom};
-      if (r.selected)
-        painter.fill_rounded_rect(r.rect, corners, wc::colour(palette.selection, e));
-      else if (r.enabled && (r.hovered || r.pressed))
-        painter.fill_rounded_rect(r.rect, corners, wc::colour(palette.hover, e));
-      if (i > 0) painter.fill_rect({r.rect.x, r.rect.y, r.rect.width, 1}, wc::colour(line, e));
-      const float dim = r.enabled ? 1.f : 0.4f;
-      const Rect icon{r.rect.x + 12, r.rect.y + (r.rect.height - 16) / 2, 16, 16};
-      painter.icon(r.icon, icon, r.rect, wc::argb(palette.text, e * dim));
-      const float tx = icon.right() + kGap;
-      const float ty = r.rect.y + (r.rect.height - r.title.line_height - r.description.line_height) / 2;
-      const Rect clip{tx, r.rect.y, std::max(0.f, r.rect.right() - 12 - 16 - kGap - tx), r.rect.height};
-      painter.text(r.title.buffer, tx, ty, clip, wc::argb(palette.text_strong, e * dim));
-      painter.text(r.description.buffer, tx, ty + r.title.line_height, clip,
-                   wc::argb(wc::legible_faint(palette, base), e * dim));
-      if (r.selected)
-        painter.icon("check", {r.rect.right() - 12 - 16, r.rect.y + (r.rect.height - 16) / 2, 16, 16}, r.rect,
-                     wc::argb(palette.accent_argb, e));
+      paint_option_row(painter, rows[i], {top, top, bottom, bottom}, i > 0, palette, e);
     }
   };
   paint_box(options_, options_box_);

@@ -1,6 +1,10 @@
 #include "access-pane/option_rows.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
+
+#include "wire-pane/common.hpp"
 
 namespace access_pane {
 
@@ -63,32 +67,29 @@ void fixed_choices(std::span<const FixedChoice> choices, const RowFonts& fonts, 
     out.push_back(make_row(c.title, c.description, c.icon, std::nullopt, fonts, std::nullopt, fs));
 }
 
-void paint_option_row(ui_paint::Paint& painter, ui_core::Label& title, ui_core::Label& description,
-                      const OptionRow& row, const ui_paint::Palette& palette) {
-  using ui_paint::Rgba;
-  const ui_paint::Rect r = row.rect;
-  const float radius = palette.radius > 0 ? palette.radius : 6;
-  if (row.selected) {
-    painter.bordered_rounded_rect(r, 1, {radius, radius, radius, radius}, Rgba::from_linear(palette.accent),
-                                  Rgba::from_linear(palette.accent_soft));
-  } else if (row.hovered || row.pressed) {
-    painter.fill_rounded_rect(r, {radius, radius, radius, radius}, Rgba::from_linear(row.pressed ? palette.pressed : palette.hover));
-  }
-  const float alpha = row.enabled ? 1.f : 0.45f;
-  const float pad = 10;
-  const float text_h = title.line_height + description.line_height;
-  const float top = r.y + (r.height - text_h) / 2;
-  Rgba icon_colour = Rgba::from_linear(row.selected ? palette.accent : palette.muted);
-  icon_colour.a *= alpha;
-  const ui_paint::Rect icon{r.x + pad, r.y + (r.height - row.icon_size) / 2, row.icon_size, row.icon_size};
-  painter.icon(row.icon, icon, r, icon_colour);
-  const float tx = icon.right() + row.icon_gap;
-  Rgba strong = Rgba::from_linear(palette.heading);
-  strong.a *= alpha;
-  Rgba muted = Rgba::from_linear(palette.muted);
-  muted.a *= alpha;
-  painter.text(title.buffer, tx, top, r, strong);
-  painter.text(description.buffer, tx, top + title.line_height, r, muted);
+void paint_option_row(ui_paint::Paint& painter, const OptionRow& row, const ui_paint::Radii& corners, bool separator,
+                      const ui_paint::Palette& palette, float fade) {
+  namespace wc = wire_pane::common;
+  constexpr float kInset = 12, kTextGap = 8, kCheck = 16;
+  const ui_paint::Rect& r = row.rect;
+  const ui_paint::Linear base = palette.raised;
+  if (row.selected)
+    painter.fill_rounded_rect(r, corners, wc::colour(palette.selection, fade));
+  else if (row.enabled && (row.hovered || row.pressed))
+    painter.fill_rounded_rect(r, corners, wc::colour(palette.hover, fade));
+  if (separator) painter.fill_rect({r.x, r.y, r.width, 1}, wc::colour(wc::divider_colour(palette, base), fade));
+  const float dim = row.enabled ? 1.f : 0.4f;
+  const ui_paint::Rect icon{r.x + kInset, r.y + (r.height - row.icon_size) / 2, row.icon_size, row.icon_size};
+  painter.icon(row.icon, icon, r, wc::argb(palette.text, fade * dim));
+  const float tx = icon.right() + kTextGap;
+  const float ty = r.y + (r.height - row.title.line_height - row.description.line_height) / 2;
+  const ui_paint::Rect clip{tx, r.y, std::max(0.f, r.right() - kInset - kCheck - kTextGap - tx), r.height};
+  painter.text(row.title.buffer, tx, ty, clip, wc::argb(palette.text_strong, fade * dim));
+  painter.text(row.description.buffer, tx, ty + row.title.line_height, clip,
+               wc::argb(wc::legible_faint(palette, base), fade * dim));
+  if (row.selected)
+    painter.icon("check", {r.right() - kInset - kCheck, r.y + (r.height - kCheck) / 2, kCheck, kCheck}, r,
+                 wc::argb(palette.accent_argb, fade));
 }
 
 }  // namespace access_pane

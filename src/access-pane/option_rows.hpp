@@ -80,9 +80,14 @@ std::string member_count_text(std::size_t count);
 inline constexpr std::string_view kLoadingMembers = "loading members\xE2\x80\xA6";
 std::string team_count_text(const access_core::Team& team);
 
-// Paints a row in its rect: a selection or hover fill, the icon, the title
-// and the description below it, dimmed while disabled.
-void paint_option_row(ui_paint::Paint& painter, ui_core::Label& title, ui_core::Label& description,
-                      const OptionRow& row, const ui_paint::Palette& palette);
+// Paints a row of a list box in its rect, as the share dialog's cards and
+// the picker's rows show them, at the dialog's fade `fade` (0 to 1): the
+// selection fill, or the hover fill of an enabled row under the pointer,
+// with the box's `corners`; a 1-pixel separator along its top when
+// `separator`; the icon 12 from the left, the title with the description
+// under it 8 further right (both cut short of the check's place), at 0.4
+// alpha while disabled; a selected row's "check" 12 from its right edge.
+void paint_option_row(ui_paint::Paint& painter, const OptionRow& row, const ui_paint::Radii& corners, bool separator,
+                      const ui_paint::Palette& palette, float fade);
 
 }  // namespace access_pane

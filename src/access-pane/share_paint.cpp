@@ -222,24 +222,8 @@ void ShareDialog::paint(ui_paint::Paint& painter, const ui_paint::Palette& palet
   const float radius = std::min(palette.radius > 0 ? palette.radius : 6, 0.5f * options_rect_.height);
   painter.bordered_rounded_rect(options_rect_, 1, round(radius), col(palette.border), col(palette.panel));
   for (std::size_t i = 0; i < cards_.size() && i < 2; ++i) {
-    OptionRow& c = cards_[i];
-    const Rect cr = c.rect;
     const ui_paint::Radii corners = i == 0 ? ui_paint::Radii{radius, radius, 0, 0} : ui_paint::Radii{0, 0, radius, radius};
-    if (c.selected)
-      painter.fill_rounded_rect(cr, corners, col(palette.selection));
-    else if (c.enabled && (c.hovered || c.pressed))
-      painter.fill_rounded_rect(cr, corners, col(palette.hover));
-    if (i == 1) painter.fill_rect({cr.x, cr.y, cr.width, 1}, col(line));
-    const float dim = c.enabled ? 1.f : 0.4f;
-    const float icon = 16;
-    painter.icon(c.icon, {cr.x + 12, cr.y + (cr.height - icon) / 2, icon, icon}, cr, arg(palette.text, dim));
-    const float tx = cr.x + 12 + icon + kSmallGap;
-    const float top = cr.y + (cr.height - c.title.line_height - c.description.line_height) / 2;
-    const Rect clip{tx, cr.y, std::max(0.f, cr.right() - 12 - 16 - kSmallGap - tx), cr.height};
-    painter.text(c.title.buffer, tx, top, clip, arg(palette.text_strong, dim));
-    painter.text(c.description.buffer, tx, top + c.title.line_height, clip, arg(wc::legible_faint(palette, base), dim));
-    if (c.selected)
-      painter.icon("check", {cr.right() - 12 - 16, cr.y + (cr.height - 16) / 2, 16, 16}, cr, arg(palette.accent_argb));
+    paint_option_row(painter, cards_[i], corners, i == 1, palette, e);
   }
   // 10, 11. The target's note, the notice.
   float ny = options_rect_.bottom() + kSectionGap;

@@ -126,12 +126,17 @@ void paint_column(ui_paint::UiPainter& p, Column& c, const ui_paint::Palette& pa
   // the organisation text is cut to the card.
   float ly = cy;
   const float card_h = m.row_height + 4;
+  const float radius = pal.radius > 0 ? pal.radius : 6;
+  const auto corners = [&](std::size_t i, std::size_t n) {
+    const float top = i == 0 ? radius : 0, bottom = i + 1 == n ? radius : 0;
+    return ui_paint::Radii{top, top, bottom, bottom};
+  };
   for (std::size_t i = 0; i < c.cards.size(); ++i) {
     OptionRow& row = c.cards[i];
     row.rect = {cx, ly, half, card_h};
     row.selected = i == 1;
-    paint_option_row(p, row.title, row.description, row, pal);
-    ly += card_h + m.small_gap();
+    paint_option_row(p, row, corners(i, c.cards.size()), i > 0, pal, 1);
+    ly += card_h;
   }
   // The picker's fixed choices and team rows on the right: one hovered, one
   // disabled, one selected.
@@ -142,7 +147,7 @@ void paint_column(ui_paint::UiPainter& p, Column& c, const ui_paint::Palette& pa
     row.hovered = i == 1;
     row.enabled = i != 2;
     row.selected = i == 3;
-    paint_option_row(p, row.title, row.description, row, pal);
+    paint_option_row(p, row, corners(i, c.choices.size()), i > 0, pal, 1);
     ry += m.row_height;
   }
 }
