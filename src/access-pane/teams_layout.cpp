@@ -411,11 +411,7 @@ void TeamsPane::paint(ui_paint::Paint& painter, const ui_paint::Palette& palette
                   caret_shown_, look, left_text, 1);
   // 6: the list.
   if (list_rows_.empty()) {
-    // A list still on its way says so; "No teams" and "No people" only
-    // once a listing has landed empty.
-    const ui_core::Label& empty = people_ ? (people_loading_ ? loading_people_ : empty_people_)
-                                          : (teams_loading_ ? loading_teams_ : empty_teams_);
-    painter.text(empty.buffer, list_rect_.x + m.pad_x(), list_rect_.y + m.gap(), list_rect_, left_text);
+    painter.text(empty_list_label().buffer, list_rect_.x + m.pad_x(), list_rect_.y + m.gap(), list_rect_, left_text);
   } else {
     list_grid.draw(painter);
   }
@@ -469,15 +465,9 @@ void TeamsPane::paint_page(ui_paint::Paint& painter, const ui_paint::Palette& pa
     painter.text(section_->buffer, x0, sy, R, wc::argb(palette.text_muted));
   }
   painter.fill_rect({rows_rect_.x, rows_rect_.y - 1, rows_rect_.width, 1}, wc::colour(divider));
-  // A person in no known team: while a team's members are on their way
-  // (or could not be read) they may be among them, so the page says so
-  // rather than "no team".
-  if (selection_->is_person() && page_rows_.empty()) {
-    const ui_core::Label& note = memberships_unknown_   ? teams_not_known_note_
-                                 : memberships_loading_ ? loading_teams_note_
-                                                        : no_teams_note_;
-    painter.text(note.buffer, rows_rect_.x + m.pad_x(), rows_rect_.y + m.gap(), rows_rect_, text_colour);
-  }
+  // A person in no known team.
+  if (const ui_core::Label* note = person_note_label())
+    painter.text(note->buffer, rows_rect_.x + m.pad_x(), rows_rect_.y + m.gap(), rows_rect_, text_colour);
   member_grid.draw(painter);
   for (std::size_t i = 0; i < chips_.size(); ++i) {
     const Rect& r = chips_[i].second;

@@ -317,6 +317,12 @@ class TeamsPane {
   bool surface = false;  // paint the page in the palette's surface colour
 
  private:
+  // What the empty list says, and what a person's page says under TEAMS
+  // when it lists none (none on other pages): the paint draws them and
+  // `empty_list_text` and `person_note_text` read them.
+  const ui_core::Label& empty_list_label() const;
+  const ui_core::Label* person_note_label() const;
+
   struct ModelStamp {
     bool valid = false;
     std::uint64_t teams_revision = 0;

@@ -85,16 +85,27 @@ bool team_matches_query(const Team& team, std::string_view folded_query) {
 
 std::string principal_key_text(const Principal& p) { return access_core::principal_row_key(p); }
 
-std::string TeamsPane::person_note_text() const {
-  if (!selection_ || !selection_->is_person() || !heading_ || !page_rows_.empty()) return {};
-  if (memberships_unknown_) return std::string(kTeamsNotKnown);
-  return std::string(memberships_loading_ ? kLoadingTeams : kNoTeamsNote);
+const ui_core::Label* TeamsPane::person_note_label() const {
+  if (!selection_ || !selection_->is_person() || !heading_ || !page_rows_.empty()) return nullptr;
+  // While a team's members are on their way (or could not be read) the
+  // person may be among them, so the page says so rather than "no team".
+  if (memberships_unknown_) return &teams_not_known_note_;
+  return memberships_loading_ ? &loading_teams_note_ : &no_teams_note_;
 }
 
-std::string TeamsPane::empty_list_text() const {
-  if (people_) return people_loading_ ? loading_people_.text : empty_people_.text;
-  return teams_loading_ ? loading_teams_.text : empty_teams_.text;
+std::string TeamsPane::person_note_text() const {
+  const ui_core::Label* note = person_note_label();
+  return note ? note->text : std::string();
 }
+
+const ui_core::Label& TeamsPane::empty_list_label() const {
+  // A list still on its way says so; "No teams" and "No people" only once
+  // a listing has landed empty.
+  if (people_) return people_loading_ ? loading_people_ : empty_people_;
+  return teams_loading_ ? loading_teams_ : empty_teams_;
+}
+
+std::string TeamsPane::empty_list_text() const { return empty_list_label().text; }
 
 // ---- the rebuild ------------------------------------------------------------------------------
 
