@@ -7,6 +7,7 @@
 #include "base/white_space.hpp"
 #include "fmt/format.h"
 #include "perf/perf.hpp"
+#include "tavrin/dashboard_rpc.hpp"
 #include "text-engine/unicode.hpp"
 
 namespace dataview_tab::calls {
@@ -33,10 +34,7 @@ void say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); 
 std::variant<DataViewSpec, std::string> proposal(const std::optional<std::string>& text, std::string_view empty_text) {
   auto read = DataViewSpec::from_str(text ? std::string_view(*text) : std::string_view());
   if (!read) {
-    return fmt::format(
-        "The proposed view could not be read as a valid DataViewSpec: {} Fix that field and use the exact ids and "
-        "values from the discovery tools.",
-        read.error().display());
+    return tavrin::dashboard_rpc::invalid_view_message(read.error().display());
   }
   const bool typed = !base::trim_white_space(read->data_spec.type).empty();
   if (!typed || (read->columns.empty() && read->pivot_columns.empty())) return std::string(empty_text);
@@ -111,11 +109,7 @@ Reply create_view(const Call& call, Snapshot& s) {
   } else {
     auto channel = resolve_channel(s.channels, call.feed->channel);
     if (!channel) {
-      return error(call.kind,
-                   fmt::format("No channel '{}' is known to this client, so a view cannot follow a feed on it. Use "
-                               "the channel's id or its exact name as the Hub lists it "
-                               "(listScheduledMcpCallsTargetChannels maps ids to names).",
-                               call.feed->channel));
+      return error(call.kind, tavrin::dashboard_rpc::unknown_channel_message(call.feed->channel));
     }
     if (name.empty()) name = call.feed->topic;
     config.feed = std::make_pair(wire::FeedAddress{std::move(*channel), call.feed->topic}, dataview::Presentation{});
