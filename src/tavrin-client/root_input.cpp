@@ -607,7 +607,7 @@ dataview_tab::ConfigDialog* ViewerInput::open_dialog() const {
 
 bool ViewerInput::modal_is_dataview() const { return root_.dv != nullptr; }
 
-bool ViewerInput::modal_rows_shown() const { return root_.modal.menu.open; }
+bool ViewerInput::modal_rows_shown() const { return root_.modal.key_taker() == modal_host::KeyTaker::Menu; }
 
 void ViewerInput::modal_clear_rows() {
   root_.modal.menu.open = false;
@@ -616,14 +616,14 @@ void ViewerInput::modal_clear_rows() {
   ++root_.chrome_revision;
 }
 
-bool ViewerInput::modal_frame_open() const { return root_.modal.settings.open && open_dialog() == nullptr; }
+bool ViewerInput::modal_frame_open() const { return root_.modal.key_taker() == modal_host::KeyTaker::Settings; }
 
 void ViewerInput::modal_close_frame() {
   root_.modal.settings.close();
   ++root_.chrome_revision;
 }
 
-bool ViewerInput::modal_access_prompt_open() const { return root_.modal.picker_open(); }
+bool ViewerInput::modal_access_prompt_open() const { return root_.modal.key_taker() == modal_host::KeyTaker::Picker; }
 
 void ViewerInput::modal_close_prompt() {
   // The picker answers "Just me" as it closes; the answer is posted for the
@@ -632,7 +632,7 @@ void ViewerInput::modal_close_prompt() {
   ++root_.chrome_revision;
 }
 
-bool ViewerInput::modal_share_focused() const { return root_.modal.share_open(); }
+bool ViewerInput::modal_share_focused() const { return root_.modal.key_taker() == modal_host::KeyTaker::Share; }
 
 void ViewerInput::modal_share_key(const window_loop::KeyEvent& k, bool shift, bool ctrl_only) {
   using K = access_pane::ShareKey::Kind;
