@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "base/num.hpp"
+#include "dataview-config/names.hpp"
 
 namespace dataview_config {
 
@@ -121,10 +122,7 @@ Calendar Calendar::prepare(Rect anchor, Rect viewport, std::size_t months, std::
 }
 
 void Calendar::set_titles(std::span<const std::string> titles, const PanelMetrics& m, FontSystem& fonts) {
-  title_labels.clear();
-  for (const std::string& t : titles) {
-    title_labels.push_back(label_of(t, m.text_size(), m.line_height(), 7 * sizes.cell, fonts));
-  }
+  title_labels = month_title_labels(titles, m.text_size(), m.line_height(), m.density, fonts);
 }
 
 float Calendar::grid_top(std::size_t month, const PanelMetrics& m) const {

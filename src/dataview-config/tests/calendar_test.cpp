@@ -75,6 +75,21 @@ TEST(CalendarLayout, SizesPlacementAndHits) {
   EXPECT_FALSE(two.pointer_down(mx - 10, y0 + 5, kM).has_value());
 }
 
+TEST(CalendarTitles, MonthTitlesAreSemiboldAndSevenCellsWidePerDensity) {
+  const std::vector<std::string> names{"Today"};
+  for (const auto& [density, cell] : {std::pair<std::uint32_t, float>{0, 24}, {1, 28}, {2, 32}}) {
+    const PanelMetrics m = PanelMetrics::preset(density);
+    Calendar c = Calendar::prepare({100, 100, 200, 30}, kViewport, 2, names, m, test_fonts());
+    const std::vector<std::string> titles{"February 2026", "March 2026"};
+    c.set_titles(titles, m, test_fonts());
+    ASSERT_EQ(c.title_labels.size(), 2u) << density;
+    for (const ui_core::Label& l : c.title_labels) {
+      EXPECT_EQ(l.weight, 600) << density;
+      EXPECT_EQ(l.max_width, 7 * cell) << density;
+    }
+  }
+}
+
 TEST(CalendarPicking, OneClickTwoClicksDragAndApply) {
   Range r;
   CalendarPopup p = r.open();
