@@ -1,6 +1,6 @@
 #pragma once
 // How a host makes data view tabs: the factory record behind the component
-// kinds "dataview.v1" and "table.v1", and their registration.
+// kinds "dataview.v1" and "table.v1", and the component factory of a kind.
 //
 // Frame thread only. The font system, the look cell and the pool are the
 // host's; the tabs keep references to them.
@@ -25,7 +25,10 @@ struct DataViewFactory {
   std::unique_ptr<DvTab> make(std::string kind, std::string instance_id, const ui_core::SharedText& config) const;
 };
 
-// Registers "dataview.v1" and "table.v1" on the registry with the factory.
-void register_kinds(ui_core::ComponentRegistry& registry, std::shared_ptr<const DataViewFactory> factory);
+// The component factory of `kind` ("dataview.v1" or "table.v1"): each tab it
+// makes is the factory record's, told which kind it is. The host registers it
+// under the kind.
+std::shared_ptr<const ui_core::ComponentFactory> component_factory(std::shared_ptr<const DataViewFactory> factory,
+                                                                   std::string kind);
 
 }  // namespace dataview_tab

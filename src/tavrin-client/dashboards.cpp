@@ -115,17 +115,10 @@ DashboardKit build_dashboard_kit(ui_core::ComponentRegistry& registry, text_engi
   dv->look->theme = theme;
   dv->pool = pool;
   out.dataview = dv;
-  auto factory_for = [dv](std::string_view kind) {
-    return std::make_shared<const ui_core::ComponentFactory>(
-        [dv, kind = std::string(kind)](ui_core::TabEnv*, const ui_core::TabMetrics&, std::string_view instance_id,
-                                       ui_core::SharedText config) -> std::unique_ptr<ui_core::TabContent> {
-          return dv->make(kind, std::string(instance_id), config);
-        });
-  };
   KindFactories kinds;
-  kinds.dataview = factory_for("dataview.v1");
+  kinds.dataview = dataview_tab::component_factory(dv, "dataview.v1");
   kinds.hub = hub ? std::move(hub) : hub_component_factory(fonts);
-  kinds.table = factory_for("table.v1");
+  kinds.table = dataview_tab::component_factory(dv, "table.v1");
   register_component_kinds(registry, kinds);
 
   // The "+" of a tab box: a new data view tab "P{n}" with no configuration.

@@ -213,7 +213,12 @@ TEST(DvHost, PicksSwapKindsAndStashTheReplaced) {
   ui_core::ComponentRegistry registry;
   auto factory = std::make_shared<DataViewFactory>();
   factory->fonts = &test_fonts();
-  register_kinds(registry, factory);
+  for (const char* kind : {"dataview.v1", "table.v1"}) {
+    ui_core::ComponentKind k;
+    k.type_id = kind;
+    k.factory = component_factory(factory, kind);
+    registry.register_kind(std::move(k));
+  }
   w.host.registry = &registry;
   w.host.token = 0xab;
   w.host.pick = Pick{"v1", 7, "table.v1"};

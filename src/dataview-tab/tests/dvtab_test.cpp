@@ -551,7 +551,12 @@ TEST(DvTabFactory, RegisteredKindsMakeTabsWithTheHostsLookAndPool) {
   factory->fonts = &test_fonts();
   factory->look->density = 2;
   ui_core::ComponentRegistry registry;
-  register_kinds(registry, factory);
+  for (const char* kind : {"dataview.v1", "table.v1"}) {
+    ui_core::ComponentKind k;
+    k.type_id = kind;
+    k.factory = component_factory(factory, kind);
+    registry.register_kind(std::move(k));
+  }
   for (const char* kind : {"dataview.v1", "table.v1"}) {
     auto content = registry.create(kind, "t-9", std::make_shared<const std::string>(R"({"dataViewSpec":{"name":"x"}})"),
                                    ui_core::TabMetrics{}, nullptr, test_fonts());

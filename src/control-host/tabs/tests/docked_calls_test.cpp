@@ -36,7 +36,12 @@ struct Built {
   Built() {
     auto factory = std::make_shared<dataview_tab::DataViewFactory>();
     factory->fonts = &test_fonts();
-    dataview_tab::register_kinds(registry, factory);
+    for (const char* kind : {"dataview.v1", "table.v1"}) {
+      ui_core::ComponentKind k;
+      k.type_id = kind;
+      k.factory = dataview_tab::component_factory(factory, kind);
+      registry.register_kind(std::move(k));
+    }
     tabpane::PanelCtx pctx;
     pctx.fonts = &test_fonts();
     auto kit = tabpane::TabBoxTemplate::make(
