@@ -191,11 +191,6 @@ class DvTab final : public ui_core::TabContent {
   ConfigSnapshot snapshot_config() const;
   static std::optional<std::string> encode_config(const ConfigSnapshot& snapshot);
   static std::optional<DataViewSpec> parse_config(const json::Value& value);
-  // The card spec of the stored component configuration under `key` in a
-  // map of stored configurations, with its key; none when the key is not
-  // there or its configuration holds no readable card spec (a feed's, say).
-  static std::optional<std::pair<DataViewSpec, std::string>> restore_from_store(
-      const std::map<std::string, json::Value>& store, std::string_view key);
   std::uint64_t delivery_count() const;
   // The content revision of a config revision, a pane state revision, the
   // personal flag and the revision of the cached capture.

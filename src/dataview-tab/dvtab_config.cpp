@@ -48,15 +48,6 @@ std::optional<DataViewSpec> DvTab::parse_config(const json::Value& value) {
   return std::move(*read);
 }
 
-std::optional<std::pair<DataViewSpec, std::string>> DvTab::restore_from_store(
-    const std::map<std::string, json::Value>& store, std::string_view key) {
-  const auto it = store.find(std::string(key));
-  if (it == store.end()) return std::nullopt;
-  auto spec = parse_config(it->second);
-  if (!spec) return std::nullopt;
-  return std::make_pair(std::move(*spec), it->first);
-}
-
 ConfigReading DvTab::read_config(std::string_view config) {
   ConfigReading out;
   auto parsed = json::parse(config);

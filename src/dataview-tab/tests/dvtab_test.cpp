@@ -405,31 +405,6 @@ TEST(DvTabConfig, ReadingRulesAndRoundTrips) {
   EXPECT_EQ(*again->adapter.spec, tree_spec());
 }
 
-TEST(DvTabConfig, RestoreFromStoreAnswersCardSpecsOnly) {
-  std::map<std::string, json::Value> store;
-  auto put = [&](std::string key, std::string_view text) {
-    auto v = json::parse(text);
-    ASSERT_TRUE(v) << text;
-    store.emplace(std::move(key), std::move(*v));
-  };
-  put("card", R"({"dataViewSpec":{"name":"Positions"}})");
-  put("feed", R"({"source":"feed","feed":{"channel":"c","topic":"t"}})");
-  put("bad", R"({"dataViewSpec":{"name":3}})");
-  put("empty", R"({})");
-  struct Case {
-    const char* key;
-    std::optional<std::string> name;  // none: no spec
-  };
-  for (const Case& c : {Case{"card", "Positions"}, Case{"feed", std::nullopt}, Case{"bad", std::nullopt},
-                        Case{"empty", std::nullopt}, Case{"missing", std::nullopt}, Case{"Card", std::nullopt}}) {
-    const auto got = DvTab::restore_from_store(store, c.key);
-    ASSERT_EQ(got.has_value(), c.name.has_value()) << c.key;
-    if (!got) continue;
-    EXPECT_EQ(got->first.name, *c.name);
-    EXPECT_EQ(got->second, c.key);
-  }
-}
-
 TEST(DvTabConfig, RevisionFollowsItsFormula) {
   EXPECT_EQ(DvTab::revision_of(0, 0, false, std::nullopt), 0x1da819b749a4d95eULL);
   EXPECT_EQ(DvTab::revision_of(0, 0, true, std::nullopt), 0xb81aa454175cc0c8ULL);

@@ -319,13 +319,16 @@ TEST_F(WirePump, WireViewsComeFromTheShownDocumentsOnlyAndABadSpecIsSaid) {
                      {"title":"c","type_id":"chart.v1","instance_id":"v3"},
                      {"title":"d","type_id":"dataview.v1","instance_id":"v4"},
                      {"title":"e","type_id":"dataview.v1","instance_id":"v5"},
-                     {"title":"f","type_id":"dataview.v1","instance_id":"v6"})",
+                     {"title":"f","type_id":"dataview.v1","instance_id":"v6"},
+                     {"title":"g","type_id":"dataview.v1","instance_id":"v7"},
+                     {"title":"h","type_id":"dataview.v1","instance_id":"V1"})",
                   R"("v1":{"dataViewSpec":{"name":"Exposure"}},
                      "v2":{"dataViewSpec":{"name":"Limits"}},
                      "v3":{"dataViewSpec":{"name":"Chart"}},
                      "v4":{"source":"feed","dataViewSpec":{"name":"Fed"}},
                      "v5":{"dataViewSpec":{"name":5}},
-                     "v6":"not an object")"));
+                     "v6":"not an object",
+                     "v7":{})"));  // V1 has no configuration: a key is matched exactly
   pump();
   const auto& views = slot->model().views;
   ASSERT_EQ(views.size(), 2u);
