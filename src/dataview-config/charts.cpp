@@ -129,8 +129,7 @@ void ChartsPanel::rebuild_combos() {
 
 void ChartsPanel::sync(const dataview::Draft& draft, FontSystem& fonts) {
   ChartForm f = ChartForm::from_draft(draft);
-  column_group_names.clear();
-  for (const auto& c : draft.column_groupings) column_group_names.push_back(c.label());
+  column_group_names = field_names(draft.column_groupings);
   sources.clear();
   for (const auto& offer : f.axis_choices)
     if (offer.enabled) sources.push_back(offer.source);
@@ -220,20 +219,18 @@ std::optional<ChartSpec> ChartsPanel::pick(std::size_t k, std::size_t i) const {
 // ---- texts: values, summary, notes ---------------------------------------------------------------
 
 std::string ChartsPanel::combo_value(std::size_t k) const {
-  const auto& sel = combos[k].selected;
-  if (sel && *sel < choices[k].size()) return choices[k][*sel];
-  if (form && k >= 1 && k <= 5) {
+  // Rows 1 to 5 read the chart's own choice while nothing is selected.
+  std::array<std::optional<std::string>, kCombos> captions;
+  if (form) {
     const ChartSpec& s = form->spec;
-    const std::array<std::optional<std::string_view>, 6> texts{
-        std::nullopt,
-        s.style ? std::optional(s.style->wire()) : std::nullopt,
-        s.color_by ? std::optional(s.color_by->wire()) : std::nullopt,
-        s.orientation ? std::optional(s.orientation->wire()) : std::nullopt,
-        s.category_label_style ? std::optional(s.category_label_style->wire()) : std::nullopt,
-        s.value_label_orientation ? std::optional(s.value_label_orientation->wire()) : std::nullopt};
-    if (texts[k]) return std::string(*texts[k]);
+    auto caption = [](const auto& v) { return v ? std::optional(std::string(v->wire())) : std::nullopt; };
+    captions[1] = caption(s.style);
+    captions[2] = caption(s.color_by);
+    captions[3] = caption(s.orientation);
+    captions[4] = caption(s.category_label_style);
+    captions[5] = caption(s.value_label_orientation);
   }
-  return "\u2026";
+  return chart_row_value(k, ChoiceRowState{&choices[k], combos[k].selected}, captions);
 }
 
 std::string ChartsPanel::source_text(const ChartSource& s, const std::optional<std::string>& row_level) const {

@@ -126,14 +126,11 @@ void Inspector::rebuild_combos() {
     if (placements[k] == f.placement) sel = k;
   }
   combos[0] = name_combo(std::move(names), sel);
-  names.clear();
   sel.reset();
   const dataview::AggregationType agg = spec->aggregation_type.value_or(dataview::AggregationType::None);
-  for (std::size_t k = 0; k < f.aggregation_choices.size(); ++k) {
-    names.emplace_back(f.aggregation_choices[k].wire());
-    if (!sel && f.aggregation_choices[k] == agg) sel = k;
-  }
-  combos[1] = name_combo(std::move(names), sel);
+  for (std::size_t k = 0; k < f.aggregation_choices.size() && !sel; ++k)
+    if (f.aggregation_choices[k] == agg) sel = k;
+  combos[1] = name_combo(aggregation_names(f.aggregation_choices), sel);
   names = {"(default)"};
   sel = 0;
   for (std::size_t k = 0; k < f.format_choices.size(); ++k) {
@@ -141,14 +138,11 @@ void Inspector::rebuild_combos() {
     if (spec->format && *spec->format == f.format_choices[k]) sel = k + 1;
   }
   combos[2] = name_combo(std::move(names), sel);
-  names.clear();
   sel.reset();
   const dataview::SortOrder so = spec->sort_order.value_or(dataview::SortOrder::None);
-  for (std::size_t k = 0; k < f.sort_choices.size(); ++k) {
-    names.emplace_back(f.sort_choices[k].wire());
-    if (!sel && f.sort_choices[k] == so) sel = k;
-  }
-  combos[3] = name_combo(std::move(names), sel);
+  for (std::size_t k = 0; k < f.sort_choices.size() && !sel; ++k)
+    if (f.sort_choices[k] == so) sel = k;
+  combos[3] = name_combo(sort_order_names(f.sort_choices), sel);
 }
 
 void Inspector::bind(std::optional<InspectorSubject> subject, FontSystem& fonts) {

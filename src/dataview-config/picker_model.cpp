@@ -276,28 +276,13 @@ void FieldPicker::rebuild_texts(FontSystem& fonts) {
     note_lines = paragraph_labels("Fields are the feed's. To add one, edit the subscription that publishes it.", sts,
                                   slh, a - 16, fonts);
   }
-  shape_labels.clear();
-  std::vector<float> widths;
-  for (bool flag : {true, false}) {
-    const std::string text(placement_mode_text(flag));
-    const float w = std::ceil(ui_core::text::measure_width(text, ts, lh, fonts));
-    ui_core::Label l = ui_core::Label::make(text, ts, lh, fonts);
-    l.max_width = w + 1;
-    l.layout(fonts);
-    shape_labels.push_back(std::move(l));
-    widths.push_back(w + 25);
-  }
-  shape_choice.set_widths(widths);
-  auto heading = [&](std::string_view text, float max_w, float size, float line, std::uint16_t weight) {
-    ui_core::Label l = ui_core::Label::make(std::string(text), size, line, fonts);
-    if (weight != 400) l.set_weight(weight, fonts);
-    l.max_width = max_w;
-    l.layout(fonts);
-    return l;
-  };
-  available_title = heading("AVAILABLE FIELDS", a, sts, slh, 600);
-  selected_title = heading("SELECTED FIELDS", 300, sts, slh, 600);
-  loading_label = heading("Loading fields \u2014 discovery in flight\u2026", a, ts, lh, 400);
+  static constexpr bool kShapes[2] = {true, false};
+  ModeLabels shapes = placement_mode_labels(kShapes, ts, lh, fonts);
+  shape_labels = std::move(shapes.labels);
+  shape_choice.set_widths(shapes.widths);
+  available_title = single_label("AVAILABLE FIELDS", sts, slh, a, fonts, 600);
+  selected_title = single_label("SELECTED FIELDS", sts, slh, 300, fonts, 600);
+  loading_label = single_label("Loading fields \u2014 discovery in flight\u2026", ts, lh, a, fonts);
 }
 
 void FieldPicker::prepare(FontSystem& fonts, const table::TableStyle& style, float pixel_scale) {
