@@ -189,15 +189,9 @@ std::optional<ChartSpec> ChartsPanel::pick(std::size_t k, std::size_t i) const {
     case Categories:
     case Series: {
       if (i >= sources.size()) return std::nullopt;
-      const ChartSource picked = sources[i];
-      const auto [c, se] = sources_in_use();
-      if (k == Categories) {
-        s.categories = picked;
-        s.series = picked == se ? c : se;
-      } else {
-        s.series = picked;
-        s.categories = picked == c ? se : c;
-      }
+      s = dataview::with_axis_source(s, sources_in_use(),
+                                     k == Categories ? dataview::ChartAxis::Categories : dataview::ChartAxis::Series,
+                                     sources[i]);
       break;
     }
     case RowLevel:

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fmt/format.h"
+#include "table/panes.hpp"
 
 namespace dataview_pane {
 
@@ -373,8 +374,7 @@ void DataViewAdapter::header_sort(std::string_view key, const std::optional<std:
   if (current && current->kind() == SortOrder::Ascending) next = Next::Desc;
   if (current && (current->kind() == SortOrder::Descending || current->is_other())) next = Next::Clear;
   if (!additive) {
-    for (const auto& f : effective.columns)
-      if (f.id != *field_id && sorted(f)) clear_sort(f.id);
+    for (const std::string& id : table::other_sorted_fields(effective.columns, *field_id)) clear_sort(id);
     if (next == Next::Clear) {
       clear_sort(*field_id);
     } else {
