@@ -28,21 +28,6 @@ struct GridDensity {
   friend bool operator==(const GridDensity&, const GridDensity&) = default;
 };
 
-// Indices of the columns that are not hidden.
-template <class R>
-std::vector<std::size_t> visible_columns(const std::vector<TreeColumn<R>>& columns) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    if (!columns[i].hidden) out.push_back(i);
-  return out;
-}
-template <class R>
-std::vector<std::string> column_titles(std::span<const std::size_t> indices, const std::vector<TreeColumn<R>>& columns) {
-  std::vector<std::string> out;
-  out.reserve(indices.size());
-  for (std::size_t i : indices) out.push_back(columns.at(i).title);
-  return out;
-}
 template <class T>
 std::vector<T> pick(std::span<const std::size_t> indices, std::span<const T> values) {
   std::vector<T> out;

@@ -334,11 +334,9 @@ TEST(Panes, DensityLabelsAndSortedFields) {
   }
   EXPECT_EQ(other_sorted_fields(fields, "x"), (std::vector<std::string>{"z", "v"}));
 
-  std::vector<TreeColumn<Row>> cols{col("A", 0), col("B", 1), col("C", 2)};
-  cols[1].hidden = true;
-  auto vis = visible_columns(cols);
-  EXPECT_EQ(vis, (std::vector<std::size_t>{0, 2}));
-  EXPECT_EQ(column_titles<Row>(vis, cols), (std::vector<std::string>{"A", "C"}));
+  // The visible columns and their titles are the chart adapter's (its tests
+  // chart a tree with a hidden column); `pick` takes the values at indices.
+  const std::vector<std::size_t> vis{0, 2};
   std::vector<std::uint64_t> values{10, 20, 30};
   EXPECT_EQ(pick<std::uint64_t>(vis, values), (std::vector<std::uint64_t>{10, 30}));
 }
