@@ -344,10 +344,4 @@ void DataViewHub::views_into(std::vector<std::string>& out) const {
   for (const auto& [key, id] : views_) out[i++].assign(key);
 }
 
-std::optional<std::string> DataViewHub::counter_report(const HubCounters& before) const {
-  if (before.unrouted == counters_.unrouted && before.refused == counters_.refused) return std::nullopt;
-  return fmt::format("[persist] data hub: {} unrouted, {} refused (cumulative)", counters_.unrouted,
-                     counters_.refused);
-}
-
 }  // namespace dataview_pane

@@ -22,8 +22,8 @@
 //     submit_feeds(adapter, wire service);
 //   when the set of tabs is settled: retire_view(data service, key) for every
 //     key of `views()` no tab holds any more; then flush_unfollows(wire).
-//   Compare `counters()` with the frame's starting value; `counter_report`
-//   gives the line to report when `unrouted` or `refused` changed.
+//   Compare `unrouted()` and `refused()` with their values at the frame's
+//   start; the host reports them when either changed.
 //
 // Frame thread only: the hub holds no lock and is never called back; the
 // services it is handed answer only through their take operations.
@@ -107,9 +107,6 @@ class DataViewHub {
   std::uint32_t unrouted() const { return counters_.unrouted; }
   std::uint32_t refused() const { return counters_.refused; }
   HubCounters counters() const { return counters_; }
-  // "[persist] data hub: {} unrouted, {} refused (cumulative)" when either
-  // count differs from `before`, else nothing.
-  std::optional<std::string> counter_report(const HubCounters& before) const;
 
   // Read access for hosts and tests.
   const std::map<std::string, HubLane>& lanes() const { return lanes_; }

@@ -294,17 +294,20 @@ TEST(Hub, DeliverAppliesRepliesThenLaneEventsThenFeedItems) {
   EXPECT_EQ(std::get<dataview::TreeRows>(*a.data->first), tree_rows());
 }
 
-TEST(Hub, CounterReportOnlyWhenUnroutedOrRefusedChanged) {
+// The document host reports unrouted and refused when they move (its
+// exchange tests check the line); issuing a request moves neither.
+TEST(Hub, IssuingCountsNeitherUnroutedNorRefusedAndAnOwnerlessReplyIsUnrouted) {
   DataViewHub hub;
   FakeService svc;
-  const HubCounters start = hub.counters();
   DataViewAdapter a("k");
   a.requests.push_back({HubRequest::Types{1}});
   hub.submit(a, svc);
-  EXPECT_FALSE(hub.counter_report(start));  // issued alone is activity, not a report
+  EXPECT_EQ(hub.unrouted(), 0u);
+  EXPECT_EQ(hub.refused(), 0u);
   svc.tree(1);
   hub.pump(svc);
-  EXPECT_EQ(hub.counter_report(start), "[persist] data hub: 1 unrouted, 0 refused (cumulative)");
+  EXPECT_EQ(hub.unrouted(), 1u);
+  EXPECT_EQ(hub.refused(), 0u);
 }
 
 // Each delivery tells the adapter what the service is asking for again as
