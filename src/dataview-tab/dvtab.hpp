@@ -267,12 +267,6 @@ class DvTab final : public ui_core::TabContent {
 // text).
 bool is_select_all(const window_loop::KeyEvent& event);
 
-// For every field present in both specifications (matched by id over the
-// four field lists) whose caption differs: (old caption, new caption), in
-// the previous specification's order.
-std::vector<std::pair<std::string, std::string>> caption_renames(const DataViewSpec& previous,
-                                                                 const DataViewSpec& next);
-
 // "HH:MM:SS" of a millisecond time stamp in the given zone (UTC when the
 // zone cannot be read); empty outside the years -9999..9999.
 std::string clock_text(std::int64_t ms);

@@ -1,6 +1,7 @@
 #include "dataview-tab/dvtab.hpp"
 
 #include "base/debug.hpp"
+#include "table/columns.hpp"
 #include "fmt/format.h"
 #include "perf/perf.hpp"
 #include "ui-shell/job_kinds.hpp"
@@ -29,34 +30,10 @@ void DvTab::mark_waiting() {
   if (was && !waiting) pane.settle_status();
 }
 
-namespace {
-
-template <class F>
-void each_field(const DataViewSpec& s, F&& f) {
-  for (const auto* list : {&s.row_groupings, &s.column_groupings, &s.columns, &s.pivot_columns}) {
-    for (const dataview::FieldSpec& field : *list) f(field);
-  }
-}
-
-}  // namespace
-
-std::vector<std::pair<std::string, std::string>> caption_renames(const DataViewSpec& previous,
-                                                                 const DataViewSpec& next) {
-  std::vector<std::pair<std::string, std::string>> out;
-  each_field(previous, [&](const dataview::FieldSpec& old) {
-    const dataview::FieldSpec* now = nullptr;
-    each_field(next, [&](const dataview::FieldSpec& f) {
-      if (now == nullptr && f.id == old.id) now = &f;
-    });
-    if (now != nullptr && now->label() != old.label()) out.emplace_back(old.label(), now->label());
-  });
-  return out;
-}
-
 dataview_pane::SubmitOutcome DvTab::apply_proposal(DataViewSpec spec) {
   const std::optional<DataViewSpec> previous = adapter.resolved_spec();
   std::vector<std::pair<std::string, std::string>> renames;
-  if (previous) renames = caption_renames(*previous, spec);
+  if (previous) renames = table::renamed_fields(*previous, spec);
   const dataview_pane::SubmitOutcome outcome = adapter.apply_submit(std::move(spec));
   // The columns keep their widths, sorts and order under their new captions.
   if (!renames.empty()) pane.remap_view_state(renames);

@@ -79,9 +79,6 @@ ui_core::SharedText rebuild_personal(DvTab& tab);
 // adoption; without a pool nothing happens (the grids fit in their frames).
 void request_fit(DvTab& tab);
 
-// The caption pairs a proposal renames (the tab's own, `dataview_tab`).
-using dataview_tab::caption_renames;
-
 // "This feed has ended — ..." for an ended feed's reason.
 std::string ended_feed_text(std::string_view reason);
 

@@ -405,6 +405,42 @@ TEST(DvTabConfig, ReadingRulesAndRoundTrips) {
   EXPECT_EQ(*again->adapter.spec, tree_spec());
 }
 
+// A proposal carries a column's width over to its new caption only for a
+// field renamed within its own list: a field moved to another list under a
+// new caption, and a field that is new, take nothing over.
+TEST(DvTabProposal, OnlyAFieldRenamedInItsOwnListKeepsItsWidthUnderTheNewCaption) {
+  struct Case {
+    const char* what;
+    void (*edit)(DataViewSpec&);
+    const char* kept_under;
+  };
+  const Case cases[] = {
+      {"renamed in place", [](DataViewSpec& s) { s.columns[0].name = "Quantity"; }, "Quantity"},
+      {"moved to the row groupings and renamed",
+       [](DataViewSpec& s) {
+         dataview::FieldSpec moved = s.columns[0];
+         moved.name = "Quantity";
+         s.columns.erase(s.columns.begin());
+         s.row_groupings.push_back(moved);
+       },
+       "Qty"},
+      {"a new field", [](DataViewSpec& s) { s.columns.push_back(field("new", "Quantity")); }, "Qty"},
+  };
+  for (const Case& c : cases) {
+    auto tab = spec_tab(tree_spec());
+    dataview::DataViewViewState state;
+    state.tree.widths["Qty"] = 137;
+    tab->pane.restore_view_state(state);
+    DataViewSpec next = tree_spec();
+    c.edit(next);
+    tab->apply_proposal(next);
+    const auto widths = dataview_pane::DataViewPane::capture(tab->pane.capture_input()).tree.widths;
+    ASSERT_TRUE(widths.contains(c.kept_under)) << c.what;
+    EXPECT_EQ(widths.at(c.kept_under), 137.0f) << c.what;
+    EXPECT_EQ(widths.size(), 1u) << c.what;
+  }
+}
+
 TEST(DvTabConfig, RevisionFollowsItsFormula) {
   EXPECT_EQ(DvTab::revision_of(0, 0, false, std::nullopt), 0x1da819b749a4d95eULL);
   EXPECT_EQ(DvTab::revision_of(0, 0, true, std::nullopt), 0xb81aa454175cc0c8ULL);

@@ -92,6 +92,14 @@ TEST(Columns, SortKeyLabelsAndRenames) {
   renamed.row_groupings = {field("a", "Z")};
   spec.row_groupings = {field("a", "A")};
   EXPECT_EQ(renamed_fields(spec, renamed), (std::vector<std::pair<std::string, std::string>>{{"A", "Z"}}));
+  // A name taken away falls back to the id; a field only in the new spec,
+  // or moved to another list, pairs with nothing.
+  DataViewSpec next = spec;
+  next.row_groupings[0].name = std::nullopt;
+  next.columns.push_back(field("e", "E"));
+  next.pivot_columns = {field("b", "Moved")};
+  next.columns.erase(next.columns.begin() + 1);
+  EXPECT_EQ(renamed_fields(spec, next), (std::vector<std::pair<std::string, std::string>>{{"A", "a"}}));
 }
 
 // The grid titles a field by any name it has, the empty one included, and

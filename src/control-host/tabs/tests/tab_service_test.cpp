@@ -138,17 +138,6 @@ TEST(Proposal, OverAFeedOnlyThePresentationTakesEffect) {
   EXPECT_EQ(data_requests(*landed), 0u);
 }
 
-TEST(Proposal, CaptionRenamesPairOldAndNewByFieldId) {
-  DataViewSpec a = tree_spec();
-  DataViewSpec b = tree_spec();
-  b.columns[0].name = "Quantity";                     // renamed
-  b.row_groupings[1].name = std::nullopt;             // falls back to its id
-  b.columns.push_back(dataview_pane::testing::field("new", "New"));  // only in one: no pair
-  EXPECT_EQ(caption_renames(a, b),
-            (std::vector<std::pair<std::string, std::string>>{{"Desk", "desk"}, {"Qty", "Quantity"}}));
-  EXPECT_TRUE(caption_renames(a, a).empty());
-}
-
 TEST(Proposal, ARenamedColumnKeepsItsWidth) {
   auto tab = spec_tab(tree_spec());
   dataview::DataViewViewState s;
