@@ -60,10 +60,6 @@ std::optional<DropTarget> drop_target(const TreeBase& tree, std::span<const Visi
   return std::nullopt;
 }
 
-std::uint64_t drag_block_rows(std::optional<NodeId> node, const TreeBase* tree, const Rank* rank) {
-  return Rank::subtree_rows(node, tree, rank);
-}
-
 void resolve_capture_rows(std::span<const CaptureRecord> records, float row_height, const Rank* rank,
                           const TreeBase* tree, std::optional<std::uint64_t> open_gap,
                           std::vector<ResolvedCapture>& out) {

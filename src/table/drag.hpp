@@ -27,9 +27,6 @@ std::optional<DropTarget> drop_target(const TreeBase& tree, std::span<const Visi
                                       std::uint16_t desired_depth, bool moving_group,
                                       std::optional<NodeId> required_parent, const KeySet& collapsed);
 
-// The rows a dragged node occupies: its own and those shown under it.
-std::uint64_t drag_block_rows(std::optional<NodeId> node, const TreeBase* tree, const Rank* rank);
-
 struct CaptureRecord {
   std::uint64_t id = 0;
   std::uint64_t first = 0;

@@ -40,8 +40,8 @@
 //           everywhere (Empty and NotAvailable form one group).
 //   Rank:   visible -> total; row_of -> index_of; visible_descendants ->
 //           visible_below; rows -> rows_from; drag_block_rows ->
-//           subtree_rows (drag::drag_block_rows); excluding + excluded -> one
-//           optional excluded; the grid's refresh policy -> RankKeeper.
+//           Rank::subtree_rows; excluding + excluded -> one optional
+//           excluded; the grid's refresh policy -> RankKeeper.
 //   Header: HeaderValue Column / PivotCell / Label -> kinds 0 / 1 / 2;
 //           Table::flat_header -> flat_header; Table::leaf_widths ->
 //           leaf_widths; fitted widths -> ViewState pivot widths.

@@ -67,11 +67,11 @@ TEST_F(DropTest, Table) {
 
 TEST_F(DropTest, BlockRowsAndCaptures) {
   Rank r = Rank::build(t, {}, std::nullopt);
-  EXPECT_EQ(drag::drag_block_rows(g1, &t, &r), 3u);
-  EXPECT_EQ(drag::drag_block_rows(std::nullopt, &t, &r), 0u);
+  EXPECT_EQ(Rank::subtree_rows(g1, &t, &r), 3u);
+  EXPECT_EQ(Rank::subtree_rows(std::nullopt, &t, &r), 0u);
   Rank c = Rank::build(t, collapsed, std::nullopt);
-  EXPECT_EQ(drag::drag_block_rows(t.children(g2)[0], &t, &c), 0u);
-  EXPECT_EQ(drag::drag_block_rows(g1, nullptr, &r), 0u);
+  EXPECT_EQ(Rank::subtree_rows(t.children(g2)[0], &t, &c), 0u);
+  EXPECT_EQ(Rank::subtree_rows(g1, nullptr, &r), 0u);
 
   std::vector<drag::CaptureRecord> recs{{7, 0, 100.0f, 80.0f}, {8, 1, 0.0f, 52.0f}, {9, 0, 0.0f, 1e30f}};
   std::vector<drag::ResolvedCapture> out;
