@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "dataview-config/names.hpp"
 #include "text-engine/unicode.hpp"
 
 namespace dataview_config {
@@ -109,8 +110,9 @@ void HeaderCellPainter::paint(const table::CellContext& cell, Rect r, PaintList&
   const ui_paint::op::TextSize small{text_size, row_height};
   if (cell.tree && cell.node < cell.tree->node_count() && cell.tree->is_group(cell.node)) {
     const std::string name = cell.tree->group_value(cell.node).to_text();
-    push_text(list, 0, text_engine::to_upper(name), Rect{r.x + 8, r.y, std::max(r.width - 16, 0.0f), r.height},
-              c.secondary, small, Weight::Semibold);
+    push_text(list, 0, text_engine::to_upper(name),
+              Rect{r.x + 8, r.y, std::max(picker_row_width(r.width), 0.0f), r.height}, c.secondary, small,
+              Weight::Semibold);
     if (auto it = headers.find(name); it != headers.end()) {
       const GroupHeader& h = it->second;
       if (!h.count_text.empty()) {
@@ -172,7 +174,7 @@ void FieldCellPainter::paint(const table::CellContext& cell, Rect r, PaintList& 
   const PickerCellColours c = PickerCellColours::from_style(style);
   if (cell.tree && cell.node < cell.tree->node_count() && cell.tree->is_group(cell.node)) {
     push_text(list, 0, cell.tree->group_value(cell.node).to_text(),
-              Rect{r.x + 8, r.y, std::max(r.width - 16, 0.0f), r.height}, c.secondary,
+              Rect{r.x + 8, r.y, std::max(picker_row_width(r.width), 0.0f), r.height}, c.secondary,
               ui_paint::op::TextSize{text_size, row_height}, Weight::Semibold);
     return;
   }
