@@ -27,6 +27,11 @@ void shift_approach(dashboard_scene::Approach& a, double d, double at) {
   if (a.to != 0 || at < a.settle_at()) a.start += d;
 }
 
+// The clock the shared prompt's caret blinks by (seconds): the process
+// clock, which a frozen viewer does not hold still (the prompt is drawn
+// over a frozen viewer too) and a scripted run steps by its fixed steps.
+double prompt_clock_s() { return dashboard_scene::process_clock_ms() / 1000.0; }
+
 }  // namespace
 
 // ---- Ramps and reasons -------------------------------------------------------------------
@@ -51,7 +56,7 @@ void Viewer::count_reason(LiveReason r) {
 bool Viewer::tick_frozen(float dt) {
   bool browser_moves = browser.tick(dt);
   if (browser_moves) count_reason(LiveReason::Browser);
-  if (prompt != nullptr && prompt->visible() && prompt->tick(dt)) count_reason(LiveReason::Dialog);
+  if (prompt != nullptr && prompt->visible() && prompt->tick(dt, prompt_clock_s())) count_reason(LiveReason::Dialog);
   if (frame_hook && frame_hook->animate(dt)) count_reason(LiveReason::Modal);
   if (chrome_tip.pending && !chrome_tip.shown) {
     chrome_tip.elapsed += dt;
@@ -254,7 +259,7 @@ bool Viewer::tick(float dt, float scale) {
 
   // 16. Drawer, prompt, frame hook.
   if (browser.tick(dt)) count_reason(LiveReason::Browser);
-  if (prompt != nullptr && prompt->visible() && prompt->tick(dt)) count_reason(LiveReason::Dialog);
+  if (prompt != nullptr && prompt->visible() && prompt->tick(dt, prompt_clock_s())) count_reason(LiveReason::Dialog);
   if (frame_hook && frame_hook->animate(dt)) count_reason(LiveReason::Modal);
 
   // 17. Ids overlay.

@@ -68,7 +68,7 @@ void Prompt::open_with(PromptSpec s, FontSystem& fonts, std::uint64_t token) {
   f.fade = animate ? base::clamp01(frame.fade) : 1.0f;
   frame = std::move(f);
   open = true;
-  caret_phase = 0;
+  restart_caret();
   refresh_submit();
 }
 
@@ -134,6 +134,20 @@ PromptLayout Prompt::layout(Rect bounds) const {
 bool Prompt::tick(float dt) {
   if (open) caret_phase = std::fmod(caret_phase + dt, 1.06f);
   return frame.tick(dt);
+}
+
+bool Prompt::tick(float dt, double now_s) {
+  if (open) {
+    // The first tick after a restart counts its own step, as `tick(dt)` does.
+    if (!caret_from_s) caret_from_s = now_s - double(dt);
+    caret_phase = static_cast<float>(std::fmod(std::max(now_s - *caret_from_s, 0.0), 1.06));
+  }
+  return frame.tick(dt);
+}
+
+void Prompt::restart_caret() {
+  caret_phase = 0;
+  caret_from_s.reset();
 }
 
 // ---- pointer -------------------------------------------------------------
@@ -215,14 +229,14 @@ std::uint8_t Prompt::cursor_at(Rect, float, float) const { return kCursorNone; }
 
 void Prompt::insert_text(std::string_view text, FontSystem&) {
   if (!open || !input) return;
-  caret_phase = 0;
+  restart_caret();
   input->insert_text(text);  // drops carriage returns and line feeds
   refresh_submit();
 }
 
 FieldEdit Prompt::edit(const FieldKey& key, FontSystem& fonts, Clipboard& clipboard) {
   if (!open || !input) return {};
-  caret_phase = 0;
+  restart_caret();
   const FieldEdit done = edit_field(*input, key, fonts, clipboard);
   refresh_submit();
   return done;

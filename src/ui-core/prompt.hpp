@@ -78,6 +78,10 @@ struct Prompt {
   std::optional<PromptResult> result;
   float pixel_scale = 1;
   float caret_phase = 0;
+  // The clock reading (seconds) the caret's blink counts from, with
+  // `tick(dt, now_s)`: none until the first such tick after the caret was
+  // put back at the start of its blink (opening, typing, an edit).
+  std::optional<double> caret_from_s;
   float preferred_width = 440;
   float inset = 16;
   float title_font_size = 15, title_line_height = 20;
@@ -98,6 +102,11 @@ struct Prompt {
   void open_with(PromptSpec spec, FontSystem& fonts, std::uint64_t owner = kNoOwner);
   PromptLayout layout(Rect bounds) const;
   bool tick(float dt);
+  // The same, the caret's blink read off a clock (`now_s`, seconds) rather
+  // than summed from the frames' steps: a window at rest is woken only at
+  // the blink's flips, and each such frame steps its animations by one
+  // short step, not by the time that passed.
+  bool tick(float dt, double now_s);
   bool on_press(Rect bounds, float x, float y, FontSystem& fonts);
   bool on_move(Rect bounds, float x, float y, FontSystem& fonts);
   bool on_hover(Rect bounds, float x, float y);
@@ -123,6 +132,8 @@ struct Prompt {
   // An ask is open or answered and not yet taken.
   bool ask_pending() const { return open || result.has_value(); }
   std::uint8_t cursor_at(Rect bounds, float x, float y) const;
+  // The caret shown, at the start of its blink.
+  void restart_caret();
   // Paint with the eased fade: open, or closing until the fade reaches 0.
   bool visible() const { return open || frame.fade > 0; }
 
