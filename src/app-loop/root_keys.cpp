@@ -106,6 +106,12 @@ void escape_ladder(RootInput& v) {
     return;
   }
   if (v.send_key_to_selected()) return;
+  // A pane a click gave the keys lets go of them before the dashboard is
+  // left: the letters are the window's again.
+  if (v.pane_holds_keys()) {
+    v.release_pane_keys();
+    return;
+  }
   if (v.flat_open()) {
     v.back_out();
     return;

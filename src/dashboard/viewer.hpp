@@ -763,6 +763,9 @@ class Viewer final : public PeopleSink {
   // A pane of the dashboard open flat holds the keys (a press into it, or
   // the spotlight, gave them): they go to it before the window's shortcuts.
   bool pane_holds_keys() const;
+  // That pane lets go of the keys (Escape's step once it has nothing of its
+  // own left to close).
+  void release_pane_keys();
   bool on_key(const docking::KeyEvent& event);
   bool on_context_click(float x, float y, float scale, const docking::PanelCtx& ctx);
   bool add_drag_wheel(std::int32_t notches);

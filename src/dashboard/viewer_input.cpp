@@ -254,6 +254,12 @@ docking::Rect Viewer::content_rect(float scale) const {
                        snap(std::max(std::max(viewport.h, 1.0f) - 48, 1.0f))};
 }
 
+void Viewer::release_pane_keys() {
+  if (!pane_holds_keys()) return;
+  dashboards[*selected].content->unfront();
+  dashboards[*selected].dirty = true;
+}
+
 bool Viewer::pane_holds_keys() const {
   if (frozen || !flat_focus() || !selected || *selected >= dashboards.size()) return false;
   return dashboards[*selected].content->key_pane().has_value();

@@ -225,6 +225,12 @@ void ViewerInput::vertical_step(int step) {
   if (RootDashboards* d = dashboards()) d->viewer().add_drag_wheel(step);
 }
 
+void ViewerInput::release_pane_keys() {
+  if (RootDashboards* d = dashboards()) d->viewer().release_pane_keys();
+  for (ui_shell::RootWindow& r : app_.roots)
+    if (client_root(r) == &root_) r.push_reason("input");
+}
+
 bool ViewerInput::pane_holds_keys() const {
   const RootDashboards* d = dashboards();
   return d != nullptr && d->viewer().pane_holds_keys();

@@ -73,6 +73,7 @@ class ViewerInput final : public ui_shell::RootInput {
   int focus_state() const override;
   void cycle_selection(int step) override;
   bool pane_holds_keys() const override;
+  void release_pane_keys() override;
   void step_cards(int step) override;
   void show_notice(std::string_view text) override;
   void fit() override;

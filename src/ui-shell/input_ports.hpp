@@ -91,6 +91,8 @@ class RootInput {
   // A pane of the open dashboard holds the keys: the window's letter
   // shortcuts leave them to it.
   virtual bool pane_holds_keys() const { return false; }
+  // Escape's step for such a pane: it lets go of the keys.
+  virtual void release_pane_keys() {}
   // Left (-1) or Right (+1) while no dashboard is open: the chosen card
   // moves to the next one.
   virtual void step_cards(int step) {}

@@ -70,6 +70,7 @@ struct FakeRoot : RootInput {
   int focus_state() const override { return focus; }
   void cycle_selection(int step) override { log.add(fmt::format("cycle {}", step)); }
   bool pane_holds_keys() const override { return keys_held; }
+  void release_pane_keys() override { log.add("release pane"); }
   void step_cards(int step) override { log.add(fmt::format("cards {}", step)); }
   void show_notice(std::string_view text) override { log.add(fmt::format("notice {}", text)); }
   void fit() override { log.add("fit"); }

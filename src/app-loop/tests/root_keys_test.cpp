@@ -112,6 +112,21 @@ TEST(RootKeys, TogglesPrintTheirNewState) {
 // A pane of the open dashboard holds the keys: its letters (typed or not
 // taken) never reach the window's letter shortcuts; Ctrl chords and the
 // named keys still do.
+// Escape on an open dashboard whose pane a click gave the keys: the pane
+// lets go of them (after its own popups had their chance), and the
+// dashboard stays open; the next Escape leaves it.
+TEST(RootKeys, EscapeMakesAPaneLetGoOfTheKeysBeforeItLeavesTheDashboard) {
+  World w;
+  w.main.flat = true;
+  w.main.keys_held = true;
+  press(w, 100, named_key(key::kEscape));
+  EXPECT_EQ(w.main.log.calls, (std::vector<std::string>{"deck key", "to selected", "release pane"}));
+  w.main.log.calls.clear();
+  w.main.keys_held = false;
+  press(w, 100, named_key(key::kEscape));
+  EXPECT_EQ(w.main.log.calls, (std::vector<std::string>{"deck key", "to selected", "back out"}));
+}
+
 TEST(RootKeys, APaneHoldingTheKeysKeepsItsLetters) {
   struct Case {
     const char* name;

@@ -13,6 +13,8 @@
 // Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -158,11 +160,16 @@ class FieldKeysRun : public UserRunTest {
     ASSERT_FALSE(empty.empty() || reference.empty());
     keep(reference[0], name + "-reference.png");
     if (const auto screen = capture(run.display())) keep(*screen, name + "-screen.png");
-    // The field took the typing: none of its looks is an empty one.
-    for (const Shot& e : empty)
-      for (const Shot& r : reference)
-        ASSERT_NE(e.rgba, r.rgba) << name << ": the field at " << area.x << "," << area.y
-                                  << " does not show what was typed into it";
+    // The field took the typing: it shows a look the emptied field never
+    // showed (with its caret blinking, a field whose text lies outside the
+    // area read shows the same blank in the caret's off phase either way).
+    const auto new_look = [&](const Shot& r) {
+      for (const Shot& e : empty)
+        if (e.rgba == r.rgba) return false;
+      return true;
+    };
+    ASSERT_TRUE(std::any_of(reference.begin(), reference.end(), new_look))
+        << name << ": the field at " << area.x << "," << area.y << " does not show what was typed into it";
     struct Step {
       const char* name;
       std::vector<std::string> keys;

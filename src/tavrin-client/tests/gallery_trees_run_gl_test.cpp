@@ -184,6 +184,9 @@ TEST_F(GalleryTreesRun, OpeningAndLeavingTheGalleryLeavesTheTreesAsTheUserLeftTh
   ASSERT_TRUE(closed && changed(*open_rows, *closed) > 500)
       << "the click on Equity's caret closed nothing"
       << (closed ? "; " + keep(*closed, "equity-open.png") : std::string());
+  // The click gave the pane the keys: Escape lets go of it, so Y is the
+  // window's again.
+  ASSERT_TRUE(main_key(run, "Escape"));
   const auto flat_before = capture_settled(run, rows);
   ASSERT_TRUE(flat_before.has_value());
   const auto flat_dialog = capture_area(run.display(), part(*main, kDialog));

@@ -244,6 +244,9 @@ TEST_P(RaisedWindowRun, AQuestionOfTheMainWindowComesForwardOverTeamsAndPeopleAn
   // Risk open flat, changed by a tab of its own.
   ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kCardX, kCardY); }).has_value()) << "Risk did not open";
   ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kRiskAddX, kRiskAddY); }).has_value()) << "no tab was added";
+  // The + gave the new tab's pane the keys: Escape lets go of it, so U is
+  // the window's.
+  ASSERT_TRUE(run.key_in(main_, "Escape")) << "the main window never took the keys (focus " << run.focus() << ")";
   struct Way {
     const char* window;  // its title, as xdotool matches it
     Header header;

@@ -250,7 +250,9 @@ TEST_F(RestoreRun, SavingAChangeToADashboardRestoredMeanwhileAsksWhatToDo) {
   ASSERT_EQ(wait_name(run, main_, dashboard_title("Risk*")), dashboard_title("Risk*"));
   ASSERT_TRUE(run.key_in(main_, "ctrl+s")) << "the main window never took the keys (focus " << run.focus() << ")";
   ASSERT_TRUE(run.wait_log("[persist] saved 'Risk' as v2", 20s)) << run.log();
-  // v1 restored from the Dashboards window, answered in the main window.
+  // v1 restored from the Dashboards window, answered in the main window
+  // (Escape first lets go of the pane the + gave the keys).
+  ASSERT_TRUE(run.key_in(main_, "Escape")) << "the main window lost the keys (focus " << run.focus() << ")";
   const auto browser = browser_on_risk(run);
   ASSERT_TRUE(browser.has_value());
   // The versions list drawn with both rows before the older one is clicked.
@@ -387,8 +389,12 @@ TEST_F(PopOutRun, OpeningADashboardShownInAPopOutBringsItsWindowForward) {
   // The service asks who may see it: Escape keeps "Just me".
   ASSERT_TRUE(run.key_in(main_, "Escape")) << "the main window lost the keys (focus " << run.focus() << ")";
   ASSERT_TRUE(run.wait_log("[access] Alerts (from Risk): stays private", 20s)) << run.log();
-  // B in the main window; the pop-out's row selected and opened by Enter.
+  // B in the main window (the click that gave it the keys gave them to the
+  // pane under it; Escape lets go of the pane); the pop-out's row selected
+  // and opened by Enter.
   run.click(*g, kLeftPaneX, kLeftPaneY);
+  ASSERT_TRUE(run.key_in(main_, "Escape")) << "the click left the main window without the keys (focus "
+                                           << run.focus() << ")";
   const auto browser = browser_window(run);
   ASSERT_TRUE(browser.has_value());
   const std::string browser_id = run.window("^Dashboards$");

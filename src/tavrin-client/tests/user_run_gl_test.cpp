@@ -261,7 +261,10 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
       << "Risk did not open flat from the front card";
   ASSERT_TRUE(run.after_step(*g, [&] { run.click(*g, kAddTabX, kAddTabY); }).has_value())
       << "the + tab button added no tab";
-  // The switcher's prompt drawn whole before its Discard is clicked.
+  // The + gave the new tab's pane the keys: Escape lets go of it, so U is
+  // the window's again. The switcher's prompt drawn whole before its
+  // Discard is clicked.
+  ASSERT_TRUE(run.key_in(main_, "Escape")) << "the main window never took the keys (focus " << run.focus() << ")";
   ASSERT_TRUE(run.after_step(*g, [&] { EXPECT_TRUE(run.key_in(main_, "u")); }).has_value())
       << "U drew no prompt";
   ASSERT_TRUE(run.wait_log("[persist] Switch(", 10s)) << run.log();
