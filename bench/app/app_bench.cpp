@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "alloc_count.hpp"
+#include "app-loop/input.hpp"
 #include "control-host/tabs/host_exchange.hpp"
 #include "tavrin-client/clocks.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -45,13 +46,21 @@ void BM_KeyboardMaps(benchmark::State& state) {
   const KeyPress keys[] = {
       {NamedKey::None, "z", std::nullopt, true, true}, {NamedKey::ArrowLeft, "", std::nullopt, true, false},
       {NamedKey::None, "q", std::string("q"), false, false}, {NamedKey::Escape, "", std::nullopt, false, false}};
+  // The same keys as the window hands them to the viewer's key filter.
+  window_loop::KeyEvent events[4];
+  events[0].character = "z";
+  events[1].named = window_loop::key::kArrowLeft;
+  events[2].character = "q";
+  events[2].text = "q";
+  events[3].named = window_loop::key::kEscape;
   const ClipboardRead none = [] { return std::optional<std::string>(); };
   for (auto _ : state) {
-    for (const KeyPress& k : keys) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      const KeyPress& k = keys[i];
       benchmark::DoNotOptimize(editor_key_command(k, none));
       benchmark::DoNotOptimize(text_field::key_action(k));
       benchmark::DoNotOptimize(named_key_action(k));
-      benchmark::DoNotOptimize(hotkey_filter(k));
+      benchmark::DoNotOptimize(app_loop::viewer_key(events[i]));
     }
   }
   state.SetItemsProcessed(state.iterations() * 16);

@@ -80,12 +80,14 @@ BENCHMARK(BM_BuildView)->Unit(benchmark::kMillisecond);
 
 void BM_Scans(benchmark::State& st) {
   const Hosting& h = hosting();
+  // The rail's scans as build_view runs them: one walk per conversation.
+  const std::vector<std::string> needles = model::mention_needles(h.user, h.people);
   for (auto _ : st) {
     std::uint64_t total = 0;
     for (const Conversation& c : h.conversations) {
-      total += model::unread_count(h.items, c.id, h.state, h.kinds);
-      total += model::first_mention(h.items, c.id, h.state, h.kinds, h.user, h.people).has_value();
-      total += model::first_attention(h.items, c.id, h.state, h.kinds).has_value();
+      const model::ConversationScan scan =
+          model::scan_conversation(h.items, c.id, h.state, h.kinds, model::ScanParts{true, &needles, true});
+      total += scan.unread + scan.mention.has_value() + scan.attention.has_value();
     }
     benchmark::DoNotOptimize(total);
   }

@@ -1,7 +1,6 @@
 // libFuzzer target: a data view tab's stored configuration
 // (`dataview_tab::DvTab::read_config`, what the tab opens with, and
-// `parse_config` / `restore_from_store`, what the dashboard's view list and
-// an agent's restore read).
+// `parse_config`, what the dashboard's view list reads).
 //
 // The input is the configuration text. What is read must write a
 // configuration that reads back to the same source with nothing left
@@ -13,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -52,12 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto listed = DvTab::parse_config(*doc);
     if (listed && doc->get("source") == nullptr && (!read.snapshot.spec || !(*listed == *read.snapshot.spec)))
       std::abort();
-    std::map<std::string, json::Value> store;
-    store.emplace("tab", *doc);
-    const auto restored = DvTab::restore_from_store(store, "tab");
-    if (restored.has_value() != listed.has_value()) std::abort();
-    if (restored && (restored->second != "tab" || !(restored->first == *listed))) std::abort();
-    if (DvTab::restore_from_store(store, "other")) std::abort();
   }
   return 0;
 }

@@ -142,8 +142,6 @@ void check_scans(const hub::ItemStore& items, const hub::HubState& state, const 
     const hm::ConversationScan slow = slow_scan(items, c, state, needles);
     if (fast.unread != slow.unread || fast.mention != slow.mention || fast.attention != slow.attention) wrong();
     if (hm::unread_count(items, c, state, kinds()) != fast.unread) wrong();
-    if (hm::first_mention(items, c, state, kinds(), user, people) != fast.mention) wrong();
-    if (hm::first_attention(items, c, state, kinds()) != fast.attention) wrong();
   }
 }
 
