@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "assistant-window/assistant_window.hpp"
 #include "document-host/deck/editor_window.hpp"
 #include "explorer/nav.hpp"
 #include "studio/studio.hpp"
