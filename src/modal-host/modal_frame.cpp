@@ -45,11 +45,7 @@ ModalFrameHook::Taker ModalFrameHook::active_taker() const {
 
 bool ModalFrameHook::is_active() const { return active_taker() != Taker::None; }
 
-bool ModalFrameHook::captures_keys() const {
-  const dataview_tab::ConfigDialog* d = host_.config_view();
-  if (d != nullptr && d->open) return d->captures_keys();
-  return host_.share_open() && host_.share_dialog()->search_focused();
-}
+bool ModalFrameHook::captures_keys() const { return host_.captures_keys(); }
 
 // ---------------------------------------------------------------------------
 // 2. pointer, wheel and cursor

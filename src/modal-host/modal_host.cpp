@@ -156,6 +156,12 @@ KeyTaker ModalHost::key_taker() const {
   return KeyTaker::None;
 }
 
+bool ModalHost::captures_keys() const {
+  const dataview_tab::ConfigDialog* d = config_view();
+  if (d != nullptr && d->open) return d->captures_keys();
+  return share_open() && share_dialog()->search_focused();
+}
+
 // ---------------------------------------------------------------------------
 // 4. the access layers and the team slot's view
 

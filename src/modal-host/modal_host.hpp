@@ -214,6 +214,9 @@ class ModalHost final : public team_slot::SlotHost {
   void post_picker_outcome();
   // The layer that takes the next key.
   KeyTaker key_taker() const;
+  // Whether a field of the layers holds the keys: the configure dialog's,
+  // while it is open, else the share dialog's search field.
+  bool captures_keys() const;
   // The share caret for this frame (the clock read once); whether it
   // changed while the search field has focus, which needs a repaint.
   bool step_caret();

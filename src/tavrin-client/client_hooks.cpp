@@ -5,11 +5,9 @@
 #include <utility>
 
 #include "base/panic.hpp"
-#include "access-pane/share_dialog.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "dashboard/dialog.hpp"
 #include "dashboard/viewer.hpp"
-#include "dataview-tab/config_dialog.hpp"
 #include "dataview-tab/dvhost.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/client_hooks.hpp"
@@ -45,10 +43,7 @@ ClientRoot::~ClientRoot() { viewer.reset(); }
 bool ClientRoot::has_text_focus() const {
   if (prompt.open) return true;
   if (const auto* d = dynamic_cast<const RootDashboards*>(viewer.get())) return d->viewer().captures_keys();
-  if (const access_pane::ShareDialog* share = modal.share_dialog(); share && modal.share_open() && share->search_focused())
-    return true;
-  const dataview_tab::ConfigDialog* dialog = modal.config_view();
-  return dialog != nullptr && dialog->captures_keys();
+  return modal.captures_keys();
 }
 
 int ClientRoot::animation_state() const {
