@@ -246,17 +246,11 @@ struct DeckCardGpu {
   std::uint32_t px_w = 0, px_h = 0;
 };
 
-// The flat pass's layer: two rect batches, the embedded pictures, and two
-// direct flat slots made under one direct set generation.
+// The flat dashboard's rect layers' upload key: (revision, Wl, Hl, s) of
+// the last upload of its two rect batches.
 struct FlatLayer {
-  std::optional<std::tuple<std::uint64_t, float, float, float>> upload_key;  // revision, Wl, Hl, s
-  std::vector<FlatSlot> slots;  // A and B
-  std::uint64_t slots_generation = 0;
-  bool quads_dirty = false;
-  std::optional<std::pair<std::uint64_t, std::uint32_t>> adopted;  // (preview key, texture view id)
-  std::optional<std::uint64_t> picture_slot;                       // its slot in the quad batch
+  std::optional<std::tuple<std::uint64_t, float, float, float>> upload_key;
 };
-
 
 // Per-window renderer state.
 struct Sheet {
@@ -278,7 +272,8 @@ struct Sheet {
   std::vector<std::uint64_t> preview_keys;     // the scene's, as last synced
   BudgetState budget;
   std::optional<TimestampSlot> timestamps;
-  // The flat pass.
+  // The flat dashboard (drawn in the viewer overlay pass): its rect
+  // layers A and B.
   LayerRenderers flat_rects;
   FlatLayer flat;
   // The flat dashboard's image quads (base, overlay: a hub tab's avatars)

@@ -1,7 +1,8 @@
 // The dashboard frame's orchestration beyond the cylinder pass, on the
 // recording back end: the foreign stage, the overlay's quads (overlay
 // image, adopted preview), the flat overlay's extra rects, the frame
-// summary, the head-up display's cache and the deck's op records.
+// summary, the head-up display's cache, the flat dashboard's keyed uploads
+// and the deck's op records.
 #include "dashboard-gfx/dashboard_frame.hpp"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,10 @@ constexpr auto kFormat = gpu::TextureFormat::Rgba8UnormSrgb;
 
 struct DashboardFrameNoop : testing::ViewerGfxNoop {
 
-  FrameResult frame(const ds::CardsScene& scene, const DeckInput* deck = nullptr) {
+  FrameResult frame(const ds::CardsScene& scene, const DeckInput* deck = nullptr, std::uint32_t width = 1600,
+                    std::uint32_t height = 900) {
     ensure_direct_set(*shared, nullptr, false, false, reports);
-    const BuilderContext ctx{device, colour, depth, 1600, 900};
+    const BuilderContext ctx{device, colour, depth, width, height};
     auto enc = device.create_command_encoder("frame");
     const FrameResult r =
         record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour, deck);
@@ -185,6 +187,59 @@ TEST_F(DashboardFrameNoop, ExtraRectsDrawWithTheFlatDashboardOnly) {
     for (const auto& l : lines) extra_drawn = extra_drawn || l == "draw 12 x1";
     EXPECT_EQ(extra_drawn, c.drawn) << c.flat << c.kind2;
   }
+}
+
+// The flat dashboard's rect layers are filled again only when its
+// revision, the logical size or the scale moved; its direct records follow
+// the direct set's generation.
+TEST_F(DashboardFrameNoop, FlatDashboardUploadsOnlyWhatChanged) {
+  auto scene = scene_of(0);
+  scene.tagged.push_back({2, ds::Body::make(testing::dashboard_list(5, 10, 10))});
+  auto flat_of = [](std::uint64_t generation) {
+    ds::DrawList list = testing::dashboard_list(4, 800, 426, generation);
+    render_core::Mesh tip;
+    tip.push_quad({40, 40, 120, 30}, {4, 4, 4, 4}, testing::lin(0x111827));
+    for (const auto& v : tip.vertices) list.overlay_vertices.push_back(testing::dv(v));
+    return ds::Body::make(std::move(list));
+  };
+  scene.flat_body = flat_of(1);
+  frame(scene);
+  ASSERT_GT(sheet->flat_rects.rects_a.uploaded(), 0u);
+  ASSERT_GT(sheet->flat_rects.rects_b.uploaded(), 0u);
+  ASSERT_EQ(sheet->viewer_slots.size(), 11u);
+  EXPECT_TRUE(sheet->viewer_slots[0].key.valid && sheet->viewer_slots[1].key.valid) << "records A and B";
+  struct Step {
+    const char* what;
+    std::uint64_t generation;
+    std::uint32_t width, height;
+    bool refilled;
+  } steps[] = {{"unchanged", 1, 1600, 900, false},
+               {"a new revision", 2, 1600, 900, true},
+               {"unchanged again", 2, 1600, 900, false},
+               {"a wider target", 2, 1920, 900, true}};
+  for (const Step& st : steps) {
+    // Emptied here: a frame that uploads fills them again.
+    sheet->flat_rects.rects_a.prepare_vertices({}, 1, 1, 1);
+    sheet->flat_rects.rects_b.prepare_vertices({}, 1, 1, 1);
+    if (scene.flat_body->generation != st.generation) scene.flat_body = flat_of(st.generation);
+    frame(scene, nullptr, st.width, st.height);
+    EXPECT_EQ(sheet->flat_rects.rects_a.uploaded() > 0, st.refilled) << st.what;
+    EXPECT_EQ(sheet->flat_rects.rects_b.uploaded() > 0, st.refilled) << st.what;
+    ASSERT_TRUE(sheet->flat.upload_key) << st.what;
+    EXPECT_EQ(std::get<0>(*sheet->flat.upload_key), st.generation) << st.what;
+    EXPECT_EQ(std::get<1>(*sheet->flat.upload_key), static_cast<float>(st.width)) << st.what;
+  }
+  // A zero-sized target is a 1 x 1 logical area.
+  frame(scene, nullptr, 0, 0);
+  EXPECT_EQ(std::get<1>(*sheet->flat.upload_key), 1.0f);
+  EXPECT_EQ(std::get<2>(*sheet->flat.upload_key), 1.0f);
+  // A rebuilt direct set gives both records new buffers.
+  const gpu::Buffer a = sheet->viewer_slots[0].uniform.get(), b = sheet->viewer_slots[1].uniform.get();
+  ensure_direct_set(*shared, nullptr, false, true, reports);
+  frame(scene);
+  EXPECT_NE(sheet->viewer_slots[0].uniform.get(), a);
+  EXPECT_NE(sheet->viewer_slots[1].uniform.get(), b);
+  EXPECT_TRUE(sheet->viewer_slots[0].key.valid && sheet->viewer_slots[1].key.valid);
 }
 
 TEST_F(DashboardFrameNoop, SummaryCarriesEveryCardAndReadsTheBuildCountersOnce) {

@@ -1,11 +1,11 @@
 // The viewer's frames on llvmpipe from hand-built scenes, compared with
 // their golden pictures in tests/data: twelve cards on the cylinder (bands, pills,
-// one selection ring, one card opening) and a dashboard's flat pass at 1:1;
+// one selection ring, one card opening) and a flat dashboard at 1:1 in the
+// viewer's overlay pass;
 // and a card's photo drawn over the fill beneath it, on both paths.
 #include <gtest/gtest.h>
 
 #include "dashboard-gfx/dashboard_frame.hpp"
-#include "dashboard-gfx/flat_pass.hpp"
 #include "dashboard-gfx/pictures.hpp"
 #include "dashboard-gfx/viewer_frame.hpp"
 
@@ -228,50 +228,45 @@ TEST_F(ViewerFrameGl, DirectDrawPanelsGolden) {
   EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
 }
 
-// A flat dashboard: page and tiles as rect layer A, headings and values as
-// glyphs, KPI boxes as bordered ops, a tooltip as layer B over it all.
-FlatRecord flat_dashboard() {
+// A flat dashboard: page, tiles and KPI boxes as rect layer A, headings and
+// values as its glyphs, a tooltip as layer B over it all.
+dashboard_scene::DrawList flat_dashboard() {
   using testing::lin;
-  FlatRecord r;
-  r.revision = 7;
-  r.background = {lin(0xE9ECF1)[0], lin(0xE9ECF1)[1], lin(0xE9ECF1)[2]};
+  dashboard_scene::DrawList r;
+  r.generation = 7;
+  r.width = 1600;
+  r.height = 900;
   render_core::Mesh m;
+  m.push_quad({0, 0, 1600, 900}, {0, 0, 0, 0}, lin(0xE9ECF1));
   m.push_quad({0, 0, 1600, 56}, {0, 0, 0, 0}, lin(0x1F2937));
+  for (const auto& v : m.vertices) r.base_vertices.push_back(testing::dv(v));
   const auto page = testing::dashboard_list(3, 1568, 560);
   // The opaque interiors first: the blended rest lies above them.
   for (const auto* list : {&page.cut_vertices, &page.base_vertices})
-    for (const auto& v : *list) {
+    for (dashboard_scene::DrawVertex v : *list) {
       render_core::MeshVertex mv;
       std::memcpy(&mv, v.f.data(), sizeof mv);
       mv.position[0] += 16;
       mv.position[1] += 320;
-      m.vertices.push_back(mv);
+      r.base_vertices.push_back(testing::dv(mv));
     }
-  r.mesh_a = m.vertices;
-  const float clip[4] = {0, 0, 1600, 900};
   const char* labels[] = {"Revenue", "Orders", "Churn", "Uptime"};
   const char* values[] = {"$1.24M", "18,342", "2.1 %", "99.98 %"};
+  render_core::Mesh boxes;
   for (int i = 0; i < 4; ++i) {
     const float x = 16 + i * 396.0f;
-    PosedOp box;
-    box.kind = 3;
-    box.border = 1;
-    const float rect[4] = {x, 80, 380, 220};
-    std::copy(rect, rect + 4, box.rect);
-    for (float& rr : box.radii) rr = 10;
-    std::copy(clip, clip + 4, box.clip);
-    box.word = 0xD1D5DBull | 0xFFFFFFull << 32;
-    r.a.ops.push_back(box);
-    const float bar[4] = {x + 20, 250, 340.0f * (0.3f + 0.17f * i), 8}, radii[4] = {4, 4, 4, 4};
-    r.a.ops.push_back(PosedOp::fill(bar, radii, i == 2 ? 0xEF4444 : 0x3B82F6, 1, clip));
-    testing::text_glyphs(labels[i], x + 20, 100, 15, 0xFF6B7280, r.a.glyphs);
-    testing::text_glyphs(values[i], x + 20, 140, 40, 0xFF111827, r.a.glyphs, 600);
+    boxes.push_quad({x, 80, 380, 220}, {10, 10, 10, 10}, lin(0xD1D5DB));
+    boxes.push_quad({x + 1, 81, 378, 218}, {9, 9, 9, 9}, lin(0xFFFFFF));
+    boxes.push_quad({x + 20, 250, 340.0f * (0.3f + 0.17f * i), 8}, {4, 4, 4, 4}, lin(i == 2 ? 0xEF4444 : 0x3B82F6));
+    testing::text_glyphs(labels[i], x + 20, 100, 15, 0xFF6B7280, r.base_glyphs);
+    testing::text_glyphs(values[i], x + 20, 140, 40, 0xFF111827, r.base_glyphs, 600);
   }
-  testing::text_glyphs("Operations overview", 20, 14, 20, 0xFFFFFFFF, r.a.glyphs, 600);
+  for (const auto& v : boxes.vertices) r.base_vertices.push_back(testing::dv(v));
+  testing::text_glyphs("Operations overview", 20, 14, 20, 0xFFFFFFFF, r.base_glyphs, 600);
   render_core::Mesh tip;
   tip.push_quad({1040, 560, 260, 64}, {6, 6, 6, 6}, lin(0x111827, 0.92f));
-  r.mesh_b = tip.vertices;
-  testing::text_glyphs("Tuesday: 1,204 orders", 1056, 580, 14, 0xFFF9FAFB, r.b.glyphs);
+  for (const auto& v : tip.vertices) r.overlay_vertices.push_back(testing::dv(v));
+  testing::text_glyphs("Tuesday: 1,204 orders", 1056, 580, 14, 0xFFF9FAFB, r.overlay_glyphs);
   return r;
 }
 
@@ -282,7 +277,11 @@ TEST_F(ViewerFrameGl, FlatGolden) {
     shared.ladder = render_core::GlyphLadder::spawn(dev(), test_fonts().setup(), 4096);
     SettingsReports reports;
     Sheet sheet(shared);
-    const FlatRecord rec = flat_dashboard();
+    testing::CylinderOptions o;
+    o.cards = 0;
+    auto scene = testing::cylinder_scene(o);
+    scene.flat_body = dashboard_scene::Body::make(flat_dashboard());
+    scene.tagged.push_back({2, dashboard_scene::Body::make(dashboard_scene::DrawList{})});
     testing::GlTarget t(dev(), kW, kH, 4, kFormat);
     const BuilderContext ctx{dev(), t.msaa_view, t.depth_view, kW, kH};
     ::testing::internal::CaptureStderr();
@@ -291,8 +290,7 @@ TEST_F(ViewerFrameGl, FlatGolden) {
     for (int i = 0; i < 400 && owed; ++i) {
       ensure_direct_set(shared, nullptr, true, false, reports);
       auto enc = dev().create_command_encoder("flat golden");
-      FrameResult result;
-      record_flat_pass(result, shared, sheet, {&rec, 1}, ctx, enc, t.msaa_view);
+      const FrameResult result = record_dashboard_frame(shared, sheet, scene, 0, ctx, enc, t.msaa_view, nullptr);
       dev().submit(std::move(enc));
       owed = result.more_pending;
       if (owed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -300,11 +298,12 @@ TEST_F(ViewerFrameGl, FlatGolden) {
     ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(owed);
     ensure_direct_set(shared, nullptr, true, false, reports);
+    const auto key = sheet.flat.upload_key;
+    const FlatKey record_a = sheet.viewer_slots.at(0).key;
     auto enc = dev().create_command_encoder("flat golden");
-    FrameResult result;
-    const FlatPassStats stats = record_flat_pass(result, shared, sheet, {&rec, 1}, ctx, enc, t.msaa_view);
-    EXPECT_FALSE(stats.rects_uploaded) << "an unchanged record uploads nothing";
-    EXPECT_FALSE(stats.records_rebuilt);
+    record_dashboard_frame(shared, sheet, scene, 0, ctx, enc, t.msaa_view, nullptr);
+    EXPECT_EQ(sheet.flat.upload_key, key) << "an unchanged dashboard uploads nothing";
+    EXPECT_TRUE(sheet.viewer_slots.at(0).key == record_a) << "nor records its text again";
     const auto frame = t.finish(std::move(enc));
     ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-gfx-flat.png");
   }

@@ -1,12 +1,10 @@
 // The viewer's frame on the recording back end: camera arithmetic by table,
 // the direct set's outcomes and reports, the cylinder pass's phases (empty
-// scene, vignette, flat flag, rebuild cap, depth order, translucency, nofar)
-// and the flat pass's keyed uploads.
+// scene, vignette, flat flag, rebuild cap, depth order, translucency, nofar).
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "dashboard-gfx/flat_pass.hpp"
 #include "dashboard-gfx/viewer_frame.hpp"
 #include "gpu/testing/noop_device_test.hpp"
 #include "perf/perf.hpp"
@@ -439,43 +437,6 @@ TEST(DepthOrder, StableTotalOrder) {
       EXPECT_LT(many[i - 1].first, many[i].first);
     }
   }
-}
-
-// ---- The flat pass ----------------------------------------------------------
-
-TEST_F(CylinderNoop, FlatPassUploadsNothingForAnUnchangedRecord) {
-  boot();
-  FlatRecord rec;
-  rec.revision = 3;
-  render_core::Mesh m;
-  m.push_quad({0, 0, 100, 50}, {0, 0, 0, 0}, {1, 0, 0, 1});
-  rec.mesh_a = m.vertices;
-  const float rect[4] = {10, 10, 50, 20}, radii[4] = {}, clip[4] = {0, 0, 1600, 900};
-  rec.a.ops.push_back(PosedOp::fill(rect, radii, 0x112233, 1, clip));
-  auto pass = [&](std::uint32_t w, std::uint32_t h) {
-    const BuilderContext ctx{device, colour, depth, w, h};
-    auto enc = device.create_command_encoder("flat");
-    FrameResult result;
-    const FlatPassStats stats = record_flat_pass(result, *shared, *sheet, {&rec, 1}, ctx, enc, colour);
-    device.submit(std::move(enc));
-    return stats;
-  };
-  FlatPassStats s1 = pass(1600, 900);
-  EXPECT_TRUE(s1.rects_uploaded && s1.records_rebuilt);
-  EXPECT_EQ(s1.quads[0], 1u);
-  const auto buffer_writes = count("write_buffer");
-  FlatPassStats s2 = pass(1600, 900);
-  EXPECT_FALSE(s2.rects_uploaded || s2.records_rebuilt);
-  EXPECT_EQ(count("write_buffer"), buffer_writes);
-  // A zero-sized target is a 1 x 1 logical area.
-  pass(0, 0);
-  EXPECT_EQ(std::get<1>(*sheet->flat.upload_key), 1.0f);
-  // A rebuilt direct set gives both slots new buffers.
-  const gpu::Buffer before = sheet->flat.slots[0].uniform.get();
-  step(true, true);
-  pass(1600, 900);
-  EXPECT_NE(sheet->flat.slots[0].uniform.get(), before);
-  EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
 }
 
 }  // namespace
