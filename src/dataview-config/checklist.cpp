@@ -9,6 +9,7 @@
 #include "base/num.hpp"
 #include "table/panes.hpp"
 #include "text-engine/unicode.hpp"
+#include "ui-core/rowlist.hpp"
 
 namespace dataview_config {
 
@@ -102,9 +103,7 @@ std::vector<std::string> CheckList::chosen() const {
 }
 
 bool CheckList::all_shown_checked() const {
-  const auto& shown = filter.shown();
-  if (shown.empty()) return false;
-  return std::all_of(shown.begin(), shown.end(), [&](std::size_t i) { return checked[i]; });
+  return ui_core::checklist::all_checked(checked, filter.shown());
 }
 
 float CheckList::max_scroll() const {

@@ -7,7 +7,6 @@
 // generic over the item type; it owns its items and keeps no font system.
 // The owner paints it from the popup's state.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,15 +19,6 @@
 #include "ui-core/rowlist.hpp"
 
 namespace ui_core {
-
-// The preset index (0 S, 1 M, 2 L) and 31 values the signals pane reads by
-// position.
-struct FormMetrics {
-  std::uint32_t size = 0;
-  std::array<float, 31> values{};
-};
-// Sizes past 2 answer the L preset.
-FormMetrics form_metrics(std::uint32_t size);
 
 // The open drop-down of a combo box.
 struct ComboPopup {

@@ -229,7 +229,7 @@ bool SegmentStrip::is_over_enabled(float px, float py) const { return segment_at
 
 namespace checklist {
 
-bool all_checked(std::span<const bool> flags, std::span<const std::size_t> indices) {
+bool all_checked(const std::vector<bool>& flags, std::span<const std::size_t> indices) {
   if (indices.empty()) return false;
   for (std::size_t i : indices) {
     assert(i < flags.size());

@@ -141,7 +141,7 @@ struct SegmentStrip {
 
 namespace checklist {
 // False for no indices; else whether every listed flag is set.
-bool all_checked(std::span<const bool> flags, std::span<const std::size_t> indices);
+bool all_checked(const std::vector<bool>& flags, std::span<const std::size_t> indices);
 }  // namespace checklist
 
 }  // namespace ui_core

@@ -230,6 +230,13 @@ TEST(KitMetrics, PresetsByDensity) {
   EXPECT_EQ(PanelMetrics::preset(0).control_height(), 28);
   EXPECT_EQ(PanelMetrics::preset(2).control_height(), 33);
   EXPECT_EQ(PanelMetrics::preset(2).scrollbar_pair(), (std::pair<float, float>{10, 4}));
+  // The values by position, as the signals pane's detail card reads them.
+  EXPECT_EQ(PanelMetrics::preset(0).at(7), 11.5f);
+  EXPECT_EQ(PanelMetrics::preset(1).at(25), 300);
+  const PanelMetrics l = PanelMetrics::preset(5);
+  EXPECT_EQ(l.density, 2u);
+  EXPECT_EQ(l.at(9), 12.5f);
+  EXPECT_EQ(l.at(31), 2);
 }
 
 }  // namespace

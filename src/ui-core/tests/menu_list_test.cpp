@@ -236,7 +236,7 @@ TEST(SegmentStrip, EnableFlagsHitsAndClicks) {
   EXPECT_FALSE(s.press(50, 10));
   EXPECT_FALSE(s.set_selected(true, 5));
   EXPECT_TRUE(s.set_selected(true, 0));
-  const bool flags[] = {true, false, true};
+  const std::vector<bool> flags = {true, false, true};
   const std::size_t some[] = {0, 2}, all[] = {0, 1};
   EXPECT_TRUE(checklist::all_checked(flags, some));
   EXPECT_FALSE(checklist::all_checked(flags, all));
@@ -359,11 +359,3 @@ TEST(ComboBox, FilterKeepsMatchingItemsCaseFolded) {
   EXPECT_EQ(c.pointer_down(list.x + 5, list.y + 5, f).second, "ÉCLAIR");
 }
 
-TEST(FormMetrics, PresetsByPosition) {
-  EXPECT_EQ(form_metrics(0).values[6], 11.5f);
-  EXPECT_EQ(form_metrics(1).values[24], 300);
-  const FormMetrics l = form_metrics(5);
-  EXPECT_EQ(l.size, 2u);
-  EXPECT_EQ(l.values[8], 12.5f);
-  EXPECT_EQ(l.values[30], 2);
-}
