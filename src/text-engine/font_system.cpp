@@ -303,15 +303,6 @@ FontSystem::~FontSystem() = default;
 FontSystem::FontSystem(FontSystem&&) noexcept = default;
 FontSystem& FontSystem::operator=(FontSystem&&) noexcept = default;
 
-std::vector<FontId> FontSystem::load_font_data(std::vector<std::uint8_t> raw) {
-  if (is_woff(raw)) {
-    auto decoded = decode_woff(raw);
-    if (!decoded) return {};
-    raw = std::move(*decoded);
-  }
-  return load_font_bytes(std::make_shared<const std::vector<std::uint8_t>>(std::move(raw)));
-}
-
 std::vector<FontId> FontSystem::load_font_bytes(FontBytes bytes) {
   if (!bytes) return {};
   if (is_woff(bytes.span())) {

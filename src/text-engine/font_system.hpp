@@ -132,13 +132,11 @@ class FontSystem {
   FontSystem(FontSystem&&) noexcept;
   FontSystem& operator=(FontSystem&&) noexcept;
 
-  // Adds every face of one font file (TTF, OTF, TTC or WOFF; WOFF is decoded
-  // to plain sfnt first). Returns the new ids, empty when the data is not a
-  // font (nothing is added then).
-  std::vector<FontId> load_font_data(std::vector<std::uint8_t> bytes);
-  // The same for a file already held as shared bytes: the system keeps a
-  // reference, so systems that load one file share one copy (a WOFF file is
-  // decoded into a copy of this system's own).
+  // Adds every face of one font file (TTF, OTF, TTC or WOFF) held as shared
+  // bytes: the system keeps a reference, so systems that load one file share
+  // one copy (a WOFF file is decoded to plain sfnt, into a copy of this
+  // system's own). Returns the new ids, empty when the data is not a font
+  // (nothing is added then).
   std::vector<FontId> load_font_bytes(FontBytes bytes);
 
   void set_sans_serif_family(std::string name);

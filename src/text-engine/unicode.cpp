@@ -10,13 +10,6 @@
 
 namespace text_engine {
 
-std::u32string to_utf32(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) out.push_back(decode_utf8(text, at));
-  return out;
-}
-
 bool is_white_space(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)) != 0; }
 bool is_alphabetic(char32_t cp) { return u_isUAlphabetic(static_cast<UChar32>(cp)) != 0; }
 bool is_numeric(char32_t cp) {

@@ -20,7 +20,6 @@ namespace text_engine {
 // code reads best with.
 inline char32_t decode_utf8(std::string_view text, std::size_t& at) { return base::utf8::decode(text, at); }
 inline void append_utf8(std::string& out, char32_t cp) { base::utf8::append(out, cp); }
-std::u32string to_utf32(std::string_view text);
 
 bool is_white_space(char32_t cp);  // Unicode White_Space
 bool is_alphabetic(char32_t cp);   // Unicode Alphabetic

@@ -202,6 +202,8 @@ TEST(Woff, DecodesToSfntAndRefusesDamagedFiles) {
   bad[44 + 8] ^= 0x7f;  // first table's compressed length
   EXPECT_FALSE(decode_woff(bad));
   FontSystem f;
-  EXPECT_TRUE(f.load_font_data({1, 2, 3}).empty());
+  EXPECT_TRUE(f.load_font_bytes(std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3}))
+                  .empty());
+  EXPECT_TRUE(f.load_font_bytes(std::make_shared<const std::vector<std::uint8_t>>(cut)).empty()) << "a cut WOFF file";
   EXPECT_TRUE(f.faces().empty());
 }

@@ -42,7 +42,8 @@ TEST(Unicode, WordsAndLineBreaks) {
 
 TEST(Unicode, Utf8DecodingNeverStalls) {
   const std::string bad = "a\xff\xc3(b\xe2\x82";
-  auto cps = to_utf32(bad);
+  std::u32string cps;
+  for (std::size_t at = 0; at < bad.size();) cps.push_back(decode_utf8(bad, at));
   EXPECT_EQ(cps, (std::u32string{U'a', 0xFFFD, 0xFFFD, U'(', U'b', 0xFFFD, 0xFFFD}));
   std::string out;
   append_utf8(out, U'\U0001F600');
