@@ -224,20 +224,4 @@ std::vector<InlineRun> parse_inline(std::string_view text, const InlineParams& p
   return std::move(p.runs);
 }
 
-std::vector<std::pair<std::size_t, const TextRun*>> text_runs(const std::vector<InlineRun>& runs) {
-  std::vector<std::pair<std::size_t, const TextRun*>> out;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (const TextRun* t = std::get_if<TextRun>(&runs[i])) out.emplace_back(i, t);
-  }
-  return out;
-}
-
-std::vector<std::size_t> code_runs(const std::vector<InlineRun>& runs) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (const TextRun* t = std::get_if<TextRun>(&runs[i]); t && t->code) out.push_back(i);
-  }
-  return out;
-}
-
 }  // namespace markdown

@@ -62,11 +62,6 @@ std::vector<InlineRun> parse_inline(std::string_view text, const InlineParams& p
 void push_run(std::vector<InlineRun>& runs, ImageState& image, const std::vector<InlineStyle>& styles,
               std::string_view text, bool code, float code_scale);
 
-// The Text runs with their positions in the list (images skipped), and the
-// positions of the code runs: the body's table layout reads these.
-std::vector<std::pair<std::size_t, const TextRun*>> text_runs(const std::vector<InlineRun>& runs);
-std::vector<std::size_t> code_runs(const std::vector<InlineRun>& runs);
-
 // An HTML character reference ("&amp;", "&#233;", "&#x1F600;") as UTF-8;
 // none when it names nothing known (the caller keeps its source text).
 std::optional<std::string> decode_entity(std::string_view entity);

@@ -159,6 +159,42 @@ TEST(MarkdownBody, ImagesArePlaceholdersUntilSized) {
   EXPECT_EQ(mixed.body.text(), "before \uFFFC after");
 }
 
+// Inline code gets one fill per stretch of code glyphs on a line, 2 px
+// wider on each side; an image between runs splits the paragraph into
+// segments, each with the fills of its own code runs.
+TEST(MarkdownBody, InlineCodeFillsPerStretchAndSegment) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::size_t> fills;  // per segment
+  } cases[] = {
+      {"plain words", {0}},
+      {"a `b` c", {1}},
+      {"`one` and `two`", {2}},
+      {"`a` `b`", {2}},  // the space between is no code
+      {"a `b` ![i](u) c `d`", {1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    const Laid laid(c.text);
+    const Block& p = laid.child(0);
+    ASSERT_EQ(p.segments.size(), c.fills.size()) << c.text;
+    for (std::size_t i = 0; i < c.fills.size(); ++i) {
+      const Segment& seg = p.segments[i];
+      EXPECT_EQ(seg.code_rects.size(), c.fills[i]) << c.text << " segment " << i;
+      for (const Rect& r : seg.code_rects) {
+        EXPECT_GT(r.width, 4.0f) << c.text;
+        EXPECT_GT(r.height, 0.0f) << c.text;
+        EXPECT_GE(r.x, -2.0f) << c.text;
+      }
+    }
+  }
+  // A code run's fill spans its glyphs: wider for a longer run.
+  const Laid short_code("`ab`"), long_code("`abcdefgh`");
+  ASSERT_EQ(short_code.child(0).segments.at(0).code_rects.size(), 1u);
+  ASSERT_EQ(long_code.child(0).segments.at(0).code_rects.size(), 1u);
+  EXPECT_GT(long_code.child(0).segments[0].code_rects[0].width, short_code.child(0).segments[0].code_rects[0].width);
+  EXPECT_EQ(short_code.child(0).segments[0].code_rects[0].x, -2.0f) << "from 2 px before the first glyph";
+}
+
 TEST(MarkdownBody, LinkHits) {
   Laid laid("see [the docs](https://x.test/d) now", 600);
   const Block& p = laid.child(0);

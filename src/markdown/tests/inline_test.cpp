@@ -70,13 +70,5 @@ TEST(InlineRuns, ACutParsesAsItsOwnTextWhateverFollowsIt) {
   }
 }
 
-TEST(InlineRuns, TableQueries) {
-  const auto runs = parse_inline("a `b` ![i](u) c `d`", InlineParams{});
-  const auto texts = text_runs(runs);
-  ASSERT_EQ(texts.size(), 5u);
-  EXPECT_EQ(texts[3].first, 4u);  // the image at 3 is skipped
-  EXPECT_EQ(code_runs(runs), (std::vector<std::size_t>{1, 5}));
-}
-
 }  // namespace
 }  // namespace markdown
