@@ -135,11 +135,6 @@ void clip_polygon_into(const std::vector<MeshVertex>& polygon, float b, bool kee
   }
 }
 
-std::vector<MeshVertex> clip_polygon(const std::vector<MeshVertex>& polygon, float b, bool keep_left) {
-  std::vector<MeshVertex> out;
-  clip_polygon_into(polygon, b, keep_left, out);
-  return out;
-}
 
 void split_at_stations(const std::vector<MeshVertex>& vertices, float content_width, std::uint32_t stations,
                        std::vector<MeshVertex>& out) {

@@ -80,9 +80,8 @@ void split_at_stations(const std::vector<MeshVertex>& vertices, float content_wi
                        std::vector<MeshVertex>& out);
 
 // One plane of Sutherland-Hodgman: the part of the polygon with x <= b
-// (keep_left) or x >= b. Points on the line belong to both parts.
-std::vector<MeshVertex> clip_polygon(const std::vector<MeshVertex>& polygon, float b, bool keep_left);
-// The same into a reused buffer.
+// (keep_left) or x >= b, into a reused buffer (cleared first). Points on the
+// line belong to both parts.
 void clip_polygon_into(const std::vector<MeshVertex>& polygon, float b, bool keep_left, std::vector<MeshVertex>& out);
 
 }  // namespace retained

@@ -15,7 +15,7 @@ namespace {
 
 using render_core::Mesh;
 using render_core::MeshVertex;
-using retained::clip_polygon;
+using retained::clip_polygon_into;
 using retained::is_plain_quad;
 using retained::split_at_stations;
 
@@ -155,6 +155,13 @@ TEST(StationSplit, MixedListsKeepOrder) {
 }
 
 TEST(ClipPolygon, OnePlaneBothSides) {
+  // One buffer for every cut, as the station split reuses its own: each
+  // cut replaces what the last one left.
+  std::vector<MeshVertex> out = {point(99, 99)};
+  auto clip_polygon = [&](const std::vector<MeshVertex>& polygon, float b, bool keep_left) {
+    clip_polygon_into(polygon, b, keep_left, out);
+    return out;
+  };
   const std::vector<MeshVertex> sq = {point(0, 0), point(10, 0), point(10, 10), point(0, 10)};
   const auto left = clip_polygon(sq, 4, true);
   const auto right = clip_polygon(sq, 4, false);
