@@ -13,6 +13,7 @@
 
 #include "access-pane/share_dialog.hpp"
 #include "ui-core/caption.hpp"
+#include "ui-core/label_list.hpp"
 #include "ui-paint/button.hpp"
 #include "wire-pane/common.hpp"
 
@@ -55,15 +56,11 @@ void ShareDialog::shape_texts(FontSystem& fonts) {
       if (r.role_editable && r.role_text) t.role = text_label(*r.role_text, kPrimarySize, kPrimaryLine, fonts);
       row_texts_.push_back(std::move(t));
     }
-    note_labels_.clear();
-    for (const std::string& l : note_lines_) note_labels_.push_back(text_label(l, kSecondarySize, kSecondaryLine, fonts));
-    empty_labels_.clear();
-    for (const std::string& l : empty_lines_)
-      empty_labels_.push_back(text_label(l, kSecondarySize, kSecondaryLine, fonts));
+    const ui_core::LabelSize secondary{kSecondarySize, kSecondaryLine};
+    note_labels_ = ui_core::labels_for_texts(note_lines_, secondary, fonts);
+    empty_labels_ = ui_core::labels_for_texts(empty_lines_, secondary, fonts);
     team_note_labels_.clear();
-    if (note_)
-      for (const std::string& l : note_->lines)
-        team_note_labels_.push_back(text_label(l, kSecondarySize, kSecondaryLine, fonts));
+    if (note_) team_note_labels_ = ui_core::labels_for_texts(note_->lines, secondary, fonts);
     admins_label_.reset();
     if (admins_) admins_label_ = text_label(*admins_, kSecondarySize, kSecondaryLine, fonts);
     notice_label_.reset();

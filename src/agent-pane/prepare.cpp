@@ -14,6 +14,7 @@
 
 #include "agent-pane/pane.hpp"
 #include "table-ui/palette_style.hpp"
+#include "ui-core/popup.hpp"
 
 namespace agent_pane {
 
@@ -377,14 +378,8 @@ void AgentPane::paint(FontSystem& fonts, const AgentLook& look, float pixel_scal
 // 6. Chart region
 
 Rect AgentPane::chart_rect() const {
-  const Rect c = chart_content;
-  if (!(scale > 0)) {
-    return {c.x + 1, c.y + 1, std::max(c.width - 2, 0.0f), std::max(c.height - 2, 0.0f)};
-  }
-  const auto snap = [&](float v) { return std::round(v * scale) / scale; };
-  const float x0 = snap(c.x), y0 = snap(c.y), x1 = snap(c.x + c.width), y1 = snap(c.y + c.height);
-  const float border = std::max(std::round(scale), 1.0f) / scale;
-  return {x0 + border, y0 + border, std::max(x1 - x0 - 2 * border, 0.0f), std::max(y1 - y0 - 2 * border, 0.0f)};
+  // The frame's 1 px border, snapped to device pixels.
+  return ui_core::geom::snap_inset(chart_content, 1, scale).first;
 }
 
 namespace {

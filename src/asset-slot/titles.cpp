@@ -1,19 +1,17 @@
 // Title indexes, version labels and editor titles.
-#include <array>
 
 #include <fmt/format.h>
 
 #include "asset-slot/slot.hpp"
 #include "base/date.hpp"
 #include "explorer-core/catalogue.hpp"
+#include "ui-core/layout.hpp"
 
 namespace asset_slot {
 
 namespace {
 
 constexpr std::uint64_t kDayMs = 86'400'000;
-constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 AssetTitle title_of(const explorer_core::ExplorerConfig& config, const explorer_core::AssetNode& node) {
   if (node.kind.value >= config.kinds.size()) return AssetTitle{node.title, {}, PayloadKind::PlainText};
@@ -28,8 +26,8 @@ std::string label_date(std::uint64_t at_ms) {
   const auto days = static_cast<std::int64_t>(at_ms / kDayMs);
   const std::optional<base::CivilDate> d = base::civil_from_days(days);
   if (!d) return "?";
-  const std::int32_t yy = ((d->year % 100) + 100) % 100;
-  return fmt::format("{} {} {:02}", d->day, kMonths[(d->month - 1) % 12], yy);
+  return ui_core::date::short_label(
+      ui_core::Date{d->year, static_cast<std::uint8_t>(d->month), static_cast<std::uint8_t>(d->day)});
 }
 
 }  // namespace

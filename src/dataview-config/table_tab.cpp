@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "dataview-config/names.hpp"
+#include "ui-core/layout.hpp"
 
 namespace dataview_config {
 
@@ -27,11 +28,7 @@ ui_core::ComboBox<std::size_t> combo_with(const std::vector<std::string>& names,
 
 }  // namespace
 
-std::string TablePanel::level_name(std::uint32_t level) {
-  if (level == 0) return "Collapsed";
-  if (level == 1) return "1 level";
-  return fmt::format("{} levels", level);
-}
+std::string TablePanel::level_name(std::uint32_t level) { return ui_core::depth_label(level); }
 
 TablePanel TablePanel::make(FontSystem&) {
   TablePanel t;

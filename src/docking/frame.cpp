@@ -6,6 +6,7 @@
 
 #include "base/ease.hpp"
 #include "docking/pane.hpp"
+#include "ui-core/layout.hpp"
 
 namespace docking {
 
@@ -133,7 +134,7 @@ std::vector<LeafRect> DockPane::layout_over(const Rect& bounds, const MinTable& 
 Rect DockPane::layout_bounds() {
   const Rect b = inner_;
   if (!maximised_) return b;
-  const float z = base::smootherstep(zoom_progress_);
+  const float z = ui_core::ease::smootherstep_value(zoom_progress_);
   if (!(z > 0.0f)) return b;
   const PanelId p = *maximised_;
   const MinTable mins = min_table();

@@ -384,14 +384,17 @@ bool AssetEditor::pointer_move(float window_w, float window_h, const ExplorerMet
   const EditorGeometry g = geometry(window_w, window_h, m);
   if (g.toggle) {
     place_toggle(g);
-    ui_core::ViewToggle* t = nullptr;
-    if (auto* md = std::get_if<MarkdownBody>(&view_)) t = &md->pane->toggle;
-    if (auto* tree = std::get_if<TreeBody>(&view_)) t = &tree->preview->toggle;
-    for (ui_paint::IconButton* b : {&t->edit_button, &t->split_button, &t->preview_button}) {
-      const bool h = b->rect.width > 0 && inside(b->rect, x, y);
-      if (h != b->hover) {
-        b->hover = h;
-        changed = true;
+    if (auto* md = std::get_if<MarkdownBody>(&view_)) changed |= md->pane->hover_header(fx, fy);
+    // The tree preview's bar is hidden while it edits (its own hover would
+    // skip the buttons), yet they show here in the title row.
+    if (auto* tree = std::get_if<TreeBody>(&view_)) {
+      ui_core::ViewToggle& t = tree->preview->toggle;
+      for (ui_paint::IconButton* b : {&t.edit_button, &t.split_button, &t.preview_button}) {
+        const bool h = b->rect.width > 0 && inside(b->rect, x, y);
+        if (h != b->hover) {
+          b->hover = h;
+          changed = true;
+        }
       }
     }
   }

@@ -8,6 +8,7 @@
 
 #include "hub/pane.hpp"
 #include "text-engine/unicode.hpp"
+#include "ui-core/label_list.hpp"
 
 namespace hub {
 namespace {
@@ -241,10 +242,9 @@ void HubPane::prepare_composer(ui_core::FontSystem& fonts, const HubPalette& pal
       if (question_.description) {
         question_.description_block = QuestionCard::text_block(*question_.description, s, s + 5, fonts);
       }
-      question_.option_labels.clear();
-      for (const QuestionChoice& c : question_.choices) {
-        question_.option_labels.push_back(composer_label(c.label, s, s + 6, fonts));
-      }
+      question_.option_labels = ui_core::labels_for_choices(
+          std::span<const QuestionChoice>(question_.choices),
+          [](const QuestionChoice& c) -> const std::string& { return c.label; }, {s, s + 6}, fonts);
       question_.footer.reset();
       if (question_.free_reply) question_.footer = composer_label(kReplyHint, s, s + 6, fonts);
       question_.prepared = true;

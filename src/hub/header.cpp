@@ -50,10 +50,7 @@ void HeaderBar::set_title(std::uint8_t kind, std::string_view name) {
 }
 
 float HeaderBar::strip_width() const {
-  const std::size_t n = tile_sources.size();
-  if (n == 0) return 0;
-  const std::size_t k = std::min(n, kHeaderTiles) + (n > kHeaderTiles ? 1 : 0);
-  return float(k - 1) * 0.75f * font_size + font_size;
+  return ui_core::avatar::stack_width(tile_sources.size(), kHeaderTiles, font_size);
 }
 
 float HeaderBar::pill_width() const {

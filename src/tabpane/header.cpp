@@ -100,17 +100,19 @@ void measure(TabHeaderState& s, const TabMetrics& m, FontSystem& fonts) {
     const float T = overflow_limit(s, m);
     if (sum > T + 0.001f && active) {
       const float T2 = std::max(T - (m.button_gap + m.button_size), 0.0f) + 0.001f;
+      // The first tab that does not fit and every tab after it but the
+      // active one go into the menu.
       float running = shown[*active];
-      bool spilled = false;
-      for (std::size_t i = 0; i < n; ++i) {
+      std::size_t first = n;
+      for (std::size_t i = 0; i < n && first == n; ++i) {
         if (i == *active) continue;
-        if (!spilled && running + shown[i] <= T2) {
+        if (running + shown[i] <= T2) {
           running += shown[i];
         } else {
-          spilled = true;
-          hidden.push_back(s.tabs.items[i].id);
+          first = i;
         }
       }
+      hidden = s.tabs.ids_except(first, n, *active);
     }
   }
   s.overflow = std::move(hidden);

@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "ui-paint/shapes.hpp"
 
 namespace tabpane {
 
@@ -161,10 +166,14 @@ void paint(ui_core::PaintContext& ctx, TabHeaderState& s, const TabMetrics& m, P
   if (const auto menu = menu_rect(s, m)) icon_button(p, *menu, m, pointer, opacity, "caret-down", m.menu_icon_inset);
   icon_button(p, add_rect(s, m), m, pointer, opacity, "plus", m.menu_icon_inset);
   paint_buttons(p, s, m, pointer, opacity);
-  // 5. Captions and the active content.
+  // 5. Captions and the active content; the caption fading in shows at
+  // its eased progress.
+  std::optional<std::pair<std::size_t, float>> appearing;
+  if (s.appear)
+    if (const auto i = s.tabs.index_of(s.appear->tab)) appearing = std::pair{*i, s.appear->t};
+  const std::vector<float> caption_alpha = ui_paint::caption_opacities(0, n, appearing);
   for (std::size_t k = 0; k < n; ++k) {
-    float label_alpha = 1;
-    if (s.appear && s.appear->tab == s.tabs.items[k].id) label_alpha = smooth(s.appear->t);
+    const float label_alpha = caption_alpha[k];
     const Rect c = ui_paint::intersect(vis[k], clip);
     TabEntry& tab = s.tabs.items[k].value;
     if (c.width >= 1 && c.height >= 1) {

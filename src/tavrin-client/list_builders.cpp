@@ -5,6 +5,7 @@
 #include "base/date.hpp"
 #include "base/debug.hpp"
 #include "base/log.hpp"
+#include "ui-core/layout.hpp"
 
 namespace tavrin_client {
 
@@ -70,8 +71,6 @@ DefinePrepared prepare_define(const AssetListing& listing, std::span<const explo
 }
 
 std::vector<VersionChoice> version_choices(std::span<const AssetVersion> versions) {
-  static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::vector<VersionChoice> out;
   out.reserve(versions.size());
   for (const AssetVersion& v : versions) {
@@ -79,8 +78,9 @@ std::vector<VersionChoice> version_choices(std::span<const AssetVersion> version
     const std::int64_t ms = v.created_ms;
     const std::int64_t days = ms >= 0 ? ms / 86'400'000 : -((-ms + 86'399'999) / 86'400'000);
     const auto date = base::civil_from_days(days);
-    std::string when = date ? fmt::format("{} {} {:02}", date->day, kMonths[(date->month + 11) % 12],
-                                          ((date->year % 100) + 100) % 100)
+    std::string when = date ? ui_core::date::short_label(ui_core::Date{date->year,
+                                                                     static_cast<std::uint8_t>(date->month),
+                                                                     static_cast<std::uint8_t>(date->day)})
                             : std::string("?");
     out.push_back({fmt::format("v{} \xC2\xB7 {}", v.version, when), v.version});
   }
