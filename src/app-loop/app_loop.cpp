@@ -14,7 +14,7 @@
 #include "dashboard-gfx/stage.hpp"
 #include "render-core/mesh.hpp"
 #include "perf/perf.hpp"
-#include "text-engine/embedded_fonts.hpp"
+#include "ui-shell/font_cell.hpp"
 #include "app-loop/frame_steps.hpp"
 #include "app-loop/memory_report.hpp"
 #include "dashboard-scene/clock.hpp"
@@ -702,8 +702,7 @@ ui::shell::BootResult attach_render(ui::App& app, const ui::shell::BootContext& 
   gfx::WindowList windows{{context.root->id(), ui_shell_gfx::loop_window(context.root)}};
   // One font set: the frame thread shapes with it, the render side's glyph
   // rasteriser builds its own from the same setup.
-  auto fonts = std::make_unique<text_engine::FontSystem>();
-  text_engine::load_embedded_fonts(*fonts);
+  auto fonts = std::make_unique<text_engine::FontSystem>(ui::build_font_system());
   gfx::FontBundle bundle;
   bundle.setup = std::make_shared<const text_engine::FontSetup>(fonts->setup());
   // The render thread hands notices back through the event loop: one user

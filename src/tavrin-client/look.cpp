@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/panic.hpp"
+#include "ui-core/label.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/client_hooks.hpp"
@@ -163,8 +164,7 @@ void apply_look(ui_shell::App& app, std::uint32_t size, std::uint32_t font, bool
   // 4
   if (font_changed && c.fonts) {
     const FontPair pair = font_pair(font);
-    c.fonts->set_sans_serif_family(std::string(pair.sans));
-    c.fonts->set_monospace_family(std::string(pair.mono));
+    ui_core::Fonts::set_default_family({std::string(pair.sans), std::string(pair.mono)}, *c.fonts);
   }
   // The data view tabs share one look record with their factory: the size
   // preset is their density, which each tab takes when the viewer below
