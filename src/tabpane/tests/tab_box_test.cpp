@@ -139,12 +139,23 @@ TEST(TabHeader, OverflowHidesAllButWhatFitsWithTheActiveTab) {
   Fixture fx(true);
   auto b = fx.box(0, {0, 0, 420, 300});
   for (int i = 0; i < 6; ++i) fx.add(*b, "Quarterly " + std::to_string(i));
+  fx.add(*b, "Q");  // narrow enough to fit, yet after the first tab that does not
   const TabMetrics m = metrics();
   b->state.tabs.selected = b->state.tabs.items[4].id;
   b->layout(m, test_fonts());
   ASSERT_FALSE(b->state.overflow.empty());
   EXPECT_FALSE(b->state.is_hidden(b->state.tabs.items[4].id));
   EXPECT_TRUE(b->state.is_hidden(b->state.tabs.items[5].id));
+  EXPECT_TRUE(b->state.is_hidden(b->state.tabs.items[6].id)) << "every tab after the first hidden one hides";
+  // The hidden tabs: the first that does not fit and every later one but
+  // the active tab, in tab order.
+  std::size_t first = 0;
+  while (!b->state.is_hidden(b->state.tabs.items[first].id)) ++first;
+  ASSERT_LT(first, 4u);
+  std::vector<std::uint64_t> tail;
+  for (std::size_t i = first; i < b->state.tabs.items.size(); ++i)
+    if (i != 4) tail.push_back(b->state.tabs.items[i].id);
+  EXPECT_EQ(b->state.overflow, tail);
   for (std::uint64_t id : b->state.overflow) EXPECT_EQ(b->state.tabs.items[*b->state.tabs.index_of(id)].width, 0);
   const auto menu = header::menu_rect(b->state, m);
   ASSERT_TRUE(menu);
