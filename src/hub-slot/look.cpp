@@ -41,7 +41,13 @@ bool HubSlot::key(const document_host::EditKey& key) {
     case K::Text: pane_.insert_text(key.text, *fonts_); break;
     case K::Enter: pane_.enter(key.shift, *fonts_); break;
     case K::CtrlEnter: pane_.enter(false, *fonts_); break;
-    case K::Tab: return false;  // the hub's fields have no order to step through
+    case K::Tab:
+      // Tab takes the highlighted mention into the composer; otherwise the
+      // hub's fields have no order to step through and the key stays the
+      // window's.
+      if (!pane_.mentions().open() || key.shift) return false;
+      pane_.insert_text("\t", *fonts_);
+      break;
     case K::Escape:
       answer = pane_.has_popup();
       pane_.dismiss_popups();
@@ -109,6 +115,12 @@ std::optional<document_host::EditKey> edit_key_of(const window_loop::KeyEvent& e
       }
       return out;
     case key::kEscape: out.kind = K::Escape; return out;
+    case key::kTab:
+      // Ctrl+Tab is the dashboard's (it moves the keys between panes).
+      if (command) return std::nullopt;
+      out.kind = K::Tab;
+      out.shift = shift;
+      return out;
     case key::kBackspace: out.kind = K::Backspace; return out;
     case key::kDelete: out.kind = K::Delete; return out;
     case key::kArrowLeft: return move(0);
@@ -232,6 +244,7 @@ bool HubTab::key(const window_loop::KeyEvent& event) {
   if (queue_.empty()) return slot_->key(*k);
   queue_.push_back({Input::Kind::Key, 0, 0, 0, *k, bounds_});
   if (k->kind == document_host::EditKey::Kind::Escape) return slot_->pane().has_popup();
+  if (k->kind == document_host::EditKey::Kind::Tab) return slot_->pane().mentions().open() && !k->shift;
   return true;
 }
 

@@ -17,8 +17,9 @@ namespace hub_slot {
 
 // The hub key of a window key event with the modifiers it carries: Enter
 // with Shift breaks the line, Ctrl+Enter sends, the motions extend the
-// selection with Shift, Ctrl+A, Ctrl+C and Ctrl+X select all, copy and cut;
-// any other Ctrl key and a release are none.
+// selection with Shift, Ctrl+A, Ctrl+C and Ctrl+X select all, copy and cut,
+// Tab is Tab (it takes a highlighted mention); any other Ctrl key (Ctrl+Tab
+// among them) and a release are none.
 std::optional<document_host::EditKey> edit_key_of(const window_loop::KeyEvent& event);
 
 class HubTab final : public ui_core::TabContent {

@@ -142,6 +142,39 @@ TEST_F(HubWindowTest, CopyAndCutTakeTheComposersSelectionAndNothingWithout) {
   EXPECT_EQ(w->slot().pane().composer_text(), "");
 }
 
+// Tab takes the highlighted mention as Enter does; with no list open (or
+// with Shift) it is not the composer's, and the window keeps it.
+TEST_F(HubWindowTest, TabTakesTheHighlightedMentionAndOtherwiseIsNotTheComposers) {
+  using K = document_host::EditKey::Kind;
+  struct Case {
+    const char* name;
+    const char* typed;
+    bool shift;
+    bool used;  // the highlighted member's whole name and a blank replace the query
+  };
+  const Case cases[] = {
+      {"the list open", "Ask @jo", false, true},
+      {"no list open", "Ask jo", false, false},
+      {"Shift+Tab with the list open", "Ask @jo", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto w = window();
+    w->key({K::Text, c.typed, false, 0}, fonts);
+    const hub::MentionState& list = w->slot().pane().mentions();
+    const std::string highlighted = list.open() ? list.rows.at(list.selected).member.display_name : "";
+    EXPECT_EQ(list.open(), std::string_view(c.typed).find('@') != std::string_view::npos);
+    EXPECT_EQ(w->key({K::Tab, {}, c.shift, 0}, fonts), c.used);
+    if (c.used) {
+      EXPECT_TRUE(highlighted.starts_with("jo") || highlighted.starts_with("Jo")) << highlighted;
+      EXPECT_EQ(w->slot().pane().composer_text(), "Ask @" + highlighted + " ");
+      EXPECT_FALSE(w->slot().pane().mentions().open()) << "the name taken closes the list";
+    } else {
+      EXPECT_EQ(w->slot().pane().composer_text(), c.typed) << "the key typed nothing";
+    }
+  }
+}
+
 TEST_F(HubWindowTest, TheHubTabQueuesInputUntilItPaints) {
   auto tab = make_hub_tab({look, directory, shell, make_text_settings(), &fonts}, "hub-1");
   EXPECT_EQ(tab->ids(), (std::pair<std::string, std::string>{"hub.v1", "hub-1"}));
@@ -218,6 +251,9 @@ TEST(HubTabKeys, ShiftAndCtrlReachTheHubKey) {
       {"Ctrl+X cuts", press(wk::kNone, "x", kCtrl), K::Cut},
       {"another Ctrl key types nothing", press(wk::kNone, "z", kCtrl), std::nullopt},
       {"a letter types", press(wk::kNone, "a", 0), K::Text},
+      {"Tab is Tab (it takes a mention)", press(wk::kTab, "", 0), K::Tab, false},
+      {"Shift+Tab carries Shift", press(wk::kTab, "", kShift), K::Tab, true},
+      {"Ctrl+Tab is the dashboard's", press(wk::kTab, "", kCtrl), std::nullopt},
       {"Ctrl+Alt is AltGr: its text is typed", [&] {
          window_loop::KeyEvent e = press(wk::kNone, "q", kCtrl | window_loop::kModAlt);
          e.text = "@";
