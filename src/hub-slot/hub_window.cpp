@@ -284,7 +284,10 @@ document_host::CursorHint HubWindow::cursor_at(double x, double) {
 
 std::optional<std::uint64_t> HubWindow::focused_text() {
   hub::HubPane& pane = slot_->pane();
-  if (pane.keyboard_focused || pane.rail_popups().name_dialog_open()) return kHubFocusId;
+  // The pane's edit revision moves with every edit and every change of the
+  // popups' text focus: the deck restarts the caret's blink at each, so the
+  // caret shows while the user types or clicks into a field.
+  if (pane.keyboard_focused || pane.rail_popups().name_dialog_open()) return pane.edit_revision();
   return std::nullopt;
 }
 

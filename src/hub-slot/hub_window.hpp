@@ -134,8 +134,4 @@ class HubWindow final : public document_host::HostedPane {
   std::uint64_t layouts_ = 0;
 };
 
-// The focus id `focused_text` answers while the composer or a dialog field
-// holds the keyboard.
-inline constexpr std::uint64_t kHubFocusId = 0x4855'4200;
-
 }  // namespace hub_slot

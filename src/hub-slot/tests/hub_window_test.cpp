@@ -105,6 +105,39 @@ TEST_F(HubWindowTest, APressAndReleaseDrainTheQueuedIntents) {
   EXPECT_FALSE(w->key({document_host::EditKey::Kind::Escape, {}, false, 0}, fonts)) << "no popup open";
 }
 
+// While the composer holds the keys, a press into it and each key it takes
+// move the focus id on (the deck restarts the caret's blink at each, so the
+// caret shows while the user types); a key it leaves does not. Without the
+// keys there is no id.
+TEST_F(HubWindowTest, PressesAndTakenKeysMoveTheFocusId) {
+  using K = document_host::EditKey::Kind;
+  auto w = window();
+  EXPECT_FALSE(w->focused_text()) << "the composer does not hold the keys yet";
+  const ui_paint::Rect box = w->slot().pane().composer_box();
+  w->pointer_down(box.x + 10, box.y + 10, fonts);
+  w->pointer_up(0, 0, fonts);
+  const std::optional<std::uint64_t> pressed = w->focused_text();
+  ASSERT_TRUE(pressed);
+  w->pointer_down(box.x + 12, box.y + 10, fonts);
+  w->pointer_up(0, 0, fonts);
+  const std::optional<std::uint64_t> again = w->focused_text();
+  ASSERT_TRUE(again);
+  EXPECT_NE(*again, *pressed) << "a second press into the composer";
+  std::optional<std::uint64_t> last = again;
+  const document_host::EditKey taken[] = {{K::Text, "q", false, 0}, {K::Backspace, {}, false, 0},
+                                          {K::Move, {}, false, 0}, {K::SelectAll, {}, false, 0}};
+  for (const document_host::EditKey& k : taken) {
+    SCOPED_TRACE(static_cast<int>(k.kind));
+    EXPECT_TRUE(w->key(k, fonts));
+    const std::optional<std::uint64_t> now = w->focused_text();
+    ASSERT_TRUE(now);
+    EXPECT_NE(*now, *last);
+    last = now;
+  }
+  EXPECT_FALSE(w->key({K::Tab, {}, false, 0}, fonts)) << "no mention offered: the key is not the composer's";
+  EXPECT_EQ(w->focused_text(), last);
+}
+
 // A view adopted without input (the selection's items came from the
 // service, a message arrived) marks its conversation read on the window's
 // next tick: the channel being viewed shows no unread badge.
