@@ -17,6 +17,7 @@
 #include "base/panic.hpp"
 #include "dashboard/viewer.hpp"
 #include "document-host/dock/dock_builder.hpp"
+#include "document-host/persist_host.hpp"
 #include "hub-slot/live_arm.hpp"
 #include "hub-slot/hub_window.hpp"
 #include "studio/studio.hpp"
@@ -120,9 +121,10 @@ std::optional<std::chrono::nanoseconds> render_phase(std::optional<double> phase
 }
 
 base::CivilDate modal_host_date(const os::Env& env) {
-  if (const auto text = env.text("DASH_TODAY")) {
-    if (const auto date = base::parse_eight_digit(*text)) return *date;
-  }
+  // The host clock: the today stamp (the one reader of DASH_TODAY, which
+  // says when it ignores a value) read as a date; eight digits that name
+  // no calendar day leave the host on the clock's own date.
+  if (const auto date = base::parse_eight_digit(document_host::today_stamp(env))) return *date;
   return base::today_utc();
 }
 

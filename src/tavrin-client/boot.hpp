@@ -78,7 +78,8 @@ double phase_seconds(float frame_period);
 // DASH_PHASE_MS as a duration, when it is in force and fits one.
 std::optional<std::chrono::nanoseconds> render_phase(std::optional<double> phase_ms);
 
-// DASH_TODAY when it is a calendar date, else the host clock's date.
+// The host clock's date: the today stamp (DASH_TODAY when it is eight
+// digits, else the UTC date) when it is a calendar date, else the UTC date.
 base::CivilDate modal_host_date(const os::Env& env);
 
 // The shell's first-resume handler.

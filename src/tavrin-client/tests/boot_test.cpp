@@ -84,4 +84,14 @@ TEST(BootModalDate, TodayOverrideMustBeACalendarDate) {
   EXPECT_EQ(modal_host_date(os::Env::from_map({})), base::today_utc());
 }
 
+// The host's date reads DASH_TODAY as the today stamp does, so a value that
+// is not eight digits is said to be ignored, here as for the mock data.
+TEST(BootModalDate, AMalformedTodayIsSaidToBeIgnored) {
+  testing::internal::CaptureStderr();
+  const base::CivilDate date = modal_host_date(os::Env::from_map({{"DASH_TODAY", "2026-08-05"}}));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(date, base::today_utc());
+  EXPECT_NE(said.find("[persist] DASH_TODAY=\"2026-08-05\" ignored: YYYYMMDD expected"), std::string::npos) << said;
+}
+
 }  // namespace
