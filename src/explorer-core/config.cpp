@@ -261,12 +261,13 @@ ActionState action_state(const MenuAction& action, const MenuTarget& target) {
   bool applies = false;
   switch (action.applies.tag) {
     case Placement::Tag::Leaf:
-      if (target.node_kind) {
+      // Every node row when the list is empty, else a node of a listed kind.
+      if (!target.folder_row) {
         applies = action.applies.kinds.empty();
-        for (KindId k : action.applies.kinds) applies = applies || k == *target.node_kind;
+        for (KindId k : action.applies.kinds) applies = applies || (target.node_kind && k == *target.node_kind);
       }
       break;
-    case Placement::Tag::Folder: applies = !target.node_kind.has_value(); break;
+    case Placement::Tag::Folder: applies = target.folder_row; break;
     case Placement::Tag::Both: applies = true; break;
   }
   if (!applies) return action.hide_when_inapplicable ? ActionState::Hidden : ActionState::Disabled;

@@ -156,10 +156,12 @@ std::string debug_text(const ExplorerConfig& v);
 // are not exactly "System".
 bool system_test(std::string_view folder_path);
 
-// A node target (its kind and the folder it lies in) or a folder target (its
-// own path).
+// The row a context menu opens on: a node row (the node's kind, none when
+// its id is not a node of the graph, and the folder it lies in, possibly
+// empty) or a folder row (its own path).
 struct MenuTarget {
-  std::optional<KindId> node_kind;  // none: a folder
+  bool folder_row = false;
+  std::optional<KindId> node_kind;
   std::string_view folder_path;
 };
 // Enabled when the action applies and its test (if any) accepts the path;

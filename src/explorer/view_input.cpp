@@ -301,23 +301,11 @@ void Explorer::context_click(double x, double y) {
     kind = node->kind;
   }
   std::vector<ui_core::MenuItem> items;
+  const explorer_core::MenuTarget row{folder, kind, text};
   for (const auto& action : config.menu) {
-    bool applies = false;
-    switch (action.applies.tag) {
-      case explorer_core::Placement::Tag::Leaf: {
-        const auto& ks = action.applies.kinds;
-        applies = !folder && (ks.empty() || (kind && std::find(ks.begin(), ks.end(), *kind) != ks.end()));
-        break;
-      }
-      case explorer_core::Placement::Tag::Folder:
-        applies = folder;
-        break;
-      case explorer_core::Placement::Tag::Both:
-        applies = true;
-        break;
-    }
-    if (!applies && action.hide_when_inapplicable) continue;
-    bool enabled = applies && (action.enabled_if == nullptr || action.enabled_if(text));
+    const explorer_core::ActionState state = explorer_core::action_state(action, row);
+    if (state == explorer_core::ActionState::Hidden) continue;
+    bool enabled = state == explorer_core::ActionState::Enabled;
     // Edit opens the editor: never on an asset whose change could only be
     // refused (the inspector says it is read-only).
     if (action.id == "edit" && !(node && editable(*node))) enabled = false;

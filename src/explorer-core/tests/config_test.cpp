@@ -125,29 +125,47 @@ TEST(ExplorerConfig, OutOfRangeKindIsThePlaceholder) {
 
 TEST(ExplorerConfig, MenuActionsApplyEnableAndHide) {
   const ExplorerConfig c = explorer_config();
-  const auto& m = c.menu;  // launch, edit, share, delete
+  // launch, edit, share, delete; then a folder action and one for both rows,
+  // neither hiding.
+  std::vector<MenuAction> m = c.menu;
+  m.push_back({"new", "New", Placement::folder(), std::nullopt, std::nullopt, nullptr, false});
+  m.push_back({"copy", "Copy", Placement::both(), std::nullopt, std::nullopt, &system_test, false});
+  constexpr bool kFolderRow = true, kNodeRow = false;
   struct Case {
     std::size_t action;
+    bool folder_row;
     std::optional<KindId> node;
     std::string_view path;
     ActionState want;
   };
   const Case cases[] = {
-      {3, kind::kRole, "System/Tools", ActionState::Disabled},
-      {3, kind::kRole, "Library/Agents", ActionState::Enabled},
-      {3, kind::kRole, "Syst", ActionState::Enabled},
-      {3, kind::kRole, "Systems", ActionState::Disabled},  // a byte prefix, not a segment
-      {3, kind::kRole, "system/x", ActionState::Enabled},  // case-sensitive
-      {3, kind::kRole, "System/Roles", ActionState::Disabled},
-      {3, kind::kRole, "Users/Roles", ActionState::Enabled},
-      {3, std::nullopt, "Users/Roles", ActionState::Hidden},  // a folder: the assets' own action
-      {0, kind::kRole, "Library/Roles", ActionState::Hidden},
-      {0, kind::kAgent, "System/Agents", ActionState::Enabled},
-      {1, std::nullopt, "Library", ActionState::Hidden},
-      {2, kind::kTool, "System/Tools", ActionState::Enabled},
+      {3, kNodeRow, kind::kRole, "System/Tools", ActionState::Disabled},
+      {3, kNodeRow, kind::kRole, "Library/Agents", ActionState::Enabled},
+      {3, kNodeRow, kind::kRole, "Syst", ActionState::Enabled},
+      {3, kNodeRow, kind::kRole, "Systems", ActionState::Disabled},  // a byte prefix, not a segment
+      {3, kNodeRow, kind::kRole, "system/x", ActionState::Enabled},  // case-sensitive
+      {3, kNodeRow, kind::kRole, "System/Roles", ActionState::Disabled},
+      {3, kNodeRow, kind::kRole, "Users/Roles", ActionState::Enabled},
+      {3, kFolderRow, std::nullopt, "Users/Roles", ActionState::Hidden},  // the assets' own action
+      {0, kNodeRow, kind::kRole, "Library/Roles", ActionState::Hidden},
+      {0, kNodeRow, kind::kAgent, "System/Agents", ActionState::Enabled},
+      {1, kFolderRow, std::nullopt, "Library", ActionState::Hidden},
+      {2, kNodeRow, kind::kTool, "System/Tools", ActionState::Enabled},
+      // A row whose id is no node of the graph is still a node row: an
+      // action for every node applies (asked about an empty path), one for
+      // listed kinds does not, and neither does a folder action.
+      {3, kNodeRow, std::nullopt, "", ActionState::Enabled},
+      {0, kNodeRow, std::nullopt, "", ActionState::Hidden},
+      {4, kNodeRow, std::nullopt, "", ActionState::Disabled},
+      {4, kFolderRow, std::nullopt, "Library", ActionState::Enabled},
+      {4, kNodeRow, kind::kRole, "Library/Roles", ActionState::Disabled},
+      {5, kNodeRow, std::nullopt, "", ActionState::Enabled},
+      {5, kFolderRow, std::nullopt, "System", ActionState::Disabled},
+      {5, kFolderRow, std::nullopt, "Users", ActionState::Enabled},
   };
   for (const Case& t : cases) {
-    EXPECT_EQ(action_state(m[t.action], MenuTarget{t.node, t.path}), t.want) << m[t.action].id << " " << t.path;
+    EXPECT_EQ(action_state(m[t.action], MenuTarget{t.folder_row, t.node, t.path}), t.want)
+        << m[t.action].id << " " << t.folder_row << " " << t.path;
   }
 }
 
