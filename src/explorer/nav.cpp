@@ -104,7 +104,6 @@ std::unique_ptr<NavTree> group_by_kind(std::span<const NavRow* const> rows, cons
 std::unique_ptr<NavTree> group_by_folder(std::span<const NavRow* const> rows, const std::vector<std::string>& skeleton,
                                          std::string_view search) {
   auto tree = new_model();
-  const std::string folded = fold_search(search);
   std::vector<table::CellValue> path;
   const auto insert = [&](std::string_view folder) {
     path.clear();
@@ -112,7 +111,7 @@ std::unique_ptr<NavTree> group_by_folder(std::span<const NavRow* const> rows, co
     return tree->insert_path(path);
   };
   for (const std::string& s : skeleton) {
-    if (folded.empty() || fold_text(s).find(folded) != std::string::npos) insert(s);
+    if (folder_matches(s, search)) insert(s);
   }
   // Prepared rows come sorted by folder: consecutive rows mostly share one.
   std::optional<std::string_view> last_folder;
