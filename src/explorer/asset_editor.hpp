@@ -172,6 +172,11 @@ class AssetEditor {
                               double y) const;
   // A resize cursor code of the frame, or 255 when the content decides.
   std::uint8_t cursor_at(float window_w, float window_h, const ExplorerMetrics& metrics, double x, double y) const;
+  // Where the content decides: whether the pointer shows the split's
+  // left-right resize shape. True while the divider of a markdown or tree
+  // body is dragged, or when the point is on its grab band while both
+  // sides show and no commit is in flight (a press there would grab it).
+  bool over_divider(double x, double y) const;
   bool pointer_press(float window_w, float window_h, const ExplorerMetrics& metrics, double x, double y, bool extend,
                      text_engine::FontSystem& fonts);
   bool pointer_move(float window_w, float window_h, const ExplorerMetrics& metrics, double x, double y,

@@ -480,4 +480,16 @@ std::uint8_t AssetEditor::cursor_at(float window_w, float window_h, const Explor
   return frame_.resize_cursor(g.frame, static_cast<float>(x), static_cast<float>(y));
 }
 
+bool AssetEditor::over_divider(double x, double y) const {
+  if (!open_) return false;
+  const ui_core::ViewToggle* toggle = nullptr;
+  if (const auto* md = std::get_if<MarkdownBody>(&view_)) toggle = &md->pane->toggle;
+  if (const auto* tree = std::get_if<TreeBody>(&view_)) toggle = &tree->preview->toggle;
+  if (toggle == nullptr) return false;
+  if (drag_ == EditorDrag::Splitter) return true;
+  const ui_core::Splitter& s = toggle->splitter;
+  return !committing_ && toggle->mode == ui_core::ViewToggle::kSplit && !s.locked && !s.collapsed &&
+         s.blend == 0.0f && s.hit(static_cast<float>(x), static_cast<float>(y));
+}
+
 }  // namespace explorer

@@ -131,7 +131,8 @@ bool EditorHost::pointer_move(float x, float y) {
 }
 
 std::optional<std::uint32_t> EditorHost::cursor_zone(float x, float y) const {
-  // The body answers 1 + a frame resize cursor (zones 0 to 3), or 0.
+  // The body answers 1 + a frame resize cursor (zones 0 to 3), 1 + zone 4
+  // over its split's divider (the column-resize shape), or 0.
   const std::uint8_t cursor = window_->cursor_at(x, y);
   if (cursor == 0) return std::nullopt;
   return static_cast<std::uint32_t>(cursor - 1);

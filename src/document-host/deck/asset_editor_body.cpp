@@ -119,8 +119,11 @@ void AssetEditorBody::indent(bool unindent) {
 }
 
 std::uint8_t AssetEditorBody::cursor_at(double x, double y) const {
+  // The frame's resize shapes first; where the content decides, the split's
+  // divider.
   const std::uint8_t c = editor_.cursor_at(width_, height_, metrics_, x, y);
-  return c == ui_core::kCursorNone ? 0 : static_cast<std::uint8_t>(c + 1);
+  if (c != ui_core::kCursorNone) return static_cast<std::uint8_t>(c + 1);
+  return editor_.over_divider(x, y) ? kEditorDividerCursor : 0;
 }
 
 }  // namespace document_host

@@ -156,13 +156,18 @@ class EditorBody {
   virtual std::optional<std::string> cut() { return std::nullopt; }
   virtual bool commit_in_flight() const = 0;
   // 0 none, else 1 + the frame's resize cursor (ui_core's kCursor… codes:
-  // 1 left-right, 2 up-down, 3 and 4 the diagonals).
+  // 1 left-right, 2 up-down, 3 and 4 the diagonals), or
+  // `kEditorDividerCursor` over the body's split divider.
   virtual std::uint8_t cursor_at(double x, double y) const = 0;
   // The commit request or closed report the last input left, moved out.
   virtual std::optional<explorer_core::CommitReport> take_outcome() { return std::nullopt; }
   // The window's title: the editor's current header line.
   virtual std::string title() const { return {}; }
 };
+
+// The answer of `EditorBody::cursor_at` over the divider of a split body
+// (or while it is dragged): the column-resize shape.
+inline constexpr std::uint8_t kEditorDividerCursor = 5;
 
 // A body for a window without fonts: nothing is ever open.
 class EmptyEditorBody final : public EditorBody {

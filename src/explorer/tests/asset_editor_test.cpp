@@ -450,6 +450,53 @@ TEST_F(Editor, WithThePreviewAloneEditKeysDoNothingUntilTheEditorShowsAgain) {
   }
 }
 
+TEST_F(Editor, TheSplitsDividerShowsTheResizeShapeWhereAPressWouldGrabIt) {
+  for (std::uint8_t kind : {kMarkdown, kTree}) {
+    open("root:\n  type: Sequence\n", kind);
+    const ui_paint::Rect text = *e.text_area(kW, kH, m);
+    const ui_paint::Rect preview = *e.preview_rect();
+    const double divider_x = (text.x + text.width + preview.x) / 2, y = preview.y + preview.height / 2;
+    EXPECT_EQ(e.cursor_at(kW, kH, m, divider_x, y), ui_core::kCursorNone) << "the content decides";
+    EXPECT_TRUE(e.over_divider(divider_x, y));
+    EXPECT_TRUE(e.over_divider(divider_x - 4, y)) << "the grab band is wider than the line";
+    EXPECT_FALSE(e.over_divider(text.x + text.width / 2, y));
+    EXPECT_FALSE(e.over_divider(preview.x + preview.width / 2, y));
+    // A drag keeps the shape wherever the pointer goes, until the release.
+    e.pointer_press(kW, kH, m, divider_x, y, false, test_fonts());
+    ASSERT_EQ(e.drag(), EditorDrag::Splitter);
+    e.pointer_move(kW, kH, m, text.x + 40, y, test_fonts());
+    EXPECT_TRUE(e.over_divider(text.x + 20, y));
+    e.pointer_release(text.x + 40, y, test_fonts());
+    EXPECT_FALSE(e.over_divider(text.x + 20, y));
+    // With one side alone there is no divider to grab.
+    const ui_paint::Rect moved_text = *e.text_area(kW, kH, m);
+    const double moved_x = moved_text.x + moved_text.width + 0.5;
+    EXPECT_TRUE(e.over_divider(moved_x, y));
+    const EditorGeometry g = e.geometry(kW, kH, m);
+    const ToggleMetrics t = toggle_metrics(m.text_size());
+    click(g.toggle->x + g.toggle->width - t.gap - t.button_size / 2, g.toggle->y + g.toggle->height / 2);
+    ASSERT_EQ(e.split_mode(), kSplitPreview);
+    frame();
+    EXPECT_FALSE(e.over_divider(moved_x, y));
+  }
+  open("plain text");
+  EXPECT_FALSE(e.over_divider(kW / 2, kH / 2));
+}
+
+TEST_F(Editor, NoResizeShapeOnTheDividerWhileACommitIsInFlight) {
+  open("# Heading\n", kMarkdown);
+  const ui_paint::Rect text = *e.text_area(kW, kH, m);
+  const ui_paint::Rect preview = *e.preview_rect();
+  const double divider_x = (text.x + text.width + preview.x) / 2, y = preview.y + preview.height / 2;
+  type("more ");
+  frame();
+  click_commit();
+  ASSERT_TRUE(e.committing());
+  EXPECT_FALSE(e.over_divider(divider_x, y));
+  e.pointer_press(kW, kH, m, divider_x, y, false, test_fonts());
+  EXPECT_NE(e.drag(), EditorDrag::Splitter) << "and a press there grabs nothing";
+}
+
 // ---- frames: highlighting, caret, fades ---------------------------------------------------
 
 TEST_F(Editor, HighlightingRunsTwoThousandLinesAFrame) {

@@ -23,6 +23,7 @@
 #include "program_run.hpp"
 #include "scripted_client.hpp"
 #include "deck_slides.hpp"
+#include "editor_steps.hpp"
 #include "served_run.hpp"
 #include "teams_steps.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -34,6 +35,9 @@ namespace dark_windows {
 
 using namespace scripted_client;
 using served_run::announced;
+using editor_steps::edit_pencil;
+using editor_steps::editor_shown;
+using editor_steps::first_asset_row;
 using Events = std::vector<ui_shell::ShellInputEvent>;
 
 class DarkWindowsRun : public RunFolder {
@@ -137,39 +141,6 @@ TEST_F(DarkWindowsRun, TheDashboardsWindow) {
     steps.push_back(std::move(s));
   run_and_compare(dir_, std::move(steps), picture, "dashboards-window-dark.png", 900, 560, "Dashboards",
                   {kSearchCaret});
-}
-
-// The Studio's Define section, its navigator's first asset row, the point
-// of the main window where that row is drawn.
-std::optional<served_run::At> first_asset_row(ui_shell::App& app) {
-  studio::Studio* body = studio_body(app);
-  if (body == nullptr || body->section() != studio::StudioSection::Define) return std::nullopt;
-  explorer::Explorer& ex = body->define().explorer;
-  const ui_paint::Rect nav = ex.nav_split.first_rect();
-  const ui_paint::Rect deck = main_deck(app)->rect();
-  for (float y = nav.y; y < nav.y + nav.height; y += 2) {
-    const std::optional<explorer::NavTarget> t = ex.navigator.context_target(nav.x + nav.width / 2, y);
-    if (t && t->kind == explorer::NavTarget::Kind::Node)
-      return served_run::At{deck.x + nav.x + nav.width / 2, deck.y + body->strip() + y};
-  }
-  return std::nullopt;
-}
-
-// The Define inspector's pencil (its action button while it offers Edit).
-std::optional<served_run::At> edit_pencil(ui_shell::App& app) {
-  studio::Studio* body = studio_body(app);
-  if (body == nullptr) return std::nullopt;
-  explorer::Explorer& ex = body->define().explorer;
-  const std::optional<ui_paint::Rect> r = ex.inspector.button_rect(ex.metrics);
-  if (ex.inspector.mode != explorer::ActionMode::Edit || !r || r->width <= 0) return std::nullopt;
-  const ui_paint::Rect deck = main_deck(app)->rect();
-  return served_run::At{deck.x + r->x + r->width / 2, deck.y + body->strip() + r->y + r->height / 2};
-}
-
-bool editor_shown(ui_shell::App& app) {
-  EditorHost* host = editor_host(app);
-  return host != nullptr && host->window().body().is_open() && app.editor && app.editor->visible &&
-         app.editor->presented;
 }
 
 // Studio on the rail, the navigator's first asset, then the pencil over

@@ -244,11 +244,15 @@ TEST(AssetEditorWindow, RequestsDriveTheEditorAndItsPictureShowsTheAsset) {
   window.apply_event(EditorRequest{EditorRequest::CommitFailed{"The commit failed: Unavailable"}});
   EXPECT_EQ(body->editor().error(), "The commit failed: Unavailable");
 
-  // The frame's right edge shows the left-right resize cursor.
+  // The frame's right edge shows the left-right resize cursor, the divider
+  // between the source and its preview the column-resize one, the source
+  // text none.
   frame(rec);
   const ui_paint::Rect f = body->editor().geometry(900, 640, body->metrics()).frame;
   EXPECT_EQ(window.cursor_at(f.x + f.width - 2, f.y + f.height / 2), 1u + ui_core::kCursorHorizontal);
-  EXPECT_EQ(window.cursor_at(f.x + f.width / 2, f.y + f.height / 2), 0u);
+  const ui_paint::Rect shown = *body->editor().preview_rect();
+  EXPECT_EQ(window.cursor_at(shown.x - 1, f.y + f.height / 2), kEditorDividerCursor);
+  EXPECT_EQ(window.cursor_at(shown.x - 60, f.y + f.height / 2), 0u);
 
   // A written commit closes it without a report; the picture empties once faded.
   window.apply_event(EditorRequest{EditorRequest::CommitDone{}});
