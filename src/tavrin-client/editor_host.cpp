@@ -9,7 +9,6 @@
 #include <variant>
 #include <vector>
 
-#include "agent-pane/node_styles.hpp"
 #include "asset-slot/slot.hpp"
 #include "assistant-window/assistant_window.hpp"
 #include "dashboard-gfx/frame.hpp"
@@ -18,6 +17,7 @@
 #include "document-host/deck/editor_window.hpp"
 #include "app-loop/app_loop.hpp"
 #include "os/clipboard.hpp"
+#include "tavrin-explorer/lib.hpp"
 #include "tavrin-client/asset_host.hpp"
 #include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/inspector_host.hpp"
@@ -191,12 +191,36 @@ void EditorHost::close_by_user() {
 
 // ---- Boot and the application's record ---------------------------------------------------
 
+namespace {
+
+// The asset editor's tree chart previews style their cards by the
+// explorer's tree node kinds, in their order; any other type gets the
+// chart's fallback.
+std::vector<treechart::NodeStyle> editor_node_kinds() {
+  const auto chart_colour = [](const tavrin_explorer::Rgba& c) { return treechart::Rgba{c.a, c.r, c.g, c.b}; };
+  std::vector<treechart::NodeStyle> out;
+  for (const tavrin_explorer::TreeNodeKind& k : tavrin_explorer::tree_node_kinds()) {
+    treechart::NodeStyle s;
+    s.node_type = k.key;
+    s.label = k.display;
+    s.icon = k.icon;
+    s.light_fill = chart_colour(k.light_fill);
+    s.light_ink = chart_colour(k.light_ink);
+    s.dark_fill = chart_colour(k.dark_fill);
+    s.dark_ink = chart_colour(k.dark_ink);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+}  // namespace
+
 bool boot_editor_window(ui_shell::App& app) {
   ClientApp& state = client(app, "editor boot");
   // Without fonts nothing could be shaped: the window gets the empty body.
   std::unique_ptr<document_host::EditorBody> body;
   if (state.fonts != nullptr) {
-    body = std::make_unique<document_host::AssetEditorBody>(*state.fonts, agent_pane::node_kind_styles());
+    body = std::make_unique<document_host::AssetEditorBody>(*state.fonts, editor_node_kinds());
   } else {
     body = std::make_unique<document_host::EmptyEditorBody>();
   }

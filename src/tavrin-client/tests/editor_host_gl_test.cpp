@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "asset-slot/slot.hpp"
 #include "asset-slot/tests/fake_explorer.hpp"
@@ -19,6 +21,7 @@
 #include "tavrin-client/editor_host.hpp"
 #include "tavrin-client/client_hooks.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "treechart/chart.hpp"
 #include "ui-paint/testing/golden.hpp"
 #include "ui-paint/theme.hpp"
 
@@ -368,6 +371,34 @@ TEST_F(AssetEditorHost, ClosingAChangedEditorAsksFirstThenEndsTheDialog) {
   sync_editor(app);
   EXPECT_FALSE(body().editor().is_open());
   EXPECT_FALSE(slot().dialog_open()) << "the closed report ended the dialog";
+}
+
+// A template opened for editing previews its tree with the explorer's
+// nine node kinds, in their order: a known type keeps its label, icon and
+// colours; the types the agent monitor alone knows have no entry (the
+// chart draws them in its fallback style).
+TEST_F(AssetEditorHost, ATemplatesTreePreviewStylesItsCardsByTheExplorersNodeKinds) {
+  slot().open_edit("template/System/Default/Multi Action");
+  for (int i = 0; i < 20; ++i) wake();
+  const explorer::AssetEditor& ed = body().editor();
+  ASSERT_TRUE(ed.is_open());
+  ASSERT_EQ(ed.payload_kind(), 3) << "a template is a tree";
+  const treechart::TreeChart* chart = ed.tree_chart();
+  ASSERT_NE(chart, nullptr);
+  std::vector<std::string> types;
+  for (const treechart::NodeStyle& s : chart->styles) types.push_back(s.node_type);
+  EXPECT_EQ(types, (std::vector<std::string>{"Repeat", "WaitForEvent", "Sequence", "Selector", "Condition", "Template",
+                                             "LLM", "MCP", "PublishAgentOutput"}));
+  ASSERT_EQ(chart->styles.size(), 9u);
+  const treechart::NodeStyle& sequence = chart->styles[2];
+  EXPECT_EQ(sequence.label, "Sequence");
+  EXPECT_EQ(sequence.icon, "rows");
+  EXPECT_EQ(sequence.light_fill, (treechart::Rgba{1.0f, 0xE3, 0xF2, 0xFD}));
+  EXPECT_EQ(sequence.light_ink, (treechart::Rgba{1.0f, 0x15, 0x65, 0xC0}));
+  EXPECT_EQ(sequence.dark_fill, (treechart::Rgba{1.0f, 0x1B, 0x2A, 0x3D}));
+  EXPECT_EQ(sequence.dark_ink, (treechart::Rgba{1.0f, 0x90, 0xCA, 0xF9}));
+  EXPECT_EQ(chart->styles[8].icon, "arrow-square-out");
+  EXPECT_EQ(chart->styles[8].light_ink, (treechart::Rgba{1.0f, 0x00, 0x60, 0x64}));
 }
 
 // The sheet takes logical pixels: a picture recorded at scale 2 is halved;
