@@ -182,7 +182,7 @@ void Canvas::update(text_engine::FontSystem& fonts, const CanvasLook& incoming) 
   const std::uint64_t generation = generation_;
   std::weak_ptr<Mailbox> weak_box = mailbox_;
   pool_->submit_lane(
-      lane_, "canvas.layout",
+      lane_, kLayoutJobLabel,
       [generation, look, revision = revision_, context = text_context_, content = pending_, current = current_,
        weak_box, option = option_, relayout, fn = layout_fn_](const ui_shell::Waker& wake) {
         if (revision->load(std::memory_order_acquire) != generation) return;

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "explorer/canvas_layout.hpp"
 #include "ui-paint/paint.hpp"
@@ -74,6 +75,10 @@ struct CanvasPalette {
   float radius = 6;
 };
 
+// The label of the card layout jobs on the canvas's lane: a newer layout
+// takes the place of one still queued.
+inline constexpr std::string_view kLayoutJobLabel = "picture";
+
 class Canvas {
  public:
   // Seconds on a monotonic clock.
@@ -84,7 +89,7 @@ class Canvas {
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
-  // Without a pool, layouts run inline in `update`.
+  // Without a pool, layouts run inline in `update`; with one, on `lane`.
   void set_pool(std::optional<ui_shell::WorkerPool> pool, std::string lane);
   void set_clock(Clock clock) { clock_ = std::move(clock); }
   // The layout computation (`layout_cards` unless replaced): tests put a

@@ -254,7 +254,7 @@ bool NavRows::prepare(const table::ViewState& view) {
   running_ = true;
   std::weak_ptr<std::atomic<std::uint64_t>> weak_generation = generation_;
   ui_shell::ResultMailbox<NavRebuilt> box = mailbox_;
-  pool_->submit_lane(lane_, "nav.rebuild", [in = std::move(in), weak_generation, box](const ui_shell::Waker& wake) mutable {
+  pool_->submit_lane(lane_, kRebuildJobLabel, [in = std::move(in), weak_generation, box](const ui_shell::Waker& wake) mutable {
     auto generation = weak_generation.lock();
     if (!generation) return;
     auto built = rebuild(in, *generation);

@@ -124,6 +124,10 @@ struct NavRebuilt {
 // before the work starts (the newest rebuild overtook it).
 std::optional<NavRebuilt> rebuild(const NavRebuildInput& input, const std::atomic<std::uint64_t>& current);
 
+// The label of the rows' rebuild jobs on their lane: a newer rebuild takes
+// the place of one still queued.
+inline constexpr std::string_view kRebuildJobLabel = "project";
+
 // The navigator's row half on the frame thread.
 class NavRows {
  public:
@@ -132,7 +136,7 @@ class NavRows {
   NavRows(const NavRows&) = delete;
   NavRows& operator=(const NavRows&) = delete;
 
-  // Without a pool, rebuilds run inline in `prepare`.
+  // Without a pool, rebuilds run inline in `prepare`; with one, on `lane`.
   void set_pool(std::optional<ui_shell::WorkerPool> pool, std::string lane);
   // The kind labels follow the configuration's `display` texts in kind
   // order; a change marks a rebuild.

@@ -24,7 +24,7 @@
 //   studio/cells.hpp         the look cell, theme source, outbox and inbox
 //   studio/tabs.hpp          the section tabs: geometry and painting
 //   studio/define_section.hpp  the Define section
-//   studio/job_submitters.hpp  the lanes the Studio's panes submit on
+//   studio/job_submitters.hpp  the lanes the Studio's explorer submits on
 //   studio/wire_section.hpp  the Wire section
 //   studio/run_section.hpp   the Run section
 //   studio/data_section.hpp  the Data section

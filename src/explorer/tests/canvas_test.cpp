@@ -2,7 +2,11 @@
 
 #include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "explorer/canvas.hpp"
 #include "pool_drain.hpp"
@@ -162,6 +166,34 @@ TEST(CanvasPointer, BackgroundDoubleClickAnimatesToTheFit) {
   c.tick(0.3f);  // past 0.46 s
   EXPECT_FALSE(c.view_animating());
   EXPECT_EQ(c.view(), target);
+}
+
+// The layout runs as the "picture" job of the canvas's lane: it takes the
+// place of a queued picture job of that lane, not of another job there.
+TEST(CanvasPipeline, ALayoutIsThePictureJobOfItsLane) {
+  Gate gate;
+  auto pool = ui_shell::WorkerPool::create(1, "canvas-label", [] {});
+  pool.submit_free("hold", [&gate](const ui_shell::Waker&) { gate.wait(); });
+  auto ran = std::make_shared<std::vector<std::string>>();
+  auto mu = std::make_shared<std::mutex>();
+  for (const char* label : {"picture", "other"}) {
+    pool.submit_lane("studio-nav-9-canvas", label, [ran, mu, label](const ui_shell::Waker&) {
+      std::lock_guard lock(*mu);
+      ran->push_back(label);
+    });
+  }
+  const CanvasLook look = ExplorerMetrics::preset(1);
+  Canvas c;
+  c.set_pool(pool, "studio-nav-9-canvas");
+  c.set_content(cards({"a", "b"}));
+  c.update(test_fonts(), look);
+  ASSERT_EQ(c.jobs_submitted(), 1u);
+  gate.go();
+  settle(c, look);
+  ASSERT_EQ(c.current()->places.size(), 2u);
+  drain_pool(pool, 1);
+  std::lock_guard lock(*mu);
+  EXPECT_EQ(*ran, std::vector<std::string>{"other"});
 }
 
 TEST(CanvasPipeline, OneJobPerGenerationAndStaleJobsDiscard) {

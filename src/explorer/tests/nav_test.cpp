@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "explorer/nav.hpp"
 #include "explorer/nav_painter.hpp"
@@ -165,6 +170,33 @@ TEST(NavRows, PoolRebuildOfTheNewestGenerationIsAdopted) {
   // F, 3, and the rows i % 7 == 3.
   EXPECT_EQ(nav.shown()->rank.total(), 2u + 71u);
   drain_pool(pool, 2);
+}
+
+// A rebuild runs as the "project" job of the rows' lane: it takes the place
+// of a queued project job of that lane, not of another job there.
+TEST(NavRows, ARebuildIsTheProjectJobOfItsLane) {
+  auto pool = ui_shell::WorkerPool::create(1, "nav-label", [] {});
+  std::promise<void> gate;
+  pool.submit_free("hold", [open = gate.get_future().share()](const ui_shell::Waker&) { open.wait(); });
+  auto ran = std::make_shared<std::vector<std::string>>();
+  auto mu = std::make_shared<std::mutex>();
+  for (const char* label : {"project", "other"}) {
+    pool.submit_lane("studio-nav-9", label, [ran, mu, label](const ui_shell::Waker&) {
+      std::lock_guard lock(*mu);
+      ran->push_back(label);
+    });
+  }
+  table::ViewState view;
+  NavRows nav;
+  nav.set_pool(pool, "studio-nav-9");
+  nav.set_rows(std::make_shared<const std::vector<NavRow>>(std::vector<NavRow>{row("a", "F", "t", 0)}), nullptr);
+  ASSERT_TRUE(nav.prepare(view));
+  gate.set_value();
+  for (int i = 0; i < 400 && !nav.adopt(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(nav.shown().has_value());
+  drain_pool(pool, 1);
+  std::lock_guard lock(*mu);
+  EXPECT_EQ(*ran, std::vector<std::string>{"other"});
 }
 
 TEST(NavPainter, PaintsRowsAndGroupsOnARecordingList) {

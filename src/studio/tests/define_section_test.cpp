@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "agent-pane/text_prepare.hpp"
 #include "asset-slot/explorer_port.hpp"
 #include "explorer-core/catalogue.hpp"
 #include "studio/job_submitters.hpp"
@@ -750,40 +751,18 @@ TEST(DefineRouting, PressesAndTakenKeysMoveTheFocusId) {
   EXPECT_EQ(rig.studio->focused_text(), keyed);
 }
 
-// ---- job submitters ----------------------------------------------------------------------------
+// ---- job lanes ---------------------------------------------------------------------------------
 
-TEST(JobSubmitters, StudiosGetTheirOwnLanesAndAQueuedJobIsSuperseded) {
+// Every Studio numbers its explorer lanes from one process-wide counter, and
+// its Run section's agent pane takes a text lane from a counter of its own.
+TEST(JobLanes, StudiosGetTheirOwnLanes) {
   const std::uint64_t a = next_lane_number(), b = next_lane_number();
   EXPECT_NE(a, b);
   EXPECT_EQ(nav_lane(7), "studio-nav-7");
   EXPECT_EQ(canvas_lane(7), "studio-nav-7-canvas");
-  EXPECT_EQ(text_lane(7), "run-text-7");
-
-  HeldPool held;
-  const JobLane lane = make_job_lane(held.pool, nav_lane(a), kNavJobLabel);
-  EXPECT_EQ(lane.submit->label(), "project");
-  auto ran = std::make_shared<std::vector<int>>();
-  auto mu = std::make_shared<std::mutex>();
-  std::promise<void> done;
-  auto finished = done.get_future();
-  (*lane.submit)([ran, mu](const ui_shell::Waker&) {
-    std::lock_guard l(*mu);
-    ran->push_back(1);
-  });
-  JobSubmitter once = *lane.submit;
-  std::move(once)([ran, mu, d = std::make_shared<std::promise<void>>(std::move(done))](const ui_shell::Waker&) {
-    {
-      std::lock_guard l(*mu);
-      ran->push_back(2);
-    }
-    d->set_value();
-  });
-  EXPECT_EQ(once.pool(), nullptr);  // consumed
-  held.release();
-  ASSERT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  std::lock_guard l(*mu);
-  EXPECT_EQ(*ran, std::vector<int>{2});
-  (*lane.retire)(std::vector<int>(1000, 1));
+  const std::string first = agent_pane::next_text_lane(), second = agent_pane::next_text_lane();
+  ASSERT_TRUE(first.starts_with("run-text-"));
+  EXPECT_EQ(second, "run-text-" + std::to_string(std::stoull(first.substr(9)) + 1));
 }
 
 }  // namespace
