@@ -118,7 +118,10 @@ void AgentMachine::note_changes(const kernel::IngestReport& report) {
   if (report.changed.contains(pipeline::slot_name::session) || report.changed.contains(pipeline::slot_name::channel)) {
     sessions_changed_ = true;
   }
-  if (report.changed.contains(pipeline::slot_name::bt_state)) watch_state_changed_ = true;
+  if (std::ranges::any_of(bt_view_.reads, [&](std::string_view slot) { return report.changed.contains(slot); })) {
+    bt_rows_ = std::get<pipeline::catalogue::BtStateRows>(bt_view_.build(kernel_.store()));
+    watch_state_changed_ = true;
+  }
 }
 
 void AgentMachine::ingest_frames(std::vector<kernel::IngestItem>& batch) {
@@ -312,8 +315,11 @@ void AgentMachine::resolve_watch() {
 
 void AgentMachine::publish_watch_state() {
   if (!watch_target_) return;
-  const pipeline::BtStateEntry* bt = kernel_.store().bt_state.get(*watch_target_);
-  if (!bt) return;
+  const auto found = std::ranges::lower_bound(bt_rows_, *watch_target_, {}, [](const auto& row) -> const std::string& {
+    return row.first;
+  });
+  if (found == bt_rows_.end() || found->first != *watch_target_) return;
+  const pipeline::BtStateEntry* bt = &found->second;
   auto state = std::make_tuple(bt->path, bt->at, static_cast<std::uint8_t>(bt->status));
   if (last_watch_state_ == state) return;
   last_watch_state_ = state;

@@ -25,6 +25,7 @@
 #include "kernel/kernel.hpp"
 #include "machine-shell/retry.hpp"
 #include "machine-shell/shell.hpp"
+#include "pipeline/catalogue.hpp"
 #include "tavrin-agent/wire.hpp"
 #include "tavrin/commands.hpp"
 
@@ -246,6 +247,10 @@ class AgentMachine {
   std::optional<std::string> watch_channel_;
   std::optional<std::string> watch_subscription_;
   std::optional<std::tuple<std::string, std::int64_t, std::uint8_t>> last_watch_state_;
+  // The behaviour-tree states view: the catalogue's entry and its rows (by
+  // session id), built again whenever an ingest changes a slot it reads.
+  pipeline::catalogue::CatalogueEntry bt_view_ = pipeline::catalogue::bt_states_key();
+  pipeline::catalogue::BtStateRows bt_rows_;
   std::optional<SessionIdSet> read_;
   SessionIdSet delete_;
   SessionIdSet write_;

@@ -381,6 +381,54 @@ TEST(AgentMachineTest, WatchFollowsTheSessionChannel) {
   EXPECT_TRUE(f.frames().empty());
 }
 
+// The watched state comes from the behaviour-tree states view: only a change
+// of that view publishes it, and after the target moves the new target's
+// state goes out at the next change even when it equals the old one's.
+TEST(AgentMachineTest, WatchStateFollowsTheBehaviourTreeStatesView) {
+  Fixture f;
+  f.items({authenticated()});
+  f.tick();
+  // Inserted out of order: the view is kept by session id.
+  f.put_bt("s/3", "Repeat/0:Sequence", 7);
+  f.put_bt("s/1", "Repeat", 1);
+  f.tick();
+  struct Step {
+    std::string what;
+    std::optional<std::string> watch;  // set before the step's write
+    std::optional<std::pair<std::string, std::string>> put;  // session, path
+    std::optional<std::string> published;  // the state text published, if any
+  };
+  const std::vector<Step> steps = {
+      {"watching alone publishes nothing", "s/3", std::nullopt, std::nullopt},
+      {"a change of another session publishes the watched one", std::nullopt, std::pair{"s/1", "Repeat/0:LLM"},
+       "Repeat/0:Sequence"},
+      {"an unchanged watched state is not repeated", std::nullopt, std::pair{"s/1", "Repeat/1:Wait"}, std::nullopt},
+      {"the watched session's own change", std::nullopt, std::pair{"s/3", "Repeat/1:LLM"}, "Repeat/1:LLM"},
+      {"a session without a state publishes nothing", "s/2", std::pair{"s/1", "Repeat"}, std::nullopt},
+      {"its first state", std::nullopt, std::pair{"s/2", "Repeat/1:LLM"}, "Repeat/1:LLM"},
+      {"back to a target whose state equals the last one: waits for the view", "s/3", std::nullopt, std::nullopt},
+      {"then publishes it again", std::nullopt, std::pair{"s/1", "Repeat/0:LLM"}, "Repeat/1:LLM"},
+  };
+  std::int64_t at = 10;
+  std::string target;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.watch) {
+      target = *step.watch;
+      f.m.on_request(agent_request::Watch{step.watch});
+    }
+    if (step.put) f.put_bt(step.put->first, step.put->second, ++at);
+    const auto states = of<au::WatchState>(f.tick());
+    if (!step.published) {
+      EXPECT_TRUE(states.empty());
+      continue;
+    }
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].session_id, target);
+    EXPECT_EQ(states[0].text, *step.published);
+  }
+}
+
 // An asset frame that carries the session's reading reaches the kernel's
 // store without another pass over its text.
 TEST(AgentMachineTest, AReadAssetFrameIsNotReadAgain) {
