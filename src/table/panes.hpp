@@ -43,15 +43,16 @@ std::vector<std::string> pivot_key_labels(std::span<const PivotKey> keys);
 // Ids of the other fields that carry a sort order other than None.
 std::vector<std::string> other_sorted_fields(std::span<const FieldSpec> fields, std::string_view clicked_id);
 
-// The grid rows of a list pane: entries (with `id` and `kind`) of the shown
-// kind, in model order, `listed` when the id is in `ids` (bytewise), kept
-// when the row passes the pane's filter.
-template <class Entry, class Row, class Cells, class Passes>
-std::vector<Row> wire_grid_rows(std::span<const Entry> entries, std::uint8_t kind, std::span<const std::string> ids,
-                                Cells&& cells, Passes&& passes) {
+// The grid rows of a list pane: entries (with an `id`) whose kind byte
+// (`kind_of`) is the shown kind, in model order, `listed` when the id is in
+// `ids` (bytewise), kept when the row passes the pane's filter. Nothing is
+// allocated before the first kept row; the list then has room for four.
+template <class Entry, class Row, class KindOf, class Cells, class Passes>
+std::vector<Row> wire_grid_rows(std::span<const Entry> entries, std::uint8_t kind, KindOf&& kind_of,
+                                std::span<const std::string> ids, Cells&& cells, Passes&& passes) {
   std::vector<Row> out;
   for (const Entry& e : entries) {
-    if (e.kind != kind) continue;
+    if (static_cast<std::uint8_t>(kind_of(e)) != kind) continue;
     const bool listed = std::find(ids.begin(), ids.end(), e.id) != ids.end();
     Row row = cells(e, listed);
     if (!passes(row)) continue;

@@ -16,6 +16,7 @@
 #include "base/overloaded.hpp"
 #include "base/log.hpp"
 #include "identity-core/directory.hpp"
+#include "table/panes.hpp"
 #include "text-engine/unicode.hpp"
 #include "wire-pane/adapter.hpp"
 #include "wire/describe.hpp"
@@ -355,13 +356,10 @@ bool WireRowCells::matches(std::string_view filter) const {
 
 std::vector<WireRowCells> wire_rows(const WireModel& model, bool signals, const identity_core::Directory* directory,
                                     std::string_view filter) {
-  std::vector<WireRowCells> out;
-  for (const wire::WireSchedule& r : model.rows) {
-    if (r.is_signal != signals) continue;
-    WireRowCells c = row_cells(r, directory, model.channel_names, model.is_in_flight(r.id));
-    if (c.matches(filter)) out.push_back(std::move(c));
-  }
-  return out;
+  return table::wire_grid_rows<wire::WireSchedule, WireRowCells>(
+      model.rows, signals ? 1 : 0, [](const wire::WireSchedule& r) { return r.is_signal; }, model.in_flight,
+      [&](const wire::WireSchedule& r, bool in_flight) { return row_cells(r, directory, model.channel_names, in_flight); },
+      [filter](const WireRowCells& c) { return c.matches(filter); });
 }
 
 // ---------------------------------------------------------------------------

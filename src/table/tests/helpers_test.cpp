@@ -354,14 +354,14 @@ TEST(Panes, WireRowsKeepModelOrder) {
   std::vector<Entry> entries{{"a", 1}, {"B", 2}, {"b", 1}, {"c", 1}};
   std::vector<std::string> ids{"b", "C"};
   auto rows = wire_grid_rows<Entry, WireRow>(
-      entries, 1, ids, [](const Entry& e, bool listed) { return WireRow{e.id, listed}; },
+      entries, 1, [](const Entry& e) { return e.kind; }, ids, [](const Entry& e, bool listed) { return WireRow{e.id, listed}; },
       [](const WireRow& r) { return r.id != "c"; });
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].id, "a");
   EXPECT_FALSE(rows[0].listed);
   EXPECT_TRUE(rows[1].listed);
   auto none = wire_grid_rows<Entry, WireRow>(
-      entries, 1, ids, [](const Entry& e, bool listed) { return WireRow{e.id, listed}; },
+      entries, 1, [](const Entry& e) { return e.kind; }, ids, [](const Entry& e, bool listed) { return WireRow{e.id, listed}; },
       [](const WireRow&) { return false; });
   EXPECT_TRUE(none.empty());
 }

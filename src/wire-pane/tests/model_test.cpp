@@ -253,8 +253,23 @@ TEST(WireRowCells, ChannelNamesOwnersStatusAndFilter) {
   };
   const Case cases[] = {{"holdings", 2}, {"émile", 2}, {"trades", 1}, {"11111111", 0}, {"ok", 0}, {"paused", 0}};
   for (const Case& c : cases) {
-    EXPECT_EQ(wire_rows(m, false, &dir, text_engine::fold_case(c.filter)).size(), c.subscriptions) << c.filter;
+    const auto shown = wire_rows(m, false, &dir, text_engine::fold_case(c.filter));
+    EXPECT_EQ(shown.size(), c.subscriptions) << c.filter;
+    // Nothing is allocated before the first kept row; then room for four.
+    if (c.subscriptions == 0) EXPECT_EQ(shown.capacity(), 0u) << c.filter;
+    else EXPECT_GE(shown.capacity(), 4u) << c.filter;
   }
+  // A row whose id is in flight carries the mark; a differing case of the
+  // same id does not match.
+  rows[1].id = "row-b";
+  m.apply_listing(rows);
+  m.mark_in_flight(rows[0].id);
+  m.mark_in_flight("Row-B");
+  const auto marked = wire_rows(m, false, &dir, "");
+  ASSERT_EQ(marked.size(), 3u);
+  EXPECT_TRUE(marked[0].in_flight);
+  EXPECT_FALSE(marked[1].in_flight);
+  EXPECT_FALSE(marked[2].in_flight);
 }
 
 TEST(WireListColumns, ScaleWithTheListAndOwnerTakesTheRest) {
