@@ -11,6 +11,7 @@
 #include "dataview/draft.hpp"
 #include "identity-core/directory.hpp"
 #include "table-ui/palette_style.hpp"
+#include "table-ui/pane_labels.hpp"
 #include "text-engine/unicode.hpp"
 #include "ui-core/layout.hpp"
 #include "wire-pane/common.hpp"
@@ -139,10 +140,11 @@ void DetailCard::set(const wire::WireSchedule* row, const std::optional<std::str
   if (!row->is_signal && !row->spec) add_row("Request", "spec unreadable", RowTone::Faint, value_w, fonts);
 
   const float wrap = std::max(160.0f, rect.width - 2 * m.spacing.space6);
+  // Each line is laid out within the wrap width too: words are never
+  // broken, so one wider than the card is cut instead of running past it.
   const auto wrap_into = [&](std::string_view text) {
-    for (const std::string& line : ui_core::text::wrap_lines(text, m.body_size, m.body_line, wrap, fonts)) {
-      section_lines.push_back(make_label(line, m.body_size, m.body_line, fonts));
-    }
+    const auto lines = ui_core::text::wrap_lines(text, m.body_size, m.body_line, wrap, fonts);
+    section_lines = table::detail_lines(lines, text_engine::Metrics{m.body_size, m.body_line}, wrap, fonts);
   };
   if (error) {
     wrap_into(error->text);

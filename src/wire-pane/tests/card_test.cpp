@@ -133,6 +133,41 @@ TEST(DetailCard, SectionShowsASignalsDescriptionOrTheLastError) {
   EXPECT_TRUE(d.rows.empty());
 }
 
+// The section's lines: the text wrapped at the card's width (at least 160),
+// each line laid out within that width, so that a word wider than the card
+// is cut with an ellipsis instead of running past its edge.
+TEST(DetailCard, SectionLinesStayWithinTheWrapWidth) {
+  const std::string long_word(160, 'w');
+  struct Case {
+    const char* name;
+    float card_width;
+    std::string text;
+    float wrap;  // max(160, card width - 2 x space6)
+    std::vector<std::string> first_lines;  // the texts the lines start with
+  };
+  const std::vector<Case> cases = {
+      {"line feeds start new lines", 700, "first\nsecond line", 700 - 32, {"first", "second line"}},
+      {"a word wider than the card", 300, "failed: " + long_word + " then", 300 - 32, {"failed:", long_word, "then"}},
+      {"a narrow card keeps 160", 100, "short words only", 160, {"short words only"}},
+  };
+  auto seed = wire::MockWire::seed();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DetailCard d = DetailCard::make(card_fonts());
+    d.layout({0, 0, c.card_width, 800});
+    seed[0].status = wire::ScheduleStatus{wire::ScheduleStatus::Error{c.text}};
+    d.set(&seed[0], std::nullopt, nullptr, {}, false, card_fonts());
+    ASSERT_EQ(d.section_lines.size(), c.first_lines.size());
+    for (std::size_t i = 0; i < d.section_lines.size(); ++i) {
+      const ui_core::Label& line = d.section_lines[i];
+      EXPECT_EQ(line.text, c.first_lines[i]);
+      EXPECT_EQ(line.max_width, c.wrap);
+      EXPECT_LE(line.shown_width, c.wrap) << line.text;
+      EXPECT_EQ(line.shown.ends_with(ui_core::kEllipsis), line.text == long_word) << line.text;
+    }
+  }
+}
+
 TEST(DetailCard, ClicksNeedAnEnabledPressAndReleaseInside) {
   auto seed = wire::MockWire::seed();
   DetailCard d = card();
