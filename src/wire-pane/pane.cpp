@@ -8,6 +8,7 @@
 #include "base/pixel.hpp"
 #include "identity-core/directory.hpp"
 #include "table-ui/palette_style.hpp"
+#include "table-ui/pane_labels.hpp"
 #include "text-engine/unicode.hpp"
 #include "wire-pane/common.hpp"
 
@@ -255,10 +256,10 @@ void WirePane::rebuild_notices(const WireModel& model, FontSystem& fonts) {
   notices.clear();
   for (const WireNotice& n : model.notices) {
     NoticeRow row;
-    for (const std::string& line :
-         ui_core::text::wrap_lines(n.text, metrics.small_size, metrics.small_line, notice_width, fonts)) {
-      row.lines.push_back(common::label(line, metrics.small_size, metrics.small_line, fonts));
-    }
+    // Words are never broken: one wider than the notice is cut within it.
+    row.lines = table::detail_lines(
+        ui_core::text::wrap_lines(n.text, metrics.small_size, metrics.small_line, notice_width, fonts),
+        text_engine::Metrics{metrics.small_size, metrics.small_line}, notice_width, fonts);
     row.error = n.error;
     row.dismiss.icon = "x";
     row.dismiss.icon_size = metrics.icon_size;

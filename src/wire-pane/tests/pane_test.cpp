@@ -97,6 +97,52 @@ TEST(WirePane, PaintsAtMostFourNoticesAndTheBannerWhileDown) {
   EXPECT_LT(p.grid_rect.y, grid_top);  // the banner's line goes back to the grid
 }
 
+// Each notice is one row in the model's order: its text wrapped at the
+// notice width, each line within it (a word wider than it is cut with an
+// ellipsis), its error mark, and a dismiss button "x" that starts enabled,
+// not hovered, pressed or active.
+TEST(WirePane, EachNoticeIsARowWithItsLinesItsMarkAndADismissButton) {
+  World w;
+  const std::string long_word(200, 'w');
+  w.model.push_notice("Publishing failed: the channel is gone", true);
+  w.model.push_notice("Cancelling failed: " + long_word, true);
+  w.model.push_notice("Signal created", false);
+  WirePane p = laid_out(w, {0, 0, 900, 800});
+  struct Want {
+    std::string first_line;
+    bool error;
+    bool cut;  // a line ends with the ellipsis
+  };
+  const std::vector<Want> want = {
+      {"Publishing failed: the channel is gone", true, false},
+      {"Cancelling failed:", true, true},
+      {"Signal created", false, false},
+  };
+  ASSERT_EQ(p.notices.size(), want.size());
+  EXPECT_GE(p.notice_width, 80.0f);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    const NoticeRow& n = p.notices[i];
+    ASSERT_FALSE(n.lines.empty());
+    EXPECT_EQ(n.lines[0].text, want[i].first_line);
+    EXPECT_EQ(n.error, want[i].error);
+    bool cut = false;
+    for (const ui_core::Label& line : n.lines) {
+      EXPECT_EQ(line.font_size, p.metrics.small_size);
+      EXPECT_EQ(line.line_height, p.metrics.small_line);
+      EXPECT_LE(line.shown_width, p.notice_width) << line.text;
+      cut = cut || line.shown.ends_with(ui_core::kEllipsis);
+    }
+    EXPECT_EQ(cut, want[i].cut);
+    EXPECT_EQ(n.dismiss.icon, "x");
+    EXPECT_FALSE(n.dismiss.hover || n.dismiss.pressed || n.dismiss.active);
+    EXPECT_EQ(n.dismiss.enabled, 1);
+  }
+  // No notice: no row, and nothing held for them.
+  World none;
+  EXPECT_EQ(laid_out(none).notices.capacity(), 0u);
+}
+
 // While the listing is missing the list says so in one banner, wrapped at
 // the list's width and drawn as an error, and never that it is empty; the
 // listing that lands takes the banner away, and only then does an empty
