@@ -34,12 +34,6 @@ const AgentRecord* AgentAdapter::record(const std::string& agent_id) const {
     return nullptr;
 }
 
-bool AgentAdapter::effective_paused(const AgentRecord& r) const {
-    for (const auto& [id, paused] : pause_overrides)
-        if (id == r.id) return paused;
-    return r.paused;
-}
-
 void AgentAdapter::add_notice(std::string text) {
     notices.push_back(std::move(text));
     ++revision;

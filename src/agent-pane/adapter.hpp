@@ -164,12 +164,12 @@ public:
     bool awaits_prep(Ticket ticket) const;
 
     const AgentRecord* record(const std::string& agent_id) const;
-    // The pause override if any, else the record's value.
-    bool effective_paused(const AgentRecord& record) const;
 
     std::optional<Ticket> template_ticket;
     std::optional<Ticket> memory_ticket;
     std::vector<AgentRecord> records;
+    // The paused values asked for that the list does not show yet; the
+    // pane shows an agent paused by its override when it has one.
     std::vector<std::pair<std::string, bool>> pause_overrides;
     std::vector<AgentEvent> event_rows;
     std::vector<std::string> notices;

@@ -120,7 +120,7 @@ TEST_F(Fixture, PauseOverridesFollowAcksAndLists) {
     m.pause("a");
     m.resume("a");
     ASSERT_EQ(m.pause_overrides.size(), 1u);
-    EXPECT_FALSE(m.effective_paused(*m.record("a")));
+    EXPECT_EQ(m.pause_overrides[0], (std::pair<std::string, bool>{"a", false}));
     m.sync(b, 2);  // tickets 10 (pause) and 11 (resume)
     b.script.emplace_back(upd::Ack{std::nullopt, 10});
     m.sync(b, 3);

@@ -47,21 +47,36 @@ TEST(AgentPaneSync, RebuildsExactlyTheAreasThatMoved) {
   EXPECT_GE(p.filter_runs, runs);
 }
 
+// An agent's shown paused value is its pending override when it has one
+// (either way), else its record's.
 TEST(AgentPaneSync, PendingPauseShowsBeforeTheModelConfirms) {
   MockModel m;
-  m.model.pause_overrides.push_back({"session:3", true});
+  m.model.pause_overrides.push_back({"session:3", true});   // running, asked to pause
+  m.model.pause_overrides.push_back({"session:2", false});  // paused, asked to resume
   m.model.agents_rev++;
   m.model.revision++;
   AgentPane p = laid_out_pane();
   p.sync_feed(m.model, test_fonts());
-  const auto it = std::find_if(p.agent_rows.begin(), p.agent_rows.end(), [](const auto& r) { return r.id == "session:3"; });
-  ASSERT_NE(it, p.agent_rows.end());
-  EXPECT_TRUE(it->paused);
-  EXPECT_EQ(it->state, 3);
-  const auto rec = std::find_if(p.agent_records.begin(), p.agent_records.end(),
-                                [](const auto& r) { return r.id == "session:3"; });
-  EXPECT_TRUE(rec->paused);
-  EXPECT_FALSE(rec->has_source);
+  struct Case {
+    const char* id;
+    bool paused;
+    std::optional<std::uint8_t> state;  // 2 x paused + 1 for an override
+  };
+  const Case cases[] = {{"session:3", true, 3}, {"session:2", false, 1}, {"session:1", false, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto it = std::find_if(p.agent_rows.begin(), p.agent_rows.end(), [&](const auto& r) { return r.id == c.id; });
+    ASSERT_NE(it, p.agent_rows.end());
+    EXPECT_EQ(it->paused, c.paused);
+    if (c.state) EXPECT_EQ(it->state, *c.state);
+    const auto rec = std::find_if(p.agent_records.begin(), p.agent_records.end(),
+                                  [&](const auto& r) { return r.id == c.id; });
+    ASSERT_NE(rec, p.agent_records.end());
+    EXPECT_EQ(rec->paused, c.paused);
+  }
+  const auto three = std::find_if(p.agent_records.begin(), p.agent_records.end(),
+                                  [](const auto& r) { return r.id == "session:3"; });
+  EXPECT_FALSE(three->has_source);
 }
 
 TEST(AgentPaneSync, ChartStatusAndBannerTexts) {
