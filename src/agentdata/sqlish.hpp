@@ -228,8 +228,6 @@ std::vector<Value> values_at(const Row& record, const std::vector<std::size_t>& 
 // shorter of the two.
 Row named_cells(const std::vector<std::pair<std::string, ColumnType>>& columns, const std::vector<Value>& values);
 Row named_cells(const std::vector<std::pair<std::string, ColumnType>>& columns, std::vector<Value>&& values);
-// For each name, the row's first cell of that name, or nothing.
-std::vector<std::optional<Value>> cells_by_name(const Row& record, const std::vector<std::string>& names);
 // For each name, the row's value of that name, Null when it has none.
 std::vector<Value> values_of_columns(const Row& record, const std::vector<std::string>& names);
 std::vector<std::pair<std::string, ColumnType>> column_list(const std::vector<Column>& columns);
@@ -244,8 +242,8 @@ namespace sqlish {
 
 SqlResult<Value> parse_literal(Cursor& c);
 SqlResult<std::unique_ptr<Cond>> parse_condition(Cursor& c);
-std::optional<SqlError> check_columns(const Cond& cond, const std::vector<std::string>& names);
-// The same over a relation's (name, type) columns.
+// The first column the condition reads (left child first) that the
+// relation lacks, as an Undefined error; nothing when it has them all.
 std::optional<SqlError> check_columns_in(const Cond& cond, const RelationColumns& columns);
 // Whole-text LIKE over Unicode scalar values: "%" any run, "_" one
 // character, no escape. Iterative, O(text x pattern) at worst.
@@ -254,8 +252,6 @@ bool like_match(std::string_view text, std::string_view pattern);
 // texts and floats (and integers against floats, within 2^53) without its
 // general path, for conditions evaluated once per record.
 int compare_values(const Value& a, const Value& b);
-// Keeps the records the condition accepts (all without one), in order.
-std::vector<Row> retain_matching(std::vector<Row> records, const Cond* cond);
 // Positions of the records the condition accepts, ascending.
 std::vector<std::size_t> matching_indices(const std::vector<Row>& records, const Cond* cond);
 

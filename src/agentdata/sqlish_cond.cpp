@@ -373,10 +373,6 @@ std::optional<SqlError> first_missing(const Cond& cond, const Has& has) {
 
 }  // namespace
 
-std::optional<SqlError> check_columns(const Cond& cond, const std::vector<std::string>& names) {
-  return first_missing(cond, [&](const std::string& col) { return std::find(names.begin(), names.end(), col) != names.end(); });
-}
-
 std::optional<SqlError> check_columns_in(const Cond& cond, const RelationColumns& columns) {
   return first_missing(cond, [&](const std::string& col) { return first_position(columns, col) != SIZE_MAX; });
 }
@@ -448,15 +444,6 @@ bool like_match(std::string_view text, std::string_view pattern) {
   const auto t = utf8_scalars(text);
   const auto p = utf8_scalars(pattern);
   return wildcard(t, p, U'%', U'_');
-}
-
-std::vector<Row> retain_matching(std::vector<Row> records, const Cond* cond) {
-  if (cond == nullptr) return records;
-  std::vector<Row> kept;
-  for (auto& r : records) {
-    if (cond->eval(r)) kept.push_back(std::move(r));
-  }
-  return kept;
 }
 
 std::vector<std::size_t> matching_indices(const std::vector<Row>& records, const Cond* cond) {
@@ -650,16 +637,6 @@ Row named_cells(const std::vector<std::pair<std::string, ColumnType>>& columns, 
   const std::size_t n = std::min(columns.size(), values.size());
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) out.emplace_back(columns[i].first, std::move(values[i]));
-  return out;
-}
-
-std::vector<std::optional<Value>> cells_by_name(const Row& record, const std::vector<std::string>& names) {
-  std::vector<std::optional<Value>> out;
-  out.reserve(names.size());
-  for (const auto& n : names) {
-    const Value* v = find_cell(record, n);
-    out.push_back(v ? std::optional<Value>(*v) : std::nullopt);
-  }
   return out;
 }
 

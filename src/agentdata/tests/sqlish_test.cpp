@@ -249,12 +249,19 @@ TEST(SqlishCondition, ValueComparisonAgreesWithTheStoresCompare) {
 TEST(SqlishCondition, CheckColumns) {
   auto p = parse_cond("a = 1 AND (b, zz) IN ((1, 2)) OR yy IS NULL");
   ASSERT_TRUE(p.cond);
-  auto e = sqlish::check_columns(*p.cond, {"a", "b"});
+  const auto columns = [](std::initializer_list<const char*> names) {
+    RelationColumns::List list;
+    for (const char* n : names) list.emplace_back(n, ColumnType::of(ColumnType::Kind::Int));
+    return RelationColumns(std::move(list));
+  };
+  auto e = sqlish::check_columns_in(*p.cond, columns({"a", "b"}));
   ASSERT_TRUE(e);
   EXPECT_EQ(e->message, "column \"zz\" does not exist");
   EXPECT_EQ(e->kind, ErrorKind::Undefined);
-  EXPECT_FALSE(sqlish::check_columns(*p.cond, {"a", "b", "zz", "yy"}));
-  EXPECT_TRUE(sqlish::check_columns(*p.cond, {}));
+  EXPECT_FALSE(sqlish::check_columns_in(*p.cond, columns({"a", "b", "zz", "yy"})));
+  EXPECT_TRUE(sqlish::check_columns_in(*p.cond, columns({})));
+  // Exact text: a differing case is another column.
+  EXPECT_TRUE(sqlish::check_columns_in(*p.cond, columns({"A", "b", "zz", "yy"})));
 }
 
 TEST(SqlishLike, Matching) {
@@ -287,11 +294,8 @@ TEST(SqlishRows, ListOperations) {
   auto p = parse_cond("a >= 2");
   EXPECT_EQ(sqlish::matching_indices(rows, p.cond.get()), (std::vector<std::size_t>{1, 2}));
   EXPECT_EQ(sqlish::matching_indices({}, nullptr).size(), 0u);
-  EXPECT_EQ(sqlish::retain_matching(rows, nullptr).size(), 3u);
-  auto kept = sqlish::retain_matching(rows, p.cond.get());
-  ASSERT_EQ(kept.size(), 2u);
-  EXPECT_EQ(record_value(kept[0], "a"), Value::integer(2));
-  EXPECT_TRUE(sqlish::retain_matching(rows, parse_cond("a > 9").cond.get()).empty());
+  EXPECT_EQ(sqlish::matching_indices(rows, nullptr), (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_TRUE(sqlish::matching_indices(rows, parse_cond("a > 9").cond.get()).empty());
 
   std::vector<std::pair<std::string, ColumnType>> cols = {
       {"x", ColumnType::of(ColumnType::Kind::Int)}, {"y", ColumnType::of(ColumnType::Kind::Int)},
@@ -301,7 +305,6 @@ TEST(SqlishRows, ListOperations) {
   EXPECT_EQ(named_cells(cols, {Value::integer(1), Value::integer(2), Value::integer(3)}).size(), 2u);
 
   const Row r = {{"id", Value::integer(7)}, {"id", Value::integer(8)}};
-  EXPECT_EQ(cells_by_name(r, {"id", "nope"}), (std::vector<std::optional<Value>>{Value::integer(7), std::nullopt}));
   EXPECT_EQ(values_of_columns(r, {"nope", "id"}), (std::vector<Value>{Value::null(), Value::integer(7)}));
   EXPECT_EQ(record_value(r, "nope"), Value::null());
   EXPECT_EQ(order_by_text({{"name", false}, {"team", true}}), (std::vector<std::string>{"name DESC", "team"}));
