@@ -13,10 +13,6 @@
 namespace tavrin_agent {
 
 inline constexpr std::string_view kShellLog = "tavrin_agent";
-// Every pump of an agent shell runs on this lane with this label: a pump
-// still queued is superseded, never doubled.
-inline constexpr std::string_view kPumpLane = "tavrin-agent";
-inline constexpr std::string_view kPumpJob = "agent.pump.job";
 
 class AgentShell {
  public:
@@ -26,15 +22,6 @@ class AgentShell {
                                             std::shared_ptr<machine_shell::RestPort> rest,
                                             std::shared_ptr<machine_shell::PumpSubmitter> pool,
                                             machine_shell::Clock clock = {});
-  // The production form: every pump on the lane "tavrin-agent" as
-  // "agent.pump.job", so a reply landing while a pump is queued supersedes
-  // it rather than queuing a second one. `Pool` offers `submit_lane`.
-  template <class Pool>
-  static std::shared_ptr<AgentShell> create_on_pool(std::shared_ptr<machine_shell::SessionPort> session,
-                                                    std::shared_ptr<machine_shell::RestPort> rest, Pool pool) {
-    return create(std::move(session), std::move(rest),
-                  machine_shell::lane_submitter(std::move(pool), std::string(kPumpLane), kPumpJob));
-  }
 
   // ---- frame thread ----
   RequestId set_paused(std::string session_id, bool paused);

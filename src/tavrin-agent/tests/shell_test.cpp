@@ -94,7 +94,9 @@ TEST(AgentShellTest, PumpsGoOnTheAgentLane) {
     }
   };
   auto rec = std::make_shared<Recorded>();
-  auto shell = AgentShell::create_on_pool(std::make_shared<FakeSession>(), std::make_shared<FakeRest>(), LanePool{rec});
+  // The submitter the boot hands the agent feed's live arm.
+  auto shell = AgentShell::create(std::make_shared<FakeSession>(), std::make_shared<FakeRest>(),
+                                  machine_shell::boot_submitters(LanePool{rec})[0]);
   shell->pump_if_needed();
   shell->pump_if_needed();  // the wake flag was taken: no second pump
   ASSERT_EQ(rec->calls.size(), 1u);
