@@ -110,11 +110,9 @@ class Kernel {
   std::vector<CommandOutcome> take_outcomes() { return pending_.take_outcomes(); }
 
   bool ready() const { return ready_; }
-  // The e-mail of the last registration; none before the first.
+  // The e-mail of the last registration (its first text); none before the
+  // first.
   const std::optional<std::string>& user() const { return user_; }
-  // The first text of the last registration (the same e-mail), as the
-  // session base names it.
-  const std::optional<std::string>& ready_text() const { return user_; }
 
   SlotWatchers& watchers() { return watchers_; }
   const SlotWatchers& watchers() const { return watchers_; }

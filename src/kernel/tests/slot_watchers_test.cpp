@@ -57,11 +57,11 @@ TEST(SlotWatchers, WatchersRunOncePerFlushForChangedSlotsOnly) {
   EXPECT_EQ(channel, 1);
 }
 
-TEST(SlotWatchers, ReadyTextIsTheFirstTextOfTheLastRegistration) {
+TEST(SlotWatchers, TheUserIsTheFirstTextOfTheLastRegistration) {
   Kernel k;
-  EXPECT_FALSE(k.ready_text().has_value());
+  EXPECT_FALSE(k.user().has_value());
   k.ingest({Registered{"a@x", "v1"}, Break{}, Registered{"b@x", "v2"}}, 0);
-  EXPECT_EQ(k.ready_text(), std::optional<std::string>("b@x"));
+  EXPECT_EQ(k.user(), std::optional<std::string>("b@x"));
 }
 
 }  // namespace

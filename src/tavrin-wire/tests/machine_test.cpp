@@ -27,7 +27,7 @@ TEST(WireMachineLink, FirstStepReportsInitialThenReadyUpAndLostDownWithStaleSlot
   f.push(ready_event());
   f.pump();
   EXPECT_EQ(links(f.shell.take_events()), (std::vector{LinkState::Up}));
-  EXPECT_EQ(f.shell.machine().base.ready_text(), std::optional<std::string>("me@x"));
+  EXPECT_EQ(f.shell.machine().base.user(), std::optional<std::string>("me@x"));
   EXPECT_TRUE(f.shell.machine().base.watchers().stale().empty());
   f.push(lost_event());
   f.pump();
