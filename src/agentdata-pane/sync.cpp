@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "agentdata-pane/pane.hpp"
+#include "agentdata-pane/snapshot.hpp"
 #include "text/highlight.hpp"
 #include "ui-paint/theme.hpp"
 
@@ -114,7 +115,7 @@ void DataPane::sync(const DataAdapter& adapter, FontSystem& fonts) {
         versions = it->second.migrations;
       }
     }
-    if (versions != relation_versions) {
+    if (!snapshot::same_versions(versions, relation_versions)) {
       version_lines = version_lines_for(versions);
       relation_versions = std::move(versions);
       texts_changed = true;
