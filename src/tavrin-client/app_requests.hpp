@@ -113,7 +113,7 @@ class RequestTargets {
   enum class Creator : std::uint8_t { Absent, Empty, Ready };
   virtual Creator agent_creator() const = 0;
   // "mock" or "live": the agent feed's arm.
-  virtual std::string_view agent_arm() const = 0;
+  virtual std::string agent_arm() const = 0;
   // Gives the Agent Creator the asset to review and shows its window.
   virtual void review(std::int64_t asset_id, std::string_view asset_name, std::int64_t now_ms) = 0;
   // Opens the Share dialog on `subject`; false when it cannot open now.

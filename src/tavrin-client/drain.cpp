@@ -14,6 +14,7 @@
 #include <chrono>
 #include <fmt/format.h>
 
+#include "agent-slot/feed.hpp"
 #include "base/panic.hpp"
 #include "control-host/addressing.hpp"
 #include "control-host/rpc_slot.hpp"
@@ -865,7 +866,7 @@ class ClientTargets final : public RequestTargets {
   Creator agent_creator() const override {
     return assistant_host(app_, 1) != nullptr ? Creator::Ready : Creator::Absent;
   }
-  std::string_view agent_arm() const override { return c_.live ? "live" : "mock"; }
+  std::string agent_arm() const override { return c_.agent ? c_.agent->arm_name() : "mock"; }
   // The Agent Creator reviews the agent (its id, its name as the context)
   // and its window is shown.
   void review(std::int64_t id, std::string_view name, std::int64_t now_ms) override {

@@ -31,7 +31,7 @@ struct FakeTargets final : RequestTargets {
   std::vector<std::string> calls;
 
   Creator agent_creator() const override { return creator; }
-  std::string_view agent_arm() const override { return live ? "live" : "mock"; }
+  std::string agent_arm() const override { return live ? "live" : "mock"; }
   void review(std::int64_t id, std::string_view name, std::int64_t now) override {
     calls.push_back("review " + std::to_string(id) + " " + std::string(name) + " @" + std::to_string(now));
   }
