@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/debug.hpp"
 #include "hub-slot/live_arm.hpp"
 #include "hub-slot/live_step.hpp"
 #include "tavrin-hub/feed_index.hpp"
@@ -93,6 +94,18 @@ std::vector<hub::HostMenuItem> show_on_dashboard_entries(
                                              : fmt::format("Show on dashboard \u00b7 {} \u2014 {}", name, topic);
       out.push_back({std::move(key), std::move(label), true});
     }
+  }
+  return out;
+}
+
+std::vector<hub::HostMenuItem> publish_now_entries(std::span<const std::pair<std::string, std::string>> signals) {
+  std::vector<hub::HostMenuItem> out;
+  for (const auto& [id, topic] : signals) {
+    if (base::has_unit_separator(id)) continue;
+    std::string key = "publish";
+    key += kUnitSeparator;
+    key += id;
+    out.push_back({std::move(key), fmt::format("Publish now \u00b7 {}", topic), true});
   }
   return out;
 }
@@ -197,10 +210,13 @@ void HubWindow::offer_channel_entries(double x, double y) {
   }
   const std::vector<std::string> listed = wire_listing_->listed_topics(*channel);
   const auto mock = wire_listing_->mock_publications(*channel);
-  // The open dashboards first, each offered the channel's feeds, then what
-  // the feeds' publications let the inspector compare.
-  std::vector<hub::HostMenuItem> entries = show_on_dashboard_entries(
-      *channel, channel_topics(index, mock, listed), wire_listing_->open_dashboards());
+  // The channel's signals to publish now first, then the open dashboards,
+  // each offered the channel's feeds, then what the feeds' publications let
+  // the inspector compare.
+  std::vector<hub::HostMenuItem> entries = publish_now_entries(wire_listing_->channel_signals(*channel));
+  for (hub::HostMenuItem& e :
+       show_on_dashboard_entries(*channel, channel_topics(index, mock, listed), wire_listing_->open_dashboards()))
+    entries.push_back(std::move(e));
   for (hub::HostMenuItem& e : show_changes_entries(*channel, index, mock, listed)) entries.push_back(std::move(e));
   hub::HostItems items;
   if (!entries.empty()) items.emplace(conversation, std::move(entries));

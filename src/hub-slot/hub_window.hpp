@@ -47,7 +47,16 @@ class WireListing {
   // The topics of the listed, active subscriptions publishing on the
   // channel, each once.
   virtual std::vector<std::string> listed_topics(std::string_view channel) const = 0;
+  // The active signals publishing on the channel as (schedule id, topic),
+  // in listing order.
+  virtual std::vector<std::pair<std::string, std::string>> channel_signals(std::string_view channel) const = 0;
 };
+
+// The "Publish now · {topic}" entries of a channel's signals, in their
+// order, each enabled; each key is the hub row pick "publish", U+001F, the
+// schedule id. A signal whose id holds U+001F gets no entry (its pick
+// would not name it).
+std::vector<hub::HostMenuItem> publish_now_entries(std::span<const std::pair<std::string, std::string>> signals);
 
 // The "Show changes" entries of a channel, in topic order: the feed index's
 // entries (count and label as given), then the mock publications (one

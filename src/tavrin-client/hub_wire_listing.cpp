@@ -29,6 +29,10 @@ class SlotListing final : public hub_slot::WireListing {
     return topics;
   }
 
+  std::vector<std::pair<std::string, std::string>> channel_signals(std::string_view channel) const override {
+    return slot_->signals_on_channel(channel);
+  }
+
  private:
   std::shared_ptr<wire_slot::WireSlot> slot_;
   DashboardNames dashboards_;

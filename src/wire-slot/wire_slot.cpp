@@ -17,6 +17,7 @@
 #include "base/panic.hpp"
 #include "wire-pane/adapter.hpp"
 #include "wire-pane/pane.hpp"
+#include "wire/describe.hpp"
 
 namespace wire_slot {
 
@@ -247,6 +248,14 @@ std::pair<std::string, std::string> WireSlot::describe_schedule(std::string_view
   for (const wire_pane::ChannelChoice& c : model_.channel_names)
     if (c.id == row->feed.channel) return {std::move(title), c.name};
   return {std::move(title), row->feed.channel};
+}
+
+std::vector<std::pair<std::string, std::string>> WireSlot::signals_on_channel(std::string_view channel) const {
+  Access a(*this);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const wire::WireSchedule* s : wire::describe::channel_signals(model_.rows, channel))
+    out.emplace_back(s->id, s->feed.topic);
+  return out;
 }
 
 std::vector<wire::FeedAddress> WireSlot::schedules_on_channel(std::string_view channel) const {

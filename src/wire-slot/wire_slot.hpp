@@ -219,6 +219,9 @@ class WireSlot {
   // The (channel, topic) of every subscription on the channel that publishes
   // a view and is Pending or OK, in row order, one per topic.
   std::vector<wire::FeedAddress> schedules_on_channel(std::string_view channel) const;
+  // The (id, topic) of every active signal (Pending or OK) publishing on the
+  // channel, in row order (`wire::describe::channel_signals`).
+  std::vector<std::pair<std::string, std::string>> signals_on_channel(std::string_view channel) const;
   // Mock arm: the user id that owns the signals and subscriptions made from
   // now on (the signed-in user's); nothing on the live arm, whose service
   // names the owner.

@@ -394,6 +394,18 @@ TEST(ShowChangesEntries, ANameCannotAddAFieldToThePick) {
   EXPECT_EQ(entries[0].key, pick("channel", "topic"));
 }
 
+// One "Publish now · {topic}" entry per signal, in its order, enabled, its
+// pick naming the schedule; an id holding U+001F gets none.
+TEST(PublishNowEntries, OnePerSignalInOrder) {
+  const auto publish = [](std::string_view id) { return std::string("publish").append(kUs).append(id); };
+  const std::vector<std::pair<std::string, std::string>> signals = {
+      {"s-2", "Run Report"}, {"s\x1F" "9", "odd"}, {"s-1", ""}};
+  EXPECT_EQ(publish_now_entries(signals),
+            (std::vector<hub::HostMenuItem>{{publish("s-2"), "Publish now \u00b7 Run Report", true},
+                                            {publish("s-1"), "Publish now \u00b7 ", true}}));
+  EXPECT_TRUE(publish_now_entries({}).empty());
+}
+
 // A listing the test fills: mock publications and listed topics per channel.
 struct FakeListing final : WireListing {
   std::optional<std::vector<std::pair<std::string, std::size_t>>> publications;
@@ -407,6 +419,10 @@ struct FakeListing final : WireListing {
     return publications;
   }
   std::vector<std::string> listed_topics(std::string_view) const override { return topics; }
+  std::vector<std::pair<std::string, std::string>> signals;
+  std::vector<std::pair<std::string, std::string>> channel_signals(std::string_view) const override {
+    return signals;
+  }
 };
 
 // The middle of the rail row named `name`, found as the pointer would.
@@ -477,6 +493,36 @@ TEST_F(HubWindowTest, AChannelsMenuOffersEachOpenDashboardThenItsChanges) {
   EXPECT_EQ(shell->hold()->host_rows,
             std::vector<std::string>{std::string("show").append(kUs).append("EU Equity Rebalance Check").append(kUs)
                                          .append("positions").append(kUs).append("1002")});
+}
+
+// The channel's active signals come first in its menu ("Publish now ·
+// {topic}"); the entry chosen leaves as a "publish" pick naming the signal.
+TEST_F(HubWindowTest, AChannelsMenuOffersItsSignalsToPublishNowFirst) {
+  auto w = window();
+  auto listing = std::make_shared<FakeListing>();
+  listing->topics = {"positions"};
+  listing->dashboards = {{1001, "Risk"}};
+  listing->signals = {{"sig-1", "Run Report"}, {"sig-2", "Close"}};
+  w->set_wire_listing(listing);
+  hub::HubPane& pane = w->slot().pane();
+  const auto at = rail_row(pane, "EU Equity Rebalance Check");
+  ASSERT_TRUE(at);
+  w->context_click(at->first, at->second, fonts);
+  const hub::RailPopups& popups = pane.rail_popups();
+  ASSERT_TRUE(popups.context_menu_open());
+  const auto& items = popups.context_menu().items;
+  ASSERT_GE(items.size(), 4u);
+  EXPECT_EQ(items[0].label, "Publish now \u00b7 Run Report");
+  EXPECT_EQ(items[1].label, "Publish now \u00b7 Close");
+  EXPECT_TRUE(items[1].enabled);
+  EXPECT_EQ(items[2].label, "Show on dashboard \u00b7 Risk");
+  EXPECT_EQ(items[3].label, "Show changes \u00b7 positions \u2014 two events needed");
+  const ui_paint::Rect row = popups.context_menu().item_rect(1, popups.context_metrics(), pane.rect());
+  const float x = row.x + row.width / 2, y = row.y + row.height / 2;
+  w->pointer_move(x, y, fonts);
+  w->pointer_down(x, y, fonts);
+  w->pointer_up(x, y, fonts);
+  EXPECT_EQ(shell->hold()->host_rows, std::vector<std::string>{std::string("publish").append(kUs).append("sig-2")});
 }
 
 TEST_F(HubWindowTest, WithoutAListingOrOverNoChannelTheMenuKeepsItsOwnEntries) {

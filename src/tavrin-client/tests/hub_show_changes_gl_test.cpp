@@ -12,6 +12,7 @@
 // asks it (the golden scene "event-inspector-changes" does the same).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -346,6 +347,61 @@ TEST_F(HubShowChanges, ShowOnDashboardFromTheChannelsMenuOpensTheFeedOnThatDashb
               "\\[test\\] chose \"Show on dashboard \u00b7 Risk \u2014 positions\"\n(.|\n)*"
               "\\[wire\\] show on dashboard: '[^']+' follows Holdings Watch \u00b7 positions on dashboard #0\n(.|\n)*"
               "\\[test\\] Risk shows a data view tab \"positions\"");
+}
+
+// "Publish now · {topic}": the channel's menu entry for one of its signals,
+// clicked.
+Events choose_publish_now(ui_shell::App& app) {
+  hub::HubPane& pane = hub_window(app)->slot().pane();
+  const hub::RailPopups& popups = pane.rail_popups();
+  const auto& items = popups.context_menu().items;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::fprintf(stderr, "[test] menu entry \"%s\"%s\n", items[i].label.c_str(), items[i].enabled ? "" : " (disabled)");
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].enabled || !items[i].label.starts_with("Publish now \u00b7 ")) continue;
+    std::fprintf(stderr, "[test] chose \"%s\"\n", items[i].label.c_str());
+    const ui_paint::Rect r = popups.context_menu().item_rect(i, popups.context_metrics(), pane.rect());
+    return click(on_window(app, r.x + r.width / 2, r.y + r.height / 2));
+  }
+  ADD_FAILURE() << "the channel's menu has no Publish now entry";
+  return {};
+}
+
+ui_core::Prompt* main_prompt(ui_shell::App& app) {
+  ClientRoot* root = client_root(app.roots[0]);
+  return root != nullptr ? &root->prompt : nullptr;
+}
+
+bool publish_prompt_open(ui_shell::App& app) {
+  const ui_core::Prompt* p = main_prompt(app);
+  return p != nullptr && p->open && p->spec && p->spec->title == "Publish now?";
+}
+
+// What the main window's prompt asks, said; then Enter, its "Publish now".
+Events say_prompt_and_confirm(ui_shell::App& app) {
+  const ui_core::Prompt& p = *main_prompt(app);
+  std::string message = p.spec->message;
+  std::replace(message.begin(), message.end(), '\n', ' ');
+  std::fprintf(stderr, "[test] the prompt asks \"%s\": %s\n", p.spec->title.c_str(), message.c_str());
+  return named_key(window_loop::key::kEnter);
+}
+
+// The channel's signal published from the Hub: its menu offers it, the main
+// window asks to confirm, and the confirmed answer publishes that signal.
+TEST_F(HubShowChanges, PublishNowFromTheChannelsMenuAsksThenPublishesTheSignal) {
+  std::vector<Step> steps = to_the_channels_menu();
+  steps.push_back({choose_publish_now, true, menu_open, 20});
+  steps.push_back({say_prompt_and_confirm, true, publish_prompt_open, 30});
+  steps.push_back({nullptr, true, [](ui_shell::App& app) { return !main_prompt(app)->ask_pending(); }, 30});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] menu entry \"Publish now \u00b7 Run Report\"\n(.|\n)*"
+              "\\[test\\] chose \"Publish now \u00b7 Run Report\"\n(.|\n)*"
+              "\\[test\\] the prompt asks \"Publish now\\?\": \u2018Run Report\u2019 publishes to Holdings Watch at "
+              "once, outside its schedule\\.\n(.|\n)*"
+              "\\[wire\\] publish now \\(the hub's row menu, confirmed\\): schedule "
+              "11111111-0000-0000-0000-000000000004\n");
 }
 
 // The comparison's summary, on the inspector's "Raw" tab, names each
