@@ -41,6 +41,7 @@
 #include "table/drag.hpp"
 #include "table/geometry.hpp"
 #include "table/header.hpp"
+#include "table/order.hpp"
 #include "table/pivot.hpp"
 #include "table/rank.hpp"
 #include "table/scale_lookup.hpp"
@@ -283,12 +284,7 @@ struct LevelButtons {
   Rect expand;
 };
 
-struct TextMeasure {
-  std::string text;
-  float font_size = 0, line_height = 0;
-  float extra = 0;
-  std::uint16_t weight = 400;
-};
+using order::TextMeasure;
 struct FitGroup {
   std::string key;
   std::vector<TextMeasure> measures;

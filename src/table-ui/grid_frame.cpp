@@ -44,18 +44,6 @@ Rect cut_outside_block(Rect clip, Rect cell, float x0, float x1) {
   return intersect(clip, Rect{x1, clip.y, std::max(clip.x + clip.width - x1, 0.0f), clip.height});
 }
 
-// Stable ordering: insertion sort below 20 items, merge sort above (both
-// stable, so the result is the same either way).
-template <class T, class Less>
-void stable_order(std::vector<T>& v, Less less) {
-  if (v.size() < 20) {
-    for (std::size_t i = 1; i < v.size(); ++i)
-      for (std::size_t j = i; j > 0 && less(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
-  } else {
-    std::stable_sort(v.begin(), v.end(), less);
-  }
-}
-
 }  // namespace
 
 float frame::snap(float v, float scale) { return scale > 0 ? round_half_away(v * scale) / scale : v; }
@@ -271,14 +259,7 @@ void prepare(Table& t, Prep& p) {
   if (p.frame_offsets.empty())
     for (const auto& [k, v] : t.column_offsets) p.frame_offsets[k] = v;
   // Paint order: scrolling columns, frozen columns, then the moved block.
-  p.paint_order.resize(p.layout.size());
-  for (std::size_t i = 0; i < p.layout.size(); ++i) p.paint_order[i] = i;
-  if (p.frozen_count > 0 || !p.moved_leaves.empty()) {
-    auto rank_of = [&](std::size_t i) {
-      return (p.moved_leaves.contains(p.layout[i].leaf) ? 2 : 0) + (i < p.frozen_count ? 1 : 0);
-    };
-    stable_order(p.paint_order, [&](std::size_t a, std::size_t b) { return rank_of(a) < rank_of(b); });
-  }
+  order::column_paint_order(std::span<const LayoutSpan>(p.layout), p.moved_leaves, p.frozen_count, p.paint_order);
   // Row drag values.
   if (row_drag_started) {
     const RowDrag& d = *t.row_drag;
@@ -653,15 +634,8 @@ void paint_header(Table& t, const Prep& p, const TableStyle& style, FontSystem& 
     if (t.header_labels.size() < t.header.nodes.size()) t.header_labels.resize(t.header.nodes.size());
     std::unordered_set<NodeId> moved_block;
     if (t.col_drag)
-      if (const auto* m = std::get_if<ColumnDrag::Move>(&t.col_drag->v); m && m->started) {
-        std::vector<NodeId> stack{m->node};
-        while (!stack.empty()) {
-          NodeId n = stack.back();
-          stack.pop_back();
-          moved_block.insert(n);
-          for (NodeId c : t.header.at(n).children) stack.push_back(c);
-        }
-      }
+      if (const auto* m = std::get_if<ColumnDrag::Move>(&t.col_drag->v); m && m->started)
+        mark_header_subtree(0, t.header.nodes.size(), m->node, t.header, moved_block);
     std::optional<NodeId> sorted_leaf;
     if (t.sort)
       for (const auto& s : p.layout) {
@@ -680,11 +654,8 @@ void paint_header(Table& t, const Prep& p, const TableStyle& style, FontSystem& 
         if (const auto* rz = std::get_if<ColumnDrag::Resize>(&t.col_drag->v)) hovered_edge = rz->node;
       }
     }
-    auto& order = t.scratch.header_order;
-    order.clear();
-    for (NodeId n = 1; n < t.header.nodes.size(); ++n) order.push_back(n);
-    if (!moved_block.empty())
-      stable_order(order, [&](NodeId a, NodeId b2) { return !moved_block.contains(a) && moved_block.contains(b2); });
+    auto& header_order = t.scratch.header_order;
+    order::header_paint_order(t.header, moved_block, header_order);
     auto find_span = [&](NodeId leaf) -> std::optional<std::size_t> {
       for (std::size_t i = 0; i < p.layout.size(); ++i)
         if (p.layout[i].leaf == leaf) return i;
@@ -704,7 +675,7 @@ void paint_header(Table& t, const Prep& p, const TableStyle& style, FontSystem& 
       block_x1 = block ? std::max(block_x1, x0 + s.width) : x0 + s.width;
       block = true;
     }
-    for (NodeId n : order) {
+    for (NodeId n : header_order) {
       const HeaderNode& node = t.header.at(n);
       auto [first_leaf, last_leaf] = t.header.leaf_span(n);
       auto fi = find_span(first_leaf), li = find_span(last_leaf);

@@ -25,26 +25,13 @@ float nan_min(float v, float limit) { return std::isnan(limit) ? v : std::min(v,
 // Width rule and spans
 
 float Table::leaf_width(NodeId leaf) const {
-  const HeaderNode& n = header.at(leaf);
-  // A child of the root is keyed by its own key: no path to build.
-  if (auto w = n.parent == 0 ? view.width(n.key) : view.width(header.path_key(leaf))) return *w;
-  if (n.value.kind == HeaderValue::Kind::PivotCell) {
-    if (auto w = view.pivot_width(n.key)) return *w;
+  WidthSource source;
+  if (rows) {
+    source.tree = &rows->tree();
+    source.pivot = rows->pivot();
+    source.kind = source.pivot ? WidthSource::Kind::Pivot : WidthSource::Kind::Tree;
   }
-  const TreeBase* t = tree();
-  if (!t) return n.value.kind == HeaderValue::Kind::Label ? tree_column_width : 110.0f;
-  switch (n.value.kind) {
-    case HeaderValue::Kind::Label: return tree_column_width;
-    case HeaderValue::Kind::Column:
-      return n.value.a < t->value_column_count() ? t->value_column_def(static_cast<std::size_t>(n.value.a)).width
-                                                 : 110.0f;
-    case HeaderValue::Kind::PivotCell: {
-      const PivotBase* p = rows->pivot();
-      if (p && n.value.b < p->value_field_count()) return p->value_field_def(static_cast<std::size_t>(n.value.b)).width;
-      return 110.0f;
-    }
-  }
-  return 110.0f;
+  return table::leaf_width(header, view, source, tree_column_width, leaf);
 }
 
 std::vector<std::pair<float, float>> layout::fit_spans(float available, std::span<const float> widths, float minimum,
@@ -90,15 +77,7 @@ std::vector<std::pair<float, float>> layout::fit_spans(float available, std::spa
 }
 
 std::size_t Table::frozen_run(std::span<const NodeId> leaves) const {
-  if (frozen_columns == 0) return 0;
-  std::size_t run = 0;
-  for (NodeId leaf : leaves) {
-    if (leaf == 0) break;
-    const HeaderNode& n = header.at(leaf);
-    if (n.parent != 0 || n.value.kind == HeaderValue::Kind::PivotCell) break;
-    ++run;
-  }
-  return static_cast<std::size_t>(std::min<std::uint64_t>(run, frozen_columns));
+  return order::frozen_column_count(frozen_columns, leaves, header);
 }
 
 // ---------------------------------------------------------------------------
@@ -252,12 +231,9 @@ void Table::set_column_width(NodeId node, float width) {
   const HeaderNode& n = header.at(node);
   if (n.value.kind == HeaderValue::Kind::PivotCell) {
     const std::string& key = n.key;
-    // User widths stored under this pivot key (first segment equal to it).
-    std::vector<std::string> stale;
-    for (const auto& [k, w] : view.widths()) {
-      const auto sep = k.find(kKeySeparator);
-      if (sep != std::string::npos && std::string_view(k).substr(0, sep) == key) stale.push_back(k);
-    }
+    // User widths of this value field's columns under every pivot key: their
+    // path keys end in its key, and they would shadow the width set here.
+    const std::vector<std::string> stale = width_keys_ending_with(view.widths(), key);
     const auto current = view.pivot_width(key);
     if (current && *current == width && stale.empty()) return;
     view.set_pivot_width(key, width);
@@ -306,9 +282,7 @@ std::optional<FitSample> Table::fit_sample() {
   for (NodeId n : requested) {
     const HeaderNode& h = header.at(n);
     if (h.value.kind == HeaderValue::Kind::PivotCell) {
-      std::vector<NodeId> twins;
-      for (NodeId l : leaves)
-        if (header.at(l).value.kind == HeaderValue::Kind::PivotCell && header.at(l).key == h.key) twins.push_back(l);
+      std::vector<NodeId> twins = pivot_leaves_named(leaves, header, h.key);
       bool seen = false;
       for (const Group& g : groups) seen = seen || g.members == twins;
       if (!seen) groups.push_back({header.path_key(n), std::move(twins)});
@@ -385,19 +359,7 @@ std::optional<FitSample> Table::fit_sample() {
       }
     }
     // Each distinct (text, weight, metrics, extra) is measured once.
-    std::stable_sort(fg.measures.begin(), fg.measures.end(), [](const TextMeasure& a, const TextMeasure& b) {
-      if (a.text != b.text) return a.text < b.text;
-      if (a.weight != b.weight) return a.weight < b.weight;
-      if (auto c = base::total_cmp(a.font_size, b.font_size); c != 0) return c < 0;
-      if (auto c = base::total_cmp(a.line_height, b.line_height); c != 0) return c < 0;
-      return base::total_cmp(a.extra, b.extra) < 0;
-    });
-    auto same = [](const TextMeasure& a, const TextMeasure& b) {
-      // Plain float equality: a NaN run is never folded into another.
-      return a.text == b.text && a.weight == b.weight && a.font_size == b.font_size &&
-             a.line_height == b.line_height && a.extra == b.extra;
-    };
-    fg.measures.erase(std::unique(fg.measures.begin(), fg.measures.end(), same), fg.measures.end());
+    order::prepare_fit_requests(fg.measures);
     out.groups.push_back(std::move(fg));
   }
   ++fit_requested;

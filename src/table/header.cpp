@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "table/pivot.hpp"
+
 namespace table {
 
 HeaderTree::HeaderTree() { nodes.push_back(HeaderNode{}); }
@@ -79,26 +81,15 @@ void HeaderTree::move_child(NodeId node, std::size_t from, std::size_t to) {
 void HeaderTree::sort_children_by(NodeId node, std::span<const std::string> order) {
   at(node);
   std::vector<NodeId> kids = std::move(nodes[node].children);
-  struct Keyed {
-    bool first;
-    std::size_t position;
-    NodeId id;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(kids.size());
-  for (NodeId c : kids) {
-    const HeaderNode& n = nodes[c];
-    bool first = !(n.value.kind == HeaderValue::Kind::Label && n.children.empty());
-    auto it = std::find(order.begin(), order.end(), n.key);
-    std::size_t pos = it == order.end() ? std::numeric_limits<std::size_t>::max()
-                                        : static_cast<std::size_t>(it - order.begin());
-    keyed.push_back({first, pos, c});
-  }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.first != b.first) return !a.first;
-    return a.position < b.position;
+  std::vector<header::OrderKey> keyed = header::child_order_keys(kids, *this, order);
+  // Ascending by (kept, position), an absent position last; equal keys keep
+  // their order.
+  std::stable_sort(keyed.begin(), keyed.end(), [](const header::OrderKey& a, const header::OrderKey& b) {
+    if (a.kept != b.kept) return !a.kept;
+    if (a.position.has_value() != b.position.has_value()) return a.position.has_value();
+    return a.position.value_or(0) < b.position.value_or(0);
   });
-  for (std::size_t i = 0; i < kids.size(); ++i) kids[i] = keyed[i].id;
+  for (std::size_t i = 0; i < kids.size(); ++i) kids[i] = keyed[i].node;
   nodes[node].children = std::move(kids);
 }
 
@@ -170,35 +161,26 @@ HeaderTree flat_header(const TreeBase& tree) {
   return h;
 }
 
-std::vector<float> leaf_widths(const HeaderTree& header, const ViewState& state, const WidthSource& source,
-                               float tree_column_width, std::span<const NodeId> leaves) {
+float leaf_width(const HeaderTree& header, const ViewState& state, const WidthSource& source,
+                 float tree_column_width, NodeId leaf) {
   constexpr float kDefault = 110.0f;
-  std::vector<float> out(leaves.size(), kDefault);
-  for (std::size_t i = 0; i < leaves.size(); ++i) {
-    const HeaderNode& n = header.at(leaves[i]);
-    if (auto w = state.width(header.path_key(leaves[i]))) {
-      out[i] = *w;
-      continue;
-    }
-    if (n.value.kind == HeaderValue::Kind::PivotCell) {
-      if (auto w = state.pivot_width(n.key)) {
-        out[i] = *w;
-        continue;
-      }
-    }
-    switch (n.value.kind) {
-      case HeaderValue::Kind::Label: out[i] = tree_column_width; break;
-      case HeaderValue::Kind::Column:
-        if (source.kind == WidthSource::Kind::Tree && source.tree && n.value.a < source.tree->value_column_count())
-          out[i] = source.tree->value_column_def(n.value.a).width;
-        break;
-      case HeaderValue::Kind::PivotCell:
-        if (source.kind == WidthSource::Kind::Pivot && n.value.b < source.value_field_widths.size())
-          out[i] = source.value_field_widths[n.value.b];
-        break;
-    }
+  const HeaderNode& n = header.at(leaf);
+  if (auto w = n.parent == 0 ? state.width(n.key) : state.width(header.path_key(leaf))) return *w;
+  if (n.value.kind == HeaderValue::Kind::PivotCell) {
+    if (auto w = state.pivot_width(n.key)) return *w;
   }
-  return out;
+  switch (n.value.kind) {
+    case HeaderValue::Kind::Label: return tree_column_width;
+    case HeaderValue::Kind::Column:
+      if (source.kind != WidthSource::Kind::None && source.tree && n.value.a < source.tree->value_column_count())
+        return source.tree->value_column_def(static_cast<std::size_t>(n.value.a)).width;
+      return kDefault;
+    case HeaderValue::Kind::PivotCell:
+      if (source.kind == WidthSource::Kind::Pivot && source.pivot && n.value.b < source.pivot->value_field_count())
+        return source.pivot->value_field_def(static_cast<std::size_t>(n.value.b)).width;
+      return kDefault;
+  }
+  return kDefault;
 }
 
 std::vector<NodeId> pivot_leaves_named(std::span<const NodeId> list, const HeaderTree& header, std::string_view name) {
@@ -223,28 +205,16 @@ std::vector<std::string> width_keys_ending_with(const KeyMap<float>& widths, std
 
 void mark_header_subtree(NodeId start, NodeId end, NodeId group, const HeaderTree& header,
                          std::unordered_set<NodeId>& members) {
-  for (NodeId i = start; i < end; ++i) {
-    if (i == group) {
-      members.insert(i);
-      continue;
-    }
-    if (i == 0) continue;
-    for (NodeId n = header.at(i).parent;; n = header.nodes[n].parent) {
-      if (n == group) {
-        members.insert(i);
-        break;
-      }
-      if (n == 0) break;
-    }
-  }
+  for (NodeId i = start; i < end; ++i)
+    if (header.is_within(i, group)) members.insert(i);
 }
 
-std::pair<bool, std::size_t> leading_plain_columns(std::span<const HeaderTree::LeafLayout> columns, NodeId parent,
+std::pair<bool, std::size_t> leading_plain_columns(std::span<const NodeId> leaves, NodeId parent,
                                                    const HeaderTree& header, std::size_t start_count) {
   std::size_t count = start_count;
-  for (const auto& c : columns) {
-    if (c.leaf == 0) return {true, count};
-    const HeaderNode& n = header.at(c.leaf);
+  for (NodeId leaf : leaves) {
+    if (leaf == 0) return {true, count};
+    const HeaderNode& n = header.at(leaf);
     if (n.parent != parent || n.value.kind == HeaderValue::Kind::PivotCell) return {true, count};
     ++count;
   }

@@ -96,22 +96,30 @@ std::vector<OrderKey> child_order_keys(std::span<const NodeId> list, const Heade
 // level title), then one leaf per visible value column.
 HeaderTree flat_header(const TreeBase& tree);
 
-// What `leaf_widths` needs of the grid's row source.
+class PivotBase;
+
+// What `leaf_width` needs of the grid's row source.
 struct WidthSource {
   enum class Kind : std::uint8_t { None, Tree, Pivot };
   Kind kind = Kind::None;
-  const TreeBase* tree = nullptr;           // Tree: configured value-column widths
-  std::span<const float> value_field_widths;  // Pivot: configured value-field widths
+  const TreeBase* tree = nullptr;    // Tree and Pivot: configured value-column widths
+  const PivotBase* pivot = nullptr;  // Pivot: configured value-field widths
 };
-std::vector<float> leaf_widths(const HeaderTree& header, const ViewState& state, const WidthSource& source,
-                               float tree_column_width, std::span<const NodeId> leaves);
+// The width of one header leaf: the user's width under its path key (a child
+// of the root is keyed by its own key, so no path is built for it), else a
+// pivot cell's fitted width under its own key, else the configured width by
+// the leaf's value (the tree column setting for the tree column, 110 when
+// the source has no such column or field).
+float leaf_width(const HeaderTree& header, const ViewState& state, const WidthSource& source,
+                 float tree_column_width, NodeId leaf);
 
 std::vector<NodeId> pivot_leaves_named(std::span<const NodeId> list, const HeaderTree& header, std::string_view name);
 // Sorted bytewise so that the result does not depend on hashing.
 std::vector<std::string> width_keys_ending_with(const KeyMap<float>& widths, std::string_view name);
 void mark_header_subtree(NodeId start, NodeId end, NodeId group, const HeaderTree& header,
                          std::unordered_set<NodeId>& members);
-std::pair<bool, std::size_t> leading_plain_columns(std::span<const HeaderTree::LeafLayout> columns, NodeId parent,
+// `leaves`: the header leaf of each laid-out column, in display order.
+std::pair<bool, std::size_t> leading_plain_columns(std::span<const NodeId> leaves, NodeId parent,
                                                    const HeaderTree& header, std::size_t start_count);
 
 }  // namespace table

@@ -442,15 +442,27 @@ TEST(GridGeometry, SetColumnWidthStoresOnlyChangesAndClearsPivotTwins) {
   t.set_column_width(leaf, std::nanf(""));
   EXPECT_GT(t.view.generation(), g) << "a NaN width is always stored";
 
+  // A value field's columns under two pivot keys: a user width on either
+  // (its path key ends in the field's key) would shadow the pivot width, so
+  // setting that width drops them; widths of other columns stay.
   Table p = Table::make();
-  const NodeId q = p.header.add_child(0, "Q1", HeaderValue::pivot_cell(0, 0));
-  const std::string sales = std::string("Q1") + kKeySeparator + "Sales";
-  p.view.set_width(sales, 70);
-  p.view.set_width("Q1", 80);
+  const NodeId east = p.header.add_child(0, "east", HeaderValue::label());
+  const NodeId west = p.header.add_child(0, "west", HeaderValue::label());
+  const NodeId q = p.header.add_child(east, "Qty", HeaderValue::pivot_cell(0, 0));
+  p.header.add_child(west, "Qty", HeaderValue::pivot_cell(1, 0));
+  const std::string sep(1, kKeySeparator);
+  const std::string dropped[] = {"east" + sep + "Qty", "west" + sep + "Qty", "a" + sep + "b" + sep + "Qty"};
+  const std::string kept[] = {"Qty", "Qty" + sep + "east", "east" + sep + "Qtys", "east"};
+  for (const auto& k : dropped) p.view.set_width(k, 70);
+  for (const auto& k : kept) p.view.set_width(k, 80);
   p.set_column_width(q, 120);
-  EXPECT_EQ(p.view.pivot_width("Q1"), 120.0f);
-  EXPECT_FALSE(p.view.width(sales));
-  EXPECT_TRUE(p.view.width("Q1"));
+  EXPECT_EQ(p.view.pivot_width("Qty"), 120.0f);
+  for (const auto& k : dropped) EXPECT_FALSE(p.view.width(k)) << k;
+  for (const auto& k : kept) EXPECT_TRUE(p.view.width(k)) << k;
+  EXPECT_EQ(p.leaf_width(q), 120.0f) << "the pivot width now shows";
+  const auto g2 = p.view.generation();
+  p.set_column_width(q, 120);
+  EXPECT_EQ(p.view.generation(), g2) << "nothing left to drop, the width unchanged";
 }
 
 TEST(GridGeometry, FitSampleTakesEachRequestedLeafOnceWithItsExtras) {

@@ -5,6 +5,7 @@
 #include "fixture.hpp"
 #include "table/header.hpp"
 #include "table/order.hpp"
+#include "table/pivot.hpp"
 #include "table/scale_lookup.hpp"
 
 namespace table {
@@ -137,14 +138,44 @@ TEST(Header, FlatHeaderAndWidths) {
   s.set_pivot_width("V", 95.0f);
   s.set_pivot_width("C", 95.0f);  // fitted widths apply to pivot cells only
   std::vector<NodeId> all{leaves[0], leaves[1], leaves[2], bogus, pc};
-  WidthSource src{WidthSource::Kind::Tree, &t, {}};
-  EXPECT_EQ(leaf_widths(h, s, src, 220.0f, all), (std::vector<float>{220.0f, 80.0f, 77.0f, 110.0f, 95.0f}));
+  auto widths = [&](const ViewState& state, const WidthSource& source, float tree_width) {
+    std::vector<float> out;
+    for (NodeId leaf : all) out.push_back(leaf_width(h, state, source, tree_width, leaf));
+    return out;
+  };
+  WidthSource src{WidthSource::Kind::Tree, &t, nullptr};
+  EXPECT_EQ(widths(s, src, 220.0f), (std::vector<float>{220.0f, 80.0f, 77.0f, 110.0f, 95.0f}));
   ViewState fresh;
-  EXPECT_EQ(leaf_widths(h, fresh, src, 220.0f, all), (std::vector<float>{220.0f, 110.0f, 77.0f, 110.0f, 110.0f}));
-  std::vector<float> field_widths{60.0f};
-  WidthSource piv{WidthSource::Kind::Pivot, nullptr, field_widths};
-  EXPECT_EQ(leaf_widths(h, fresh, piv, 200.0f, all), (std::vector<float>{200.0f, 110.0f, 110.0f, 110.0f, 60.0f}));
-  EXPECT_EQ(leaf_widths(h, fresh, WidthSource{}, 200.0f, all)[0], 200.0f);
+  EXPECT_EQ(widths(fresh, src, 220.0f), (std::vector<float>{220.0f, 110.0f, 77.0f, 110.0f, 110.0f}));
+  EXPECT_EQ(widths(fresh, WidthSource{}, 200.0f)[0], 200.0f);
+}
+
+TEST(Header, PivotLeafWidths) {
+  // A pivot source: value columns come from its base tree, pivot cells from
+  // its value fields; a user width under a nested path key beats both.
+  PivotTree<Row> pivot;
+  pivot.tree.level_columns = {col("L", 0)};
+  pivot.value_fields = {col("Qty", 2, Aggregate::Sum)};
+  pivot.value_fields[0].width = 60.0f;
+  pivot.pivot_keys = {{"east"}};
+  const PivotBase* p = &pivot;
+  HeaderTree h = p->header_tree();
+  std::vector<NodeId> cells;
+  for (NodeId leaf : h.leaves())
+    if (h.nodes[leaf].value.kind == HeaderValue::Kind::PivotCell) cells.push_back(leaf);
+  ASSERT_EQ(cells.size(), 1u);
+  const NodeId cell = cells[0];
+  NodeId bogus_field = h.add_child(h.nodes[cell].parent, "Z", HeaderValue::pivot_cell(0, 5));
+  WidthSource src{WidthSource::Kind::Pivot, &p->base_tree(), p};
+  ViewState s;
+  EXPECT_EQ(leaf_width(h, s, src, 200.0f, cell), 60.0f);
+  EXPECT_EQ(leaf_width(h, s, src, 200.0f, bogus_field), 110.0f);
+  EXPECT_EQ(leaf_width(h, s, WidthSource{WidthSource::Kind::Tree, &p->base_tree(), nullptr}, 200.0f, cell), 110.0f)
+      << "a pivot cell over a plain tree";
+  s.set_pivot_width("Qty", 95.0f);
+  EXPECT_EQ(leaf_width(h, s, src, 200.0f, cell), 95.0f);
+  s.set_width(h.path_key(cell), 80.0f);
+  EXPECT_EQ(leaf_width(h, s, src, 200.0f, cell), 80.0f);
 }
 
 TEST(Header, HelpersOverKeysAndSubtrees) {
@@ -169,13 +200,13 @@ TEST(Header, HelpersOverKeysAndSubtrees) {
   EXPECT_EQ(members.size(), h.nodes.size());
   EXPECT_EQ(pivot_leaves_named(std::vector<NodeId>{1, 4, 5, 6}, h, "v"), (std::vector<NodeId>{4, 5}));
 
-  std::vector<HeaderTree::LeafLayout> cols{{0, 10, 1}, {10, 10, 6}, {20, 10, 4}};
+  std::vector<NodeId> cols{1, 6, 4};
   EXPECT_EQ(leading_plain_columns(cols, 0, h, 0), std::make_pair(true, std::size_t{1}));
   HeaderTree flat;
   flat.add_child(0, "a", HeaderValue::column(0));
   flat.add_child(0, "b", HeaderValue::column(1));
   flat.add_child(0, "c", HeaderValue::pivot_cell(0, 0));
-  std::vector<HeaderTree::LeafLayout> fc{{0, 10, 1}, {10, 10, 2}, {20, 10, 3}};
+  std::vector<NodeId> fc{1, 2, 3};
   EXPECT_EQ(leading_plain_columns(fc, 0, flat, 0), std::make_pair(true, std::size_t{2}));
   EXPECT_EQ(leading_plain_columns(std::span(fc).first(2), 0, flat, 1), std::make_pair(false, std::size_t{3}));
 }
@@ -184,23 +215,55 @@ TEST(Order, PaintAndFitOrders) {
   HeaderTree h;
   for (const char* k : {"a", "b", "c", "d"}) h.add_child(0, k, HeaderValue::column(0));
   std::vector<HeaderTree::LeafLayout> cols{{0, 10, 1}, {10, 10, 2}, {20, 10, 3}, {30, 10, 4}};
-  EXPECT_EQ(order::column_paint_order(cols, {}, 0), (std::vector<std::size_t>{0, 1, 2, 3}));
-  EXPECT_EQ(order::column_paint_order(cols, {1}, 2), (std::vector<std::size_t>{2, 3, 1, 0}));
-  EXPECT_EQ(order::column_paint_order(cols, {3}, 1), (std::vector<std::size_t>{1, 3, 0, 2}));
-  EXPECT_EQ(order::frozen_column_count(true, 9, cols, h), 4u);
-  EXPECT_EQ(order::frozen_column_count(false, 9, cols, h), 0u);
-  EXPECT_EQ(order::header_paint_order(h, {2}), (std::vector<NodeId>{1, 3, 4, 2}));
+  auto paint = [&](std::unordered_set<NodeId> dragged, std::size_t frozen) {
+    std::vector<std::size_t> out{7, 7, 7, 7, 7, 7};  // storage of an earlier frame
+    order::column_paint_order(std::span<const HeaderTree::LeafLayout>(cols), dragged, frozen, out);
+    return out;
+  };
+  EXPECT_EQ(paint({}, 0), (std::vector<std::size_t>{0, 1, 2, 3}));
+  EXPECT_EQ(paint({1}, 2), (std::vector<std::size_t>{2, 3, 1, 0}));
+  EXPECT_EQ(paint({3}, 1), (std::vector<std::size_t>{1, 3, 0, 2}));
+  const std::vector<NodeId> leaves{1, 2, 3, 4};
+  EXPECT_EQ(order::frozen_column_count(9, leaves, h), 4u);
+  EXPECT_EQ(order::frozen_column_count(2, leaves, h), 2u);
+  EXPECT_EQ(order::frozen_column_count(0, leaves, h), 0u);
+  std::vector<NodeId> headers{9};
+  order::header_paint_order(h, {2}, headers);
+  EXPECT_EQ(headers, (std::vector<NodeId>{1, 3, 4, 2}));
+  order::header_paint_order(h, {}, headers);
+  EXPECT_EQ(headers, (std::vector<NodeId>{1, 2, 3, 4}));
   h.move_child(0, 3, 0);
   EXPECT_EQ(order::fit_request_order(h, std::vector<NodeId>{1, 4, 99, 0}), (std::vector<NodeId>{4, 1}));
   EXPECT_EQ(order::fit_request_order(h, std::nullopt).size(), 4u);
 }
 
+TEST(Order, FrozenColumnsStopAtTheFirstNestedOrPivotLeaf) {
+  HeaderTree h;
+  NodeId a = h.add_child(0, "a", HeaderValue::column(0));
+  NodeId g = h.add_child(0, "g", HeaderValue::label());
+  NodeId nested = h.add_child(g, "n", HeaderValue::column(1));
+  NodeId b = h.add_child(0, "b", HeaderValue::column(2));
+  NodeId pc = h.add_child(0, "p", HeaderValue::pivot_cell(0, 0));
+  struct Case {
+    std::vector<NodeId> leaves;
+    std::uint64_t pinned;
+    std::size_t frozen;
+  } cases[] = {
+      {{a, b, nested}, 5, 2},  // a nested leaf ends the block
+      {{a, pc, b}, 5, 1},      // so does a pivot cell
+      {{a, 0, b}, 5, 1},       // and an empty slot
+      {{nested, a}, 5, 0},
+      {{a, b}, 1, 1},          // the setting bounds it
+  };
+  for (const auto& c : cases) EXPECT_EQ(order::frozen_column_count(c.pinned, c.leaves, h), c.frozen);
+}
+
 TEST(Order, FitRequestsDedupeWithNaNInTotalOrder) {
   const float nan = std::nanf("");
-  std::vector<order::FitTextRequest> r{
-      {"b", 400, 12.0f, 16.0f, nan}, {"a", 600, 12.0f, 16.0f, 10.0f}, {"b", 400, 12.0f, 16.0f, nan},
-      {"a", 400, 12.0f, 16.0f, 10.0f}, {"ab", 400, nan, 16.0f, 10.0f}, {"b", 400, 12.0f, 16.0f, 5.0f},
-      {"a", 400, 12.0f, 16.0f, 10.0f},
+  std::vector<order::TextMeasure> r{
+      {"b", 12.0f, 16.0f, nan, 400}, {"a", 12.0f, 16.0f, 10.0f, 600}, {"b", 12.0f, 16.0f, nan, 400},
+      {"a", 12.0f, 16.0f, 10.0f, 400}, {"ab", nan, 16.0f, 10.0f, 400}, {"b", 12.0f, 16.0f, 5.0f, 400},
+      {"a", 12.0f, 16.0f, 10.0f, 400},
   };
   order::prepare_fit_requests(r);
   ASSERT_EQ(r.size(), 5u);
@@ -208,8 +271,8 @@ TEST(Order, FitRequestsDedupeWithNaNInTotalOrder) {
   EXPECT_EQ(r[0].weight, 400);
   EXPECT_EQ(r[1].weight, 600);
   EXPECT_EQ(r[2].text, "ab");
-  EXPECT_EQ(r[3].max_width, 5.0f);
-  EXPECT_TRUE(std::isnan(r[4].max_width));
+  EXPECT_EQ(r[3].extra, 5.0f);
+  EXPECT_TRUE(std::isnan(r[4].extra));
 }
 
 TEST(ScaleLookup, ReadsDerivedExtremesOfGroups) {
