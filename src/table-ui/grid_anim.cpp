@@ -276,11 +276,7 @@ void Table::animate_rows(LayoutSnapshot snap, bool suppress_sweeps, const Rank* 
   const std::uint8_t kind = reveal_mode == 1 ? 0 : 1;
   const bool eased = !sweeps_before && kind == 1;
   std::vector<std::pair<std::uint64_t, float>> row_shifts;
-  struct AnchorRec {
-    float offset;
-    float limit;
-  };
-  std::unordered_map<NodeId, AnchorRec> anchors;
+  std::unordered_map<NodeId, AnchorExtent> anchors;
   auto area_start = [&](NodeId node, std::uint64_t r) {
     auto it = snap.positions.find(node);
     if (it != snap.positions.end()) return it->second.first + rh;
@@ -429,24 +425,13 @@ void Table::animate_rows(LayoutSnapshot snap, bool suppress_sweeps, const Rank* 
 
   // 9. Ghosts.
   auto visible_now = [&](NodeId n) { return t && rk && n < t->node_count() && rk->index_of(*t, n).has_value(); };
+  std::vector<NodeId> released_nodes;
+  released_nodes.reserve(released.size());
+  for (const auto& [node, value] : released) released_nodes.push_back(node);
   std::vector<Ghost> next;
   for (Ghost g : ghosts) {
     if (reseeded.contains(g.node) || visible_now(g.node)) continue;
-    if (g.anchored && released.contains(g.anchor)) {
-      const float value = released[g.anchor];
-      std::optional<NodeId> found;
-      if (t && g.anchor < t->node_count())
-        for (NodeId a = t->parent(g.anchor);; a = t->parent(a)) {
-          if (anchors.contains(a)) {
-            found = a;
-            break;
-          }
-          if (a == 0) break;
-        }
-      if (!found || g.y + g.offset + value + rh > anchors[*found].limit + 0.5f) continue;
-      g.offset = g.offset + value - anchors[*found].offset;
-      g.anchor = *found;
-    }
+    if (!reanchor_ghost(g, released_nodes, t, anchors, released, rh)) continue;
     if (!g.anchored) {
       g.y += scroll_change;
     } else if (auto sh = area_shift.find(g.anchor); sh != area_shift.end()) {
@@ -477,9 +462,9 @@ void Table::animate_rows(LayoutSnapshot snap, bool suppress_sweeps, const Rank* 
       }
     const bool in_window = y_old + scroll_change >= top - rh && y_old + scroll_change <= bottom;
     if (closing_anchor) {
-      const AnchorRec& a = anchors[*closing_anchor];
+      const AnchorExtent& a = anchors[*closing_anchor];
       if (y_old + rh <= a.limit + 0.5f && in_window)
-        next.push_back(Ghost{true, *closing_anchor, wr.node, y_base, y_old - y_base + scroll_change - a.offset, alpha,
+        next.push_back(Ghost{true, *closing_anchor, wr.node, y_base, y_old - y_base + scroll_change - a.base, alpha,
                              wr.depth});
     } else if (in_window) {
       next.push_back(Ghost{false, 0, wr.node, y_old + scroll_change, 0, alpha, wr.depth});

@@ -287,10 +287,7 @@ void prepare(Table& t, Prep& p) {
     row_window<SweepRange>(p.sweep_ranges, n, s, v, rh, e, p.row_ranges, p.window_scratch);
     if (a > reach) {
       auto& far = p.far_rows;
-      far.clear();
-      for (const auto& [node, dy] : t.row_offsets)
-        if (std::fabs(dy) > reach)
-          if (auto r = t.rank()->index_of(*tree, node)) far.push_back(*r);
+      moving_rows(t.row_offsets, reach, *t.rank(), *tree, far);
       std::sort(far.begin(), far.end());
       for (std::uint64_t r : far) p.row_ranges.push_back({r, r + 1});
       std::sort(p.row_ranges.begin(), p.row_ranges.end(), [](const RowRange& x, const RowRange& y) {

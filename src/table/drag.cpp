@@ -60,43 +60,4 @@ std::optional<DropTarget> drop_target(const TreeBase& tree, std::span<const Visi
   return std::nullopt;
 }
 
-void resolve_capture_rows(std::span<const CaptureRecord> records, float row_height, const Rank* rank,
-                          const TreeBase* tree, std::optional<std::uint64_t> open_gap,
-                          std::vector<ResolvedCapture>& out) {
-  for (const CaptureRecord& r : records) {
-    ResolvedCapture c;
-    c.id = r.id;
-    c.top = r.top;
-    c.delta = r.y - r.top;
-    const auto rel = base::saturating_cast<std::uint64_t>(std::max(c.delta / row_height, 0.0f));
-    c.row = base::saturating_add(rel, r.first);
-    c.y_laid = r.y;
-    if (rank && tree) {
-      if (auto hit = rank->node_at(*tree, c.row)) {
-        const std::uint64_t shift = open_gap && c.row >= *open_gap ? 1 : 0;
-        c.found = 1;
-        c.node = hit->node;
-        c.y_laid = r.y - static_cast<float>(c.row + shift) * row_height;
-      }
-    }
-    out.push_back(c);
-  }
-}
-
-void open_drag_gap(std::optional<RowDragRecord>& record, std::optional<NodeId> node, double x, double y,
-                   std::uint64_t slot, float carry) {
-  record = RowDragRecord{true, slot, node, x, y, carry};
-}
-
-void move_drag_gap(std::optional<RowDragRecord>& record, std::uint64_t slot, double x, double y, float carry) {
-  if (!record) return;
-  record->slot = slot;
-  record->pointer_x = x;
-  record->pointer_y = y;
-  record->carry = carry;
-  record->gap_open = true;
-}
-
-void close_row_drag(std::optional<RowDragRecord>& record) { record.reset(); }
-
 }  // namespace table::drag

@@ -7,8 +7,8 @@
 //
 // Names: the older vocabulary calls a node's value `HeaderValue` with
 // `Column` (kind 0), `PivotCell` (kind 1) and `Label` (kind 2, the tree
-// column); `Table::flat_header` and `Table::leaf_widths` are the free
-// functions `flat_header` and `leaf_widths` here.
+// column); `Table::flat_header` and `Table::leaf_width` are the free
+// functions `flat_header` and `leaf_width` here.
 #include <cstdint>
 #include <optional>
 #include <span>

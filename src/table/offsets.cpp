@@ -44,14 +44,13 @@ OffsetMap visual_positions(std::span<const std::pair<float, NodeId>> moves, cons
   return out;
 }
 
-std::vector<std::uint64_t> moving_rows(const OffsetMap& offsets, float threshold, const Rank& rank,
-                                       const TreeBase& tree) {
-  std::vector<std::uint64_t> out;
+void moving_rows(const OffsetMap& offsets, float threshold, const Rank& rank, const TreeBase& tree,
+                 std::vector<std::uint64_t>& out) {
+  out.clear();
   for (const auto& [node, d] : offsets) {
     if (!(threshold < std::fabs(d))) continue;
     if (auto row = rank.index_of(tree, node)) out.push_back(*row);
   }
-  return out;
 }
 
 }  // namespace table

@@ -29,9 +29,10 @@ float decay_offset(float x, StepParams p);
 void animation_step(OffsetMap& offsets, StepParams p);
 // Each listed node's laid-out position plus its displacement.
 OffsetMap visual_positions(std::span<const std::pair<float, NodeId>> moves, const OffsetMap& offsets);
-// Visible row indices of the rows displaced by more than `threshold`.
-std::vector<std::uint64_t> moving_rows(const OffsetMap& offsets, float threshold, const Rank& rank,
-                                       const TreeBase& tree);
+// Visible row indices of the rows displaced by more than `threshold`, in the
+// map's order, into `out` (cleared first; its storage is reused).
+void moving_rows(const OffsetMap& offsets, float threshold, const Rank& rank, const TreeBase& tree,
+                 std::vector<std::uint64_t>& out);
 
 struct AnchorExtent {
   float base = 0.0f;
@@ -40,8 +41,8 @@ struct AnchorExtent {
 
 // Re-anchors a ghost of an older toggle animation to the nearest ancestor
 // taking part in the new one; false drops it. G has `anchored` (bool),
-// `anchor` (NodeId), `y` and `dy` (float). `tree` is null when the grid has
-// no rows.
+// `anchor` (NodeId), `y` and `offset` (float, its displacement). `tree` is
+// null when the grid has no rows; an anchor outside it is dropped too.
 template <class G>
 bool reanchor_ghost(G& ghost, std::span<const NodeId> toggled, const TreeBase* tree,
                     const std::unordered_map<NodeId, AnchorExtent>& extents,
@@ -50,7 +51,7 @@ bool reanchor_ghost(G& ghost, std::span<const NodeId> toggled, const TreeBase* t
   bool toggled_anchor = false;
   for (NodeId t : toggled) toggled_anchor = toggled_anchor || t == ghost.anchor;
   if (!toggled_anchor) return true;
-  if (!tree || ghost.anchor == 0) return false;
+  if (!tree || ghost.anchor == 0 || ghost.anchor >= tree->node_count()) return false;
   std::optional<NodeId> found;
   for (NodeId x = tree->parent(ghost.anchor);; x = tree->parent(x)) {
     if (extents.contains(x)) {
@@ -63,8 +64,8 @@ bool reanchor_ghost(G& ghost, std::span<const NodeId> toggled, const TreeBase* t
   auto s_it = shifts.find(ghost.anchor);
   const float s = s_it == shifts.end() ? 0.0f : s_it->second;
   const AnchorExtent& e = extents.at(*found);
-  if (ghost.y + ghost.dy + s + row_height > e.limit + 0.5f) return false;
-  ghost.dy = ghost.dy + s - e.base;
+  if (ghost.y + ghost.offset + s + row_height > e.limit + 0.5f) return false;
+  ghost.offset = ghost.offset + s - e.base;
   ghost.anchor = *found;
   ghost.anchored = true;
   return true;

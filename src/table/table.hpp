@@ -44,7 +44,7 @@
 //           excluded; the grid's refresh policy -> RankKeeper.
 //   Header: HeaderValue Column / PivotCell / Label -> kinds 0 / 1 / 2;
 //           Table::flat_header -> flat_header; Table::leaf_widths ->
-//           leaf_widths; fitted widths -> ViewState pivot widths.
+//           leaf_width; fitted widths -> ViewState pivot widths.
 //   Filter: FilterSet of compiled filters -> CompiledFilter (columns,
 //           global, level); global_depth -> level; filter::apply_tree ->
 //           filter::apply; hidden -> FilterOutcome::dropped.

@@ -469,6 +469,52 @@ TEST(GridRowDrag, DropPreviewOpensAGapAndNamesThePlace) {
   EXPECT_EQ(g.rank()->total(), 10u);
 }
 
+TEST(GridRowDrag, DropPreviewRecordOpensMovesAndCloses) {
+  Table t = flat_grid();
+  const NodeId r3 = node_of(t, key({"r3"}));
+  t.show_drop_preview(r3, 1.0, 2.0, 1, 0.5f);
+  ASSERT_TRUE(t.drop_preview);
+  EXPECT_EQ(t.drop_preview->phase, DropPreview::Phase::Inside);
+  EXPECT_EQ(t.drop_preview->slot, 1u);
+  EXPECT_EQ(t.drop_preview->grab, 0.5f);
+  EXPECT_EQ(t.rank()->excluded(), r3) << "the rows are rebuilt without the carried row";
+  EXPECT_EQ(t.gap_slot(), 1u);
+
+  t.move_drop_preview(3.0, 4.0, 0, 1.0f);
+  ASSERT_TRUE(t.drop_preview);
+  EXPECT_EQ(t.drop_preview->slot, 0u);
+  EXPECT_EQ(t.drop_preview->excluded, r3) << "a move keeps the carried row";
+  EXPECT_EQ(t.drop_preview->x, 3.0);
+  EXPECT_EQ(t.drop_preview->y, 4.0);
+  EXPECT_EQ(t.drop_preview->grab, 1.0f);
+
+  t.reload();
+  EXPECT_FALSE(t.drop_preview);
+  EXPECT_FALSE(t.rank()->excluded());
+  t.move_drop_preview(0, 0, 5, 0);
+  EXPECT_FALSE(t.drop_preview) << "a move without a record opens none";
+  EXPECT_EQ(t.gap_slot(), std::nullopt);
+}
+
+TEST(GridRowDrag, SnapshotLaysRowsAtOrBelowAnOpenGapOneRowLower) {
+  Table t = flat_grid();
+  t.show_drop_preview(std::nullopt, 0, 0, 2, 0);
+  const LayoutSnapshot s = t.snapshot();
+  EXPECT_TRUE(s.gap_on);
+  EXPECT_EQ(s.gap_row, 2u);
+  struct Case {
+    const char* row;
+    float base;
+  } cases[] = {{"r0", 0.0f}, {"r1", 26.0f}, {"r2", 3 * 26.0f}, {"r5", 6 * 26.0f}};
+  for (const auto& c : cases) {
+    auto it = s.positions.find(node_of(t, key({c.row})));
+    ASSERT_NE(it, s.positions.end()) << c.row;
+    EXPECT_FLOAT_EQ(it->second.second, c.base) << c.row;
+  }
+  Table empty = Table::make();
+  EXPECT_TRUE(empty.snapshot().positions.empty()) << "no rows, nothing captured";
+}
+
 // ---------------------------------------------------------------------------
 // Column dragging
 

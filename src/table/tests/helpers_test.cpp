@@ -65,7 +65,7 @@ TEST_F(DropTest, Table) {
   }
 }
 
-TEST_F(DropTest, BlockRowsAndCaptures) {
+TEST_F(DropTest, BlockRows) {
   Rank r = Rank::build(t, {}, std::nullopt);
   EXPECT_EQ(Rank::subtree_rows(g1, &t, &r), 3u);
   EXPECT_EQ(Rank::subtree_rows(std::nullopt, &t, &r), 0u);
@@ -73,22 +73,6 @@ TEST_F(DropTest, BlockRowsAndCaptures) {
   EXPECT_EQ(Rank::subtree_rows(t.children(g2)[0], &t, &c), 0u);
   EXPECT_EQ(Rank::subtree_rows(g1, nullptr, &r), 0u);
 
-  std::vector<drag::CaptureRecord> recs{{7, 0, 100.0f, 80.0f}, {8, 1, 0.0f, 52.0f}, {9, 0, 0.0f, 1e30f}};
-  std::vector<drag::ResolvedCapture> out;
-  drag::resolve_capture_rows(recs, 26.0f, &r, &t, 2, out);
-  ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[0].row, 0u);  // above top: clamped to the first row
-  EXPECT_EQ(out[0].found, 1u);
-  EXPECT_EQ(out[0].node, g1);
-  EXPECT_FLOAT_EQ(out[0].y_laid, 80.0f);
-  EXPECT_EQ(out[1].row, 3u);
-  EXPECT_EQ(out[1].node, g2);
-  EXPECT_FLOAT_EQ(out[1].y_laid, 52.0f - 4.0f * 26.0f);  // the gap at 2 shifts it
-  EXPECT_EQ(out[2].found, 0u);
-  EXPECT_EQ(out[2].y_laid, 1e30f);
-  out.clear();
-  drag::resolve_capture_rows(recs, 26.0f, nullptr, &t, std::nullopt, out);
-  EXPECT_EQ(out[1].found, 0u);
 }
 
 // --- offsets -------------------------------------------------------------------
@@ -137,7 +121,8 @@ TEST(Offsets, StepVisualPositionsAndMovingRows) {
   NodeId c = *t.push_row(g, {T("c")});
   KeySet collapsed{"g"};
   Rank r = Rank::build(t, collapsed, std::nullopt);
-  auto rows = moving_rows(OffsetMap{{a, 4.9f}, {b, -5.1f}, {c, 30.0f}}, 5.0f, r, t);
+  std::vector<std::uint64_t> rows{99, 98};  // an earlier frame's rows
+  moving_rows(OffsetMap{{a, 4.9f}, {b, -5.1f}, {c, 30.0f}}, 5.0f, r, t, rows);
   EXPECT_EQ(rows, std::vector<std::uint64_t>{*r.index_of(t, b)});
 }
 
@@ -145,7 +130,7 @@ struct Ghost {
   bool anchored = false;
   NodeId anchor = 0;
   float y = 0.0f;
-  float dy = 0.0f;
+  float offset = 0.0f;
 };
 
 TEST(Offsets, ReanchorGhosts) {
@@ -158,7 +143,7 @@ TEST(Offsets, ReanchorGhosts) {
   Ghost g{true, n, 150.0f, -20.0f};
   EXPECT_TRUE(reanchor_ghost(g, toggled, &t, extents, shifts, 26.0f));
   EXPECT_EQ(g.anchor, p);
-  EXPECT_FLOAT_EQ(g.dy, -25.0f);
+  EXPECT_FLOAT_EQ(g.offset, -25.0f);
   Ghost fits{true, n, 180.0f, -20.0f};
   EXPECT_TRUE(reanchor_ghost(fits, toggled, &t, extents, shifts, 26.0f));
   Ghost low{true, n, 190.0f, -20.0f};
@@ -167,13 +152,15 @@ TEST(Offsets, ReanchorGhosts) {
   EXPECT_TRUE(reanchor_ghost(free, toggled, &t, extents, shifts, 26.0f));
   Ghost untoggled{true, p, 0, 3.0f};
   EXPECT_TRUE(reanchor_ghost(untoggled, toggled, &t, extents, shifts, 26.0f));
-  EXPECT_EQ(untoggled.dy, 3.0f);
+  EXPECT_EQ(untoggled.offset, 3.0f);
   Ghost at_root{true, 0, 0, 0};
   std::vector<NodeId> root_toggled{0};
   EXPECT_FALSE(reanchor_ghost(at_root, root_toggled, &t, extents, shifts, 26.0f));
   Ghost orphan{true, n, 0, 0};
   EXPECT_FALSE(reanchor_ghost(orphan, toggled, &t, {}, shifts, 26.0f));
   EXPECT_FALSE(reanchor_ghost(g, std::vector<NodeId>{p}, nullptr, extents, shifts, 26.0f));
+  Ghost stale{true, 99, 0, 0};  // rows replaced since the ghost was made
+  EXPECT_FALSE(reanchor_ghost(stale, std::vector<NodeId>{99}, &t, extents, shifts, 26.0f));
 }
 
 // --- levels ------------------------------------------------------------------
@@ -273,44 +260,6 @@ TEST(Transitions, CollapsesPatchACopyOtherwiseTheNextEnsureRebuilds) {
   auto expand = k.transition(&t, s, false, [] { return false; });
   ASSERT_TRUE(expand.log);
   EXPECT_EQ(k.rank(), nullptr);
-}
-
-TEST(Transitions, RecordChangesRunInOrder) {
-  Tree<Row> t;
-  NodeId a = t.group_child(0, T("A"));
-  t.push_row(a, {});
-  ViewState s;
-  RankKeeper k;
-  k.ensure(&t, s, {});
-  std::optional<drag::RowDragRecord> record;
-  std::vector<std::string> steps;
-  auto capture = [&] {
-    steps.push_back("capture");
-    return 7;
-  };
-  auto ensure = [&] {
-    steps.push_back("ensure");
-    k.ensure(&t, s, RankKeeper::Want{record && record->node ? record->node : std::nullopt, record.has_value()});
-  };
-  auto animate = [&](int positions, bool first, std::optional<Rank> old, std::optional<RankKeeper::ChangeLog> log) {
-    steps.push_back("animate");
-    EXPECT_EQ(positions, 7);
-    EXPECT_FALSE(first);
-    EXPECT_TRUE(old.has_value());
-    return log.has_value();
-  };
-  bool had_log = drag::run_transition(
-      k, &t, s, record, false, capture,
-      [&](auto& r) { drag::open_drag_gap(r, a, 1.0, 2.0, 1, 0.5f); }, ensure, animate);
-  EXPECT_TRUE(had_log);
-  EXPECT_EQ(steps, (std::vector<std::string>{"capture", "ensure", "animate"}));
-  EXPECT_EQ(k.rank()->excluded(), a);
-  drag::move_drag_gap(record, 0, 3.0, 4.0, 1.0f);
-  EXPECT_EQ(record->slot, 0u);
-  EXPECT_EQ(record->node, a);
-  drag::close_row_drag(record);
-  drag::move_drag_gap(record, 5, 0, 0, 0);
-  EXPECT_FALSE(record);
 }
 
 // --- pane helpers ------------------------------------------------------------
