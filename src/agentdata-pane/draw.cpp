@@ -229,7 +229,7 @@ void DataPane::draw(ui_paint::Paint& painter, const ui_paint::Palette& p) const 
       const Rect sr{g.x, g.y + results_grid.header_row_height * float(std::max<std::uint16_t>(1, results_grid.header_levels())),
                     std::max(0.0f, g.width - bar), std::max(results_grid.header_band, 0.0f)};
       if (sr.height > 0) {
-        const table::TableStyle style = table_ui::palette_grid_style(p, p.field, p.sunken);
+        const table::TableStyle style = table_ui::palette_grid_contrast(p, p.field, p.sunken, p.sunken);
         results_filter.paint(painter, style, sr);
       }
     }

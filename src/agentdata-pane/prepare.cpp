@@ -192,9 +192,14 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
   }
   // 5. Grids.
   {
-    const table::TableStyle plain = table_ui::palette_grid_style(palette, palette.field, palette.sunken);
+    // Row lines that read against what each grid is drawn on: the results and
+    // the row dock on the strip colour of the editor footer, the catalogue
+    // rail on the window colour (and in the accent variant).
+    const table::TableStyle plain =
+        table_ui::palette_grid_contrast(palette, palette.field, palette.sunken, palette.sunken);
     const ui_paint::Linear window{float(palette.clear[0]), float(palette.clear[1]), float(palette.clear[2]), 1.0f};
-    const table::TableStyle rail = table_ui::palette_grid_style(palette, palette.panel, window);
+    const table::TableStyle rail = table_ui::palette_grid_accent(
+        table_ui::palette_grid_contrast(palette, palette.panel, window, window), palette, palette.panel, window);
     catalogue_grid.tree_column_width = std::max(40.0f, catalogue_grid.rect.width - catalogue_grid.scrollbar_width);
     catalogue_grid.paint(fonts, rail, scale);
     if (rows_handle) fit_filter_strip(fonts);  // its opening eases in with the tick's fade

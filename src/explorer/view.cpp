@@ -359,7 +359,9 @@ void Explorer::prepare_paint(ui_core::FontSystem& fonts, const ui_paint::Palette
   toolbar.buttons[CanvasToolbar::kBack].enabled = back.empty() ? 0 : 1;
   toolbar.buttons[CanvasToolbar::kForward].enabled = forward.empty() ? 0 : 1;
 
-  const table::TableStyle style = table_ui::palette_grid_style(palette, palette.sunken, palette.sunken);
+  // The navigator's grid in the accent variant of its style.
+  const table::TableStyle style = table_ui::palette_grid_accent(
+      table_ui::palette_grid_style(palette, palette.sunken, palette.sunken), palette, palette.sunken, palette.sunken);
   const bool dark = ui_paint::is_dark(palette.panel);
   navigator.sync_kinds(m, config, dark, palette.error, ui_paint::Rgba::from_linear(palette.warning_edge));
   navigator.spine_box.active = spine_only;

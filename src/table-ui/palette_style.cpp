@@ -1,5 +1,7 @@
 #include "table-ui/palette_style.hpp"
 
+#include <utility>
+
 namespace table_ui {
 namespace {
 
@@ -9,8 +11,8 @@ table::Rgba packed(const ui_paint::Rgba& c) { return {c.r, c.g, c.b, c.a}; }
 
 }  // namespace
 
-table::TableStyle palette_grid_style(const ui_paint::Palette& pal, const ui_paint::Linear& raised,
-                                     const ui_paint::Linear& background) {
+table::Palette grid_palette(const ui_paint::Palette& pal, const ui_paint::Linear& raised,
+                            const ui_paint::Linear& background) {
   table::Palette t;
   t.panel = lin(pal.panel);
   t.panel_bright = lin(pal.raised);
@@ -35,7 +37,30 @@ table::TableStyle palette_grid_style(const ui_paint::Palette& pal, const ui_pain
   for (std::size_t i = 0; i < 6; ++i) t.series[i] = packed(pal.series[i]);
   t.series[6] = packed(pal.on_series);
   t.corner_radius = pal.radius;
-  return table::TableStyle::build(t, ui_paint::is_dark(background));
+  return t;
+}
+
+table::TableStyle palette_grid_style(const ui_paint::Palette& pal, const ui_paint::Linear& raised,
+                                     const ui_paint::Linear& background) {
+  return table::TableStyle::build(grid_palette(pal, raised, background), ui_paint::is_dark(background));
+}
+
+table::TableStyle palette_grid_contrast(const ui_paint::Palette& pal, const ui_paint::Linear& raised,
+                                        const ui_paint::Linear& background, const ui_paint::Linear& ground) {
+  return table::TableStyle::with_line_contrast(palette_grid_style(pal, raised, background),
+                                               grid_palette(pal, raised, background),
+                                               {ground[0], ground[1], ground[2]});
+}
+
+table::TableStyle palette_grid_accent(table::TableStyle style, const ui_paint::Palette& pal,
+                                      const ui_paint::Linear& raised, const ui_paint::Linear& background) {
+  const table::Rgba plain_selection = style.selection;
+  table::TableStyle accent = table::TableStyle::with_accent(std::move(style), grid_palette(pal, raised, background));
+  // Where the lifted selection is the grid's own surface (a dark look whose
+  // raised colour is no brighter than the soft accent), a selected row would
+  // show no fill: it keeps the plain selection.
+  if (accent.selection == accent.surface) accent.selection = plain_selection;
+  return accent;
 }
 
 }  // namespace table_ui

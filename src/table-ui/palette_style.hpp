@@ -10,7 +10,24 @@
 
 namespace table_ui {
 
+// The grid's colour roles in the palette (what the style and its variants
+// read).
+table::Palette grid_palette(const ui_paint::Palette& palette, const ui_paint::Linear& raised,
+                            const ui_paint::Linear& background);
+
 table::TableStyle palette_grid_style(const ui_paint::Palette& palette, const ui_paint::Linear& raised,
                                      const ui_paint::Linear& background);
+
+// The style with its row lines (and the header rule, when that gains) drawn
+// in the divider that reads against `ground`, the colour the grid is drawn
+// on.
+table::TableStyle palette_grid_contrast(const ui_paint::Palette& palette, const ui_paint::Linear& raised,
+                                        const ui_paint::Linear& background, const ui_paint::Linear& ground);
+
+// The accent variant of a style made from the same palette: the header band
+// in the soft accent, the selection lifted (kept as it was where the lifted
+// one would be the grid's own surface), the muted text dimmed.
+table::TableStyle palette_grid_accent(table::TableStyle style, const ui_paint::Palette& palette,
+                                      const ui_paint::Linear& raised, const ui_paint::Linear& background);
 
 }  // namespace table_ui
