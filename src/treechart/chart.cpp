@@ -103,7 +103,6 @@ void TreeChart::mark_highlighted() {
     for (TreeCard& card : cards) card.highlighted = wanted.contains(card.key);
 }
 
-void TreeChart::clear_highlighted() { set_highlighted({}); }
 
 void TreeChart::fit() {
     if (!(content_size.x > 0) || !(view.width > 0)) return;

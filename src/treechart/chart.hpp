@@ -171,9 +171,9 @@ public:
     void relayout(TextMeasure& ui);
     // Stores the metrics and lays out without animation when any differs.
     void set_metrics(const ChartMetrics& metrics, TextMeasure& ui);
-    // Cards whose key is among `keys` are highlighted; never lays out.
+    // Cards whose key is among `keys` are highlighted (none for an empty
+    // list); never lays out.
     void set_highlighted(std::span<const std::string> keys);
-    void clear_highlighted();
 
     // Cards, links and the transition from the cards shown now.
     void layout(bool animate, TextMeasure& ui);

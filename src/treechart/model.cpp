@@ -53,20 +53,20 @@ bool expand_into(std::string& out, std::string_view text, const Defaults& defaul
 // text that defaults add.
 class Expander {
 public:
-    explicit Expander(std::span<const TreeParam> params) : defaults_(defaults_of(params)) {}
+    explicit Expander(std::span<const TreeParam> params) : params_(params) {}
 
     std::expected<std::string, YamlError> operator()(std::string_view text, std::uint32_t line) {
-        std::string out;
-        if (!expand_into(out, text, defaults_, text.size() + growth_left_))
+        std::optional<std::string> out = expand_template(text, params_, text.size() + growth_left_);
+        if (!out)
             return yaml_fail(fmt::format("templates expand past {} added bytes — outside what a chart can show",
                                     kMaxTemplateGrowth),
                         line);
-        if (out.size() > text.size()) growth_left_ -= out.size() - text.size();
-        return out;
+        if (out->size() > text.size()) growth_left_ -= out->size() - text.size();
+        return std::move(*out);
     }
 
 private:
-    Defaults defaults_;
+    std::span<const TreeParam> params_;
     std::size_t growth_left_ = kMaxTemplateGrowth;
 };
 
@@ -181,10 +181,12 @@ std::expected<TreeDoc, YamlError> TreeDoc::parse_yaml(std::string_view source) {
     }
     if (!tree) return yaml_fail("the document has no 'tree:' — a template's root node is required", root->line);
 
-    Expander expand(doc.params);
-    auto node = build_node(*tree, "", 0, expand, 1);
+    auto node = TreeNode::from_yaml(*tree, "", 0, doc.params);
     if (!node) return std::unexpected(node.error());
     doc.root = std::move(*node);
+
+    // The document's own texts, with an allowance of their own.
+    Expander expand(doc.params);
 
     for (auto [key, field] : {std::pair{"name", &doc.name}, std::pair{"description", &doc.description},
                               std::pair{"version", &doc.version}}) {

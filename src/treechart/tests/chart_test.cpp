@@ -179,7 +179,7 @@ TEST_F(Chart, HighlightsFollowKeysWithoutLayingOut) {
     chart.set_highlighted(b);
     EXPECT_TRUE(chart.cards[2].highlighted);
     EXPECT_FALSE(chart.cards[1].highlighted);
-    chart.clear_highlighted();
+    chart.set_highlighted({});  // how the agent pane clears the active path
     EXPECT_FALSE(chart.cards[2].highlighted);
     EXPECT_EQ(ui.calls, calls);
     // A relayout keeps the highlight target and the animated value.
