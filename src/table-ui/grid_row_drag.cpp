@@ -161,8 +161,8 @@ std::optional<TableEvent> Table::finish_row_drag(bool cancel) {
     if (!moved) return;
     const auto [p, k] = *place;
     std::string parent_key = t ? t->node_key(p) : std::string();
-    if (rows && rows->form == RowSource::Form::Tree) {
-      TreeBase& tree_rw = *rows->own_tree;
+    if (TreeBase* editable = rows ? rows->editable_tree() : nullptr) {
+      TreeBase& tree_rw = *editable;
       const std::string old_key = d.key;
       if (tree_rw.move_node(d.node, p, k)) {
         tree_rw.refresh_aggregates();

@@ -35,17 +35,19 @@ Aggregate aggregate_of(const std::optional<AggregationType>& t) {
 
 ColumnSpec build::column_spec_from_field(const FieldSpec& field) {
   ColumnSpec s = ColumnSpec::make(field.id);
-  if (field.name) s.title = *field.name;
+  if (field.name) s = ColumnSpec::with_title(std::move(s), *field.name);
   s.hidden = field.hidden;
-  if (field.format) s.format = *field.format;
+  if (field.format) s = ColumnSpec::with_format(std::move(s), *field.format);
   s.aggregate = static_cast<std::uint8_t>(aggregate_of(field.aggregation_type));
   if (field.cell_type) {
     const WireCellType& c = *field.cell_type;
-    s.style.renderer = c.type.value_or(std::string());
-    if (c.color) s.style.colour = *c.color;
-    if (c.background_color) s.style.background_colour = *c.background_color;
-    if (c.text_color) s.style.text_colour = *c.text_color;
-    s.style.options = c.value_color_aliases;
+    CellStyle style;
+    style.renderer = c.type.value_or(std::string());
+    if (c.color) style.colour = *c.color;
+    if (c.background_color) style.background_colour = *c.background_color;
+    if (c.text_color) style.text_colour = *c.text_color;
+    style.options = c.value_color_aliases;
+    s = ColumnSpec::with_style(std::move(s), std::move(style));
   }
   return s;
 }
