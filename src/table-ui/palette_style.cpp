@@ -42,7 +42,8 @@ table::Palette grid_palette(const ui_paint::Palette& pal, const ui_paint::Linear
 
 table::TableStyle palette_grid_style(const ui_paint::Palette& pal, const ui_paint::Linear& raised,
                                      const ui_paint::Linear& background) {
-  return table::TableStyle::build(grid_palette(pal, raised, background), ui_paint::is_dark(background));
+  // The dark variant when the background is (luminance below 0.5).
+  return table::TableStyle::from_theme(grid_palette(pal, raised, background));
 }
 
 table::TableStyle palette_grid_contrast(const ui_paint::Palette& pal, const ui_paint::Linear& raised,

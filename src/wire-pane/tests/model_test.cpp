@@ -259,12 +259,14 @@ TEST(WireRowCells, ChannelNamesOwnersStatusAndFilter) {
     if (c.subscriptions == 0) EXPECT_EQ(shown.capacity(), 0u) << c.filter;
     else EXPECT_GE(shown.capacity(), 4u) << c.filter;
   }
-  // A row whose id is in flight carries the mark; a differing case of the
-  // same id does not match.
+  // A row whose id is in flight carries the mark; the id matches byte for
+  // byte: a differing case of the same id, or a prefix of another row's id,
+  // marks nothing.
   rows[1].id = "row-b";
   m.apply_listing(rows);
   m.mark_in_flight(rows[0].id);
   m.mark_in_flight("Row-B");
+  m.mark_in_flight(rows[2].id.substr(0, rows[2].id.size() - 1));
   const auto marked = wire_rows(m, false, &dir, "");
   ASSERT_EQ(marked.size(), 3u);
   EXPECT_TRUE(marked[0].in_flight);
