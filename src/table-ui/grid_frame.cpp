@@ -17,6 +17,7 @@
 #include "base/num.hpp"
 #include "perf/perf.hpp"
 #include "table-ui/grid_frame.hpp"
+#include "table/offsets.hpp"
 #include "table/order.hpp"
 
 namespace table {
