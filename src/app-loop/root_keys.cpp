@@ -144,7 +144,9 @@ void named_hotkey(App& app, std::size_t index, RootInput& v, const window_loop::
       const int step = k.named == keys::kArrowLeft ? -1 : 1;
       if (v.focus_state() != 0) {
         v.cycle_selection(step);
-      } else {
+      } else if (!(ui_shell::ctrl_only(m) && v.reorder_hovered(step))) {
+        // Ctrl with a card under the pointer moves that card along the
+        // row; otherwise the chosen card steps to its neighbour.
         v.step_cards(step);
       }
       break;

@@ -569,6 +569,9 @@ class Viewer final : public PeopleSink {
   void close_card(std::uint64_t id);
   std::vector<std::uint64_t> take_retired_ids();
   void reorder(std::size_t from, std::size_t to);
+  // Ctrl+Left (-1) or Ctrl+Right (+1) over the cards: the hovered card moves
+  // one place along (never below the first); false with no card hovered.
+  bool reorder_hovered(std::int32_t step);
   void fit();
   void set_deep_zoom(bool on);
 

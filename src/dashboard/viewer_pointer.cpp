@@ -471,6 +471,13 @@ void Viewer::reorder(std::size_t from, std::size_t to) {
   begin_layout_blend(std::move(stock));
 }
 
+bool Viewer::reorder_hovered(std::int32_t step) {
+  if (!hovered) return false;
+  const std::size_t h = *hovered;
+  reorder(h, step < 0 ? (h > 0 ? h - 1 : 0) : h + 1);
+  return true;
+}
+
 // ---- Camera commands ------------------------------------------------------------------------------------
 
 void Viewer::fit() {

@@ -249,6 +249,11 @@ void ViewerInput::step_cards(int step) {
   if (RootDashboards* d = dashboards()) d->viewer().step_picked(step);
 }
 
+bool ViewerInput::reorder_hovered(int step) {
+  RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().reorder_hovered(step);
+}
+
 void ViewerInput::show_notice(std::string_view text) {
   if (RootDashboards* d = dashboards()) d->viewer().show_notice(std::string(text));
 }

@@ -75,6 +75,7 @@ class ViewerInput final : public ui_shell::RootInput {
   bool pane_holds_keys() const override;
   void release_pane_keys() override;
   void step_cards(int step) override;
+  bool reorder_hovered(int step) override;
   void show_notice(std::string_view text) override;
   void fit() override;
   bool focused_dashboard() const override;

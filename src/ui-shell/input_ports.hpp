@@ -96,6 +96,9 @@ class RootInput {
   // Left (-1) or Right (+1) while no dashboard is open: the chosen card
   // moves to the next one.
   virtual void step_cards(int step) {}
+  // Ctrl+Left (-1) or Ctrl+Right (+1): the card under the pointer moves one
+  // place along; false when no card is under it.
+  virtual bool reorder_hovered(int step) { return false; }
   // A line the window says over its stage for a moment (what a key found
   // nothing to act on).
   virtual void show_notice(std::string_view text) {}

@@ -37,6 +37,7 @@ struct FakeRoot : RootInput {
   bool dataview = false, rows = false, frame = false, access = false, share = false, captures = true, drawer = false;
   bool browser_closes = false, labels = false, zoom = false, ids = false, fade = false, focused = false, flat = false;
   int focus = 0;
+  bool card_hovered = false;  // a card under the pointer
   bool keys_held = false, to_selected = false;
   CursorHit hit;
   std::optional<std::uint32_t> zone, divider, pane_divider, deck_divider;
@@ -72,6 +73,11 @@ struct FakeRoot : RootInput {
   bool pane_holds_keys() const override { return keys_held; }
   void release_pane_keys() override { log.add("release pane"); }
   void step_cards(int step) override { log.add(fmt::format("cards {}", step)); }
+  bool reorder_hovered(int step) override {
+    if (!card_hovered) return false;
+    log.add(fmt::format("reorder {}", step));
+    return true;
+  }
   void show_notice(std::string_view text) override { log.add(fmt::format("notice {}", text)); }
   void fit() override { log.add("fit"); }
   bool focused_dashboard() const override { return focused; }

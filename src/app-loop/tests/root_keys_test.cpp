@@ -385,6 +385,16 @@ TEST(RootKeys, EscapeLadderAndArrows) {
   press(w, 100, named_key(key::kArrowRight));
   std::erase(w.main.log.calls, "deck key");
   EXPECT_EQ(w.main.log.calls, (std::vector<std::string>{"cycle -1", "cards 1", "cards 1"}));
+  // Over a hovered card Ctrl moves that card; Ctrl with Alt, or no Ctrl,
+  // steps the chosen card as before.
+  w.clear();
+  w.main.card_hovered = true;
+  press(w, 100, named_key(key::kArrowRight), kCtrl);
+  press(w, 100, named_key(key::kArrowLeft), kCtrl);
+  press(w, 100, named_key(key::kArrowLeft), kCtrl | kAlt);
+  press(w, 100, named_key(key::kArrowRight));
+  std::erase(w.main.log.calls, "deck key");
+  EXPECT_EQ(w.main.log.calls, (std::vector<std::string>{"reorder 1", "reorder -1", "cards -1", "cards 1"}));
   // Arrows up and down step the root a cross-window drag is over.
   w.clear();
   w.app.panel_drag = PanelDrag{100, WindowId{200}};

@@ -109,6 +109,36 @@ TEST(Gestures, ReorderFixesStoredIndices) {
   EXPECT_EQ(p.v->dashboards[1].id, at2);
 }
 
+TEST(Gestures, CtrlArrowsMoveTheCardUnderThePointer) {
+  // The cards of the grid under the pointer, the ids after each step; the
+  // first card never goes below the first place.
+  struct Case {
+    std::size_t hovered;
+    std::int32_t step;
+    std::vector<std::size_t> order;  // the starting indices, in the new order
+  } cases[] = {
+      {1, 1, {0, 2, 1}},
+      {1, -1, {1, 0, 2}},
+      {0, -1, {0, 1, 2}},
+      {2, 1, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    Pointer p(3, true);
+    std::vector<std::uint64_t> ids;
+    for (const DashboardEntry& e : p.v->dashboards) ids.push_back(e.id);
+    const auto at = p.centre(c.hovered);
+    p.v->pointer_move(at[0], at[1], p.ctx);
+    ASSERT_EQ(p.v->hovered, std::optional<std::size_t>(c.hovered));
+    EXPECT_TRUE(p.v->reorder_hovered(c.step));
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(p.v->dashboards[i].id, ids[c.order[i]]) << c.hovered << c.step;
+    // The hovered mark follows its card.
+    EXPECT_EQ(p.v->dashboards[*p.v->hovered].id, ids[c.hovered]);
+  }
+  Pointer none(3, true);
+  none.v->pointer_move(5, 5, none.ctx);
+  EXPECT_FALSE(none.v->reorder_hovered(1));
+}
+
 TEST(Gestures, WheelZoomStaysInRangeAndTheGridDoesNotZoom) {
   Pointer p(3, false);
   const auto [lo, hi] = p.v->distance_range();
