@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "dashboard/browser.hpp"
+#include "base/num.hpp"
+#include "dashboard-scene/clock.hpp"
 
 #include "table-ui/palette_style.hpp"
 #include "ui-core/caption.hpp"
@@ -427,14 +429,17 @@ bool Browser::on_press(Rect window, float x, float y) {
     restore_button_.pressed = true;
     return true;
   }
+  // The grids tell a double click on a column grip (which fits the
+  // column) by the presses' times on the process clock.
+  const std::uint64_t now_ms = base::saturating_cast<std::uint64_t>(std::floor(dashboard_scene::process_clock_ms()));
   if (auto v = versions_rect(l); v && inside(*v, x, y)) {
-    if (auto ev = versions.grid.pointer_down(x, y, 0, false)) versions.apply_event(*ev);
+    if (auto ev = versions.grid.pointer_down(x, y, now_ms, false)) versions.apply_event(*ev);
     return true;
   }
   strip_rect(l);
   if (strip_.on_press(x, y, 0)) return true;  // header, caret or drag handle
   if (inside(list.rect, x, y)) {
-    if (auto ev = list.pointer_down(x, y, 0, false)) apply_grid_event(*ev);
+    if (auto ev = list.pointer_down(x, y, now_ms, false)) apply_grid_event(*ev);
     return true;
   }
   if (load_button_.rect.width > 0 && inside(load_button_.rect, x, y)) {

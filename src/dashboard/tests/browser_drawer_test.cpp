@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_scene.hpp"
+#include "dashboard-scene/clock.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace dashboard {
@@ -272,6 +273,40 @@ TEST_F(Drawer, AColumnTheUserWidenedKeepsItsWidth) {
   spans = b.list.column_layout();
   EXPECT_FLOAT_EQ(spans[2].width, 260);
   EXPECT_GT(b.list.scroll_x.content, b.list.scroll_x.viewport);
+}
+
+// Two presses on a column's edge in the list within 399 ms on the process
+// clock ask the grid to fit that column; 400 ms apart they do not. The clock
+// is process-wide, so the case runs on a fixed clock in a child process.
+bool double_click_fits_the_column() {
+  dashboard_scene::testing::restart_fixed_clock(100);
+  Browser b{test_fonts()};
+  b.set_listing(testing::seeded_rows());
+  b.set_open(true);
+  b.tick(1);
+  const ui_paint::Rect window{0, 0, 1200, 560};
+  b.set_own_window(true);
+  b.paint_measure_for_tests();
+  b.hit_test(window, 0, 0);  // places the grid
+  const std::vector<table::LayoutSpan> spans = b.list.column_layout();
+  const float x = spans[2].x + spans[2].width - 2, y = b.list.rect.y + 5;  // the Owner column's right edge
+  auto click = [&] {
+    b.on_press(window, x, y);
+    b.on_release(window, x, y);
+  };
+  click();
+  dashboard_scene::step_fixed_clock();
+  click();  // 100 ms later: a double click
+  const bool fitted = b.list.fit_queue.size() == 1 && b.list.fit_queue[0] &&
+                      *b.list.fit_queue[0] == std::vector<table::NodeId>{spans[2].leaf};
+  for (int i = 0; i < 4; ++i) dashboard_scene::step_fixed_clock();
+  click();  // 400 ms after the last: a first click again
+  return fitted && b.list.fit_queue.size() == 1;
+}
+
+TEST(DrawerColumns, ADoubleClickOnAColumnEdgeFitsTheColumn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(double_click_fits_the_column() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 // The fitting rule itself: the starting widths while they fit; the spare
