@@ -333,7 +333,16 @@ struct PreviewSlot {
   Body body;
   std::uint64_t generation = 0;  // of `body`, moved at every recording
   bool live = false;
+  std::uint32_t waits = 0;  // frames its record has waited behind the cards' work
+  double record_ms = 0;     // of its last record
 };
+
+// The estimated cost in ms of rastering a preview again, from its last
+// placement report: the last raster's time scaled by the texels wanted
+// over the texels it measured, or `ms_per_mtexel` per million texels
+// wanted, whichever is larger (the first when the comparison is undecided).
+// Before any report the texels wanted are the preview texture's.
+float preview_raster_estimate(const CardPlacement& placement, float ms_per_mtexel);
 
 // The logical size a browser preview is laid out and recorded at, and the
 // texture the render side rasters it into (half of it, exactly: the raster
@@ -1036,8 +1045,19 @@ class Viewer final : public PeopleSink {
   std::vector<float> label_caps_;
   void record_step(const RecordPainter& painter, float stage_w, float stage_h, float scale);
   void flat_record(const RecordPainter& painter, float scale, bool dirty);
-  // Records every hosted browser preview whose content is new or changed.
-  void record_browser_previews(const RecordPainter& painter);
+  // The browser preview the drawer shows when its record is owed (the
+  // candidate for this frame's preview record), its estimated cost and
+  // whether the cards' budget was lowered by it; set by `record_step`.
+  struct PreviewPlan {
+    PreviewSlot* slot = nullptr;
+    float estimate_ms = 0;
+    bool reserved = false;
+  };
+  PreviewPlan plan_preview(bool pending_before);
+  // Records the planned preview when the budget allows it (see
+  // `record_step`); otherwise its wait goes up by one.
+  void record_browser_preview(const RecordPainter& painter, const PreviewPlan& plan, bool cards_chosen,
+                              float spent_ms);
   // Keeps the open content's overlay quads as the scene's extra rectangles.
   void collect_flat_quads(docking::DashboardContent& content);
   void record_titles(const RecordPainter& painter, float stage_w);

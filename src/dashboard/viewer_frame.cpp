@@ -11,10 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <utility>
 
 #include "base/debug.hpp"
+#include "base/num.hpp"
 #include "dashboard-scene/budget.hpp"
 #include "dashboard/viewer.hpp"
 #include "perf/perf.hpp"
@@ -208,6 +210,11 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
   // the ring, not during the flight (each would undo the other's record).
   const std::optional<std::size_t> opening =
       m.mode == ViewerMode::Selected && open_requested ? selected : std::nullopt;
+  auto due = [&](std::size_t i) {
+    const CardRecord& c = cards[i];
+    const bool owed = c.preview_owed && opening != i;
+    return dashboards[i].dirty || c.repaint_owed || owed || (!c.has_cut && !c.cut_in_flight);
+  };
   for (std::size_t i = 0; i < n; ++i) {
     const CardRecord& c = cards[i];
     const auto pose = card_pose(i);
@@ -215,18 +222,25 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
     dashboard_scene::budget::WorkCandidate w;
     w.priority = z;  // nearer cards (larger view-space z) first
     w.cost_ms = c.last_record_ms > 0 ? float(c.last_record_ms) : 1.0f;
-    const bool owed = c.preview_owed && opening != i;
-    w.due = dashboards[i].dirty || c.repaint_owed || owed || (!c.has_cut && !c.cut_in_flight);
+    w.due = due(i);
     w.visible = !c.hidden && !suppress;
     w.ranked = true;
     w.gated = true;  // every card passes the facing gate until it is painted
     w.glass = selected && *selected == i && !c.has_cut;
     candidates_[i] = w;
   }
+  // The drawer's shown preview competes for the same budget: once it has
+  // waited, its estimated cost is kept back from the cards'.
+  const PreviewPlan plan = plan_preview(records_pending);
+  const float allowance =
+      plan.reserved ? std::max(raster_allowance_ms - plan.estimate_ms, 0.0f) : raster_allowance_ms;
   dashboard_scene::budget::select_into(selection_, candidates_, std::size_t(round_robin), std::size_t(raster_budget_k),
-                                       std::size_t(glass_cap_g), raster_allowance_ms, carried_candidate);
+                                       std::size_t(glass_cap_g), allowance, carried_candidate);
   round_robin = selection_.cursor;
   carried_candidate = selection_.carried;
+  float spent = 0;
+  for (std::size_t i : selection_.chosen)
+    if (i < n) spent += std::max(candidates_[i].cost_ms, 0.0f);
   std::vector<std::size_t> immediate;
   for (std::size_t i : selection_.chosen) {
     if (i >= n) continue;
@@ -262,8 +276,41 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
     }
   }
   land_cuts();
-  records_pending = dashboard_scene::budget::has_work(candidates_, true) && selection_.chosen.size() < n &&
-                    std::any_of(candidates_.begin(), candidates_.end(), [&](const auto& w) { return w.due && w.visible; });
+  // What is left for the next frames: the cards still due once this
+  // frame's records and landed cuts are counted.
+  for (std::size_t i = 0; i < n; ++i) {
+    candidates_[i].due = due(i);
+    candidates_[i].glass = selected && *selected == i && !cards[i].has_cut;
+  }
+  records_pending = dashboard_scene::budget::has_work(candidates_, raster_budget_k != 0);
+  record_browser_preview(painter, plan, !selection_.chosen.empty(), spent);
+}
+
+float preview_raster_estimate(const CardPlacement& placement, float ms_per_mtexel) {
+  const CardPlacement& p = placement;
+  const double wanted = p.target_width != 0 && p.target_height != 0
+                            ? double(p.target_width) * double(p.target_height)
+                            : double(kPreviewTextureWidth) * double(kPreviewTextureHeight);
+  const double measured = std::max(double(p.measured_width) * double(p.measured_height), 1.0);
+  const double r = p.raster_ms > 0 ? double(p.raster_ms) : 0.0;  // NaN counts as 0
+  const double m = ms_per_mtexel > 0 ? double(ms_per_mtexel) : 0.0;
+  const double scaled = r * std::max(wanted, 1.0) / measured;
+  const double charged = m * std::max(wanted, 1.0) / 1e6;
+  return float(charged > scaled ? charged : scaled);
+}
+
+Viewer::PreviewPlan Viewer::plan_preview(bool pending_before) {
+  PreviewPlan plan;
+  const std::optional<std::uint64_t> shown = browser.preview_picture();
+  if (!shown) return plan;
+  PreviewSlot* slot = preview_slot(*shown);
+  if (slot == nullptr || !slot->payload->content || (slot->recorded && !slot->dirty)) return plan;
+  plan.slot = slot;
+  plan.estimate_ms = preview_raster_estimate(slot->card.placement, gpu_ms_per_mtexel);
+  // A first chance, and up to 30 frames behind cards that still have work,
+  // leave the cards their whole budget.
+  plan.reserved = !(slot->waits == 0 || (slot->waits < 30 && pending_before));
+  return plan;
 }
 
 bool Viewer::cards_hidden() const {
@@ -331,25 +378,41 @@ void Viewer::flat_record(const RecordPainter& painter, float scale, bool dirty) 
   cards[*selected].preview_owed = true;
 }
 
-void Viewer::record_browser_previews(const RecordPainter& painter) {
+void Viewer::record_browser_preview(const RecordPainter& painter, const PreviewPlan& plan, bool cards_chosen,
+                                    float spent_ms) {
+  PreviewSlot* p = plan.slot;
+  if (p == nullptr) return;
+  // Recorded when its cost was kept back for it, or when the cards have no
+  // work left and it fits what they left of the budget.
+  const bool fits = !cards_chosen || raster_allowance_ms >= spent_ms + plan.estimate_ms;
+  if (!plan.reserved && !(!records_pending && fits)) {
+    if (p->waits < std::numeric_limits<std::uint32_t>::max()) ++p->waits;
+    return;
+  }
   // Laid out at the preview's own size whatever the drawer's picture area
   // is: the render side scales the raster into the area.
   const float texel = float(kPreviewTextureWidth) / kPreviewLayoutWidth;
-  for (PreviewSlot& p : browser_previews) {
-    if (!p.payload || !p.payload->content) continue;
-    if (p.recorded && !p.dirty) continue;
-    std::vector<DrawList> none;
-    DrawList& list = body_mut(p.body, none, buffer_pool.get(), fresh_allocations);
-    const CutStats stats = record_cut_inline(*p.payload->content, painter, kPreviewLayoutWidth, kPreviewLayoutHeight,
-                                             texel, 0, p.card.mesh, list, fill_legacy);
-    // The render side rasters a preview again only when its generation moves.
-    list.generation = ++p.generation;
-    frame_record_ms += float(stats.cut_ms);
-    ++frame_records;
-    p.recorded = true;
-    p.planned = false;
-    p.dirty = false;
-  }
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<DrawList> none;
+  DrawList& list = body_mut(p->body, none, buffer_pool.get(), fresh_allocations);
+  const CutStats stats = record_cut_inline(*p->payload->content, painter, kPreviewLayoutWidth, kPreviewLayoutHeight,
+                                           texel, 0, p->card.mesh, list, fill_legacy);
+  // The render side rasters a preview again only when its generation moves.
+  list.generation = ++p->generation;
+  const double elapsed_us =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  p->record_ms = stats.cut_ms;
+  p->recorded = true;
+  p->planned = false;
+  p->dirty = false;
+  p->waits = 0;
+  frame_record_ms += float(stats.cut_ms);
+  ++frame_records;
+  ++direct_window.records;
+  ++cut_stats.total;
+  if (perf::enabled()) perf::count("preview record, us", base::saturating_cast<std::uint64_t>(elapsed_us));
+  if (stats.cut_ms > 8.0)
+    std::fputs(fmt::format("[viewer] SLOW record: PREVIEW {:.1f} ms\n", stats.cut_ms).c_str(), stderr);
 }
 
 void Viewer::periodic_report() {
@@ -511,7 +574,6 @@ void Viewer::update_frame_into(dashboard_scene::Scene& scene, const RecordPainte
   const bool open_dirty = selected && *selected < dashboards.size() && dashboards[*selected].dirty;
   record_step(painter, stage_rect.width, stage_rect.height, s);
   flat_record(painter, s, open_dirty);
-  record_browser_previews(painter);
   // 9. The periodic report.
   periodic_report();
 

@@ -202,5 +202,100 @@ TEST_F(HostedPreview, InItsOwnWindowTheBrowserNamesThePictureAndAnUnkeptPreviewL
   EXPECT_EQ(v->browser_preview_mark(), 0u);
 }
 
+// The shown preview shares the cards' record budget: recorded at once when
+// the cards leave room for its estimated cost, otherwise after it waited
+// (one frame when the cards have nothing left, 30 behind cards that keep
+// having work), and then its estimate is kept back from the cards' budget.
+// The estimate is the raster time last reported for it, scaled to the
+// texels wanted, or the setting's charge per million texels.
+TEST_F(HostedPreview, TheShownPreviewTakesItsTurnInTheRecordBudget) {
+  struct Case {
+    const char* name;
+    std::size_t dirty;  // cards marked changed before every frame (of 3)
+    std::uint64_t k;
+    float ms_per_mtexel;
+    float reported_ms;  // the render side's last raster time for it (0: no report)
+    int recorded_in;    // the frame that records the preview
+    std::uint32_t cards_then;  // card records in that frame
+  };
+  const Case cases[] = {
+      {"no card work", 0, 8, 1, 0, 1, 0},
+      {"a changed card leaves room", 1, 8, 1, 0, 1, 1},
+      {"the charge per texel does not fit", 1, 8, 20, 0, 2, 1},
+      {"the reported raster time does not fit", 1, 8, 1, 10, 2, 1},
+      {"kept back from the cards once it waited", 3, 8, 100, 0, 2, 1},
+      {"cards that keep having work", 3, 1, 1, 0, 31, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    v = Viewer::create(test_fonts(), {"A", "B", "C"}, ViewerMetrics::medium(), nullptr);
+    SetUp();
+    v->raster_budget_k = c.k;
+    v->gpu_ms_per_mtexel = c.ms_per_mtexel;
+    frame();  // every card recorded and cut once
+    host();
+    if (c.reported_ms > 0) {
+      RasterReport r;
+      r.previews.push_back(RasterResult{kKey, 800, 500, 800, 500, c.reported_ms, 0, 0});
+      v->apply_raster_report(r);
+    }
+    int recorded_in = 0;
+    std::uint32_t cards_then = 0;
+    for (int i = 1; i <= 40 && recorded_in == 0; ++i) {
+      for (std::size_t d = 0; d < c.dirty; ++d) v->dashboards[d].dirty = true;
+      const std::uint32_t window_before = v->direct_window.records;
+      const std::uint64_t total_before = v->cut_stats.total;
+      const std::uint32_t cards_before = v->report_records;
+      frame();
+      if (v->preview_slot(kKey)->recorded) {
+        recorded_in = i;
+        cards_then = v->report_records - cards_before;
+        // The preview's record counts with the cards' in the frame's, the
+        // report window's and the cuts' totals (there each card counts its
+        // record and its cut, landed inline).
+        EXPECT_EQ(v->frame_records, cards_then + 1);
+        EXPECT_EQ(v->direct_window.records - window_before, cards_then + 1);
+        EXPECT_EQ(v->cut_stats.total - total_before, 2 * cards_then + 1);
+        EXPECT_EQ(v->preview_slot(kKey)->waits, 0u);
+      } else {
+        EXPECT_EQ(v->preview_slot(kKey)->waits, std::uint32_t(i));
+        EXPECT_TRUE(v->preview_pending) << "a waiting preview keeps frames coming";
+      }
+    }
+    EXPECT_EQ(recorded_in, c.recorded_in);
+    EXPECT_EQ(cards_then, c.cards_then);
+  }
+}
+
+TEST(PreviewEstimate, TheLargerOfTheScaledRasterTimeAndTheTexelCharge) {
+  struct Case {
+    CardPlacement placement;
+    float ms_per_mtexel;
+    float want;
+  };
+  auto placed = [](std::uint32_t mw, std::uint32_t mh, std::uint32_t tw, std::uint32_t th, float ms) {
+    CardPlacement p;
+    p.measured_width = mw;
+    p.measured_height = mh;
+    p.target_width = tw;
+    p.target_height = th;
+    p.raster_ms = ms;
+    return p;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {CardPlacement{}, 1, 0.4f},                          // no report: the preview texture's 800 x 500
+      {CardPlacement{}, -3, 0},                            // a negative charge counts as none
+      {placed(400, 250, 800, 500, 2), 1, 8},               // four times the texels measured
+      {placed(800, 500, 800, 500, 2), 10, 4},              // the charge is the larger
+      {placed(0, 0, 1000, 1000, 0.5f), 0, 500000},         // nothing measured counts as one texel
+      {placed(800, 500, 800, 500, -1), 1, 0.4f},           // a negative time counts as none
+      {placed(800, 500, 800, 500, nan), 1, 0.4f},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(preview_raster_estimate(c.placement, c.ms_per_mtexel), c.want)
+        << c.placement.raster_ms << " " << c.ms_per_mtexel;
+}
+
 }  // namespace browser_preview_test
 }  // namespace dashboard
