@@ -302,11 +302,6 @@ std::int32_t opaque_bin_bias(const std::array<std::int32_t, 4>& ladder, bool leg
   return legacy ? ladder[0] : ladder[0] - 8 * static_cast<std::int32_t>(bin);
 }
 
-bool fill_legacy_from_env() {
-  const char* v = std::getenv("DASH_FILL");
-  return v != nullptr && std::string_view(v) == "legacy";
-}
-
 DirectPipelines::DirectPipelines(gpu::Device device, gpu::TextureFormat format, std::uint32_t sample_count,
                                  gpu::BindGroupLayout atlas_layout, bool legacy) {
   if (sample_count < 2) base::panic("the direct pass refuses a single-sampled target (ruling Q14)");

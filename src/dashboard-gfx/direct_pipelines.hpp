@@ -59,8 +59,6 @@ DirectUniform flat_uniform(std::uint32_t width, std::uint32_t height, float scal
 // callers' own passes, band ops.
 std::array<std::int32_t, 4> depth_ladder(bool legacy);
 std::int32_t opaque_bin_bias(const std::array<std::int32_t, 4>& ladder, bool legacy, std::size_t bin);
-// True when `DASH_FILL` is "legacy".
-bool fill_legacy_from_env();
 
 std::string_view direct_shader_source();
 

@@ -233,18 +233,6 @@ class Clock final : public GpuClock {
 
 }  // namespace
 
-bool parse_bracket(const char* value) {
-  if (!value) return false;
-  std::string v(value);
-  auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-  while (!v.empty() && space(v.back())) v.pop_back();
-  std::size_t i = 0;
-  while (i < v.size() && space(v[i])) ++i;
-  v.erase(0, i);
-  for (char& c : v)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return v == "scratch";
-}
 
 std::optional<Reading> read_stamps(const std::array<std::uint64_t, 8>& t, std::array<std::uint64_t, 4>& prev,
                                    float period_ns, std::uint32_t& overlong) {

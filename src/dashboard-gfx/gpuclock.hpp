@@ -17,9 +17,6 @@
 
 namespace dashboard_gfx::gpuclock {
 
-// True when the text, trimmed of white space and ASCII-lowercased, is
-// exactly "scratch"; false for an absent value or any other text.
-bool parse_bracket(const char* value);
 
 enum class SlotState : std::uint8_t { Free = 0, MapPending = 1, Mapped = 2, MapFailed = 3, Closed = 4, Copied = 5 };
 

@@ -45,13 +45,6 @@ TEST(DepthLadder, CutAndLegacy) {
   const auto legacy = depth_ladder(true);
   EXPECT_EQ(legacy, (std::array<std::int32_t, 4>{-8, -8, -24, -48}));
   for (std::size_t bin = 0; bin < kOpaqueBins; ++bin) EXPECT_EQ(opaque_bin_bias(legacy, true, bin), -8);
-
-  ::setenv("DASH_FILL", "legacy", 1);
-  EXPECT_TRUE(fill_legacy_from_env());
-  ::setenv("DASH_FILL", "cut", 1);
-  EXPECT_FALSE(fill_legacy_from_env());
-  ::unsetenv("DASH_FILL");
-  EXPECT_FALSE(fill_legacy_from_env());
 }
 
 TEST(DirectUniform, FlatValues) {

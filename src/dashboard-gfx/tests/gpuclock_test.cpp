@@ -109,16 +109,3 @@ TEST(ClockCreation, NoTimestampQueriesGiveADisabledClock) {
 
 }  // namespace
 }  // namespace dashboard_gfx::gpuclock
-
-namespace dashboard_gfx::gpuclock {
-namespace {
-TEST(GpuClockSettings, BracketModeByTable) {
-  struct Case {
-    const char* value;
-    bool scratch;
-  } cases[] = {{"scratch", true}, {"  SCRATCH ", true}, {"Scratch\t", true}, {"scratchy", false},
-               {"passes", false}, {"", false},          {nullptr, false}};
-  for (const auto& c : cases) EXPECT_EQ(parse_bracket(c.value), c.scratch) << (c.value ? c.value : "unset");
-}
-}  // namespace
-}  // namespace dashboard_gfx::gpuclock

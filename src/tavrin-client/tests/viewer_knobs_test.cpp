@@ -53,13 +53,19 @@ TEST(ViewerKnobs, Switches) {
   EXPECT_TRUE(viewer_knobs_from_env(one("DASH_PERF", "1")).perf_report);
   EXPECT_FALSE(viewer_knobs_from_env(one("DASH_PERF", " 1")).perf);
   EXPECT_FALSE(viewer_knobs_from_env(one("DASH_PERF", "true")).perf);
-  EXPECT_TRUE(viewer_knobs_from_env(one("DASH_GPU_BRACKET", "  Scratch ")).gpu_bracket_scratch);
-  EXPECT_FALSE(viewer_knobs_from_env(one("DASH_GPU_BRACKET", "scratchy")).gpu_bracket_scratch);
+  struct Bracket {
+    const char* value;
+    bool scratch;
+  } brackets[] = {{"scratch", true}, {"  SCRATCH ", true}, {"Scratch\t", true}, {"  Scratch ", true},
+                  {"scratchy", false}, {"passes", false}, {"", false}};
+  for (const auto& c : brackets)
+    EXPECT_EQ(viewer_knobs_from_env(one("DASH_GPU_BRACKET", c.value)).gpu_bracket_scratch, c.scratch) << c.value;
+  EXPECT_FALSE(viewer_knobs_from_env(os::Env::from_map({})).gpu_bracket_scratch);
 }
 
 TEST(ViewerSettings, FillAndSlowCutThreshold) {
-  EXPECT_TRUE(env_fill_legacy(one("DASH_FILL", " LEGACY ")));
-  EXPECT_FALSE(env_fill_legacy(one("DASH_FILL", "modern")));
+  for (const char* on : {"legacy", " LEGACY "}) EXPECT_TRUE(env_fill_legacy(one("DASH_FILL", on))) << on;
+  for (const char* off : {"modern", "cut", "legacyx", ""}) EXPECT_FALSE(env_fill_legacy(one("DASH_FILL", off))) << off;
   EXPECT_FALSE(env_fill_legacy(os::Env::from_map({})));
   struct Case {
     const char* value;
