@@ -361,6 +361,7 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
   fig.deferred = pass_stats.deferred;
   fig.lod_rasters = raster.cards;
   fig.thumbnails = raster.previews;
+  fig.previews = raster.preview_placements;
   // The raster phase's time, when it rastered (its look over the cards
   // alone is no raster work).
   if (raster.cards + raster.previews > 0) fig.lod_ms = result.raster_ms;

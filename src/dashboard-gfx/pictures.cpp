@@ -231,6 +231,14 @@ RasterOutcome raster_pictures(ViewerGfx& shared, Sheet& sheet, const ds::CardsSc
       it->view = card.panel.current.sampled_view.get();
       it->resident = true;
       ++out.previews;
+      // What the frame thread's record budget estimates the next raster by.
+      dashboard_scene::CardPlacement placed;
+      placed.id = k.key;
+      placed.texels = {card.panel.current.width, card.panel.current.height,
+                       static_cast<std::uint32_t>(std::min<std::uint64_t>(k.words[0], shared.max_texture_2d)),
+                       static_cast<std::uint32_t>(std::min<std::uint64_t>(k.words[1], shared.max_texture_2d))};
+      placed.raster_ms = *ms;
+      out.preview_placements.push_back(placed);
       perf::count("preview raster, Mtexel", mtexel(card.panel.current.width, card.panel.current.height));
     }
     if (out.previews > 0) out.preview_keys = sheet.preview_keys;

@@ -23,6 +23,7 @@ struct RasterOutcome {
   float phase_ms = 0;
   bool more = false;
   std::vector<std::uint64_t> preview_keys;  // all of them, when a preview was rastered
+  std::vector<dashboard_scene::CardPlacement> preview_placements;  // each preview rastered
 };
 
 // Card records by the scene's card keys, preview records by its preview

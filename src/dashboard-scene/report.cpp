@@ -24,6 +24,7 @@ void RenderFigures::add(const RenderFigures& n) {
   worker_us += n.worker_us;
   evictions += n.evictions;
   refused += n.refused;
+  previews.insert(previews.end(), n.previews.begin(), n.previews.end());
   if (n.atlas_seen) {
     atlas_seen = true;
     mask_side = n.mask_side;

@@ -43,6 +43,15 @@ struct RenderWindowStats {
   friend bool operator==(const RenderWindowStats&, const RenderWindowStats&) = default;
 };
 
+struct CardPlacement {
+  std::uint64_t id = 0;
+  std::array<std::uint32_t, 4> texels{};  // measured w, h; target w, h
+  float raster_ms = 0;
+  std::uint8_t flag_a = 0, flag_b = 0;
+  std::uint16_t extra = 0;
+  friend bool operator==(const CardPlacement&, const CardPlacement&) = default;
+};
+
 // The render side's figures of one window's frames that the viewer's
 // periodic "[viewer] direct:" line prints. Counts and times add up over
 // the frames they cover until the viewer takes them; the glyph atlas's
@@ -65,18 +74,12 @@ struct RenderFigures {
   std::uint32_t evictions = 0;    // eviction passes that freed room
   std::uint64_t parked = 0;       // glyphs waiting for room
   std::uint32_t refused = 0;
+  // The browser previews rastered, by preview key, in raster order: the
+  // texels drawn and wanted and the raster's time.
+  std::vector<CardPlacement> previews;
 
   void add(const RenderFigures& newer);
   friend bool operator==(const RenderFigures&, const RenderFigures&) = default;
-};
-
-struct CardPlacement {
-  std::uint64_t id = 0;
-  std::array<std::uint32_t, 4> texels{};  // measured w, h; target w, h
-  float raster_ms = 0;
-  std::uint8_t flag_a = 0, flag_b = 0;
-  std::uint16_t extra = 0;
-  friend bool operator==(const CardPlacement&, const CardPlacement&) = default;
 };
 
 namespace report {

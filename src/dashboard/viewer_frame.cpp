@@ -132,6 +132,16 @@ void Viewer::add_render_figures(const dashboard_scene::RenderFigures& f) {
   w.flat_builds += f.flat_builds;
   w.flat_ms += f.flat_build_ms;
   render_figures.add(f);
+  // The previews' placements go to their slots (the periodic line keeps
+  // only the counts).
+  render_figures.previews.clear();
+  if (!f.previews.empty()) {
+    RasterReport r;
+    for (const dashboard_scene::CardPlacement& p : f.previews)
+      r.previews.push_back(RasterResult{p.id, p.texels[0], p.texels[1], p.texels[2], p.texels[3], p.raster_ms,
+                                        p.flag_a, p.flag_b});
+    apply_raster_report(r);
+  }
 }
 
 // ---- Layer records -----------------------------------------------------------------------------

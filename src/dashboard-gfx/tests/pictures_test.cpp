@@ -97,11 +97,18 @@ TEST_F(PicturesNoop, SizeChangeMakesStaleAndPreviewsFollowRevisions) {
   EXPECT_EQ(out.cards, 1u);
   EXPECT_EQ(out.previews, 1u);
   EXPECT_EQ(out.preview_keys, (std::vector<std::uint64_t>{900}));
+  // The placement the frame thread's budget estimates the next raster by:
+  // the texels drawn and wanted, and the raster's time.
+  ASSERT_EQ(out.preview_placements.size(), 1u);
+  EXPECT_EQ(out.preview_placements[0].id, 900u);
+  EXPECT_EQ(out.preview_placements[0].texels, (std::array<std::uint32_t, 4>{800, 480, 800, 480}));
+  EXPECT_GE(out.preview_placements[0].raster_ms, 0.0f);
   ASSERT_EQ(shared->previews.size(), 1u);
   EXPECT_TRUE(shared->previews[0].resident);
   out = raster(scene);
   EXPECT_EQ(out.cards + out.previews, 0u);
   EXPECT_TRUE(out.preview_keys.empty());
+  EXPECT_TRUE(out.preview_placements.empty());
   // A new texture size: stale although the content is the same (a shown
   // picture waits one frame for its new raster target).
   scene.cards[0].raster = {1, 1024, 512, 1.0f};

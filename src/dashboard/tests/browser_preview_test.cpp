@@ -235,9 +235,13 @@ TEST_F(HostedPreview, TheShownPreviewTakesItsTurnInTheRecordBudget) {
     frame();  // every card recorded and cut once
     host();
     if (c.reported_ms > 0) {
-      RasterReport r;
-      r.previews.push_back(RasterResult{kKey, 800, 500, 800, 500, c.reported_ms, 0, 0});
-      v->apply_raster_report(r);
+      // As the render side's figures bring it after it rastered the preview.
+      dashboard_scene::RenderFigures f;
+      f.thumbnails = 1;
+      f.previews.push_back(dashboard_scene::CardPlacement{kKey, {800, 500, 800, 500}, c.reported_ms});
+      v->add_render_figures(f);
+      EXPECT_EQ(v->preview_slot(kKey)->card.placement.raster_ms, c.reported_ms);
+      EXPECT_TRUE(v->render_figures.previews.empty()) << "the placements are not kept for the periodic line";
     }
     int recorded_in = 0;
     std::uint32_t cards_then = 0;
