@@ -88,18 +88,10 @@ ui_paint::Palette theme_palette(std::uint64_t index);
 docking::DockLook content_style(const ui_paint::Theme& theme, const ViewerMetrics& metrics, bool content_flag,
                                 std::string_view icon);
 
-// Rendering skips of a measurement run (`DASH_AB`).
-struct AbSkips {
-  bool nofar = false, notext = false, norects = false, noground = false, noband = false, novignette = false,
-       nopills = false;
-  std::vector<std::string> unknown;
-};
+// The rendering skips of a measurement run (`DASH_AB`), in the order the
+// render side's switches take them.
 inline constexpr std::array<std::string_view, 7> kAbSkipNames = {"nofar",  "notext",     "norects", "noground",
                                                                   "noband", "novignette", "nopills"};
-AbSkips parse_ab_skips(std::string_view text);
-std::vector<std::string_view> describe_ab_skips(const AbSkips& skips);
-// The boot's standard-error lines for a parsed value (none for no skips).
-std::vector<std::string> ab_skip_lines(const AbSkips& skips);
 
 // The render side's placements report, as the viewer reads it.
 struct RasterResult {
@@ -987,7 +979,6 @@ class Viewer final : public PeopleSink {
   bool cuts_inline = false;
   bool direct_draw = true;
   bool fill_legacy = false;
-  AbSkips ab_skips;
   std::uint64_t fresh_allocations = 0;
 
   // The per-frame update's own state.

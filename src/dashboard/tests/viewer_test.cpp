@@ -189,26 +189,6 @@ TEST(ContentTheme, SetThemeTakesModuloThreeFillsTheCellAndOwesRepaints) {
   EXPECT_TRUE(f.v->chrome_dirty);
 }
 
-// ---- Rendering skips ------------------------------------------------------------------------
-
-TEST(AbSkips, ParsesTrimsFoldsAndReports) {
-  const AbSkips s = parse_ab_skips("  NoFar, ,TEXT , notext\t");
-  EXPECT_TRUE(s.nofar);
-  EXPECT_TRUE(s.notext);
-  EXPECT_FALSE(s.norects);
-  EXPECT_EQ(s.unknown, std::vector<std::string>{"text"});
-  EXPECT_EQ(describe_ab_skips(s), (std::vector<std::string_view>{"nofar", "notext"}));
-  const auto lines = ab_skip_lines(s);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0],
-            "[viewer] DASH_AB: unknown skip(s) [text] ignored -- the names are [nofar, notext, norects, noground, "
-            "noband, novignette, nopills]");
-  EXPECT_EQ(lines[1], "[viewer] A/B SKIPS (DASH_AB): [nofar, notext] -- a measurement run, the picture is wrong on purpose");
-  EXPECT_TRUE(ab_skip_lines(parse_ab_skips("   ")).empty());
-  // Outside text reaches standard error escaped.
-  EXPECT_NE(ab_skip_lines(parse_ab_skips("a\nb"))[0].find("a\\nb"), std::string::npos);
-}
-
 // ---- Raster reports and hand-ins -------------------------------------------------------------
 
 TEST(RasterReports, CopyByIdIgnoreRemovedIdsAndNoteValues) {

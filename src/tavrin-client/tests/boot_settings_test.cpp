@@ -51,6 +51,24 @@ TEST(BootSettings, AbSkips) {
 
   EXPECT_TRUE(parse_ab_skips("  ").lines.empty());
   EXPECT_TRUE(ab_skips_from_env(kNone).lines.empty());
+
+  // Pieces trimmed of Unicode white space, empty ones skipped, names folded;
+  // an unknown name written escaped.
+  struct Case {
+    const char* text;
+    std::array<bool, 7> value;
+    const char* unknown;  // in the first line; nullptr: no unknown names
+  } cases[] = {
+      {"  NoFar, ,TEXT , notext\t", {true, true, false, false, false, false, false}, "[\"text\"]"},
+      {"\xC2\xA0nofar\xE2\x80\x83,\xE3\x80\x80NOPILLS", {true, false, false, false, false, false, true}, nullptr},
+      {"a\nb", {}, "\"a\\nb\""},
+  };
+  for (const Case& c : cases) {
+    const auto got = parse_ab_skips(c.text);
+    EXPECT_EQ(got.value, c.value) << c.text;
+    ASSERT_EQ(got.lines.size(), c.unknown ? 2u : 1u) << c.text;
+    if (c.unknown) EXPECT_NE(got.lines[0].find(c.unknown), std::string::npos) << got.lines[0];
+  }
 }
 
 // Unknown names are outside text of any number and length: the line names
