@@ -251,7 +251,6 @@ void Browser::take_listing_back() {
 
 void Browser::drop_listing_aside() { aside_.reset(); }
 
-void Browser::insert_search_text(std::string_view text) { search.insert_text(text); }
 
 void Browser::sync_search() {
   const std::string trimmed(text_engine::trim(search.text()));

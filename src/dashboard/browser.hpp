@@ -193,7 +193,6 @@ class Browser {
   // when Escape found the drawer already closing (the caller goes on with
   // Escape).
   bool on_key(const window_loop::KeyEvent& key, bool shift, bool command, text_engine::FontSystem& fonts);
-  void insert_search_text(std::string_view text);
   void set_just_mine(bool on);
   void apply_grid_event(const table::TableEvent& event);
   void set_strip_expanded(bool expanded);

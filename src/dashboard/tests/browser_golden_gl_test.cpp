@@ -91,7 +91,10 @@ TEST_F(BrowserGolden, TheOwnWindowWithASearchThatLeavesNothing) {
   browser->set_open(true);
   browser->tick(1);
   browser->select_by_id("d-1");
-  browser->insert_search_text("zzz");
+  window_loop::KeyEvent typed;
+  typed.text = "zzz";
+  typed.pressed = true;
+  browser->on_key(typed, false, false, test_fonts());
   render_own_window(*device_, *browser, "browser-window-no-match.png");
   EXPECT_TRUE(browser->order().empty());
   EXPECT_FALSE(browser->selected());

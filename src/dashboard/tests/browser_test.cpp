@@ -47,8 +47,12 @@ std::vector<BrowserAction> drain(Browser& b) {
   return out;
 }
 
+// Typed into the search field as the keys bring text.
 void type(Browser& b, std::string_view text) {
-  b.insert_search_text(text);
+  window_loop::KeyEvent e;
+  e.text = std::string(text);
+  e.pressed = true;
+  b.on_key(e, false, false, test_fonts());
   b.sync_search();
 }
 
