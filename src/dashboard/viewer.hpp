@@ -638,7 +638,6 @@ class Viewer final : public PeopleSink {
                                                          std::unique_ptr<docking::PanelContent> payload);
   std::unique_ptr<docking::PanelContent> take_drop_return();
   bool modal_active() const { return frame_hook && frame_hook->is_active(); }
-  std::optional<std::uint64_t> take_retired_id();
   std::vector<ScriptRecord> describe_for_script() const;
   std::optional<dashboard_scene::CardPose> new_card_pose() const;
 

@@ -262,13 +262,6 @@ std::unique_ptr<docking::PanelContent> Viewer::take_drop_return() {
   return dashboards[*selected].content->take_unhomed_cargo();
 }
 
-std::optional<std::uint64_t> Viewer::take_retired_id() {
-  if (retired_ids.empty()) return std::nullopt;
-  const std::uint64_t id = retired_ids.front();
-  retired_ids.pop_front();
-  return id;
-}
-
 // ---- Queries ----------------------------------------------------------------------------------------
 
 std::vector<ScriptRecord> Viewer::describe_for_script() const {

@@ -176,9 +176,8 @@ TEST(Feeds, PoppedOutPanesLeaveTheirDashboardsOneAtATime) {
 TEST(Feeds, RetiredIdsComeOutFirstInFirstOut) {
   auto v = viewer(0);
   v->retired_ids = {4, 9};
-  EXPECT_EQ(v->take_retired_id(), std::optional<std::uint64_t>(4));
-  EXPECT_EQ(v->take_retired_id(), std::optional<std::uint64_t>(9));
-  EXPECT_FALSE(v->take_retired_id());
+  EXPECT_EQ(v->take_retired_ids(), (std::vector<std::uint64_t>{4, 9}));
+  EXPECT_TRUE(v->take_retired_ids().empty());
   auto w = viewer(2);
   const auto script = w->describe_for_script();
   ASSERT_EQ(script.size(), 3u);
