@@ -7,6 +7,8 @@
 //    (G); on the cylinder the ring turns until the chosen card faces the
 //    camera, and the card is outlined as a hovered one is (golden
 //    docs/cylinder-chosen-card.png). Left goes back past it.
+//  - Ctrl+Right and Ctrl+Left move the card under the pointer one place
+//    along the grid's row and back.
 //  - Ctrl+S with nothing chosen, and Ctrl+S on a chosen dashboard without
 //    changes, say so over the stage for a moment, not only in the log.
 #include <gtest/gtest.h>
@@ -129,6 +131,62 @@ TEST_P(CardKeysRun, RightChoosesTheCardAfterTheFrontOneAndLeftGoesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Starts, CardKeysRun, ::testing::ValuesIn(kStarts),
                          [](const ::testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
+
+// Ctrl+Left and Ctrl+Right over the grid: the card under the pointer moves
+// one place along the row, and the pointer's card stays the hovered one.
+std::string order_of(const dashboard::Viewer& v) {
+  std::string out;
+  for (const dashboard::DashboardEntry& e : v.dashboards) out += (out.empty() ? "" : ", ") + e.name;
+  return out;
+}
+
+Step ctrl_arrow(std::uint32_t named, std::function<bool(ui_shell::App&)> ready) {
+  return {[named](ui_shell::App& app) {
+            app.modifiers = window_loop::kModCtrl;
+            return named_key(named);
+          },
+          true, std::move(ready), 30};
+}
+
+Step say_order(const char* after) {
+  return {[after](ui_shell::App& app) {
+            app.modifiers = 0;
+            const dashboard::Viewer& v = viewer(app);
+            std::fprintf(stderr, "[test] after %s: %s; hovered %s\n", after, order_of(v).c_str(),
+                         name_at(v, v.hovered).c_str());
+            return std::vector<ShellInputEvent>{};
+          },
+          true, announced("the cards at rest", cards_at_rest), 30};
+}
+
+class CardReorderRun : public RunFolder {
+ protected:
+  CardReorderRun() : RunFolder("TAVRIN_CARD_REORDER_RUN_DIR", "card-reorder-run") {}
+};
+
+TEST_F(CardReorderRun, CtrlArrowsMoveTheHoveredCardAlongTheRow) {
+  std::vector<Step> steps = in_the_grid();
+  steps.push_back(say_order("G"));
+  // The pointer onto the second card, where the grid shows it.
+  steps.push_back({[](ui_shell::App& app) {
+                     const dashboard::Viewer& v = viewer(app);
+                     const auto at = v.project(v.target_pose(1).position);
+                     return std::vector<ShellInputEvent>{
+                         pointer(ShellInputEvent::Kind::PointerMoved, at ? (*at)[0] : 0, at ? (*at)[1] : 0)};
+                   },
+                   true, announced("the cards at rest", cards_at_rest), 30});
+  steps.push_back(ctrl_arrow(key::kArrowRight, announced("the second card hovered", [](ui_shell::App& app) {
+                               return viewer(app).hovered == std::optional<std::size_t>(1);
+                             })));
+  steps.push_back(say_order("Ctrl+Right"));
+  steps.push_back(ctrl_arrow(key::kArrowLeft, announced("the cards at rest", cards_at_rest)));
+  steps.push_back(say_order("Ctrl+Left"));
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] after G: Risk, FX Desk, PM Overview, Flow Monitor; hovered none\n(.|\n)*"
+              "\\[test\\] after Ctrl\\+Right: Risk, PM Overview, FX Desk, Flow Monitor; hovered FX Desk\n(.|\n)*"
+              "\\[test\\] after Ctrl\\+Left: Risk, FX Desk, PM Overview, Flow Monitor; hovered FX Desk\n");
+}
 
 // Ctrl+S.
 Step ctrl_s(std::function<bool(ui_shell::App&)> ready = {}) {
