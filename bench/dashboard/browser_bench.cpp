@@ -38,12 +38,15 @@ std::vector<BrowserRow> rows(int n) {
 void BM_BrowserRebuildPerKeystroke5000(benchmark::State& state) {
   auto b = std::make_unique<Browser>(test_fonts());
   b->set_listing(rows(5000));
+  window_loop::KeyEvent d;
+  d.text = "d";
+  d.pressed = true;
   bool typed = false;
   for (auto _ : state) {
     if (typed) {
       b->search.backspace();
     } else {
-      b->insert_search_text("d");
+      b->on_key(d, false, false, test_fonts());
     }
     typed = !typed;
     b->sync_search();
