@@ -114,14 +114,15 @@ void BM_WakeUps(benchmark::State& state) {
   pane.clock_injected = true;
   double wakes = 0;
   for (auto _ : state) {
-    double t = 0;
+    pane.now_ms = 0;
+    pane.tick(0);
     wakes = 0;
-    while (t < 10.0) {
-      auto d = pane.next_frame_delay();
-      if (!d) break;
-      t += *d;
-      pane.now_ms = static_cast<std::uint64_t>(t * 1000.0);
-      pane.tick(*d);
+    while (pane.now_ms < 10000) {
+      auto at = pane.next_frame_at();
+      if (!at) break;
+      const std::uint64_t before = pane.now_ms;
+      pane.now_ms = static_cast<std::uint64_t>(*at * 1000.0);
+      pane.tick(static_cast<float>(pane.now_ms - before) / 1000.0f);
       ++wakes;
     }
   }

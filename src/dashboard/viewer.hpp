@@ -646,7 +646,14 @@ class Viewer final : public PeopleSink {
   void set_frozen(bool on);
   bool is_settled() const;
   bool captures_keys() const;
-  bool needs_frame();
+  // When the viewer next needs a frame with no input, later than `t`
+  // (process-clock ms): the end of its earliest running tween
+  // (`next_tween_end`), or the earliest frame one of its contents or live
+  // browser previews waits for; none while frozen or when nothing waits.
+  std::optional<double> needs_frame(double t);
+  // The open tween and the switch tween as the scene's channels carry them.
+  dashboard_scene::Tween open_channel() const;
+  dashboard_scene::Tween flip_channel() const;
   std::optional<std::string_view> active_channel(double t) const;
   bool any_content_busy() const;
   // The phase loop (DASH_PHASE_LOOP), a diagnostic that keeps an idle open

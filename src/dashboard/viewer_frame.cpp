@@ -635,14 +635,10 @@ void Viewer::update_frame_into(dashboard_scene::Scene& scene, const RecordPainte
   ch.curtain = curtain;
   if (selected && open_tween.present()) open_tween.index = *selected;
   ch.selection = open_tween.present() && open_tween.index < dashboards.size() ? dashboards[open_tween.index].id : 0;
-  ch.open = open_tween.present() ? Tween{open_tween.start_ms, open_tween.duration_ms, open_tween.from, open_tween.to,
-                                         kLinear}
-                                 : Tween::absent();
+  ch.open = open_channel();
   ch.switch_from = switch_tween.from_id;
   ch.switch_to = switch_tween.to_id;
-  ch.flip = switch_tween.kind != 255 ? Tween{switch_tween.start_ms, switch_tween.duration_ms, switch_tween.from,
-                                             switch_tween.to, kSmoothstep}
-                                     : Tween::absent();
+  ch.flip = flip_channel();
   ch.orbit = spin;
   ch.orbit.tilt = tilt;
   ch.orbit.distance = distance;

@@ -321,25 +321,40 @@ bool Viewer::captures_keys() const {
   return frame_hook ? frame_hook->captures_keys() : false;
 }
 
-bool Viewer::needs_frame() {
-  if (frozen) return false;
-  const double t = dashboard_scene::process_clock_ms();
-  if (tween_runs(curtain, t)) return true;
-  if (open_tween.present() && open_tween.from != open_tween.to && open_tween.duration_ms > 0 &&
-      t < open_tween.start_ms + open_tween.duration_ms)
-    return true;
-  if (switch_tween.kind != 255 && t < switch_tween.start_ms + switch_tween.duration_ms) return true;
+Tween Viewer::open_channel() const {
+  if (!open_tween.present()) return Tween::absent();
+  return Tween{open_tween.start_ms, open_tween.duration_ms, open_tween.from, open_tween.to, dashboard_scene::kLinear};
+}
+
+Tween Viewer::flip_channel() const {
+  if (switch_tween.kind == 255) return Tween::absent();
+  return Tween{switch_tween.start_ms, switch_tween.duration_ms, switch_tween.from, switch_tween.to,
+               dashboard_scene::kSmoothstep};
+}
+
+std::optional<double> Viewer::needs_frame(double t) {
+  if (frozen) return std::nullopt;
+  // The viewer's own tweens: the curtain, the open and switch tweens, the
+  // cards fading out and, while it holds the camera blend, the transition.
+  dashboard_scene::Channels block;
+  block.curtain = curtain;
+  block.open = open_channel();
+  block.flip = flip_channel();
+  if (transition) block.transition.tween = transition->tween;
+  std::vector<Tween> presences;
+  presences.reserve(cards.size());
   for (const CardRecord& c : cards)
-    if (c.presence.present() && c.presence.to == 0 && c.presence.runs(t)) return true;
-  if (transition && transition->tween.runs(t)) return true;
-  // Contents: the first that asks decides, but every later one is polled
-  // too so none keeps a stale request.
-  bool asked = false;
-  for (DashboardEntry& e : dashboards)
-    if (e.content->animate_contents()) asked = true;
+    if (c.presence.present()) presences.push_back(c.presence);
+  std::optional<double> at = dashboard_scene::next_tween_end(block, presences, transition.has_value(), t);
+  // Every content is asked, the earliest wins; of the browser's previews
+  // only the live ones, which are ticked and drawn.
+  auto fold = [&](std::optional<double> v) {
+    if (v && (!at || *v < *at)) at = v;
+  };
+  for (DashboardEntry& e : dashboards) fold(e.content->next_frame_at(t));
   for (PreviewSlot& p : browser_previews)
-    if (p.payload && p.payload->content->animate_contents()) asked = true;
-  return asked;
+    if (p.live && p.payload && p.payload->content) fold(p.payload->content->next_frame_at(t));
+  return at;
 }
 
 std::optional<std::string_view> Viewer::active_channel(double t) const {

@@ -226,6 +226,7 @@ class DataViewPane {
   std::optional<double> hover_timer;  // the pane time of its last reading
   Rect tooltip_anchor{-10000, -10000, 0, 0};
   std::optional<double> spinner_start;  // pane time at which the phase was 0
+  std::optional<double> ticked_at;      // pane time of the last tick
   std::uint64_t last_signature = 0;     // the tick's change signature
 
   PaneButton menu_button, info_badge, warning_badge, error_badge, drawer_close, changes_button, zoom_button,
@@ -434,7 +435,14 @@ class DataViewPane {
 
   // --- frame (pane_frame.cpp) ---
   bool tick(float dt);
-  std::optional<float> next_frame_delay() const;
+  // The frame the pane waits for (a tooltip's delay, the split's motion, a
+  // spinner's step) as a time on its clock (seconds): the tooltip's wait
+  // counts from its last reading, the motions from the last tick.
+  // Stays put until the pane is ticked again, so a pane that is not drawn
+  // (a preview in the background) asks for nothing once it has passed.
+  std::optional<double> next_frame_at() const;
+  // The split's and the spinner's part of the delay, from the last tick.
+  std::optional<float> motion_delay() const;
   void prepare_texts(text_engine::FontSystem& fonts);
   void layout_frame(text_engine::FontSystem& fonts);
   void sync_filter_strip(table::Table& grid, text_engine::FontSystem& fonts);

@@ -85,6 +85,7 @@ bool DataViewPane::tick(float dt) {
   // 7, 8.
   const bool state = std::exchange(state_dirty, false);
   const double now = now_seconds();
+  ticked_at = now;
   // 9. The tooltip's delay.
   bool tooltip_changed = false;
   if (hover_timer) {
@@ -126,11 +127,21 @@ bool DataViewPane::tick(float dt) {
   return answer;
 }
 
-std::optional<float> DataViewPane::next_frame_delay() const {
+std::optional<double> DataViewPane::next_frame_at() const {
+  std::optional<double> best;
+  if (tooltip_state == Tooltip::Hovering && hover_timer)
+    best = *hover_timer + static_cast<double>(std::max(0.5f - hover_time, 0.0f) + kFrame);
+  if (const std::optional<float> d = motion_delay(); d && ticked_at) {
+    const double at = *ticked_at + static_cast<double>(*d);
+    if (!best || at < *best) best = at;
+  }
+  return best;
+}
+
+std::optional<float> DataViewPane::motion_delay() const {
   std::optional<float> best;
   auto take = [&](float v) { best = best ? std::min(*best, v) : v; };
   if (split_progress < 1.0f) take(kFrame);
-  if (tooltip_state == Tooltip::Hovering) take(std::max(0.5f - hover_time, 0.0f) + kFrame);
   if (spinning(status) && !reduced_motion) {
     const double two_pi = 2 * std::numbers::pi;
     const double f = spinner_phase - std::floor(spinner_phase);

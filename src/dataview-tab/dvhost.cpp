@@ -81,22 +81,24 @@ void open_dialog(HostState& host, DvTab& tab, std::uint8_t flag) {
 
 void apply_submitted(HostState& host, const std::string& key, DvTab& tab, DialogOutcome::Submitted result) {
   auto& a = tab.adapter;
+  // Each way requests the tab's build.
   if (a.feed && !result.feed) {
-    a.set_spec(std::move(result.spec));
+    // The feed's own spec submitted unchanged stays as the card's request.
+    tab.set_source({TabSource::Spec{std::move(result.spec)}});
     say(host, fmt::format("[dvhost] '{}': submit detached the card from its feed", key));
   } else if (!result.feed) {
     const auto outcome = tab.apply_proposal(std::move(result.spec));
     say(host, fmt::format("[dvhost] '{}': submit classified {}", key, classification(outcome)));
   } else if (a.feed && a.feed->address == result.feed->first) {
     dataview_pane::adapter::apply_feed(a, std::move(result.feed->second));
+    tab.request_build();
     say(host, fmt::format("[dvhost] '{}': submit moved the presentation on feed {} \xc2\xb7 {}", key,
                           result.feed->first.channel, result.feed->first.topic));
   } else {
     const auto feed = result.feed->first;
-    a.follow_feed(feed, std::move(result.feed->second));
+    tab.set_source({TabSource::Feed{feed, std::move(result.feed->second)}});
     say(host, fmt::format("[dvhost] '{}': submit adopted feed {} \xc2\xb7 {}", key, feed.channel, feed.topic));
   }
-  tab.request_build();
   take_table_look(tab, result.look);
 }
 

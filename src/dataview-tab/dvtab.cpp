@@ -310,9 +310,12 @@ bool DvTab::has_pending() {
   return !pane.tree_grid.fit_queue.empty() || !pane.pivot_grid.fit_queue.empty();
 }
 
-// The tab box asks only whether a frame is wanted; the pane's delay says
-// when (none: the pane is at rest and wants no frame).
-bool DvTab::animate() { return pane.next_frame_delay().has_value(); }
+// The pane keeps the process clock in seconds (`stamp_clock`).
+std::optional<double> DvTab::next_frame_at() {
+  const std::optional<double> at = pane.next_frame_at();
+  if (!at) return std::nullopt;
+  return *at * 1000.0;
+}
 
 // Every laid-out text is made again with the new look; the metrics preset
 // is taken again at the next preparation.

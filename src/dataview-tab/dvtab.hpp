@@ -103,6 +103,22 @@ struct ConfigSnapshot {
   std::optional<std::pair<wire::FeedAddress, dataview::Presentation>> feed;  // a feed
 };
 
+// What a configuration or a configure dialog names as a tab's source: the
+// card's own view specification, a feed with the presentation the card
+// shows it with, or none.
+struct TabSource {
+  struct Spec {
+    DataViewSpec spec;
+  };
+  struct Feed {
+    wire::FeedAddress feed;
+    dataview::Presentation presentation;
+  };
+  std::variant<std::monostate, Spec, Feed> v;
+  // The source a configuration holds (its feed before its spec).
+  static TabSource of(ConfigSnapshot snapshot);
+};
+
 // What a stored configuration text says: the source it names (none when it
 // names none or that could not be read), whether some of it could not be
 // read (the text is then kept whole as the configuration), and the lines
@@ -151,7 +167,7 @@ class DvTab final : public ui_core::TabContent {
   bool tick(float dt) override;
   bool needs_paint() override;
   bool has_pending() override;
-  bool animate() override;
+  std::optional<double> next_frame_at() override;
   void apply_look(const ui_core::TabMetrics& look) override;
   std::optional<std::pair<std::string, std::string>> ids() override;
   ui_core::SharedText config_json() override;
@@ -187,6 +203,11 @@ class DvTab final : public ui_core::TabContent {
   // keep the pane's view state (widths, sorts, order) under their new
   // captions: the state is keyed by caption.
   dataview_pane::SubmitOutcome apply_proposal(DataViewSpec spec);
+  // Makes `source` the tab's and requests a build. A spec equal to the
+  // current one of a tab that follows a feed leaves the feed and keeps that
+  // view as the card's own request, which its status says; any other spec
+  // becomes the card's request.
+  void set_source(TabSource source);
   void rebuild_personal();
   ConfigSnapshot snapshot_config() const;
   static std::optional<std::string> encode_config(const ConfigSnapshot& snapshot);

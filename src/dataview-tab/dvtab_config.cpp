@@ -109,16 +109,33 @@ std::unique_ptr<DvTab> DvTab::from_config(TabIds ids, text_engine::FontSystem& f
   DvTab& t = *tab;
   ConfigReading read = read_config(config);
   for (const std::string& line : read.lines) t.log(line);
-  if (read.snapshot.feed) {
-    t.adapter.follow_feed(std::move(read.snapshot.feed->first), std::move(read.snapshot.feed->second));
-  } else if (read.snapshot.spec) {
-    t.adapter.set_spec(std::move(*read.snapshot.spec));
-  }
+  // A fresh adapter follows no feed: a spec simply becomes its request.
+  t.set_source(TabSource::of(std::move(read.snapshot)));
   // What could not be read is kept whole and answered as the configuration
   // until the tab gets a new source, so saving the dashboard never drops it.
   if (read.unread) t.unread_config = std::make_pair(t.adapter.generation, std::make_shared<const std::string>(config));
-  tab->request_build();
   return tab;
+}
+
+TabSource TabSource::of(ConfigSnapshot snapshot) {
+  if (snapshot.feed) return {Feed{std::move(snapshot.feed->first), std::move(snapshot.feed->second)}};
+  if (snapshot.spec) return {Spec{std::move(*snapshot.spec)}};
+  return {};
+}
+
+void DvTab::set_source(TabSource source) {
+  if (auto* feed = std::get_if<TabSource::Feed>(&source.v)) {
+    adapter.follow_feed(std::move(feed->feed), std::move(feed->presentation));
+  } else if (auto* own = std::get_if<TabSource::Spec>(&source.v)) {
+    const std::optional<DataViewSpec> current = adapter.resolved_spec();
+    if (adapter.feed && current && *current == own->spec) {
+      // The card keeps what it shows, now as its own request.
+      adapter.own_request();
+    } else {
+      adapter.set_spec(std::move(own->spec));
+    }
+  }
+  request_build();
 }
 
 // ------------------------------------------------------ configuration text

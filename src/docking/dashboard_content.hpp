@@ -91,7 +91,9 @@ class DashboardContent {
   virtual bool tick(float dt) = 0;
   virtual bool needs_paint() = 0;
   virtual bool has_pending() = 0;
-  virtual bool animate_contents() = 0;
+  // The earliest time (process-clock ms) later than `t_ms` at which one of
+  // the panes wants a frame with no input; none when none waits.
+  virtual std::optional<double> next_frame_at(double t_ms) = 0;
   virtual std::optional<std::uint64_t> layout_hash() = 0;
   virtual void apply_theme(const PanelCtx& ctx) = 0;
   virtual void paint(PaintContext& paint, const PanelCtx& ctx) = 0;

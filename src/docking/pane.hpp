@@ -102,7 +102,7 @@ class DockPane final : public DashboardContent {
   bool tick(float dt) override;
   bool needs_paint() override;
   bool has_pending() override;
-  bool animate_contents() override;
+  std::optional<double> next_frame_at(double t_ms) override;
   std::optional<std::uint64_t> layout_hash() override;
   void apply_theme(const PanelCtx& ctx) override;
   void paint(PaintContext& paint, const PanelCtx& ctx) override;

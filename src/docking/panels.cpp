@@ -299,12 +299,16 @@ bool DockPane::has_pending() {
   return false;
 }
 
-bool DockPane::animate_contents() {
-  bool any = false;
+std::optional<double> DockPane::next_frame_at(double t_ms) {
+  // A time already past asks for nothing: a pane that was not drawn since
+  // it asked (a preview in the background) must not keep the loop awake.
+  std::optional<double> best;
   for (PanelEntry& e : panels_) {
-    if (e.content) any = e.content->animate() || any;
+    if (!e.content) continue;
+    const std::optional<double> at = e.content->next_frame_at();
+    if (at && *at > t_ms && (!best || *at < *best)) best = at;
   }
-  return any;
+  return best;
 }
 
 std::optional<std::uint64_t> DockPane::layout_hash() {

@@ -47,7 +47,7 @@ class HubTab final : public ui_core::TabContent {
   bool tick(float dt) override;
   bool needs_paint() override;
   bool has_pending() override { return !hidden_ && slot_->animating; }
-  bool animate() override { return false; }
+  std::optional<double> next_frame_at() override { return std::nullopt; }
   void apply_look(const ui_core::TabMetrics& look) override;
   std::optional<std::pair<std::string, std::string>> ids() override { return std::pair{std::string("hub.v1"), id_}; }
   ui_core::SharedText config_json() override { return nullptr; }

@@ -567,9 +567,9 @@ bool TabBox::has_pending() {
   return c && c->has_pending();
 }
 
-bool TabBox::animate() {
+std::optional<double> TabBox::next_frame_at() {
   TabContent* c = selected_content();
-  return c && c->animate();
+  return c ? c->next_frame_at() : std::nullopt;
 }
 
 std::optional<FadeOverlay> TabBox::fade_overlay() {

@@ -150,7 +150,9 @@ class PanelContent {
   virtual bool tick(float dt, float x, float y, std::string_view pop_out_icon) = 0;
   virtual bool needs_paint() = 0;
   virtual bool has_pending() = 0;
-  virtual bool animate() = 0;
+  // When the content wants its next frame with no input (process-clock
+  // ms); none when it waits for nothing.
+  virtual std::optional<double> next_frame_at() = 0;
   virtual void paint(PaintContext& paint, Rect rect, const PanelCtx& ctx) = 0;
   virtual void paint_overlay(PaintContext& paint, Rect rect, const PanelCtx& ctx) = 0;
   virtual std::optional<FadeOverlay> fade_overlay() = 0;
@@ -242,7 +244,7 @@ class TabBox final : public PanelContent {
   bool tick(float dt, float x, float y, std::string_view pop_out_icon) override;
   bool needs_paint() override;
   bool has_pending() override;
-  bool animate() override;
+  std::optional<double> next_frame_at() override;
   void paint(PaintContext& paint, Rect rect, const PanelCtx& ctx) override;
   void paint_overlay(PaintContext& paint, Rect rect, const PanelCtx& ctx) override;
   std::optional<FadeOverlay> fade_overlay() override;

@@ -207,6 +207,8 @@ class ClientRoot final : public ui_shell::RootContent {
   bool has_text_focus() const override;
   // 1 while the viewer's scene animation runs, else 0.
   int animation_state() const override;
+  // The viewer's next wanted frame (`Viewer::needs_frame`).
+  std::optional<double> next_frame_at(double t_ms) override;
   std::uint64_t cut_backlog() const override { return viewer ? viewer->cut_backlog() : 0; }
   bool preview_pending() const override { return viewer && viewer->preview_pending(); }
   std::vector<std::optional<std::uint64_t>> dashboard_revisions() const override {

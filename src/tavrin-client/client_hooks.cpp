@@ -51,6 +51,11 @@ int ClientRoot::animation_state() const {
   return d != nullptr && d->viewer().active_channel(dashboard_scene::process_clock_ms()).has_value() ? 1 : 0;
 }
 
+std::optional<double> ClientRoot::next_frame_at(double t_ms) {
+  auto* d = dynamic_cast<RootDashboards*>(viewer.get());
+  return d != nullptr ? d->viewer().needs_frame(t_ms) : std::nullopt;
+}
+
 ui_shell::RootInput* ClientHooks::root_input(ui_shell::App& app, std::size_t index) {
   if (index >= app.roots.size()) return nullptr;
   ClientRoot* root = client_root(app.roots[index]);

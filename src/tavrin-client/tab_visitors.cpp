@@ -35,12 +35,7 @@ void ConfigureVisitor::operator()(const std::any& content) {
   if (configured) return;
   dataview_tab::DvTab* tab = data_view_tab(content);
   if (tab == nullptr) return;
-  if (config.feed) {
-    tab->adapter.follow_feed(config.feed->first, config.feed->second);
-  } else if (config.spec) {
-    tab->adapter.set_spec(*config.spec);
-  }
-  tab->request_build();
+  tab->set_source(dataview_tab::TabSource::of(config));
   configured = tab->instance_id;
 }
 

@@ -141,7 +141,10 @@ class TabContent {
   virtual bool tick(float dt) = 0;
   virtual bool needs_paint() = 0;
   virtual bool has_pending() = 0;
-  virtual bool animate() = 0;
+  // The process-clock time (ms) at which the content wants to be ticked
+  // and drawn again with no input (a delay running out, the next step of
+  // a motion); none when it waits for nothing.
+  virtual std::optional<double> next_frame_at() = 0;
   virtual void apply_look(const TabMetrics& look) = 0;
   // (type id, instance id), or none for a content without ids.
   virtual std::optional<std::pair<std::string, std::string>> ids() = 0;
@@ -180,7 +183,7 @@ class QuietContent : public TabContent {
   bool tick(float) override { return false; }
   bool needs_paint() override { return false; }
   bool has_pending() override { return false; }
-  bool animate() override { return false; }
+  std::optional<double> next_frame_at() override { return std::nullopt; }
   void apply_look(const TabMetrics&) override {}
   std::optional<std::pair<std::string, std::string>> ids() override { return std::nullopt; }
   SharedText config_json() override { return nullptr; }

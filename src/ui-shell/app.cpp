@@ -21,7 +21,8 @@ AppClocks::AppClocks()
         return ms < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(ms);
       }),
       process_ms([] { return dashboard_scene::process_clock_ms(); }),
-      instant_at_ms([](double t) { return dashboard_scene::instant_at_ms(t); }) {}
+      instant_at_ms([](double t) { return dashboard_scene::instant_at_ms(t); }),
+      steps_with_frames([] { return dashboard_scene::clock_is_fixed(); }) {}
 
 App::App()
     : hooks(std::make_unique<AppHooks>()), print([](std::string_view text) {

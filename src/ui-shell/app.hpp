@@ -41,6 +41,10 @@ class RootContent {
   virtual bool preview_pending() const { return false; }
   // 1 while an animation runs that must be followed to its end.
   virtual int animation_state() const { return 0; }
+  // The process-clock time (ms), later than `t_ms`, at which the window
+  // next needs a frame with no input: a tween's end, a pane's tooltip delay
+  // or spinner step. Asks the panes, so once per tick.
+  virtual std::optional<double> next_frame_at(double t_ms) { return std::nullopt; }
   virtual bool shows_clock() const { return false; }
   virtual std::uint64_t cut_backlog() const { return 0; }
   // The browser's placement: popped out into its own window, or docked.
@@ -378,6 +382,9 @@ struct AppClocks {
   std::function<double()> process_ms;
   // The monotonic instant of a process-clock time.
   std::function<Instant(double)> instant_at_ms;
+  // Whether the process clock moves only as frames are drawn (a scripted
+  // run's fixed steps): a later process time is then reached by drawing.
+  std::function<bool()> steps_with_frames;
   AppClocks();
 };
 

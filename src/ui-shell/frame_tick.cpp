@@ -290,7 +290,21 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
     if (root.content) {
       settle = root.content->deck_settle_at(t);
       animating = root.content->animation_state() == 1;
-      if (animating) settle = t;
+      if (animating) {
+        settle = t;
+      } else if (const std::optional<double> wanted = root.content->next_frame_at(t);
+                 wanted && *wanted > t && (!settle || *wanted < *settle)) {
+        // A tween's end or a pane's delay (a tooltip's wait, a spinner's
+        // step): the window is drawn then with no input. On a clock that
+        // moves only with the frames drawn, it is drawn a frame at a time
+        // until then.
+        if (app.clocks.steps_with_frames && app.clocks.steps_with_frames()) {
+          settle = t;
+          animating = true;
+        } else {
+          settle = wanted;
+        }
+      }
     }
     if (root.settle.armed && t0 >= root.settle.at) {
       perf::count("live.settle.due", 1);

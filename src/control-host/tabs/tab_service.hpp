@@ -1,8 +1,7 @@
 #pragma once
 // The data view tab service: the operations the rest of the client calls
-// on a data view tab (`DvTab`) from outside its pane: switching the tab's
-// source, applying a proposed view specification, describing its feed for
-// the dashboard card, rebuilding its per-user state text under a caller's
+// on a data view tab (`DvTab`) from outside its pane: applying a proposed
+// view specification, rebuilding its per-user state text under a caller's
 // key; and the data view tab behind a dashboard content, with which the
 // dashboard calls reach the data view tabs among a dashboard's contents.
 //
@@ -26,18 +25,6 @@ using dataview::Presentation;
 using dataview_tab::DvTab;
 using wire::FeedAddress;
 
-// What a stored configuration or a configure dialog names as a tab's source.
-struct TabSource {
-  struct Spec {
-    DataViewSpec spec;
-  };
-  struct Feed {
-    FeedAddress feed;
-    Presentation presentation;
-  };
-  std::variant<std::monostate, Spec, Feed> v;
-};
-
 // How a proposal landed (the pane host logs it).
 enum class Proposal : std::uint32_t {
   Unchanged = 0,    // nothing the view shows changed
@@ -45,28 +32,10 @@ enum class Proposal : std::uint32_t {
   Resubmitted = 2,  // the data is asked for again
 };
 
-// The feed as the dashboard card shows it.
-struct FeedCard {
-  FeedAddress feed;
-  std::optional<DataViewSpec> spec;   // the view spec the feed last delivered
-  std::optional<std::string> status;  // none while the follow is fine
-  std::uint64_t count = 0;            // the adapter's event counter
-  bool seen = false;                  // starts false; the card sets it
-  bool show_changes = false;          // the adapter's changes flag
-};
-
-// The source becomes the tab's, then a build is requested. A `Spec` equal
-// to the current specification of a tab that follows a feed detaches the
-// tab from the feed and keeps the view as the card's own request.
-void set_source(DvTab& tab, TabSource source);
-
 // Applies a proposed specification (`DvTab::apply_proposal`): classified
 // against the current one, the pane's view state carried over the fields
 // whose captions changed, and a build requested.
 Proposal apply_proposal(DvTab& tab, const DataViewSpec& spec);
-
-// None when the tab follows no feed.
-std::optional<FeedCard> feed_card(const DvTab& tab);
 
 // The per-user state text, rebuilt now on the frame thread (timed under
 // "dvtab.personal.rebuild"); none in default state. The tab caches it under
@@ -78,9 +47,6 @@ ui_core::SharedText rebuild_personal(DvTab& tab);
 // out as a "fit" job on the tab's lane and lands through the tab's job
 // adoption; without a pool nothing happens (the grids fit in their frames).
 void request_fit(DvTab& tab);
-
-// "This feed has ended — ..." for an ended feed's reason.
-std::string ended_feed_text(std::string_view reason);
 
 // ---- the tab behind a content ----------------------------------------------------
 

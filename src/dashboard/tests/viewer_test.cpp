@@ -592,6 +592,33 @@ TEST(Input, KeysWheelAndPressesReachOnlyTheOpenDashboard) {
 
 // ---- Tick and liveness ------------------------------------------------------------------------------
 
+// The viewer's next wanted frame: the earliest end of its running tweens,
+// or the earliest later frame one of its panes waits for; a pane's wish
+// already past asks for nothing, and a frozen viewer wants none.
+TEST(Liveness, TheNextFrameIsTheEarliestTweenEndOrPaneWish) {
+  ViewerFixture f(2);
+  Viewer& v = *f.v;
+  f.fill_panes();
+  const double t = v.now();
+  EXPECT_EQ(v.needs_frame(t), std::nullopt) << "at rest";
+  auto* pane = [&] {
+    docking::DashboardContent& c = *v.dashboards[1].content;
+    return dynamic_cast<FakeContent*>(c.content_of_mut(c.panel_ids().front()));
+  }();
+  ASSERT_NE(pane, nullptr);
+  pane->frame_at = t + 500;
+  EXPECT_EQ(v.needs_frame(t), t + 500) << "a pane's tooltip delay";
+  pane->frame_at = t - 1;
+  EXPECT_EQ(v.needs_frame(t), std::nullopt) << "a wish already past";
+  // A card fading out ends before the pane's wish: it comes first.
+  pane->frame_at = t + 500;
+  v.cards[0].presence = {t - 100, 300.0, 1, 0, dashboard_scene::kSmoothstep};
+  ASSERT_TRUE(v.needs_frame(t));
+  EXPECT_NEAR(*v.needs_frame(t), t + 200, 1e-6);
+  v.set_frozen(true);
+  EXPECT_EQ(v.needs_frame(t), std::nullopt);
+}
+
 TEST(Liveness, FreezeAndThaw) {
   ViewerFixture f(2);
   Viewer& v = *f.v;
@@ -607,7 +634,7 @@ TEST(Liveness, FreezeAndThaw) {
   v.set_frozen(true);  // twice: nothing changes
   EXPECT_EQ(*v.frozen_at, at);
   EXPECT_EQ(v.active_channel(v.now()), std::nullopt);
-  EXPECT_FALSE(v.needs_frame());
+  EXPECT_FALSE(v.needs_frame(v.now()));
   // While frozen, nothing moves the camera or the contents.
   const float d = v.distance;
   v.viewport.w = 1000;

@@ -128,21 +128,20 @@ TEST(PaneLayout, StatusBarItemsGiveWayInOrder) {
 TEST(PanePacing, SpinnerWakesAtItsStepsAndRestsOtherwise) {
   DataViewPane p = DataViewPane::make(test_fonts());
   p.status = StatusState::DataAsOf;
-  EXPECT_FALSE(p.next_frame_delay());
+  EXPECT_FALSE(p.next_frame_at());
   p.status = StatusState::Refreshing;
-  // The spinner runs on the pane's clock. Sleeping each delay, one period
-  // takes at most its 32 steps of the pulse, and every wake shows a new step.
+  // The spinner runs on the pane's clock. Sleeping until each frame it
+  // waits for, one period takes at most its 32 steps of the pulse, and
+  // every wake shows a new step.
   p.clock_injected = true;
   p.now_ms = 1'000'000;
   p.tick(0);
-  double t = 0;
   int wakes = 0, changes = 0;
-  while (t < kSpinnerPeriod - 1e-3) {
-    auto d = p.next_frame_delay();
-    ASSERT_TRUE(d);
-    ASSERT_GT(*d, 0.0f);
-    t += *d;
-    p.now_ms = 1'000'000 + static_cast<std::uint64_t>(std::llround(t * 1000));
+  while (p.now_ms < 1'000'000 + static_cast<std::uint64_t>(kSpinnerPeriod * 1000) - 1) {
+    auto at = p.next_frame_at();
+    ASSERT_TRUE(at);
+    ASSERT_GT(*at * 1000, static_cast<double>(p.now_ms));
+    p.now_ms = static_cast<std::uint64_t>(std::llround(*at * 1000));
     if (p.tick(0.0f)) ++changes;
     ++wakes;
   }
@@ -150,7 +149,7 @@ TEST(PanePacing, SpinnerWakesAtItsStepsAndRestsOtherwise) {
   EXPECT_GE(wakes, 24);
   EXPECT_LE(wakes, 33);
   p.reduced_motion = true;
-  EXPECT_FALSE(p.next_frame_delay());
+  EXPECT_FALSE(p.next_frame_at());
 }
 
 // Under reduced motion a refreshing pane stops asking for frames once

@@ -193,15 +193,20 @@ TEST(PaneInput, StatusTooltipShowsAfterHalfASecondAndHidesAtOnce) {
   const Rect icon = p.status_icon_rect;
   p.pointer_move(icon.x + 2, icon.y + 2);
   EXPECT_EQ(p.tooltip_state, DataViewPane::Tooltip::Hovering);
-  ASSERT_TRUE(p.next_frame_delay());
-  EXPECT_NEAR(*p.next_frame_delay(), 0.5f + 1.0f / 60.0f, 1e-4);
+  // The frame it waits for, on its clock: half a second (and a frame)
+  // after the move.
+  ASSERT_TRUE(p.next_frame_at());
+  EXPECT_NEAR(*p.next_frame_at(), 1.5 + 1.0 / 60.0, 1e-4);
   p.now_ms = 1300;
   p.tick(0.3f);
   p.pointer_move(icon.x + 4, icon.y + 3);  // moving within the icon keeps the delay
   EXPECT_EQ(p.tooltip_state, DataViewPane::Tooltip::Hovering);
+  ASSERT_TRUE(p.next_frame_at());
+  EXPECT_NEAR(*p.next_frame_at(), 1.5 + 1.0 / 60.0, 1e-4) << "the wait's end stays put";
   p.now_ms = 1550;
   EXPECT_TRUE(p.tick(0.25f));
   EXPECT_EQ(p.tooltip_state, DataViewPane::Tooltip::Shown);
+  EXPECT_FALSE(p.next_frame_at()) << "shown: nothing more to wait for";
   EXPECT_TRUE(p.pointer_move(10, 10));  // away: hidden at once, a repaint
   EXPECT_EQ(p.tooltip_state, DataViewPane::Tooltip::None);
 }

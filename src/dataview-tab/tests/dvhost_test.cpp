@@ -148,6 +148,46 @@ TEST(DvHost, SubmitClassifiesOrDetachesAndDirtiesTheDashboard) {
   EXPECT_TRUE(f.dash.dirty);
 }
 
+// A feed card's Submit that keeps the card's own view: the view the feed
+// delivered, submitted as it stands, stays as the card's request and the
+// pane's info line says so; an edited view replaces it.
+TEST(DvHost, KeepingTheFeedsViewAsTheCardsOwnSaysSoInThePane) {
+  constexpr std::string_view kDetached = "feed: detached -- the view is this card's own request now";
+  struct Case {
+    const char* what;
+    std::optional<std::string> rename;
+    bool detached_line;
+  };
+  for (const Case& c : {Case{"the feed's view as it stands", std::nullopt, true},
+                        Case{"an edited view", std::string("Own"), false}}) {
+    SCOPED_TRACE(c.what);
+    World w;
+    DvTab& tab = w.dash.tab(1);
+    auto& a = tab.adapter;
+    // The feed's first event landed with its view.
+    a.feed->spec = typed();
+    a.feed->outcome = dataview_pane::FeedAttachment::Outcome::Fired;
+    a.feed->events_landed = 1;
+    a.spec = typed();
+    a.feed_requests.clear();
+    a.refresh_status();
+    w.host.verbs = {{"v2", 7, 0}};
+    w.step();
+    ASSERT_TRUE(w.dialog.open);
+    if (c.rename) w.dialog.apply_data_edit({dataview_config::DataEdit::SetName{*c.rename}});
+    w.dialog.apply_source_action({dataview_config::SourceAction::KeepOwn{}});
+    w.host.submitted = std::get<DialogOutcome::Submitted>(w.dialog.submit().v);
+    w.step();
+    EXPECT_EQ(w.said.back(), "[dvhost] 'v2': submit detached the card from its feed");
+    EXPECT_FALSE(a.feed);
+    ASSERT_TRUE(a.spec);
+    EXPECT_EQ(a.spec->name, c.rename.value_or("Desks"));
+    const auto& info = tab.pane.messages[0];
+    const bool line = std::find(info.begin(), info.end(), kDetached) != info.end();
+    EXPECT_EQ(line, c.detached_line);
+  }
+}
+
 TEST(DvHost, SameFeedMovesThePresentationWithoutFollowingAgain) {
   World w;
   auto& a = w.dash.tab(1).adapter;

@@ -530,6 +530,101 @@ TEST(DvTabPersonal, ForeignStateIsTranslatedOnce) {
   EXPECT_EQ(tab->pane.tree_grid.view.width("Qty"), 80.0f);
 }
 
+// --- the tab's source ---------------------------------------------------------
+
+std::unique_ptr<DvTab> feed_tab() {
+  auto tab = DvTab::following({"dataview.v1", "t-2"}, test_fonts(), {"desk", "pnl"}, {});
+  tab->set_bounds({0, 0, 1000, 600});
+  return tab;
+}
+
+// A feed whose first event landed with `spec` (what the hub's delivery
+// leaves in the adapter).
+void land(DvTab& tab, const DataViewSpec& spec) {
+  tab.adapter.feed->spec = spec;
+  tab.adapter.feed->outcome = dataview_pane::FeedAttachment::Outcome::Fired;
+  tab.adapter.feed->events_landed = 1;
+  tab.adapter.spec = spec;
+  tab.adapter.feed_requests.clear();  // the hub took the follow
+  tab.adapter.refresh_status();
+}
+
+TEST(DvTabSource, AFeedSourceFollowsTheFeed) {
+  auto tab = spec_tab(tree_spec());
+  const auto before = tab->adapter.generation;
+  dataview::Presentation p;
+  p.show_changes = true;
+  tab->set_source({TabSource::Feed{{"desk", "pnl"}, p}});
+  ASSERT_TRUE(tab->adapter.feed);
+  EXPECT_EQ(tab->adapter.feed->address.topic, "pnl");
+  EXPECT_EQ(tab->adapter.feed->presentation.show_changes, std::optional<bool>(true));
+  EXPECT_GT(tab->adapter.generation, before);
+  ASSERT_FALSE(tab->adapter.feed_requests.empty());
+  using dataview_pane::FeedRequest;
+  EXPECT_EQ(tab->adapter.feed_requests.back(), (FeedRequest{FeedRequest::Kind::Follow, {"desk", "pnl"}}));
+}
+
+TEST(DvTabSource, TheCardsOwnSpecOverAFeedDetachesOrReplaces) {
+  struct Case {
+    const char* what;
+    bool same;
+  };
+  for (const Case c : {Case{"the card's current spec", true}, Case{"another spec", false}}) {
+    SCOPED_TRACE(c.what);
+    auto tab = feed_tab();
+    land(*tab, tree_spec());
+    DataViewSpec next = tree_spec();
+    if (!c.same) next.columns.pop_back();
+    tab->set_source({TabSource::Spec{next}});
+    EXPECT_FALSE(tab->adapter.feed) << "the card no longer follows the feed";
+    ASSERT_TRUE(tab->adapter.spec);
+    EXPECT_EQ(*tab->adapter.spec, next);
+    EXPECT_EQ(tab->adapter.feed_requests.back().kind, dataview_pane::FeedRequest::Kind::Unfollow);
+    if (c.same) {
+      EXPECT_EQ(tab->adapter.feed_text, "feed: detached -- the view is this card's own request now");
+    } else {
+      EXPECT_NE(tab->adapter.feed_text, "feed: detached -- the view is this card's own request now");
+    }
+  }
+}
+
+// The line the pane's banner carries for a followed feed, by the follow's
+// outcome; none while the follow is fine, and none without a feed.
+TEST(DvTabSource, TheFeedsNoteFollowsItsOutcome) {
+  using Outcome = dataview_pane::FeedAttachment::Outcome;
+  ui_core_test::Recorder rec;
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  ui_core::PaintContext ctx{rec, test_fonts(), palette};
+  auto own = spec_tab(tree_spec());
+  own->paint(ctx, {0, 0, 1000, 600});
+  EXPECT_FALSE(own->pane.identity[3]) << "no feed, no note";
+  struct Case {
+    Outcome outcome;
+    std::optional<std::string> text;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {Outcome::Waiting, std::nullopt, std::nullopt},
+      {Outcome::Fired, std::nullopt, std::nullopt},
+      {Outcome::Ended, "cancelled", "This feed has ended \xE2\x80\x94 its schedule was cancelled."},
+      {Outcome::Ended, "access", "This feed has ended for you \xE2\x80\x94 you no longer have access to its channel."},
+      {Outcome::Ended, "boom", "This feed has ended \xE2\x80\x94 its last run failed: boom"},
+      {Outcome::Unavailable, "no channel", "The feed could not be followed: no channel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want.value_or("none"));
+    auto tab = feed_tab();
+    land(*tab, tree_spec());
+    tab->adapter.feed->events_landed = 4;
+    tab->adapter.feed->outcome = c.outcome;
+    tab->adapter.feed->outcome_text = c.text;
+    tab->adapter.refresh_status();
+    tab->paint(ctx, {0, 0, 1000, 600});
+    EXPECT_EQ(tab->pane.identity[3], c.want);
+    EXPECT_EQ(tab->adapter.status.counter, 3u) << "the events after the first";
+  }
+}
+
 // --- tab operations --------------------------------------------------------
 
 TEST(DvTabOps, WheelHiddenAndClock) {
@@ -682,7 +777,7 @@ TEST(DvTabCalls, SentBackTheTabDropsItsMarks) {
   EXPECT_FALSE(tab->pane.fronted);
 }
 
-TEST(DvTabCalls, ALookChangeRemakesTheTextsAndAnimateFollowsTheFrameDelay) {
+TEST(DvTabCalls, ALookChangeRemakesTheTextsAndTheNextFrameFollowsThePane) {
   MockHub hub;
   auto tab = spec_tab(testing::default_view("Position"));
   tab->deliver_hub(hub);
@@ -697,15 +792,18 @@ TEST(DvTabCalls, ALookChangeRemakesTheTextsAndAnimateFollowsTheFrameDelay) {
   EXPECT_TRUE(tab->pane.dirty);
   EXPECT_FALSE(tab->look_applied);
 
-  // At rest the pane wants no frame; a turning spinner does, a hidden one not.
+  // At rest the pane wants no frame; a turning spinner wants its next step
+  // after the tick, on the process clock in ms; a hidden one none.
   tab->paint(ctx, {0, 0, 1000, 600});
-  ASSERT_FALSE(tab->pane.next_frame_delay());
-  EXPECT_FALSE(tab->animate());
+  EXPECT_FALSE(tab->next_frame_at());
   tab->pane.status = StatusState::Requesting;
-  EXPECT_EQ(tab->animate(), tab->pane.next_frame_delay().has_value());
-  EXPECT_TRUE(tab->animate());
+  tab->tick(0.016f);
+  ASSERT_TRUE(tab->pane.ticked_at && tab->pane.next_frame_at());
+  ASSERT_TRUE(tab->next_frame_at());
+  EXPECT_NEAR(*tab->next_frame_at(), *tab->pane.next_frame_at() * 1000.0, 1e-6);
+  EXPECT_GT(*tab->next_frame_at(), *tab->pane.ticked_at * 1000.0);
   tab->set_hidden(true);
-  EXPECT_FALSE(tab->animate());
+  EXPECT_FALSE(tab->next_frame_at());
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ class FakeContent final : public PanelContent {
   // A picture `paint` draws over a fill at the panel's top-left corner (as
   // a hub tab draws a person's avatar), by its key; none: nothing drawn.
   std::optional<std::uint64_t> photo;
+  std::optional<double> frame_at;  // the frame `next_frame_at` waits for
   std::vector<std::unique_ptr<PanelContent>> adopted;
 
   void note(const std::string& what) { log_->calls.push_back(name + "." + what); }
@@ -102,7 +103,7 @@ class FakeContent final : public PanelContent {
   bool tick(float, float, float, std::string_view) override { return false; }
   bool needs_paint() override { return false; }
   bool has_pending() override { return false; }
-  bool animate() override { return false; }
+  std::optional<double> next_frame_at() override { return frame_at; }
   void paint(PaintContext& pc, Rect at, const PanelCtx&) override {
     note("paint");
     if (!photo) return;

@@ -16,7 +16,9 @@ struct Content : RootContent {
   bool focus = false;
   bool preview = false;
   int anim = 0;
+  std::optional<double> wanted;  // a pane's later frame (process ms)
   bool has_text_focus() const override { return focus; }
+  std::optional<double> next_frame_at(double) override { return wanted; }
   bool preview_pending() const override { return preview; }
   int animation_state() const override { return anim; }
 };
@@ -56,6 +58,7 @@ struct TickFixture : ::testing::Test {
   Instant clock_now = t0;
   std::uint64_t wall = 1'700'000'000'000;
   double process = 1000.0;
+  bool fixed_steps = false;  // the process clock moves only with frames
   App app;
   Hooks* hooks = nullptr;
   Content* main = nullptr;
@@ -75,6 +78,7 @@ struct TickFixture : ::testing::Test {
     app.clocks.now = [this] { return clock_now; };
     app.clocks.wall_ms = [this] { return wall; };
     app.clocks.process_ms = [this] { return process; };
+    app.clocks.steps_with_frames = [this] { return fixed_steps; };
     app.clocks.instant_at_ms = [this](double ms) {
       return t0 + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double, std::milli>(ms - process));
     };
@@ -248,6 +252,39 @@ TEST_F(TickFixture, AnimatingRootArmsASettleThatFiresOnTheNextTick) {
   EXPECT_NE(std::find(out.begin(), out.end(), std::pair<WindowId, Reason>{1, "deadline"}), out.end());
   EXPECT_FALSE(app.roots[0].settle.armed);
   EXPECT_EQ(counter("live.settle.due"), 1u);
+}
+
+// A window that waits for a frame later (a pane's tooltip delay) lets the
+// loop sleep until then and is drawn then with no input; a wish that has
+// passed (its pane not drawn since) asks for nothing more.
+TEST_F(TickFixture, AWantedFrameWakesTheLoopThenAndOnlyThen) {
+  main->wanted = process + 500;
+  EXPECT_TRUE(tick(t0).empty());
+  ASSERT_TRUE(app.next_wake);
+  EXPECT_EQ(*app.next_wake, t0 + 500ms);
+  process += 500;
+  auto out = tick(t0 + 500ms);
+  EXPECT_EQ(out, (std::vector<std::pair<WindowId, Reason>>{{1, "deadline"}}));
+  EXPECT_FALSE(app.roots[0].settle.armed) << "the wish is now past";
+  EXPECT_FALSE(app.next_wake);
+  EXPECT_TRUE(tick(t0 + 520ms).empty());
+}
+
+// On a scripted run's clock, which moves only as frames are drawn, the
+// window waiting for a later frame is drawn a frame at a time until then.
+TEST_F(TickFixture, OnAClockMovedByFramesAWantedFrameIsReachedFrameByFrame) {
+  fixed_steps = true;
+  main->wanted = process + 500;
+  EXPECT_TRUE(tick(t0).empty());
+  EXPECT_EQ(app.next_wake, t0 + app.effective_frame_interval());
+  process += 16;
+  auto out = tick(t0 + 16ms);
+  EXPECT_EQ(out, (std::vector<std::pair<WindowId, Reason>>{{1, "deadline"}}));
+  EXPECT_TRUE(app.roots[0].settle.armed) << "still ahead: drawn again a frame later";
+  main->wanted.reset();
+  process += 16;
+  tick(t0 + 32ms);
+  EXPECT_FALSE(app.roots[0].settle.armed);
 }
 
 TEST_F(TickFixture, NewRootStaysFreshForFiveHundredMilliseconds) {

@@ -1,6 +1,5 @@
-// The data view tab service on real tabs built without a pool: source
-// switching, proposals with their classification and caption carry-over,
-// the feed card and the per-user text.
+// The data view tab service on real tabs built without a pool: proposals
+// with their classification and caption carry-over, and the per-user text.
 #include "control-host/tabs/tab_service.hpp"
 
 #include <gtest/gtest.h>
@@ -16,7 +15,6 @@ namespace control_host::dvtab {
 namespace {
 
 using dataview_pane::FeedAttachment;
-using dataview_pane::FeedRequest;
 using dataview_pane::HubRequest;
 using dataview_pane::testing::tree_spec;
 
@@ -47,46 +45,6 @@ std::size_t data_requests(const DvTab& tab) {
   std::size_t n = 0;
   for (const HubRequest& r : tab.adapter.requests) n += std::holds_alternative<HubRequest::Data>(r.kind) ? 1 : 0;
   return n;
-}
-
-// --- sources ------------------------------------------------------------------------
-
-TEST(TabSource, AFeedSourceFollowsTheFeed) {
-  auto tab = spec_tab(tree_spec());
-  const auto before = tab->adapter.generation;
-  dataview::Presentation p;
-  p.show_changes = true;
-  set_source(*tab, TabSource{TabSource::Feed{{"desk", "pnl"}, p}});
-  ASSERT_TRUE(tab->adapter.feed);
-  EXPECT_EQ(tab->adapter.feed->address.topic, "pnl");
-  EXPECT_EQ(tab->adapter.feed->presentation.show_changes, std::optional<bool>(true));
-  EXPECT_GT(tab->adapter.generation, before);
-  ASSERT_FALSE(tab->adapter.feed_requests.empty());
-  EXPECT_EQ(tab->adapter.feed_requests.back(), (FeedRequest{FeedRequest::Kind::Follow, {"desk", "pnl"}}));
-}
-
-TEST(TabSource, TheCardsOwnSpecOverAFeedDetachesOrReplaces) {
-  struct Case {
-    const char* what;
-    bool same;
-  };
-  for (const Case c : {Case{"the card's current spec", true}, Case{"another spec", false}}) {
-    SCOPED_TRACE(c.what);
-    auto tab = feed_tab();
-    land(*tab, tree_spec());
-    DataViewSpec next = tree_spec();
-    if (!c.same) next.columns.pop_back();
-    set_source(*tab, TabSource{TabSource::Spec{next}});
-    EXPECT_FALSE(tab->adapter.feed) << "the card no longer follows the feed";
-    ASSERT_TRUE(tab->adapter.spec);
-    EXPECT_EQ(*tab->adapter.spec, next);
-    EXPECT_EQ(tab->adapter.feed_requests.back().kind, FeedRequest::Kind::Unfollow);
-    if (c.same) {
-      EXPECT_EQ(tab->adapter.feed_text, "feed: detached -- the view is this card's own request now");
-    } else {
-      EXPECT_NE(tab->adapter.feed_text, "feed: detached -- the view is this card's own request now");
-    }
-  }
 }
 
 // --- proposals ---------------------------------------------------------------------------
@@ -150,40 +108,6 @@ TEST(Proposal, ARenamedColumnKeepsItsWidth) {
   ASSERT_TRUE(widths.contains("Quantity"));
   EXPECT_EQ(widths.at("Quantity"), 137.0f);
   EXPECT_FALSE(widths.contains("Qty"));
-}
-
-// --- the feed card ---------------------------------------------------------------------------
-
-TEST(FeedCardTest, StatusLineByFollowOutcome) {
-  EXPECT_FALSE(feed_card(*spec_tab(tree_spec()))) << "no feed, no card";
-  struct Case {
-    FeedAttachment::Outcome outcome;
-    std::optional<std::string> text;
-    std::optional<std::string> want;
-  };
-  const std::vector<Case> cases = {
-      {FeedAttachment::Outcome::Waiting, std::nullopt, std::nullopt},
-      {FeedAttachment::Outcome::Fired, std::nullopt, std::nullopt},
-      {FeedAttachment::Outcome::Ended, "cancelled", "This feed has ended \xE2\x80\x94 its schedule was cancelled."},
-      {FeedAttachment::Outcome::Ended, "boom", "This feed has ended \xE2\x80\x94 its last run failed: boom"},
-      {FeedAttachment::Outcome::Unavailable, "no channel", " The feed could not be followed: no channel"},
-  };
-  for (const Case& c : cases) {
-    auto tab = feed_tab();
-    land(*tab, tree_spec());
-    tab->adapter.feed->events_landed = 4;
-    tab->adapter.feed->outcome = c.outcome;
-    tab->adapter.feed->outcome_text = c.text;
-    tab->adapter.refresh_status();
-    const auto card = feed_card(*tab);
-    ASSERT_TRUE(card);
-    EXPECT_EQ(card->status, c.want);
-    EXPECT_EQ(card->feed.channel, "desk");
-    ASSERT_TRUE(card->spec);
-    EXPECT_EQ(*card->spec, tree_spec());
-    EXPECT_EQ(card->count, 3u);
-    EXPECT_FALSE(card->seen);
-  }
 }
 
 // --- per-user state --------------------------------------------------------------
