@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 
 #include "dashboard-scene/scene.hpp"
@@ -35,8 +34,6 @@ std::string acc_text(double sum, double max, std::uint32_t count) {
 }
 
 }  // namespace
-
-bool perf_report_requested(const char* value) { return value && std::strcmp(value, "1") == 0; }
 
 // ---------------------------------------------------------------- start and wake accounting
 

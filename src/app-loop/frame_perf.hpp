@@ -165,7 +165,4 @@ class FramePerf final : public ui_shell::PerfRecord {
   std::optional<Clock::time_point> redraw_request_;
 };
 
-// DASH_PERF exactly "1".
-bool perf_report_requested(const char* value);
-
 }  // namespace app_loop

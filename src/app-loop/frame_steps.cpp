@@ -1,23 +1,11 @@
 #include "app-loop/frame_steps.hpp"
 
-#include <charconv>
 #include <string>
 #include <thread>
 
 #include "perf/perf.hpp"
 
 namespace app_loop {
-
-namespace {
-
-std::string_view trimmed(const char* value) {
-  std::string_view v = value ? value : "";
-  while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\n' || v.front() == '\r')) v.remove_prefix(1);
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\n' || v.back() == '\r')) v.remove_suffix(1);
-  return v;
-}
-
-}  // namespace
 
 std::string_view secondary_frame_span(std::int64_t kind) {
   switch (kind) {
@@ -69,17 +57,6 @@ std::array<float, 3> chrome_tint(std::array<float, 3> bg, std::array<float, 3> d
   if (luminance < 0.5f) return dark_tint;
   return {1.0f, 1.0f, 1.0f};
 }
-
-std::optional<std::uint64_t> stall_setting(const char* value) {
-  const std::string_view v = trimmed(value);
-  if (v.empty()) return std::nullopt;
-  std::uint64_t ms = 0;
-  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
-  if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
-  return ms;
-}
-
-bool phase_loop_setting(const char* value) { return trimmed(value) == "1"; }
 
 StallInjector::StallInjector(std::uint64_t ms, std::function<void(std::chrono::milliseconds)> sleep)
     : ms_(ms), sleep_(std::move(sleep)) {

@@ -1,7 +1,8 @@
 #pragma once
 // Steps of the per-window frame that do not need the viewer: the secondary
 // windows' frame path, the chrome tint of their bodies, the main window's
-// stall injection and the pools' retire fallback samples.
+// stall injection (its setting is read by the boot) and the pools' retire
+// fallback samples.
 //
 // The frame hooks call these from their `window_frame`; the packet itself
 // (recording the body into the window's paint list and merging its frame
@@ -75,11 +76,6 @@ ui_shell::WindowFrame secondary_window_frame(ui_shell::App& app, std::int64_t ki
 // the main window's background (linear R, G, B) has a luminance below 0.5,
 // white otherwise.
 std::array<float, 3> chrome_tint(std::array<float, 3> background, std::array<float, 3> dark_tint);
-
-// DASH_STALL_MS: a decimal count of milliseconds, trimmed; none for unset
-// or not a number. DASH_PHASE_LOOP: on when the trimmed value is "1".
-std::optional<std::uint64_t> stall_setting(const char* value);
-bool phase_loop_setting(const char* value);
 
 // Every 30th frame of the main window sleeps S ms ("stall.injected").
 class StallInjector {

@@ -1,6 +1,5 @@
 #include "dashboard-gfx/gpuclock.hpp"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -232,7 +231,6 @@ class Clock final : public GpuClock {
 };
 
 }  // namespace
-
 
 std::optional<Reading> read_stamps(const std::array<std::uint64_t, 8>& t, std::array<std::uint64_t, 4>& prev,
                                    float period_ns, std::uint32_t& overlong) {

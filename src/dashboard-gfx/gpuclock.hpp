@@ -17,7 +17,6 @@
 
 namespace dashboard_gfx::gpuclock {
 
-
 enum class SlotState : std::uint8_t { Free = 0, MapPending = 1, Mapped = 2, MapFailed = 3, Closed = 4, Copied = 5 };
 
 // One measurement.

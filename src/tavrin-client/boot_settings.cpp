@@ -190,8 +190,6 @@ Reading<std::optional<std::uint64_t>> stall_ms_from_env(const os::Env& env) {
                        *n, *n, kStallEveryFrames)}};
 }
 
-bool perf_from_env(const os::Env& env) { return env.raw("DASH_PERF") == "1"; }
-
 bool phase_loop_from_env(const os::Env& env) {
   auto v = env.text("DASH_PHASE_LOOP");
   return v && trim_space(*v) == "1";
@@ -203,11 +201,6 @@ std::optional<double> phase_ms_from_env(const os::Env& env) {
   auto ms = parse_f64(trim_space(*v));
   if (!ms || !std::isfinite(*ms) || !(*ms > 0)) return std::nullopt;
   return ms;
-}
-
-Reading<bool> browser_layer_from_env(const os::Env& env) {
-  if (env.text("DASH_BROWSER_LAYER") != "1") return {false, {}};
-  return {true, {"[app] DASH_BROWSER_LAYER=1 \xE2\x80\x94 the browser stays the in-scene layer"}};
 }
 
 // ---- mode -------------------------------------------------------------------

@@ -73,14 +73,10 @@ Reading<bool> preview_breath_from_env(const os::Env& env);
 // DASH_STALL_MS (trimmed, unsigned): a non-zero sleep every kStallEveryFrames.
 inline constexpr std::uint32_t kStallEveryFrames = 30;
 Reading<std::optional<std::uint64_t>> stall_ms_from_env(const os::Env& env);
-// DASH_PERF exactly "1": the frame profiler's report.
-bool perf_from_env(const os::Env& env);
 // DASH_PHASE_LOOP trimmed exactly "1".
 bool phase_loop_from_env(const os::Env& env);
 // DASH_PHASE_MS (trimmed, 64-bit decimal): a finite value above 0.
 std::optional<double> phase_ms_from_env(const os::Env& env);
-// DASH_BROWSER_LAYER exactly "1": the browser stays a layer of the main window.
-Reading<bool> browser_layer_from_env(const os::Env& env);
 
 // ---- mode -------------------------------------------------------------------
 

@@ -150,12 +150,5 @@ TEST(FramePerf, AnimationLine) {
   perf::set_enabled(false);
 }
 
-TEST(FramePerf, RequestedOnlyByExactlyOne) {
-  EXPECT_TRUE(perf_report_requested("1"));
-  EXPECT_FALSE(perf_report_requested("true"));
-  EXPECT_FALSE(perf_report_requested(" 1"));
-  EXPECT_FALSE(perf_report_requested(nullptr));
-}
-
 }  // namespace
 }  // namespace app_loop

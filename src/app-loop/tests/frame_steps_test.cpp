@@ -106,18 +106,6 @@ TEST(ChromeTint, DarkBackgroundsTakeTheLooksTint) {
   EXPECT_EQ(app_loop::chrome_tint({1, 0, 1}, tint), tint);
 }
 
-TEST(DiagnosticSettings, StallAndPhaseLoopByTable) {
-  EXPECT_EQ(app_loop::stall_setting(" 25 "), 25u);
-  EXPECT_EQ(app_loop::stall_setting("0"), 0u);
-  EXPECT_EQ(app_loop::stall_setting(nullptr), std::nullopt);
-  EXPECT_EQ(app_loop::stall_setting("25ms"), std::nullopt);
-  EXPECT_EQ(app_loop::stall_setting("-3"), std::nullopt);
-  EXPECT_EQ(app_loop::stall_setting(""), std::nullopt);
-  EXPECT_TRUE(app_loop::phase_loop_setting(" 1\n"));
-  EXPECT_FALSE(app_loop::phase_loop_setting("true"));
-  EXPECT_FALSE(app_loop::phase_loop_setting(nullptr));
-}
-
 TEST(StallInjector, EveryThirtiethFrameSleeps) {
   std::vector<std::chrono::milliseconds> sleeps;
   app_loop::StallInjector stall(40, [&](std::chrono::milliseconds d) { sleeps.push_back(d); });

@@ -145,22 +145,27 @@ TEST(BootSettings, ExactAndRawSwitches) {
   EXPECT_TRUE(golden_clock_requested(one("DASH_GOLDEN", "")));
   EXPECT_FALSE(golden_clock_requested(kNone));
 
-  EXPECT_TRUE(perf_from_env(one("DASH_PERF", "1")));
-  EXPECT_FALSE(perf_from_env(one("DASH_PERF", "1 ")));
-  EXPECT_TRUE(phase_loop_from_env(one("DASH_PHASE_LOOP", " 1 ")));
-  EXPECT_FALSE(phase_loop_from_env(one("DASH_PHASE_LOOP", "true")));
+  struct PhaseLoopCase {
+    std::optional<std::string> value;
+    bool on;
+  } phase_loop_cases[] = {{" 1 ", true}, {" 1\n", true}, {"1", true}, {"true", false}, {"", false}, {std::nullopt, false}};
+  for (const auto& c : phase_loop_cases) {
+    const os::Env env = c.value ? one("DASH_PHASE_LOOP", *c.value) : kNone;
+    EXPECT_EQ(phase_loop_from_env(env), c.on) << c.value.value_or("unset");
+  }
   EXPECT_EQ(phase_ms_from_env(one("DASH_PHASE_MS", " 4.5 ")), 4.5);
   for (const char* v : {"0", "-2", "x", "nan"}) EXPECT_EQ(phase_ms_from_env(one("DASH_PHASE_MS", v)), std::nullopt) << v;
-
-  auto layer = browser_layer_from_env(one("DASH_BROWSER_LAYER", "1"));
-  EXPECT_TRUE(layer.value);
-  EXPECT_EQ(layer.lines, Lines{"[app] DASH_BROWSER_LAYER=1 \xE2\x80\x94 the browser stays the in-scene layer"});
-  EXPECT_FALSE(browser_layer_from_env(one("DASH_BROWSER_LAYER", " 1")).value);
 }
 
 TEST(BootSettings, StallMs) {
-  EXPECT_EQ(stall_ms_from_env(one("DASH_STALL_MS", "0")).value, std::nullopt);
-  EXPECT_TRUE(stall_ms_from_env(one("DASH_STALL_MS", "0")).lines.empty());
+  // 0, unset and anything but a trimmed unsigned count inject nothing and
+  // say nothing.
+  for (const char* v : {"0", "", "25ms", "-3", "x"}) {
+    EXPECT_EQ(stall_ms_from_env(one("DASH_STALL_MS", v)).value, std::nullopt) << v;
+    EXPECT_TRUE(stall_ms_from_env(one("DASH_STALL_MS", v)).lines.empty()) << v;
+  }
+  EXPECT_EQ(stall_ms_from_env(kNone).value, std::nullopt);
+  EXPECT_EQ(stall_ms_from_env(one("DASH_STALL_MS", " 25 ")).value, 25u);
   // Past what the steady clock's nanoseconds hold, the stall is held there.
   EXPECT_EQ(stall_ms_from_env(one("DASH_STALL_MS", "18446744073709551615")).value,
             std::optional<std::uint64_t>(9223372036854ull));

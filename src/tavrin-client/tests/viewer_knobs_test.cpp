@@ -48,24 +48,32 @@ TEST(ViewerKnobs, LevelOfDetailTimeTakesOnlyUsableValues) {
   for (const auto& c : cases) EXPECT_EQ(viewer_knobs_from_env(one("DASH_LOD_MS", c.value)).lod_ms, c.want) << c.value;
 }
 
-TEST(ViewerKnobs, Switches) {
-  EXPECT_TRUE(viewer_knobs_from_env(one("DASH_PERF", "1")).perf);
-  EXPECT_TRUE(viewer_knobs_from_env(one("DASH_PERF", "1")).perf_report);
-  EXPECT_FALSE(viewer_knobs_from_env(one("DASH_PERF", " 1")).perf);
-  EXPECT_FALSE(viewer_knobs_from_env(one("DASH_PERF", "true")).perf);
-  struct Bracket {
+TEST(ViewerKnobs, PerfSwitchIsExactlyOneAndBothCopiesAgree) {
+  struct Case {
+    const char* value;
+    bool on;
+  } cases[] = {{"1", true}, {" 1", false}, {"1 ", false}, {"true", false}, {"", false}};
+  for (const auto& c : cases) {
+    const ViewerKnobs k = viewer_knobs_from_env(one("DASH_PERF", c.value));
+    EXPECT_EQ(k.perf, c.on) << c.value;
+    EXPECT_EQ(k.perf_report, c.on) << c.value;
+  }
+}
+
+TEST(ViewerKnobs, GpuBracketIsScratchInAnyCaseTrimmed) {
+  struct Case {
     const char* value;
     bool scratch;
-  } brackets[] = {{"scratch", true}, {"  SCRATCH ", true}, {"Scratch\t", true}, {"  Scratch ", true},
-                  {"scratchy", false}, {"passes", false}, {"", false}};
-  for (const auto& c : brackets)
+  } cases[] = {{"scratch", true}, {"  SCRATCH ", true}, {"Scratch\t", true}, {"  Scratch ", true},
+               {"scratchy", false}, {"passes", false}, {"", false}};
+  for (const auto& c : cases)
     EXPECT_EQ(viewer_knobs_from_env(one("DASH_GPU_BRACKET", c.value)).gpu_bracket_scratch, c.scratch) << c.value;
   EXPECT_FALSE(viewer_knobs_from_env(os::Env::from_map({})).gpu_bracket_scratch);
 }
 
 TEST(ViewerSettings, FillAndSlowCutThreshold) {
-  for (const char* on : {"legacy", " LEGACY "}) EXPECT_TRUE(env_fill_legacy(one("DASH_FILL", on))) << on;
-  for (const char* off : {"modern", "cut", "legacyx", ""}) EXPECT_FALSE(env_fill_legacy(one("DASH_FILL", off))) << off;
+  for (const char* v : {" LEGACY ", "legacy", "Legacy\n"}) EXPECT_TRUE(env_fill_legacy(one("DASH_FILL", v))) << v;
+  for (const char* v : {"modern", "cut", "legacyx", ""}) EXPECT_FALSE(env_fill_legacy(one("DASH_FILL", v))) << v;
   EXPECT_FALSE(env_fill_legacy(os::Env::from_map({})));
   struct Case {
     const char* value;
