@@ -242,6 +242,9 @@ ui::WindowFrame FrameHooks::build_frame(ui::App& app, const ui::FrameRequest& re
     TAVRIN_ASSERT(kind.index < app.roots.size(), "a root window index the registry produced");
     const std::size_t extra = app.roots.size() - 1;
     ui::RootWindow& root = app.roots[kind.index];
+    // The pools' retire fallbacks since the main window's last frame, while
+    // the performance report records.
+    if (kind.index == 0 && ui::frame_trace().recording()) sample_retire_fallback(app);
     ui::WindowFrame f = update_viewer(app, root, extra, request.dt);
     if (kind.index == 0) f.wants_anim = f.wants_anim || root.owed;
     return f;
@@ -343,6 +346,7 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   desc.repaint = desc.owed = false;
   desc.hud_revision = 0;
   std::shared_ptr<const dashboard_scene::Scene> scene;
+  FramePerf::Clock::time_point encode_lap = FramePerf::Clock::now();
   if (viewer) scene = viewer->record(root.window_id, px_w, px_h, s);
   if (scene) {
     if (!desc.scene) desc.scene.emplace();
@@ -350,6 +354,7 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   } else {
     desc.scene.reset();
   }
+  const float encode_ms = frame_perf ? FramePerf::lap_ms(encode_lap) : 0.0f;
   // 14: a scripted run's read-back of this window, or one queued for it.
   const bool asked = frame_command_ && frame_command_->readback;
   const bool readback = wants_readback(app, root) || asked;
@@ -426,6 +431,8 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   report.flat = viewer && viewer->is_settled();
   report.report_seen = changed;
   report.stall_ms = stalled_ms;
+  report.encode_ms = encode_ms;
+  if (frame_perf) report.built_at = FramePerf::Clock::now();
   st.frame_report = report;
   // 22
   ui::WindowFrame out;
@@ -522,6 +529,11 @@ ui::EventOutcome FrameHooks::handle_render_event(ui::App& app, WindowId window, 
   const float scale = root.window ? static_cast<float>(root.window->scale_factor()) : 1.0f;
   RootFrameState& st = root_state(window);
   RootViewer* viewer = root_viewer(app, root);
+  // The main window's timing reports say how long the packet the render
+  // side drew had waited for it: the report's packet age.
+  if (frame_perf && wk.index == 0)
+    if (const auto* t = std::get_if<gfx::notice::Timing>(&n); t && t->block.pacing)
+      frame_perf->add_packet_age(t->block.pacing->age_ms);
   if (!inline_frame) {
     if (const auto* p = std::get_if<gfx::notice::Presented>(&n)) {
       root.fresh = false;
@@ -614,6 +626,12 @@ FrameFigures frame_figures(const FrameReport& r, Instant now) {
       if (any) f.gpu_reading = g;
     }
   }
+  f.encode = r.encode_ms;
+  // From the end of the frame's build to its tail: the publish.
+  if (r.built_at) {
+    Instant lap = *r.built_at;
+    f.publish = FramePerf::lap_ms(lap);
+  }
   f.publish_skipped = !r.report_seen;
   return f;
 }
@@ -639,6 +657,13 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
           if (frame_perf) {
             FrameFigures figures = frame_figures(*report, now);
             figures.mailboxes_dropped = mailboxes_replaced;
+            // The render side's running totals: published frames a newer
+            // one displaced before they were drawn, and the displaced
+            // frames' buffers kept for reuse or let go.
+            figures.packets_dropped = executor_->superseded_frames();
+            const auto [returned, dropped] = executor_->render_stats();
+            figures.ui_bodies_returned = returned;
+            figures.ui_bodies_dropped = dropped;
             frame_perf->report(std::move(figures), report->flat, report->dashboards);
           }
           if (memory_line_delay && !memory_report) memory_report = std::make_shared<MemoryReport>(*memory_line_delay);

@@ -115,6 +115,11 @@ struct FrameReport {
   std::optional<dashboard_gfx::TimingBlock> timing;
   // The milliseconds this frame's injected stall slept (DASH_STALL_MS).
   float stall_ms = 0;
+  // With the performance report on: the milliseconds the viewer took to
+  // record its scene, and the instant the frame was built, from which the
+  // tail times the publish that followed.
+  float encode_ms = 0;
+  std::optional<Instant> built_at;
 };
 
 // The head-up display of a root window: its switch, the frame rate sampled

@@ -2,6 +2,9 @@
 // executor on the no-op GPU back end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "app-loop/app_loop.hpp"
@@ -839,6 +842,242 @@ TEST_F(Loop, PerfReportWritesTheFramesLineForInlinePresents) {
             std::string::npos)
       << periods[0];
   EXPECT_LE(frames, 120u);
+}
+
+// Releases a held value through a callback from its destructor (where the
+// retire thread frees it).
+struct OnRelease {
+  std::function<void()> f;
+  explicit OnRelease(std::function<void()> fn) : f(std::move(fn)) {}
+  OnRelease(OnRelease&& o) noexcept : f(std::exchange(o.f, nullptr)) {}
+  ~OnRelease() {
+    if (f) f();
+  }
+};
+
+std::optional<perf::SampleStat> sample_named(std::string_view name) {
+  for (const perf::SampleStat& s : perf::take_samples())
+    if (s.name == name) return s;
+  return std::nullopt;
+}
+
+TEST_F(Loop, TheMainWindowsFrameSamplesThePoolsRetireFallbacksWhileTheReportRecords) {
+  perf::set_enabled(true);
+  perf::take_samples();
+  app.pipeline_pool = ui::WorkerPool::create(1, "ret", [] {});
+  // The retire thread stuck in one release and its channel full: the next
+  // batch is released on the caller, and counted.
+  std::promise<void> started, unblock;
+  std::shared_future<void> go = unblock.get_future().share();
+  ui::retire_value(*app.pipeline_pool, OnRelease([&started, go] {
+    started.set_value();
+    go.wait();
+  }));
+  started.get_future().wait();
+  for (std::size_t i = 0; i < ui::kRetireCapacity; ++i) ui::retire_value(*app.pipeline_pool, i);
+  ui::retire_value(*app.pipeline_pool, OnRelease([] {}));
+
+  redraw();
+  EXPECT_FALSE(sample_named("retire.fallback.batches")) << "nothing sampled while the report is off";
+  ui::frame_trace().set_recording(true);
+  window->w += 1;
+  redraw();
+  std::vector<perf::SampleStat> samples = perf::take_samples();
+  ui::frame_trace().set_recording(false);
+  auto find = [&](std::string_view name) -> std::optional<perf::SampleStat> {
+    for (const perf::SampleStat& s : samples)
+      if (s.name == name) return s;
+    return std::nullopt;
+  };
+  const auto batches = find("retire.fallback.batches");
+  ASSERT_TRUE(batches) << "the fallback kept for the first recorded frame";
+  EXPECT_EQ(batches->sum, 1u);
+  EXPECT_EQ(batches->count, 1u);
+  EXPECT_TRUE(find("retire.fallback.window_us"));
+  // Taken and zeroed: the next recorded frame samples nothing.
+  ui::frame_trace().set_recording(true);
+  window->w += 1;
+  redraw();
+  ui::frame_trace().set_recording(false);
+  EXPECT_FALSE(sample_named("retire.fallback.batches"));
+  // A frame of another root window takes nothing either.
+  ui::retire_value(*app.pipeline_pool, OnRelease([] {}));
+  ui::RootWindow other;
+  other.window_id = 12;
+  app.roots.push_back(std::move(other));
+  ui::frame_trace().set_recording(true);
+  app.hook().window_frame(app, {12, {window->w, window->h}, 1.0f, 0.016f});
+  ui::frame_trace().set_recording(false);
+  EXPECT_FALSE(sample_named("retire.fallback.batches"));
+  EXPECT_EQ(app.pipeline_pool->take_stats().fallback_batches, 1u);
+  unblock.set_value();
+  perf::set_enabled(false);
+}
+
+// An inline executor whose render side reports displaced frames and
+// recycled buffers, as a threaded one does.
+class DisplacingExecutor final : public gfx::RenderExecutor {
+ public:
+  explicit DisplacingExecutor(std::unique_ptr<gfx::RenderExecutor> inner) : inner_(std::move(inner)) {}
+  void add_window(gfx::TargetId id, ui_shell_gfx::WindowHandle w) override { inner_->add_window(id, std::move(w)); }
+  void remove_window(gfx::TargetId id) override { inner_->remove_window(id); }
+  void resize(gfx::TargetId id, std::uint32_t w, std::uint32_t h) override { inner_->resize(id, w, h); }
+  void configure(gfx::TargetId id) override { inner_->configure(id); }
+  void set_vsync(bool on) override { inner_->set_vsync(on); }
+  void set_occluded(gfx::TargetId id, bool o) override { inner_->set_occluded(id, o); }
+  bool has_deadline(gfx::TargetId id) override { return inner_->has_deadline(id); }
+  bool is_due(gfx::TargetId id, bool wanted) override { return inner_->is_due(id, wanted); }
+  std::optional<gfx::Instant> next_deadline(gfx::TargetId id) override { return inner_->next_deadline(id); }
+  void set_phase_duration(gfx::Duration d) override { inner_->set_phase_duration(d); }
+  void set_render_phase_duration(std::optional<gfx::Duration> d) override { inner_->set_render_phase_duration(d); }
+  std::string status_text() override { return inner_->status_text(); }
+  std::uint32_t max_texture_2d() override { return inner_->max_texture_2d(); }
+  std::uint32_t sample_count() override { return inner_->sample_count(); }
+  std::pair<std::uint32_t, std::uint32_t> target_size(gfx::TargetId id) override { return inner_->target_size(id); }
+  std::vector<gfx::ExtentSummary> extents(gfx::TargetId id) override { return inner_->extents(id); }
+  gfx::ExecutorInfo info() override { return inner_->info(); }
+  void publish(gfx::TargetId id, gfx::FramePacket packet) override { inner_->publish(id, std::move(packet)); }
+  void send(gfx::HostCommand command) override { inner_->send(std::move(command)); }
+  gfx::NoticeBatch take_notices() override { return inner_->take_notices(); }
+  std::shared_ptr<gfx::RecyclePool> shared_state() override { return inner_->shared_state(); }
+  void shutdown() override { inner_->shutdown(); }
+  bool is_threaded() override { return false; }
+  std::uint64_t superseded_frames() override { return 7; }
+  std::pair<std::uint64_t, std::uint64_t> render_stats() override { return {5, 3}; }
+
+ private:
+  std::unique_ptr<gfx::RenderExecutor> inner_;
+};
+
+TEST(FrameTail, TheReportsPeriodLineCarriesTheRenderSidesDisplacedFramesAndBuffers) {
+  constexpr WindowId kMain = 11;
+  auto gpu_hooks = std::make_shared<gpu::noop::Hooks>();
+  auto window = std::make_shared<FakeWindow>();
+  gfx::WindowList windows{{kMain, window}};
+  ::testing::internal::CaptureStderr();
+  auto host = gfx::RenderHost::boot(windows, {}, {}, gpu::Instance::create_noop(gpu_hooks));
+  auto handle = std::make_shared<gfx::ExecutorHandle>(
+      std::make_unique<DisplacingExecutor>(std::make_unique<gfx::InlineExecutor>(std::move(host), windows)));
+  auto adapter = std::make_shared<ExecutorAdapter>(handle);
+  std::vector<std::string> lines;
+  // The turns form of the line, which shows both running totals.
+  auto record = std::make_shared<FramePerf>(false, true, [&](std::string_view t) { lines.emplace_back(t); });
+  ui::App app;
+  auto hooks = std::make_unique<AppSide>(handle, record);
+  hooks->frame_perf = record;
+  app.hooks = std::move(hooks);
+  app.init = std::make_unique<ui::AppInit>();
+  app.init->executor = adapter;
+  ui::RootWindow root;
+  root.window_id = kMain;
+  app.roots.push_back(std::move(root));
+  for (int i = 0; i < 120; ++i) {
+    window->w += 1;
+    ui::WindowFrame f = app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+    bool presented = false;
+    if (f.packet) {
+      adapter->publish(kMain, std::move(f.packet));
+      for (auto& [w, n] : adapter->take_notices())
+        if (app.hook().handle_render_event(app, w, n).presented != 2) presented = true;
+    }
+    app.hook().frame_tail(app, kMain, presented ? 2 : 0);
+  }
+  app.hooks.reset();
+  app.init.reset();
+  ::testing::internal::GetCapturedStderr();
+  perf::set_enabled(false);
+  const auto periods = period_lines(lines);
+  ASSERT_EQ(periods.size(), 1u);
+  EXPECT_NE(periods[0].find("packets 120 published 7 dropped"), std::string::npos) << periods[0];
+  EXPECT_NE(periods[0].find("bodies.ui 5 returned 3 dropped"), std::string::npos) << periods[0];
+}
+
+// A viewer whose recording takes a few milliseconds of the frame.
+struct SlowRecordingViewer final : RootViewer {
+  bool update(float, float, float, float) override { return false; }
+  bool land_cuts() override { return false; }
+  std::shared_ptr<const dashboard_scene::Scene> record(WindowId, std::uint32_t, std::uint32_t, float) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    return nullptr;
+  }
+  bool content_owed() override { return false; }
+  bool dashboard_open() const override { return false; }
+  std::size_t dashboards() const override { return 0; }
+};
+struct SlowRecordingSide final : FrameHooks {
+  using FrameHooks::FrameHooks;
+  RootViewer* root_viewer(ui::App&, ui::RootWindow&) override { return &viewer; }
+  SlowRecordingViewer viewer;
+};
+
+// The pair "{mean}/{max}" after `label` in a report line.
+std::pair<double, double> figure_after(const std::string& line, const std::string& label) {
+  const std::size_t at = line.find(label);
+  if (at == std::string::npos) return {-1, -1};
+  double mean = -1, max = -1;
+  std::sscanf(line.c_str() + at + label.size(), "%lf/%lf", &mean, &max);
+  return {mean, max};
+}
+
+TEST_F(Loop, TheReportTimesTheViewersRecordingAndThePublishAfterIt) {
+  std::vector<std::string> lines;
+  auto record = std::make_shared<FramePerf>(false, false, [&](std::string_view t) { lines.emplace_back(t); });
+  auto h = std::make_unique<SlowRecordingSide>(handle, record);
+  h->frame_perf = record;
+  app.hooks = std::move(h);
+  for (int i = 0; i < 120; ++i) {
+    window->w += 1;  // every frame builds and presents
+    ui::WindowFrame f = app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+    ASSERT_TRUE(f.packet);
+    adapter->publish(kMain, std::move(f.packet));
+    bool presented = false;
+    for (auto& [w, n] : adapter->take_notices())
+      if (app.hook().handle_render_event(app, w, n).presented != 2) presented = true;
+    // The runner's publish, as long as this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    app.hook().frame_tail(app, kMain, presented ? 2 : 0);
+  }
+  perf::set_enabled(false);
+  const auto periods = period_lines(lines);
+  ASSERT_EQ(periods.size(), 1u);
+  const auto [encode_mean, encode_max] = figure_after(periods[0], "(encode ");
+  EXPECT_GE(encode_mean, 3.0) << periods[0];
+  EXPECT_GE(encode_max, encode_mean) << periods[0];
+  const auto [publish_mean, publish_max] = figure_after(periods[0], "| publish ");
+  EXPECT_GE(publish_mean, 2.0) << periods[0];
+  EXPECT_GE(publish_max, publish_mean) << periods[0];
+}
+
+TEST_F(Loop, TheMainWindowsTimingReportsFeedTheReportsPacketAge) {
+  std::vector<std::string> lines;
+  // The turns form of the line, which shows the packet age.
+  auto record = std::make_shared<FramePerf>(false, true, [&](std::string_view t) { lines.emplace_back(t); });
+  auto h = std::make_unique<AppSide>(handle, record);
+  h->frame_perf = record;
+  app.hooks = std::move(h);
+  ui::RootWindow other;
+  other.window_id = kMain + 1;
+  app.roots.push_back(std::move(other));
+  auto timing = [](WindowId w, std::optional<float> age) {
+    gfx::TimingBlock block;
+    if (age) {
+      block.pacing.emplace();
+      block.pacing->age_ms = *age;
+    }
+    return std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Timing{block, w}});
+  };
+  app.hook().handle_render_event(app, kMain, timing(kMain, 6.0f));
+  app.hook().handle_render_event(app, kMain, timing(kMain, 9.0f));
+  app.hook().handle_render_event(app, kMain, timing(kMain, std::nullopt));  // no pacing: no age
+  app.hook().handle_render_event(app, kMain + 1, timing(kMain + 1, 40.0f));  // another window's
+  for (int i = 0; i < 120; ++i) {
+    window->w += 1;
+    redraw();
+  }
+  perf::set_enabled(false);
+  const auto periods = period_lines(lines);
+  ASSERT_FALSE(periods.empty());
+  EXPECT_NE(periods[0].find("packet.age 7.50/9.00 (2)"), std::string::npos) << periods[0];
 }
 
 }  // namespace
