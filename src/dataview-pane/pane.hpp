@@ -62,8 +62,8 @@ inline constexpr float kDrawerDefault = 132.0f;
 inline constexpr float kSpinnerPeriod = 1.6f;
 inline constexpr float kDividerMin = 120.0f;
 
-// Values the pane no longer references, dropped by the owner on the pool's
-// retire thread (or at once without a pool).
+// Values the pane no longer references, released by the owner in a free job
+// on its pool (or at once without a pool).
 struct RetiredBundle {
   std::vector<std::shared_ptr<const BuiltView>> builds;  // replaced installed builds
   std::vector<BuiltView> refused;                         // stale builds never installed

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "base/debug.hpp"
 #include "fmt/format.h"
+#include "ui-shell/job_kinds.hpp"
 #include "ui-shell/jobs.hpp"
 
 namespace dataview_tab::dvhost {
@@ -136,13 +138,10 @@ bool pump_dialog(HostState& host, const std::string& key, DvTab& tab, dataview_p
       if (auto request = d.take_pending_preview()) {
         if (tab.pool) {
           const std::uint64_t serial = request->serial;
-          ui_shell::MailboxJob<PreviewOutcome> job;
-          job.lane = fmt::format("{}:{}", "chart-preview", tab.job_lane());
-          job.label = "chart-preview";
-          job.perf_name = "pipeline.preview";
-          job.compute = [r = std::move(*request)]() { return PreviewOutcome(build::run_from_job(r)); };
-          job.failure = [serial] { return PreviewOutcome(PreviewFailed{serial}); };
-          ui_shell::submit_mailbox_job(*tab.pool, box, std::move(job));
+          ui_shell::jobs::submit_chart_preview<PreviewOutcome>(
+              *tab.pool, tab.job_lane(), base::log_safe(tab.job_lane()), serial, box,
+              [r = std::move(*request)]() { return PreviewOutcome(build::run_from_job(r)); },
+              [serial] { return PreviewOutcome(PreviewFailed{serial}); });
         } else {
           d.adopt_input({DialogInput::PreviewBuilt{build::run_from_job(*request)}});
         }

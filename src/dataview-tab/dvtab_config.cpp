@@ -9,6 +9,7 @@
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 #include "perf/perf.hpp"
+#include "ui-shell/job_kinds.hpp"
 #include "ui-shell/jobs.hpp"
 
 // Sections: reading a configuration; the configuration text; personal
@@ -244,29 +245,24 @@ ui_core::SharedText DvTab::personal_json() {
   if (!(capture_in_flight && capture_revision == r)) {
     capture_in_flight = true;
     capture_revision = r;
-    ui_shell::MailboxJob<CaptureResult> job;
-    job.lane = label;
-    job.label = "capture";
-    job.perf_name = "pipeline.capture";
-    job.compute = [input = pane.capture_input(), extras = base_view_state, r]() {
-      dataview::DataViewViewState s = DataViewPane::capture(input);
-      s.extras = extras.extras;
-      s.tree.extras = extras.tree.extras;
-      s.pivot.extras = extras.pivot.extras;
-      CaptureResult out{r, std::nullopt};
-      if (!s.is_default()) {
-        std::string text;
-        text.reserve(128);
-        s.write_json(text);
-        out.text = std::move(text);
-      }
-      return out;
-    };
-    // A panicked capture leaves the last text standing.
-    job.failure = [prev = personal_cache, r]() {
-      return CaptureResult{r, prev ? prev->second : std::nullopt};
-    };
-    ui_shell::submit_mailbox_job(*pool, capture_mailbox, std::move(job));
+    ui_shell::jobs::submit_capture<CaptureResult>(
+        *pool, label, capture_mailbox,
+        [input = pane.capture_input(), extras = base_view_state, r]() {
+          dataview::DataViewViewState s = DataViewPane::capture(input);
+          s.extras = extras.extras;
+          s.tree.extras = extras.tree.extras;
+          s.pivot.extras = extras.pivot.extras;
+          CaptureResult out{r, std::nullopt};
+          if (!s.is_default()) {
+            std::string text;
+            text.reserve(128);
+            s.write_json(text);
+            out.text = std::move(text);
+          }
+          return out;
+        },
+        // A panicked capture leaves the last text standing.
+        [prev = personal_cache, r]() { return CaptureResult{r, prev ? prev->second : std::nullopt}; });
   }
   if (personal_cache && personal_cache->second) return std::make_shared<const std::string>(*personal_cache->second);
   return fallback();

@@ -70,15 +70,10 @@ void DvTab::request_build() {
     r.decorate = request.decorate;
     r.label = label;
     const std::uint64_t serial = r.serial;
-    ui_shell::MailboxJob<BuildResult> job;
-    job.lane = label;
-    job.label = "build";
-    job.perf_name = "pipeline.build";
-    job.panic_line = fmt::format("[pipeline] the build for {} (serial {}) panicked; the tab keeps its last rows",
-                                 base::log_safe(label), serial);
-    job.compute = [r = std::move(r)]() { return BuildResult(dataview_pane::build::run(r)); };
-    job.failure = [serial] { return BuildResult(BuildPanicked{serial}); };
-    ui_shell::submit_mailbox_job(*pool, build_mailbox, std::move(job));
+    ui_shell::jobs::submit_build<BuildResult>(
+        *pool, label, base::log_safe(label), serial, build_mailbox,
+        [r = std::move(r)]() { return BuildResult(dataview_pane::build::run(r)); },
+        [serial] { return BuildResult(BuildPanicked{serial}); });
     last_request = LastRequest{request.data,        static_cast<bool>(request.prev_data),
                                request.prev_data,   *request.spec_in_effect,
                                request.model_serial, want_chart,
@@ -254,8 +249,10 @@ void DvTab::detach_pool() {
 
 void DvTab::retire(dataview_pane::RetiredBundle bundle) {
   if (bundle.empty()) return;
+  // The lists a new build or fit replaced are released by a free job at
+  // the back of the pool's queue.
   const ui_shell::WorkerPool* p = pool ? &*pool : retire_pool ? &*retire_pool : nullptr;
-  if (p) ui_shell::retire_value(*p, std::move(bundle));
+  if (p) ui_shell::jobs::drop_on_pool(*p, std::move(bundle));
 }
 
 void DvTab::retire_reprojection(dataview_pane::ReprojectionOutcome outcome) {

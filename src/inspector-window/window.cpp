@@ -269,8 +269,8 @@ void InspectorWindow::adopt(InspectorResult result, FontSystem& fonts) {
       retire(std::move(shown->data));
       retire(std::move(shown->previous_data));
     }
-    // The pane's retired lists go to the retire thread, which only releases.
-    if (pool_ && !bundle.empty()) ui_shell::retire_value(*pool_, std::move(bundle));
+    // The pane's retired lists are released by a free job on the pool.
+    if (pool_) ui_shell::jobs::drop_on_pool(*pool_, std::move(bundle));
     if (result.reset_view) pane_->set_view_mode(dataview_pane::ViewMode::Table);
     inspect_.set_has_data(true);
     wished_size_ = std::pair{kWishedWidth, kWishedHeight};

@@ -7,6 +7,7 @@
 
 #include "../../dataview-pane/tests/fixture.hpp"
 #include "dataview-tab/factory.hpp"
+#include "perf/perf.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace dataview_tab::dvhost_tests {
@@ -222,6 +223,8 @@ TEST(DvHost, PreviewBuildsOnThePoolReachTheDialog) {
   EXPECT_NE(std::find(w.svc.calls.begin(), w.svc.calls.end(), lane), w.svc.calls.end());
   w.dialog.adopt_input({DialogInput::PreviewData{typed(), dataview_pane::BuildKind::Tree, shared(tree_rows())}});
   const auto serial = w.dialog.preview_serial;
+  perf::set_enabled(true);
+  perf::take_spans();
   EXPECT_TRUE(w.step());  // queued on the pool
   EXPECT_FALSE(w.dialog.pending_preview);
   bool adopted = false;
@@ -230,7 +233,11 @@ TEST(DvHost, PreviewBuildsOnThePoolReachTheDialog) {
     adopted = w.dialog.charts.mapping.has_value();
     if (!adopted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  bool timed = false;
+  for (const perf::SpanStat& s : perf::take_spans()) timed = timed || s.name == "pipeline.chart_preview (off-thread)";
+  perf::set_enabled(false);
   EXPECT_TRUE(adopted);
+  EXPECT_TRUE(timed) << "the preview job is timed under its off-thread name";
   EXPECT_EQ(w.dialog.preview_serial, serial);
   EXPECT_TRUE(w.dialog.retired.empty());  // handed to the pool's retire thread
 }

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "../../dataview-pane/tests/fixture.hpp"
 #include "mock_hub.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "json/reader.hpp"
+#include "perf/perf.hpp"
 #include "ui-core/tests/recorder.hpp"
 
 namespace dataview_tab {
@@ -71,6 +74,64 @@ TEST(DvTabJobs, BuildsRunOnThePoolAndAreAdopted) {
   tab->pane.set_view_mode(dataview_pane::ViewMode::Table);
   tab->request_build();
   EXPECT_TRUE(tab->last_request->want_chart);
+}
+
+// The pool's build and capture jobs record under their off-thread names,
+// and the build counts its start.
+TEST(DvTabJobs, BuildAndCaptureJobsRecordTheirOffThreadNames) {
+  perf::set_enabled(true);
+  perf::take_counters();
+  perf::take_spans();
+  auto pool = ui_shell::WorkerPool::create(1, "dataview-pipeline", [] {});
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->attach_pool(pool);
+  ASSERT_TRUE(tab->deliver_hub(hub));
+  ASSERT_TRUE(settle(*tab, [&] { return tab->pane.grid_kind != GridKind::None; }));
+  tab->personal_json();
+  ASSERT_TRUE(tab->capture_in_flight) << "a capture went to the pool";
+  ASSERT_TRUE(settle(*tab, [&] { return !tab->capture_in_flight; }));
+  std::uint64_t started = 0;
+  for (const auto& [name, n] : perf::take_counters())
+    if (name == "build.started (off-thread)") started += n;
+  std::vector<std::string> spans;
+  for (const perf::SpanStat& s : perf::take_spans()) spans.emplace_back(s.name);
+  perf::set_enabled(false);
+  EXPECT_EQ(started, 1u);
+  EXPECT_NE(std::find(spans.begin(), spans.end(), "pipeline.build (off-thread)"), spans.end());
+  EXPECT_NE(std::find(spans.begin(), spans.end(), "pipeline.capture (off-thread)"), spans.end());
+}
+
+// The build a newer one replaced goes to the back of the pool's queue as a
+// free job that releases it: with the only worker busy it is still held,
+// and it goes once the worker is free.
+TEST(DvTabJobs, AReplacedBuildIsReleasedByAJobOnThePool) {
+  auto pool = ui_shell::WorkerPool::create(1, "dataview-pipeline", [] {});
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->attach_pool(pool);
+  tab->deliver_hub(hub);
+  ASSERT_TRUE(settle(*tab, [&] { return tab->pane.grid_kind != GridKind::None; }));
+  std::weak_ptr<const dataview_pane::BuiltView> first = tab->pane.last_build;
+  ASSERT_FALSE(first.expired());
+  // A later serial builds on the worker; a job queued behind it starts once
+  // it is done and holds the worker.
+  tab->adapter.submit();
+  tab->deliver_hub(hub);
+  std::promise<void> started, go;
+  std::shared_future<void> gate = go.get_future().share();
+  pool.submit_free("busy", [&started, gate](const ui_shell::Waker&) {
+    started.set_value();
+    gate.wait();
+  });
+  started.get_future().wait();
+  tab->adopt_jobs();  // the new build lands; the first is retired
+  ASSERT_NE(tab->pane.last_build.get(), nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(first.expired()) << "queued behind the busy job, not released elsewhere";
+  go.set_value();
+  for (int i = 0; i < 500 && !first.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(first.expired());
 }
 
 TEST(DvTabJobs, APanickedBuildEndsTheWait) {
