@@ -133,12 +133,9 @@ void paint(ui_core::PaintContext& ctx, TabHeaderState& s, const TabMetrics& m, P
   }
   // 2. Layouts.
   const std::size_t n = s.tabs.size();
-  std::vector<std::pair<Rect, Rect>> labels(n);
+  const std::vector<std::pair<Rect, Rect>> labels = label_layouts(s, m, ctx.fonts);
   std::vector<Rect> vis(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    labels[k] = label_layout(s, k, m, ctx.fonts);
-    vis[k] = visible_rect(s, k, m);
-  }
+  for (std::size_t k = 0; k < n; ++k) vis[k] = visible_rect(s, k, m);
   const auto active = s.active_index();
   const auto dragged = s.tabs.dragged_id();
   const bool active_dragged = active && dragged == s.tabs.items[*active].id;

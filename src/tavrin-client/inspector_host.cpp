@@ -184,12 +184,6 @@ inspector_window::ResolveAsk ask_header_of(const hub_slot::InspectRequest& reque
 
 }  // namespace
 
-inspector_window::ResolveAsk resolve_ask_of(const hub_slot::InspectRequest& request) {
-  inspector_window::ResolveAsk ask = ask_header_of(request);
-  ask.payload = request.body.share();
-  return ask;
-}
-
 inspector_window::ResolveAsk take_resolve_ask(hub_slot::InspectRequest& request) {
   inspector_window::ResolveAsk ask = ask_header_of(request);
   ask.payload = std::exchange(request.body, hub::SharedBody()).share();

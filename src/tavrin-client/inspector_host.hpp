@@ -99,10 +99,9 @@ ui_shell::WindowFrame inspector_frame(ui_shell::App& app, app_loop::FrameHooks& 
                                       const ui_shell::FrameRequest& request);
 
 // The hub shell's pending resolve ask as the inspector takes it: the
-// event's number and kind as its header, its channel's title as the author.
-inspector_window::ResolveAsk resolve_ask_of(const hub_slot::InspectRequest& request);
-// The same with the request's body moved into the ask's payload, not copied
-// (the request is left without a body): the frame tick's hand-over.
+// event's number and kind as its header, its channel's title as the author,
+// and the request's body moved into the ask's payload, not copied (the
+// request is left without a body): the frame tick's hand-over.
 inspector_window::ResolveAsk take_resolve_ask(hub_slot::InspectRequest& request);
 
 }  // namespace tavrin_client

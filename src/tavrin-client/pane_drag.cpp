@@ -171,11 +171,6 @@ void PaneDragger::drop_drag(DragWindows& windows) {
   }
 }
 
-std::size_t PaneDragger::drag_window_index(DragWindows& windows, std::size_t w) const {
-  if (!drag_ || !drag_->over) return w;
-  return index_of(windows, *drag_->over).value_or(w);
-}
-
 std::optional<ui_shell::PanelDrag> PaneDragger::shell_record() const {
   if (!drag_) return std::nullopt;
   return ui_shell::PanelDrag{drag_->source, drag_->over};

@@ -129,9 +129,6 @@ class PaneDragger {
   // another (the press that started it left them with that one). A
   // satellite holding more than one pane forgets its home placement.
   void drop_drag(DragWindows& windows);
-  // The window holding the pane during a drag, else `w`.
-  std::size_t drag_window_index(DragWindows& windows, std::size_t w) const;
-
   void restore_pane(DragWindows& windows, PaneHome home, PanePtr pane, ui_shell::Reason reason);
   // With a home placement back to it, else a dashboard of its own.
   void rehome_pane(DragWindows& windows, std::optional<PaneHome> home, PanePtr pane, ui_shell::Reason reason);

@@ -235,6 +235,24 @@ TEST(RootPointer, WheelDuringACrossWindowDragGoesToTheWindowUnderIt) {
   EXPECT_EQ(w.main.log.calls, (std::vector<std::string>{"deck wheel 1 true"}));
 }
 
+TEST(RootPointer, ACrossWindowDragNamesTheWindowHoldingThePane) {
+  World w;
+  struct Case {
+    std::optional<PanelDrag> drag;
+    std::size_t index, want;
+  } cases[] = {
+      {std::nullopt, 1, 1},                        // no drag: the argument
+      {PanelDrag{100, std::nullopt}, 0, 0},        // a drag over no other window
+      {PanelDrag{100, WindowId{200}}, 0, 1},       // over the second root window
+      {PanelDrag{200, WindowId{100}}, 1, 0},       // and back over the main one
+      {PanelDrag{100, WindowId{999}}, 1, 1},       // a window gone since: the argument
+  };
+  for (const Case& c : cases) {
+    w.app.panel_drag = c.drag;
+    EXPECT_EQ(app_loop::drag_target_root(w.app, c.index), c.want) << c.index << " -> " << c.want;
+  }
+}
+
 TEST(RootPointer, FocusLossAndLeave) {
   World w;
   w.main.deck = true;

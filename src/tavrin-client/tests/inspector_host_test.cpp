@@ -18,14 +18,14 @@ TEST(InspectorHost, TheHubsInspectRequestBecomesTheResolveAsk) {
   r.time_ms = 1789308300000;
   r.body = R"({"a":1})";
   r.resolves = 41;  // the earlier item this one settles: the header says "resolves #41"
-  const inspector_window::ResolveAsk ask = resolve_ask_of(r);
+  const inspector_window::ResolveAsk ask = take_resolve_ask(r);
   EXPECT_EQ(ask.header.number, 42u);
   EXPECT_EQ(ask.header.subject, "ScheduledMcpComplete");
   EXPECT_EQ(ask.header.author, "Holdings Watch");
   EXPECT_EQ(ask.header.time, 1789308300000);
   EXPECT_EQ(ask.header.resolves, std::optional<std::uint64_t>(41));
   ASSERT_TRUE(ask.payload);
-  EXPECT_EQ(*ask.payload, r.body);
+  EXPECT_EQ(*ask.payload, R"({"a":1})");
 }
 
 TEST(InspectorHost, TheTickTakesTheRequestsBodyIntoTheAskWithoutACopy) {

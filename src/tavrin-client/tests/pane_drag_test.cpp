@@ -144,7 +144,7 @@ TEST(PaneDrag, DraggingInsideItsOwnWindowStartsNothing) {
   d.on_drag(w, 0);
   EXPECT_FALSE(d.drag().has_value());
   EXPECT_TRUE(w.log.empty());
-  EXPECT_EQ(d.drag_window_index(w, 2), 2u);  // no drag: the argument
+  EXPECT_FALSE(d.shell_record().has_value()) << "no drag for the shell to route keys by";
 }
 
 TEST(PaneDrag, ThePaneMovesFromWindowToWindowAndDropsWhereItIsHeld) {
@@ -159,7 +159,6 @@ TEST(PaneDrag, ThePaneMovesFromWindowToWindowAndDropsWhereItIsHeld) {
   ASSERT_TRUE(d.shell_record().has_value());
   EXPECT_EQ(d.shell_record()->started_in, 10u);
   EXPECT_EQ(d.shell_record()->over, std::optional<ui_shell::WindowId>(11));
-  EXPECT_EQ(d.drag_window_index(w, 0), 1u);
   // Still over the satellite: it follows the pointer.
   w.log.clear();
   w.pointers[0] = {1200, 300};
