@@ -616,8 +616,7 @@ void run(RunArgs args) {
   app->proxy = proxy;
 
   // 9. Run the pump.
-  NoticeSink sink{args.perf_record, args.tool_anim_windows ? args.tool_anim_windows
-                                                           : std::make_shared<std::set<WindowId>>()};
+  NoticeSink sink = app_notice_sink(*app, args.perf_record, args.tool_anim_windows);
   int code = 0;
   {
     ShellState state(*loop, std::move(args.root_attributes), std::move(sink), std::move(app), std::move(args.boot));
@@ -628,6 +627,14 @@ void run(RunArgs args) {
   // 10. The worker threads are left to the process's end; the period goes back.
   loop.reset();
   if (raised) os::restore_timer_period(1);
+}
+
+NoticeSink app_notice_sink(App& app, std::shared_ptr<PerfRecord> perf_record,
+                           std::shared_ptr<std::set<WindowId>> tool_anim_windows) {
+  if (!tool_anim_windows) tool_anim_windows = std::make_shared<std::set<WindowId>>();
+  tool_anim_windows->insert(app.secondary_window_ids->begin(), app.secondary_window_ids->end());
+  app.secondary_window_ids = tool_anim_windows;
+  return NoticeSink{std::move(perf_record), std::move(tool_anim_windows)};
 }
 
 }  // namespace ui_shell::shell

@@ -63,6 +63,12 @@ struct RunArgs {
 // ends. Set-up failures end the process with exit code 1.
 void run(RunArgs args);
 
+// The shell's notice sink over the application: the tool-animation windows
+// are the application's secondary windows (one shared set, which the App
+// fills as they arrive and empties as they go); none given, a new set.
+NoticeSink app_notice_sink(App& app, std::shared_ptr<PerfRecord> perf_record,
+                           std::shared_ptr<std::set<WindowId>> tool_anim_windows);
+
 bool timer_period_off();
 // Asks the platform for a 1 ms timer period and writes its line.
 bool raise_timer_period();

@@ -3,7 +3,10 @@
 // requests and the main window's redraw mark) and the frame trace's marks.
 #include <gtest/gtest.h>
 
+#include "perf/perf.hpp"
+#include "ui-shell/app.hpp"
 #include "ui-shell/notices.hpp"
+#include "ui-shell/wrapper.hpp"
 
 namespace ui_shell {
 namespace {
@@ -47,6 +50,29 @@ TEST(AppNotices, EachNoticeReachesItsCounter) {
   // No record (the report is off): nothing to count into, nothing breaks.
   NoticeSink none;
   app_notices(none, {.tag = Tag::Deferred, .count = 2});
+}
+
+// The secondary windows the application holds are the tool windows whose
+// "anim" redraws the profiler counts, the ones there when the shell starts
+// and the ones that arrive later alike; a root window's are not.
+TEST(AppNotices, TheApplicationsSecondaryWindowsAreItsToolAnimationWindows) {
+  perf::set_enabled(true);
+  perf::take_counters();
+  App app;
+  app.secondary_window_ids->insert(21);
+  NoticeSink sink = shell::app_notice_sink(app, nullptr, std::make_shared<std::set<WindowId>>());
+  app.secondary_window_ids->insert(22);  // installed once the shell runs
+  using Tag = AppNotice::Tag;
+  for (WindowId w : {WindowId{21}, WindowId{22}, WindowId{500}})
+    app_notices(sink, {.tag = Tag::RedrawRequest, .text = "anim", .window = w});
+  app_notices(sink, {.tag = Tag::RedrawRequest, .text = "input", .window = 21});  // not an animation
+  std::uint64_t tool = 0;
+  for (const auto& [name, n] : perf::take_counters())
+    if (name == "live.tool.anim") tool += n;
+  perf::set_enabled(false);
+  EXPECT_EQ(tool, 2u);
+  EXPECT_TRUE(sink.tool_anim_windows->contains(22));
+  EXPECT_FALSE(sink.tool_anim_windows->contains(500));
 }
 
 TEST(FrameTrace, MarksOnlyWhileRecordingAndCapsAFrame) {
