@@ -604,6 +604,7 @@ FrameFigures frame_figures(const FrameReport& r, Instant now) {
     f.present = std::max(r.timing->total_ms - r.timing->record_ms - r.timing->acquire_ms, 0.0f);
     f.bodies_returned = r.timing->recycled;
     f.bodies_dropped = r.timing->dropped;
+    f.channel_tally = r.timing->channel_tally;
     if (r.timing->gpu) {
       // The GPU clock's reading, by span name, with its age in frames.
       GpuReading g;

@@ -54,6 +54,7 @@ void add_amounts(Into& into, const gfx::TimingBlock& b) {
 
 void merge_timing(gfx::TimingBlock& into, const gfx::TimingBlock& next) {
   add_amounts(into, next);
+  for (std::size_t i = 0; i < into.channel_tally.size(); ++i) into.channel_tally[i] += next.channel_tally[i];
   // States: the newest report's.
   into.presented = next.presented;
   into.pending = next.pending;

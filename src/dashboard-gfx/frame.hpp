@@ -279,6 +279,9 @@ struct TimingBlock {
   std::uint32_t failed_acquires = 0;  // frames whose late acquire failed
   std::uint32_t pending = 0;          // non-zero while the builders owe work
   std::uint32_t frames = 0;           // reports folded into this block
+  // The scene's animation channels the frames drew, per channel
+  // (kChannelNames order); merged blocks add them up.
+  std::array<std::uint32_t, 10> channel_tally{};
   // The render loop's pacing block of the newest frame; merged blocks keep
   // every newly shown label.
   std::optional<PacingBlock> pacing;

@@ -55,6 +55,7 @@ void NoticeQueue::push(TargetId window, RenderNotice n) {
             b.failed_acquires += n2.failed_acquires;
             b.pending = n2.pending;
             b.frames += std::max(n2.frames, 1u);
+            for (std::size_t i = 0; i < b.channel_tally.size(); ++i) b.channel_tally[i] += n2.channel_tally[i];
             if (n2.pacing) {
               std::vector<std::pair<std::uint64_t, std::uint32_t>> labels;
               if (b.pacing) labels = std::move(b.pacing->new_labels);
@@ -110,6 +111,7 @@ std::vector<RenderNotice> report_notices(TargetId window, const FrameReport& r) 
   b.failed_acquires = r.submitted_unpresented ? 1 : 0;
   b.pending = (r.builder.work_pending ? 1u : 0u) | (r.builder.more_pending ? 2u : 0u);
   b.frames = 1;
+  b.channel_tally = r.channel_tally;
   b.pacing = r.pacing;
   out.emplace_back(notice::Timing{std::move(b), window});
   return out;

@@ -1080,5 +1080,27 @@ TEST_F(Loop, TheMainWindowsTimingReportsFeedTheReportsPacketAge) {
   EXPECT_NE(periods[0].find("packet.age 7.50/9.00 (2)"), std::string::npos) << periods[0];
 }
 
+TEST_F(Loop, TheInlineFramesAnimationChannelsReachTheReportsLine) {
+  std::vector<std::string> lines;
+  auto record = std::make_shared<FramePerf>(false, false, [&](std::string_view t) { lines.emplace_back(t); });
+  auto h = std::make_unique<AppSide>(handle, record);
+  h->frame_perf = record;
+  app.hooks = std::move(h);
+  for (int i = 0; i < 120; ++i) {
+    ui::WindowFrame f = app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+    // The render side's report of this inline frame: two channels drawn.
+    gfx::TimingBlock block;
+    block.channel_tally[0] = 1;  // spin
+    block.channel_tally[9] = 2;  // flight
+    app.hook().handle_render_event(
+        app, kMain, std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Timing{block, kMain}}));
+    app.hook().frame_tail(app, kMain, 2);
+  }
+  perf::set_enabled(false);
+  const auto periods = period_lines(lines);
+  ASSERT_FALSE(periods.empty());
+  EXPECT_NE(periods[0].find(" | live.desc.spin 120 | live.desc.flight 240"), std::string::npos) << periods[0];
+}
+
 }  // namespace
 }  // namespace app_loop

@@ -150,5 +150,25 @@ TEST(TimingNotice, CarriesThePacingBlockAndKeepsEveryNewLabel) {
   EXPECT_EQ(timing->block.frames, 3u);
 }
 
+TEST(TimingNotice, CarriesTheAnimationChannelsDrawnAndAddsThemUp) {
+  FrameReport a = presented_report();
+  a.channel_tally[0] = 2;
+  a.channel_tally[9] = 1;
+  FrameReport b = presented_report();
+  b.channel_tally[0] = 3;
+  NoticeQueue q;
+  q.push_all(7, report_notices(7, a));
+  q.push_all(7, report_notices(7, b));
+  const auto batch = q.take();
+  ASSERT_EQ(batch.size(), 1u);
+  const notice::Timing* timing = nullptr;
+  for (const auto& n : batch[0].second)
+    if (const auto* t = std::get_if<notice::Timing>(&n)) timing = t;
+  ASSERT_TRUE(timing);
+  EXPECT_EQ(timing->block.channel_tally[0], 5u);
+  EXPECT_EQ(timing->block.channel_tally[9], 1u);
+  EXPECT_EQ(timing->block.channel_tally[1], 0u);
+}
+
 }  // namespace
 }  // namespace dashboard_gfx
