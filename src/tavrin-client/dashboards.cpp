@@ -15,6 +15,7 @@
 #include "base/debug.hpp"
 #include "base/num.hpp"
 #include "base/panic.hpp"
+#include "control-host/control_host.hpp"
 #include "control-host/rpc_slot.hpp"
 #include "control-host/tabs/host_exchange.hpp"
 #include "dashboard/dialog.hpp"
@@ -59,17 +60,11 @@ const ui_icons::IconSet& icon_set() {
   return ui_icons::IconSet::shared();  // the process's one set: no window builds its own
 }
 
-std::vector<tabpane::PanelButton> tab_buttons() {
-  std::vector<tabpane::PanelButton> out;
-  for (const TabAction& a : kTabActions) {
-    tabpane::PanelButton b;
-    b.kind = static_cast<tabpane::PanelButton::Kind>(a.kind);
-    b.action = std::string(a.id);
-    b.icon = std::string(a.icon);
-    if (!a.alt_icon.empty()) b.alt_icon = std::string(a.alt_icon);
-    out.push_back(std::move(b));
-  }
-  return out;
+// The built-in user service owes an answer (a live user shell answers on
+// its own and is not counted).
+bool users_pending(const ClientApp& state) {
+  const PeopleDrain* people = state.people.drain.get();
+  return !(state.live && state.live->users) && people && people->mock && people->mock->busy();
 }
 
 }  // namespace
@@ -77,7 +72,7 @@ std::vector<tabpane::PanelButton> tab_buttons() {
 // ---------------------------------------------------------------------------
 // The tab-box look and kit
 
-ui_core::TabMetrics tab_box_look(std::uint32_t size, bool reduced_motion, std::uint32_t theme) {
+ui_core::TabMetrics tab_box_look(std::uint32_t size, const Look& look, std::uint32_t theme) {
   // The lengths the tab box reads from a preset: header height, minimum tab
   // width, button size and gap, caption size and line height (values 0, 8,
   // 9, 10, 16 and 17); the rest keep the tab box's defaults.
@@ -89,7 +84,7 @@ ui_core::TabMetrics tab_box_look(std::uint32_t size, bool reduced_motion, std::u
   preset.button_gap = m[10];
   preset.caption_text_size = m[16];
   preset.caption_line_height = m[17];
-  preset.slide_time = reduced_motion ? 0.0f : 0.25f;
+  preset.slide_time = tab_box_animation_seconds(look);
   ui_core::TabMetrics out = ui_core::TabMetrics::derive(preset, dashboard::theme_preset(theme));
   out.slide_time = preset.slide_time;
   return out;
@@ -132,9 +127,9 @@ DashboardKit build_dashboard_kit(ui_core::ComponentRegistry& registry, text_engi
     return tabpane::TabEntry::make(t.title, dv->make("dataview.v1", t.instance_id, nullptr), metrics, f);
   };
   tabpane::LookProvider provider = [look](const tabpane::LookContext& c) {
-    return tab_box_look(c.size_preset, look->motion, c.theme);
+    return tab_box_look(c.size_preset, *look, c.theme);
   };
-  out.kit = tabpane::TabBoxTemplate::make(std::move(new_tab), std::move(provider), tab_buttons(), true);
+  out.kit = tabpane::TabBoxTemplate::make(std::move(new_tab), std::move(provider), tabpane::PanelButton::application_list(), true);
   out.panels = docking::panel_factory(out.kit);
   out.ctx.fonts = &fonts;
   out.ctx.look = tabpane::LookContext{look->size, theme % 3};
@@ -829,8 +824,7 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   // The built-in user service answers at the next drain, and the control
   // host works a step per pump: either keeps the pump due on every frame
   // while it has work.
-  const PeopleDrain* people = state.people.drain.get();
-  const bool users_due = !(state.live && state.live->users) && people && people->mock && people->mock->busy();
+  const bool users_due = users_pending(state);
   // The mock team feed wants a frame only while it holds work.
   if (state.teams) sooner(team_next_wake(*state.teams, now, frame));
   if (state.agent) sooner(agent_next_wake(*state.agent, now, frame));
@@ -847,6 +841,11 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
 ui_shell::ServicesBusy ClientHooks::services_busy(const ui_shell::App&) const {
   ui_shell::ServicesBusy b;
   b.persist = state.host && state.host->busy();
+  // The control host with a request queued or its tour under way, and the
+  // built-in user service with an answer owed: a scripted run waits for
+  // both before it calls the screen settled.
+  b.control = state.control && state.control->host->busy();
+  b.users = users_pending(state);
   b.team_mock = state.teams && team_mock_busy(*state.teams);
   b.asset_mock = state.assets && asset_mock_busy(*state.assets);
   b.data_mock = state.data && data_mock_busy(*state.data);

@@ -58,7 +58,7 @@ namespace tavrin_client {
 
 // The tab-box look of a size preset (the table's lengths) with the
 // theme's colours; the animation time follows the motion setting.
-ui_core::TabMetrics tab_box_look(std::uint32_t size, bool reduced_motion, std::uint32_t theme);
+ui_core::TabMetrics tab_box_look(std::uint32_t size, const Look& look, std::uint32_t theme);
 
 // The dashboard browser's look of a size preset: its text and small text
 // are the type scale's eighth and ninth pairs (the body and the detail

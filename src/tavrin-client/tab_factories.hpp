@@ -64,20 +64,6 @@ using TabBoxMetrics = std::array<float, 18>;
 TabBoxMetrics tab_box_metrics(std::uint32_t size);  // clamped to 2
 float tab_box_animation_seconds(const Look& look);  // 0.25, or 0 with reduced motion
 
-// The four header actions of every tab-box component.
-struct TabAction {
-  std::uint8_t kind = 0;
-  std::string_view id;
-  std::string_view icon;
-  std::string_view alt_icon;  // empty: one state
-};
-inline constexpr std::array<TabAction, 4> kTabActions{{
-    {4, "dataview:configure", "dots-three", ""},
-    {2, "", "arrows-out-simple", "arrows-in-simple"},
-    {3, "", "arrow-square-out", ""},
-    {1, "", "x", ""},
-}};
-
 // The hidden secondary windows: title, key, logical size and minimum, and
 // the offset from the root window's outer position (physical pixels).
 struct SecondarySpec {

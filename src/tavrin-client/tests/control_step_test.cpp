@@ -61,9 +61,11 @@ TEST_F(TourRun, ThePKeyTourLightsEachPaneOfTheOpenDashboardInTurn) {
   control_step(app, 0);
   ASSERT_FALSE(control_step(app, 0)) << "idle before P";
   EXPECT_FALSE(control_live(*state->control));
+  EXPECT_FALSE(hooks->services_busy(app).control) << "an idle control host holds no scripted run";
 
   press("p");
   EXPECT_TRUE(control_live(*state->control)) << "the tour keeps the pump due";
+  EXPECT_TRUE(hooks->services_busy(app).control) << "a scripted run waits for the tour";
   const ui_shell::Instant now{};
   const auto due = hooks->slots_next_deadline(app, now);
   ASSERT_TRUE(due);
@@ -117,6 +119,7 @@ TEST_F(TourRun, ThePKeyTourLightsEachPaneOfTheOpenDashboardInTurn) {
   }
   EXPECT_FALSE(control_step(app, t));
   EXPECT_FALSE(control_live(*state->control));
+  EXPECT_FALSE(hooks->services_busy(app).control) << "the tour over: the control host is not busy";
 }
 
 // The per-wake drain belongs to the slot pump alone: its own work (the
@@ -136,8 +139,10 @@ TEST_F(TourRun, TheDrainRunsOnceAWakeInsideTheSlotPump) {
   ui_shell::frame_tick(app, now, false);
   EXPECT_EQ(state->drain.runs, 1u);
   EXPECT_TRUE(state->drain.status_shown);
-  // The listing asked for is pending: the next pump is a frame away.
+  // The listing asked for is pending: the next pump is a frame away, and
+  // the services are busy while it is.
   EXPECT_EQ(hooks->slots_next_deadline(app, now), std::optional<ui_shell::Instant>(now + frame));
+  EXPECT_TRUE(hooks->services_busy(app).users);
   ui_shell::frame_tick(app, now, false);
   EXPECT_EQ(state->drain.runs, 1u) << "the same instant does not drain again";
 
@@ -151,6 +156,7 @@ TEST_F(TourRun, TheDrainRunsOnceAWakeInsideTheSlotPump) {
   }
   ASSERT_FALSE(app.pump_due) << "the user service answered: nothing due";
   EXPECT_FALSE(hooks->slots_next_deadline(app, t));
+  EXPECT_FALSE(hooks->services_busy(app).users);
   EXPECT_GT(state->people.directory.people().size(), 0u) << "the listing arrived";
 
   // A request for the host is drain work: due at once, taken by one pump.
