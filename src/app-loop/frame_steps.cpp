@@ -52,12 +52,6 @@ ui_shell::WindowFrame secondary_window_frame(ui_shell::App& app, std::int64_t ki
   return out;
 }
 
-std::array<float, 3> chrome_tint(std::array<float, 3> bg, std::array<float, 3> dark_tint) {
-  const float luminance = 0.2126f * bg[0] + 0.7152f * bg[1] + 0.0722f * bg[2];
-  if (luminance < 0.5f) return dark_tint;
-  return {1.0f, 1.0f, 1.0f};
-}
-
 StallInjector::StallInjector(std::uint64_t ms, std::function<void(std::chrono::milliseconds)> sleep)
     : ms_(ms), sleep_(std::move(sleep)) {
   if (!sleep_) sleep_ = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };

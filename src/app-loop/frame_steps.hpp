@@ -1,8 +1,7 @@
 #pragma once
 // Steps of the per-window frame that do not need the viewer: the secondary
-// windows' frame path, the chrome tint of their bodies, the main window's
-// stall injection (its setting is read by the boot) and the pools' retire
-// fallback samples.
+// windows' frame path, the main window's stall injection (its setting is
+// read by the boot) and the pools' retire fallback samples.
 //
 // The frame hooks call these from their `window_frame`; the packet itself
 // (recording the body into the window's paint list and merging its frame
@@ -55,9 +54,9 @@ struct PacketAsk {
   bool wants(std::uint64_t version, std::uint64_t sent) const { return readback || redraw || version != sent; }
 };
 
-// Records the body with the chrome tint into the window's paint list and
-// merges its description: a packet when it changed or the ask wants one
-// (the window's serial moved), none otherwise.
+// Records the body into the window's paint list and merges its
+// description: a packet when it changed or the ask wants one (the window's
+// serial moved), none otherwise.
 using BuildSecondaryPacket = std::function<std::optional<BuiltPacket>(ui_shell::SecondaryWindow&, const PacketAsk&)>;
 
 // The frame of secondary window (kind, index): a hidden window builds
@@ -71,11 +70,6 @@ using BuildSecondaryPacket = std::function<std::optional<BuiltPacket>(ui_shell::
 ui_shell::WindowFrame secondary_window_frame(ui_shell::App& app, std::int64_t kind, std::uint64_t index,
                                              const ui_shell::FrameRequest& request, SecondaryFrameBody* body,
                                              const BuildSecondaryPacket& build, bool readback);
-
-// The tint of a secondary window's chrome: the look's dark-mode tint when
-// the main window's background (linear R, G, B) has a luminance below 0.5,
-// white otherwise.
-std::array<float, 3> chrome_tint(std::array<float, 3> background, std::array<float, 3> dark_tint);
 
 // Every 30th frame of the main window sleeps S ms ("stall.injected").
 class StallInjector {

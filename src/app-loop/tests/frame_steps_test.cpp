@@ -97,15 +97,6 @@ TEST(SecondaryFrame, HiddenAbsentAndChangedFrames) {
   EXPECT_EQ(f.packet_seq, 0u);
 }
 
-TEST(ChromeTint, DarkBackgroundsTakeTheLooksTint) {
-  const std::array<float, 3> tint{0.3f, 0.4f, 0.5f};
-  EXPECT_EQ(app_loop::chrome_tint({0.1f, 0.1f, 0.1f}, tint), tint);
-  EXPECT_EQ(app_loop::chrome_tint({0.9f, 0.9f, 0.9f}, tint), (std::array<float, 3>{1, 1, 1}));
-  // Green weighs most: 0.7152 alone is above the half.
-  EXPECT_EQ(app_loop::chrome_tint({0, 1, 0}, tint), (std::array<float, 3>{1, 1, 1}));
-  EXPECT_EQ(app_loop::chrome_tint({1, 0, 1}, tint), tint);
-}
-
 TEST(StallInjector, EveryThirtiethFrameSleeps) {
   std::vector<std::chrono::milliseconds> sleeps;
   app_loop::StallInjector stall(40, [&](std::chrono::milliseconds d) { sleeps.push_back(d); });
