@@ -793,10 +793,6 @@ ui_shell::SettleProbe ClientHooks::settle_probe_parts(const ui_shell::App& app) 
     // dashboard, or while the viewer is paused) is no work of this frame.
     if ((e.dirty && !v.change_waits(i)) || e.animating) p.render_pending = true;
   }
-  // The Dashboards window's preview of the selected dashboard not recorded
-  // yet, or changed since (its record may wait some frames behind the
-  // cards' work): the picture it shows is still to come.
-  if (v.browser_preview_owed()) p.render_pending = true;
   // The event inspector's window settles with the rest: a changes set not
   // yet handed over, or a payload, a changes set or a reprojection on the
   // pool, is content still to come.
