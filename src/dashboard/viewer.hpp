@@ -1073,6 +1073,9 @@ class Viewer final : public PeopleSink {
   mutable std::vector<bool> rail_off_;
   RailLayout rail_scratch_;
   ClockLayout clock_scratch_;
+  // The cards' presence tweens `needs_frame` hands on (asked every frame
+  // tick: kept, so a tick allocates nothing once the deck has its cards).
+  std::vector<dashboard_scene::Tween> presence_scratch_;
   bool on_avatar(float x, float y) const;
   // Whether the avatar stands at the rail's foot (`RailLayout::avatar`).
   bool avatar_stands() const;

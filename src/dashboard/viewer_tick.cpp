@@ -341,11 +341,10 @@ std::optional<double> Viewer::needs_frame(double t) {
   block.open = open_channel();
   block.flip = flip_channel();
   if (transition) block.transition.tween = transition->tween;
-  std::vector<Tween> presences;
-  presences.reserve(cards.size());
+  presence_scratch_.clear();
   for (const CardRecord& c : cards)
-    if (c.presence.present()) presences.push_back(c.presence);
-  std::optional<double> at = dashboard_scene::next_tween_end(block, presences, transition.has_value(), t);
+    if (c.presence.present()) presence_scratch_.push_back(c.presence);
+  std::optional<double> at = dashboard_scene::next_tween_end(block, presence_scratch_, transition.has_value(), t);
   // Every content is asked, the earliest wins; of the browser's previews
   // only the live ones, which are ticked and drawn.
   auto fold = [&](std::optional<double> v) {
