@@ -163,6 +163,7 @@ void BodyDraw::fill_layer(Layer& layer, const body_picture::PictureLayer& pictur
     if (preview != nullptr && preview->resident && preview->view) {
       layer.images.push_view(q.image, preview->view, body_rect(q.rect), q.radii[0], a, body_rect(q.visible));
       ++out.quads_drawn;
+      if (preview->owed) ++out.previews_owed;
       continue;
     }
     ++out.images_missing;
@@ -199,7 +200,8 @@ BodyDrawOutcome BodyDraw::prepare(const std::shared_ptr<const body_picture::Body
   std::uint64_t preview_mark = 0;
   if (previews != nullptr)
     for (const PreviewEntry& e : *previews)
-      preview_mark = (preview_mark ^ e.key ^ (e.resident ? std::uint64_t(e.view.id) + 1 : 0)) * 1099511628211ull;
+      preview_mark = (preview_mark ^ e.key ^ (e.resident ? std::uint64_t(e.view.id) + 1 : 0) ^ (e.owed ? 1ull << 63 : 0)) *
+                     1099511628211ull;
   const bool rebuild = picture != built_ || width != built_width_ || height != built_height_ ||
                        image_revision != built_images_ || preview_mark != built_previews_;
   const float wl = float(width) / scale, hl = float(height) / scale;
@@ -216,10 +218,12 @@ BodyDrawOutcome BodyDraw::prepare(const std::shared_ptr<const body_picture::Body
     built_images_ = image_revision;
     built_images_missing_ = out.images_missing;
     built_previews_unrastered_ = out.previews_unrastered;
+    built_previews_owed_ = out.previews_owed;
     built_previews_ = preview_mark;
   } else {
     out.images_missing = built_images_missing_;
     out.previews_unrastered = built_previews_unrastered_;
+    out.previews_owed = built_previews_owed_;
     for (const auto& l : layers_)
       out.quads_drawn += l->images.quads();
   }
@@ -273,6 +277,7 @@ FrameResult record_body_frame(ViewerGfx& shared, std::shared_ptr<BodyDraw>& body
   // A named preview on its way (the main window's frame rasters it) keeps
   // the window drawing until it shows.
   result.work_pending = result.work_pending || drawn.previews_unrastered > 0;
+  if (drawn.previews_owed > 0 && ladder != nullptr && !ladder->worker_gone()) result.work_pending = true;
   return result;
 }
 

@@ -53,6 +53,9 @@ struct BodyDrawOutcome {
   // Of those, the ones that name a browser preview the render side holds
   // but has not rastered yet (the window draws again until it has).
   std::uint32_t previews_unrastered = 0;
+  // Previews drawn whose raster still waits for glyphs: the main window's
+  // frame rasters them again, and this window draws again to show it.
+  std::uint32_t previews_owed = 0;
   std::uint32_t glyphs_drawn = 0;
   std::uint32_t quads_drawn = 0;
   std::uint32_t vertices = 0;  // rect vertices, coloured quads included
@@ -92,6 +95,7 @@ class BodyDraw {
   std::uint64_t built_images_ = 0;
   std::uint32_t built_images_missing_ = 0;
   std::uint32_t built_previews_unrastered_ = 0;
+  std::uint32_t built_previews_owed_ = 0;
   std::uint64_t built_previews_ = 0;  // the previews' mark (keys, views, residency)
 };
 

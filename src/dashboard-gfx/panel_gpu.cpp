@@ -140,9 +140,10 @@ float PanelGpu::raster(const PanelContent& content, gpu::Device& device, gpu::Co
   const float vw = static_cast<float>(current.width) / s, vh = static_cast<float>(current.height) / s;
   rects.prepare(vw, vh, s);
   const bool ops = in.pipes && in.slot && (in.atlas ? static_cast<bool>(in.atlas->bind_group()) : bool(in.atlas_group));
+  raster_owed = false;
   if (ops) {
     std::vector<BitmapKey> scratch;
-    record_raster(*in.slot, device, in.atlas, content.direct, base::saturating_cast<std::uint32_t>(std::ceil(vw)),
+    raster_owed = record_raster(*in.slot, device, in.atlas, content.direct, base::saturating_cast<std::uint32_t>(std::ceil(vw)),
                   base::saturating_cast<std::uint32_t>(std::ceil(vh)), s, in.bitmaps, in.misses ? *in.misses : scratch);
   }
   // Taken after the recording: a first picture makes the colour atlas, and

@@ -80,6 +80,10 @@ class PanelGpu {
                std::optional<gpu::TextureView> msaa, const RasterInputs& inputs, float lw, float lh, float factor);
   // The raster scale of the last raster.
   float raster_scale = 1.0f;
+  // The last raster drew without some glyph or bitmap the atlas did not
+  // hold yet (or with a glyph from a substitute rung): the picture is
+  // rastered again once the atlas has caught up.
+  bool raster_owed = false;
 
   PanelTexture current;
   float scale = 1.0f;

@@ -50,16 +50,31 @@ PanelContent panel_content(const ds::DrawList& list, std::array<float, 3> backgr
   return c;
 }
 
-// Whether a picture shows `list` as it is: rastered from its revision, and,
-// when the content draws photos, since the last photo landed or went.
-bool picture_current(const CardGpu& card, const ds::DrawList& list, const ImageTable& images) {
-  return card.rastered == list.generation && card.rastered_images == picture_images(list, images);
+// The glyph atlas's adoption count (0 without one).
+std::uint64_t atlas_epoch(const ViewerGfx& shared) {
+  return shared.direct && shared.direct->ladder ? shared.direct->ladder->adopted() : 0;
 }
 
-void mark_rastered(CardGpu& card, const ds::DrawList& list, const ImageTable& images, float ms) {
+// Whether a picture shows `list` as it is: rastered from its revision,
+// when the content draws photos since the last photo landed or went, and,
+// when its raster went without some glyph, before the atlas adopted more.
+bool picture_current(const CardGpu& card, const ds::DrawList& list, const ImageTable& images, std::uint64_t epoch) {
+  return card.rastered == list.generation && card.rastered_images == picture_images(list, images) &&
+         !(card.panel.raster_owed && card.rastered_epoch != epoch);
+}
+
+// A raster that owes glyphs the atlas may still deliver: the frames go on
+// until it has been rastered whole (with the raster worker gone nothing
+// more arrives).
+bool picture_owed(const ViewerGfx& shared, const CardGpu& card) {
+  return card.panel.raster_owed && shared.direct && shared.direct->ladder && !shared.direct->ladder->worker_gone();
+}
+
+void mark_rastered(CardGpu& card, const ds::DrawList& list, const ImageTable& images, std::uint64_t epoch, float ms) {
   card.last_raster_ms = ms;
   card.rastered = list.generation;
   card.rastered_images = picture_images(list, images);
+  card.rastered_epoch = epoch;
   card.resident = true;
 }
 
@@ -134,7 +149,7 @@ namespace {
 
 std::vector<ds::budget::WorkCandidate> candidates(const Sheet& sheet, const ds::CardsScene& scene,
                                                   const ViewerInputs& in, const ViewerCamera& cam, bool stage_hidden,
-                                                  const ImageTable& images) {
+                                                  const ImageTable& images, std::uint64_t epoch) {
   std::vector<ds::budget::WorkCandidate> out;
   out.reserve(scene.cards.size());
   for (std::size_t i = 0; i < scene.cards.size() && i < in.cards.size(); ++i) {
@@ -149,7 +164,7 @@ std::vector<ds::budget::WorkCandidate> candidates(const Sheet& sheet, const ds::
     ds::budget::WorkCandidate w;
     w.priority = 1 / std::max(dist, 0.001f);
     w.cost_ms = rec ? rec->last_raster_ms : 0;
-    w.due = !rec || (layer0 ? !picture_current(*rec, *layer0, images) : rec->rastered != 0);
+    w.due = !rec || (layer0 ? !picture_current(*rec, *layer0, images, epoch) : rec->rastered != 0);
     w.glass = !rec || !rec->resident;
     w.ranked = rec && rec->panel.pending.has_value();
     w.visible = !stage_hidden && c.presence > 0;
@@ -193,10 +208,11 @@ RasterOutcome raster_pictures(ViewerGfx& shared, Sheet& sheet, const ds::CardsSc
   std::size_t slots_used = 0;
   const ViewerCamera cam = viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
   const std::array<float, 3> bg{in.flat[0], in.flat[1], in.flat[2]};
+  const std::uint64_t epoch = atlas_epoch(shared);
   if (shared.direct) {
     // 3. Budgeted card pictures.
     if (picture) {
-      const auto cs = candidates(sheet, scene, in, cam, in.flat_mode, shared.images);
+      const auto cs = candidates(sheet, scene, in, cam, in.flat_mode, shared.images, epoch);
       const ds::budget::WorkSelection sel = ds::budget::select(cs, sheet.budget.cursor, shared.lod.k, shared.lod.glass,
                                                                shared.lod.allowance_ms, sheet.budget.focus);
       bool more = false;
@@ -208,7 +224,7 @@ RasterOutcome raster_pictures(ViewerGfx& shared, Sheet& sheet, const ds::CardsSc
             raster_one(shared, card, list, std::max(list.width, 1.0f), std::max(list.height, 1.0f), s, bg, slots_used,
                        encoder, more);
         if (!ms) continue;
-        mark_rastered(card, list, shared.images, *ms);
+        mark_rastered(card, list, shared.images, epoch, *ms);
         ++out.cards;
         perf::count("raster, Mtexel", mtexel(card.panel.current.width, card.panel.current.height));
         if (auto line = slow_picture_line(i, card.panel.current.width, card.panel.current.height, card.panel.scale, *ms))
@@ -224,12 +240,13 @@ RasterOutcome raster_pictures(ViewerGfx& shared, Sheet& sheet, const ds::CardsSc
       auto it = std::find_if(shared.previews.begin(), shared.previews.end(), [&](const PreviewEntry& e) { return e.key == k.key; });
       if (it == shared.previews.end() || !k.body) continue;
       CardGpu& card = *it->gpu;
-      if (picture_current(card, *k.body, shared.images)) continue;
+      if (picture_current(card, *k.body, shared.images, epoch)) continue;
       const std::optional<float> ms = raster_one(shared, card, *k.body, 1600, 960, 1.0f, bg, slots_used, encoder, preview_more);
       if (!ms) continue;
-      mark_rastered(card, *k.body, shared.images, *ms);
+      mark_rastered(card, *k.body, shared.images, epoch, *ms);
       it->view = card.panel.current.sampled_view.get();
       it->resident = true;
+      it->owed = picture_owed(shared, card);
       ++out.previews;
       // What the frame thread's record budget estimates the next raster by.
       dashboard_scene::CardPlacement placed;
@@ -244,12 +261,15 @@ RasterOutcome raster_pictures(ViewerGfx& shared, Sheet& sheet, const ds::CardsSc
     if (out.previews > 0) out.preview_keys = sheet.preview_keys;
     // 5. More work pending.
     if (picture) {
-      const auto cs = candidates(sheet, scene, in, cam, in.flat_mode, shared.images);
+      const auto cs = candidates(sheet, scene, in, cam, in.flat_mode, shared.images, epoch);
       out.more = sheet.budget.more || ds::budget::has_work(cs, true);
+      for (const auto& card : sheet.cards)
+        if (picture_owed(shared, *card)) out.more = true;
     }
     for (const PreviewEntry& e : shared.previews) {
       auto it = std::find_if(scene.keyed.begin(), scene.keyed.end(), [&](const ds::KeyedBody& k) { return k.key == e.key; });
-      if (it != scene.keyed.end() && it->body && !picture_current(*e.gpu, *it->body, shared.images)) out.more = true;
+      if (it != scene.keyed.end() && it->body && !picture_current(*e.gpu, *it->body, shared.images, epoch)) out.more = true;
+      if (e.owed) out.more = true;
     }
     out.more = out.more || preview_more;
     out.phase_ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -115,6 +115,7 @@ struct PreviewEntry {
   gpu::TextureView view;  // the picture, once rastered
   bool resident = false;
   std::shared_ptr<CardGpu> gpu;
+  bool owed = false;  // its last raster waits for glyphs (it is rastered again)
 };
 
 // The picture budget carried from frame to frame.
@@ -213,6 +214,9 @@ struct CardGpu {
   // whether the picture has been shown.
   std::optional<std::uint64_t> rastered;
   std::uint64_t rastered_images = 0;
+  // The glyph atlas's adoption count when it was rastered: a raster that
+  // owed glyphs (`PanelGpu::raster_owed`) is stale once the count moves.
+  std::uint64_t rastered_epoch = 0;
   float last_raster_ms = 0;
   bool resident = false;
 };

@@ -2,7 +2,8 @@
 // key (the browser's own window does): the image table does not hold it, so
 // the body draw takes the preview the render side rastered under that key;
 // one not rastered yet draws nothing and is reported as on its way, so the
-// window draws again; an unknown key is only missing.
+// window draws again, as it does while the preview's raster still owes
+// glyphs; an unknown key is only missing.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -61,6 +62,20 @@ TEST_F(BodyPreview, AKeyTheImageTableLacksDrawsTheRasteredPreviewOrWaitsForIt) {
   EXPECT_EQ(out.quads_drawn, 1u);
   EXPECT_EQ(out.images_missing, 0u);
   EXPECT_EQ(out.previews_unrastered, 0u);
+  EXPECT_EQ(out.previews_owed, 0u);
+
+  // Rastered while its glyphs were on their way: drawn, and owed until the
+  // main window's frame rasters it again (the picture is built again when
+  // that changes, the same picture and view both ways).
+  previews[0].owed = true;
+  out = body.prepare(picture_naming(0xabc), nullptr, &images, 200, 120, &previews);
+  EXPECT_EQ(out.quads_drawn, 1u);
+  EXPECT_EQ(out.previews_owed, 1u);
+  out = body.prepare(picture_naming(0xabc), nullptr, &images, 200, 120, &previews);
+  EXPECT_EQ(out.previews_owed, 1u) << "kept while the picture is";
+  previews[0].owed = false;
+  out = body.prepare(picture_naming(0xabc), nullptr, &images, 200, 120, &previews);
+  EXPECT_EQ(out.previews_owed, 0u);
 
   // A key neither the table nor the previews hold: missing, nothing owed.
   out = body.prepare(picture_naming(0xdef), nullptr, &images, 200, 120, &previews);

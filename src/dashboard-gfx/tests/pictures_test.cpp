@@ -121,6 +121,62 @@ TEST_F(PicturesNoop, SizeChangeMakesStaleAndPreviewsFollowRevisions) {
   EXPECT_EQ(out.previews, 1u);
 }
 
+// A browser preview rastered before its glyphs were in the atlas is owed:
+// frames go on, it is not rastered again while the atlas has nothing new,
+// and it is rastered again, whole, once the raster worker's glyphs are
+// adopted. (Without this the preview kept its gaps until its content next
+// changed: a data view's line of text missing from the drawer's picture.)
+TEST_F(PicturesNoop, APreviewRasteredWithoutItsGlyphsIsRasteredAgainWhenTheyArrive) {
+  auto scene = picture_scene(0);
+  dashboard_scene::DrawList list = testing::dashboard_list(1, 800, 480, 5);
+  testing::text_glyphs("Requesting data", 16, 40, 14, 0xFF6B7280, list.base_glyphs);
+  ASSERT_FALSE(list.base_glyphs.empty());
+  dashboard_scene::KeyedBody preview;
+  preview.key = 900;
+  preview.words = {800, 480};
+  preview.body = dashboard_scene::Body::make(std::move(list));
+  scene.keyed.push_back(preview);
+  const auto glyph_quads = [&] {
+    const auto& quads = shared->raster_slots.at(0).quads;
+    return std::count_if(quads.begin(), quads.end(), [](const QuadInstance& q) { return (q.kind & 3u) == 1u; });
+  };
+
+  RasterOutcome out = raster(scene);
+  ASSERT_EQ(out.previews, 1u);
+  ASSERT_EQ(shared->previews.size(), 1u);
+  EXPECT_TRUE(shared->previews[0].resident) << "shown with its gaps meanwhile";
+  EXPECT_TRUE(shared->previews[0].owed);
+  EXPECT_TRUE(out.more) << "the window draws on while the glyphs are on their way";
+  EXPECT_EQ(glyph_quads(), 0);
+
+  // Nothing adopted since: no second raster, the frames still go on.
+  out = raster(scene);
+  EXPECT_EQ(out.previews, 0u);
+  EXPECT_TRUE(out.more);
+
+  // The worker answers; the next frame adopts and rasters the preview whole.
+  std::size_t served = 0;
+  while (auto r = requests.try_recv()) {
+    text_engine::RasterImage img;
+    img.width = 6;
+    img.height = 8;
+    img.left = 1;
+    img.top = 7;
+    img.data.assign(48, 255);
+    replies.send(render_core::RasterReply{std::move(img), r->key, 1.f, r->priority});
+    ++served;
+  }
+  ASSERT_GT(served, 0u);
+  shared->ladder->begin_frame(1);
+  shared->ladder->adopt();
+  out = raster(scene);
+  EXPECT_EQ(out.previews, 1u);
+  EXPECT_FALSE(shared->previews[0].owed);
+  EXPECT_GT(glyph_quads(), 0);
+  EXPECT_FALSE(out.more);
+  EXPECT_EQ(raster(scene).previews, 0u) << "whole: kept";
+}
+
 // On the picture path a card's picture and a browser preview draw their
 // content's photos (a hub tab's avatars) from the image table as well, and
 // are rastered again when a photo lands or goes; a picture of content that
