@@ -135,13 +135,13 @@ IngestReport Kernel::ingest_document(std::string_view type, const json::Value& b
 void Kernel::settle(IngestReport& report, std::uint64_t now) {
   report.changed = store_.flush();
   watchers_.notify(report.changed);
-  if (report.broke) watchers_.mark(kSessionSlots, true);
+  if (report.broke) report.held = kSessionSlots;
   if (ready_) {
-    std::vector<std::string_view> fresh;
     for (std::string_view name : kSessionSlots)
-      if (report.changed.contains(name)) fresh.push_back(name);
-    if (!fresh.empty()) watchers_.mark(fresh, false);
+      if (report.changed.contains(name)) report.released.push_back(name);
   }
+  watchers_.mark(report.held, true);
+  watchers_.mark(report.released, false);
   if (report.registered) {
     for (const RetainedFrame& r : pending_.retained()) outbound_.push_back(r.frame);
     // A break later in the same drain leaves nothing to wait for.

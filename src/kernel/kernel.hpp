@@ -18,7 +18,8 @@
 // Owners: each service machine shell, the wire client and the live hub own
 // one and drive it from their pump thread; no locks. Owners that keep
 // derived views refresh them from the `IngestReport` (changed slots, whether
-// a break or a registration was seen) right after `ingest`.
+// a break or a registration was seen, the session slots held and released)
+// right after `ingest`.
 //
 // Never: fail on any inbound frame, send a frame while not Ready (kept
 // frames excepted: they are queued on registration), or keep re-sending a
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -76,6 +78,15 @@ struct IngestReport {
   // subscribe command's own reply, the reply to the copy sent again after a
   // registration, or none by the copy's time-out), in the order told.
   std::vector<SubscriptionAnswer> subscriptions;
+  // What this ingest left stale of the session slots, and what it made
+  // fresh again: after a break the twelve session slots are held (their
+  // contents are what the lost session left), and while Ready those of the
+  // twelve that this flush wrote are released, in the order of
+  // `kSessionSlots`. The slot watchers' stale set takes both here; an owner
+  // that keeps derived views holds and releases them with the same lists
+  // (holds first), right after refreshing them from `changed`.
+  std::span<const std::string_view> held;
+  std::vector<std::string_view> released;
 };
 
 class Kernel {

@@ -44,6 +44,11 @@ bool LiveHub::set_grants(std::vector<Grant> grants) { return model ? model->set_
 void LiveHub::ingest(std::vector<kernel::IngestItem> items) {
   const kernel::IngestReport report = kernel.ingest(std::move(items), now);
   registry.refresh(report.changed, kernel.store());
+  // What the lost session left is held until the new one writes it again;
+  // a view whose held state flips joins the changed set, so it is read
+  // below like a recomputed one.
+  registry.set_held(report.held, true);
+  registry.set_held(report.released, false);
   note_subscription_answers(report.subscriptions);
 }
 

@@ -43,6 +43,52 @@ TEST(SlotWatchers, LostThenReadyInOneBatchUnmarksOnlyTheSlotsThisFlushWrote) {
   EXPECT_TRUE(k.watchers().is_stale("channel"));
 }
 
+// What an ingest holds and releases of the session slots, as its report
+// tells the owners that keep derived views: the twelve after a break; while
+// Ready at the end of the batch, the session slots this flush wrote (in the
+// twelve's order, whether or not they were held); the stale set agrees.
+TEST(SlotWatchers, TheReportHoldsTheTwelveAfterABreakAndReleasesWhatAReadyFlushWrote) {
+  const std::string unknown_event = R"({"channelId":"c","event":{"eventTypeId":"Nope"}})";
+  const std::string subscription_event =
+      R"({"channelId":"c","event":{"eventTypeId":"ChannelSubscription","routingDetails":{"eventId":"s"},"verb":"ADD",)"
+      R"("subscriptionId":"sub-s","channelSubscriptionDetails":{"sourceChannelId":"c","destination":"me@x",)"
+      R"("destinationType":"WEBSOCKET"}}})";
+  struct Case {
+    const char* name;
+    bool registered_before;  // a registration in an earlier ingest
+    std::vector<kernel::IngestItem> items;
+    bool held;
+    std::vector<std::string_view> released;
+    std::size_t stale_after;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"a ready write", true, {Frame{"EventNotificationDTO", kChannelEvent}}, false, {"channel"}, 0});
+  cases.push_back({"a ready write outside the twelve", true, {Frame{"EventNotificationDTO", unknown_event}}, false, {}, 0});
+  cases.push_back({"a break", true, {Break{}}, true, {}, 12});
+  cases.push_back({"a break, then a write while down", true, {Break{}, Frame{"EventNotificationDTO", kChannelEvent}}, true, {}, 12});
+  cases.push_back({"a break, a registration and two writes",
+                   false,
+                   {Break{}, Registered{"me@x", "1"}, Frame{"EventNotificationDTO", subscription_event},
+                    Frame{"EventNotificationDTO", kChannelEvent}},
+                   true,
+                   {"channel", "channel_subscription"},
+                   10});
+  cases.push_back({"a registration then a break", false,
+                   {Registered{"me@x", "1"}, Frame{"EventNotificationDTO", kChannelEvent}, Break{}}, true, {}, 12});
+  for (Case& c : cases) {
+    Kernel k;
+    if (c.registered_before) k.ingest({Registered{"me@x", "1"}}, 0);
+    const auto report = k.ingest(std::move(c.items), 1);
+    const std::vector<std::string_view> held(report.held.begin(), report.held.end());
+    EXPECT_EQ(held, c.held ? std::vector<std::string_view>(std::begin(kernel::kSessionSlots), std::end(kernel::kSessionSlots))
+                           : std::vector<std::string_view>{})
+        << c.name;
+    EXPECT_EQ(report.released, c.released) << c.name;
+    EXPECT_EQ(k.watchers().stale().size(), c.stale_after) << c.name;
+    for (std::string_view name : report.released) EXPECT_FALSE(k.watchers().is_stale(name)) << c.name << " " << name;
+  }
+}
+
 TEST(SlotWatchers, WatchersRunOncePerFlushForChangedSlotsOnly) {
   Kernel k;
   int channel = 0, session = 0;

@@ -105,6 +105,55 @@ TEST(LiveFollow, AReconnectResendsTheKeptSubscriptionsAndTheHubSubscribesNothing
   EXPECT_EQ(r.hub.assistants.size(), 1u);
 }
 
+// A lost session holds the hub's six views (what the store shows is left
+// over from it); each view is read again as it flips, and a view is
+// released once the new session has written every slot it reads, not
+// before: a write while the session is still down releases nothing.
+TEST(LiveFollow, ALostSessionHoldsTheViewsUntilTheNewSessionWritesTheirSlots) {
+  LiveRig r;
+  r.signed_in_on_general();
+  r.step({LiveRig::event("ch-general", HubWorld::input_event("ch-general", "me@x.com", "in-1", 2, "before"))});
+  const HubViews& v = r.hub.views;
+  const ViewHandle* all[] = {&v.channel_views, &v.transcript_events, &v.session_list,
+                             &v.conversation_states, &v.live_turns, &v.user_choices};
+  auto held = [&] {
+    std::vector<std::string> out;
+    for (const ViewHandle* h : all)
+      if (r.hub.registry.is_held(h->key)) out.push_back(h->key);
+    return out;
+  };
+  const std::vector<std::string> six = {"channel_views", "transcript_events", "session_list",
+                                        "conversation_states", "live_turns", "user_choices"};
+  ASSERT_TRUE(held().empty());
+
+  FollowResult res = r.step({auth::event::Disconnected{}});
+  EXPECT_EQ(held(), six);
+  for (const ViewHandle* h : all) EXPECT_TRUE(r.hub.registry.is_changed(h->key)) << h->key;
+  EXPECT_TRUE(res.transcripts_changed) << "the held transcript view was not read again";
+  EXPECT_EQ(bodies(*r.hub.model), std::vector<std::string>{"before"}) << "holding changes no rows";
+
+  // Written while down: still held, as the write may be the lost session's.
+  r.step({LiveRig::event("ch-general", HubWorld::input_event("ch-general", "me@x.com", "in-2", 3, "while down"))});
+  EXPECT_EQ(held(), six);
+
+  r.sign_in();
+  EXPECT_EQ(held(), six) << "a registration writes no slot";
+  res = r.step({LiveRig::event("ch-general", HubWorld::input_event("ch-general", "me@x.com", "in-3", 4, "after"))});
+  EXPECT_TRUE(res.transcripts_changed);
+  EXPECT_FALSE(r.hub.registry.is_held(v.transcript_events.key));
+  EXPECT_EQ(held().size(), 5u);
+
+  // The channel view reads three slots: held until the last one is written.
+  r.step({LiveRig::event("channel", HubWorld::channel_event(testing::kGeneral, "ADD", "e2", 5))});
+  r.step({LiveRig::event("channel", HubWorld::subscription_event("ch-general", "me@x.com", "s1", 6))});
+  EXPECT_TRUE(r.hub.registry.is_held(v.channel_views.key));
+  res = r.step({LiveRig::event("sessionEvents", HubWorld::session_event(testing::kAgent, "ADD", "s2", 7))});
+  EXPECT_FALSE(r.hub.registry.is_held(v.channel_views.key));
+  EXPECT_FALSE(r.hub.registry.is_held(v.session_list.key));
+  EXPECT_TRUE(r.hub.registry.is_changed(v.channel_views.key));
+  EXPECT_EQ(held(), (std::vector<std::string>{"conversation_states", "live_turns", "user_choices"}));
+}
+
 // What the service publishes on a channel reaches the hub only from its
 // answer to the channel's subscription on, so the channel's history (which
 // the slot reads when it is due) is due only then: on the first connection
