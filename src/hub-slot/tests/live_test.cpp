@@ -2,8 +2,8 @@
 // the live service step over a real session and REST client against the
 // loopback back-end's hub world (history pages once per key, grants at user
 // id 0, the assistants' fetches, refused keys, failed pages asked again, the
-// feed index); the live refresh's one page per selection change; the live
-// pass of the intent drain.
+// feed index, the views held while the session is down); the live refresh's
+// one page per selection change; the live pass of the intent drain.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -222,6 +222,35 @@ TEST_F(LiveStepTest, OnePageAtATimePerKeyGrantsAtIdZeroAndAReconnectAsksAgain) {
   ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-desk/event") >= 2; }, 4000));
   EXPECT_EQ(requests_to("/api/channel/ch-desk/event"), 2u);
   EXPECT_EQ(requests_to("/api/channel/ch-general/event"), 3u);
+}
+
+// A session the back-end drops holds the hub's views (what they show is the
+// lost session's); the reconnected session's history page writes the
+// transcripts again and releases their view, its rows the page's.
+TEST_F(LiveStepTest, ADroppedSessionHoldsTheViewsUntilTheReplayedHistoryWritesThem) {
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] {
+    const auto& m = arm().hub.model;
+    return m && has_body(*m, "from the history page") && arm().pending_history.empty();
+  }, 4000));
+  const auto& hub = arm().hub;
+  const std::string transcripts = hub.views.transcript_events.key;
+  ASSERT_FALSE(hub.registry.is_held(transcripts));
+  const std::size_t pages = requests_to("/api/channel/ch-general/event");
+
+  fake.drop_connections();
+  ASSERT_TRUE(run_until([&] { return arm().hub.registry.is_held(transcripts); }, 4000))
+      << "the lost session's transcripts were not held";
+  for (const tavrin_hub::ViewHandle* h : {&hub.views.channel_views, &hub.views.session_list, &hub.views.live_turns})
+    EXPECT_TRUE(hub.registry.is_held(h->key)) << h->key;
+  EXPECT_TRUE(has_body(*hub.model, "from the history page")) << "holding dropped the rows";
+
+  ASSERT_TRUE(run_until([&] {
+    return ready() && requests_to("/api/channel/ch-general/event") > pages && arm().pending_history.empty() &&
+           !arm().hub.registry.is_held(transcripts);
+  }, 4000)) << "the replayed page did not release the transcripts";
+  EXPECT_TRUE(has_body(*hub.model, "from the history page"));
 }
 
 // Whatever general publishes while the client is not following it yet (its
