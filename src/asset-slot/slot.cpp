@@ -274,6 +274,10 @@ void AssetSlot::commit_reported(CommitReport report) {
     local_notice_ = fmt::format("base v{} is beyond the service's version range", report.base);
     t = answer_locally(StoreReply{StoreReply::Commit{StoreError::unavailable()}});
   } else if (port != nullptr) {
+    // A detail still waiting belongs to an earlier save whose answer nobody
+    // read (it came after the commit had timed out here): it must not
+    // explain this one's failure.
+    (void)port->take_notice();
     t = port->save(id, report.base, std::move(*report.text));
   } else {
     t = mock_store()->commit_version(id, report.base, std::move(*report.text));

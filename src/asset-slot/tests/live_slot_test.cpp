@@ -99,6 +99,26 @@ TEST_F(LiveSlot, AFailedSaveCarriesTheShellsDetail) {
   EXPECT_EQ(slot.under_edit(), std::optional<std::string>(kOrchestrator));
 }
 
+// A detail the shell published for an earlier save that nobody took (its
+// own answer came after the slot had given up on it) never explains a later
+// failure that carries none.
+TEST_F(LiveSlot, ALaterFailureNeverShowsAnEarlierSavesDetail) {
+  open_orchestrator();
+  fake->notice = "the save got no answer in time; it may still stand -- refresh before retrying";
+  fake->nodes.erase(std::string(kOrchestrator));  // gone from the library meanwhile: NotFound, no detail
+  slot.commit_reported(CommitReport{"x", 3});
+  slot.pump(kNow + 1);
+  EXPECT_EQ(slot.take_editor_asks(),
+            (std::vector<EditorAsk>{EditorAsk{EditorAsk::CommitFailed{"The commit failed: NotFound"}}}));
+  // A detail that comes with its own failure is still shown.
+  fake->nodes = seeded_explorer()->nodes;
+  fake->failure_notice = "HTTP 500, 4 bytes";
+  slot.commit_reported(CommitReport{"x", 3});
+  slot.pump(kNow + 2);
+  EXPECT_EQ(slot.take_editor_asks(), (std::vector<EditorAsk>{EditorAsk{EditorAsk::CommitFailed{
+                                         "The commit failed: Unavailable \xE2\x80\x94 HTTP 500, 4 bytes"}}}));
+}
+
 TEST_F(LiveSlot, VersionNumbersBeyondTheWiresRangeNeverReachTheShell) {
   open_orchestrator();
   const std::size_t saves = fake->saves_seen;
