@@ -278,6 +278,10 @@ void ExplorerMachine::world_failed(std::uint32_t epoch, const std::string& reaso
   parts_pending_ = 0;
   ++generation_;
   world_failure_ = reason;
+  // The failure is what the explorer shows now: the fetch that next
+  // succeeds hands over a graph in its place, even one equal to the graph
+  // handed over before the failure.
+  model_dirty_ = true;
   if (std::exchange(refetch_wanted_, false)) fetch_world();
   for (ExplorerRequest& r : std::exchange(parked_, {})) {
     std::visit(

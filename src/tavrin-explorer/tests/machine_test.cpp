@@ -645,6 +645,51 @@ TEST(ExplorerMachine, AListingWithNoReadableEntryIsAFailedFetch) {
   }
 }
 
+// A failed world fetch is said as a failure; the fetch that next succeeds
+// publishes a graph in its place, also when the library it brings is the
+// one the store already held (the failure would otherwise be the last word).
+TEST(ExplorerMachine, TheFetchAfterAFailedOnePublishesAGraphAgain) {
+  base_testing::LogCapture log;
+  const std::string library = "[" + asset_json(2, "PROMPT", "p", 1) + "," + asset_json(3, "TEMPLATE", "t", 1) + "]";
+  struct Case {
+    const char* what;
+    auth::RestOutcome listing;
+  } cases[] = {
+      {"HTTP 500", Reply{500, "down"}},
+      {"no readable entry", Reply{200, R"([{"id":"2","type":"PROMPT","name":"p"}])"}},
+      {"transport failure", auth::outcome::Failed{"connection reset"}},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.ready();
+    rig.world(library);
+    ASSERT_TRUE(rig.m.model().has_value()) << c.what;
+    (void)rig.m.take_side();  // the shell publishes it
+
+    rig.ready();  // a reconnect fetches the world again, and the listing fails
+    rig.reply(rig.find("/api/asset")->job, c.listing);
+    ASSERT_EQ(rig.m.world_state(), WorldState::Idle) << c.what;
+    const auto failed = rig.m.take_side();
+    ASSERT_EQ(failed.size(), 1u) << c.what;
+    EXPECT_TRUE(failed[0].world_failure.has_value()) << c.what;
+    EXPECT_FALSE(failed[0].model.has_value()) << c.what;
+
+    // The retry brings the same library back: a graph goes out again.
+    ASSERT_TRUE(rig.m.next_deadline()) << c.what;
+    rig.now = *rig.m.next_deadline();
+    rig.tick();
+    rig.world(library);
+    EXPECT_EQ(rig.m.world_state(), WorldState::Ready) << c.what;
+    ASSERT_TRUE(rig.m.model().has_value()) << c.what;
+    EXPECT_TRUE(rig.m.model()->node_index("prompt/p").has_value()) << c.what;
+    // A fetch that follows a successful one and changes nothing derives nothing.
+    (void)rig.m.take_side();
+    rig.ready();
+    rig.world(library);
+    EXPECT_FALSE(rig.m.model().has_value()) << c.what;
+  }
+}
+
 // The directory, the tool catalogue and the grants degrade when they fail
 // (the world is still Ready) and are fetched again, alone, on their own
 // backoff until they land; meanwhile the snapshot names what is missing.
