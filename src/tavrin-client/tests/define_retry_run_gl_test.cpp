@@ -6,6 +6,9 @@
 //   (every id a string): Define says the graph could not be loaded and that
 //   it retries, and once the service answers well the library is shown,
 //   without the user doing anything;
+// - the same listing after the library was shown and the session came back:
+//   the failure is said, and the retry shows the library again although it
+//   is the one the client already held;
 // - the tool catalogue (by the proxy) and one role's payload (by the
 //   back-end, as the proxy would cut it) are cut short: the library is
 //   shown without them and the line along the canvas's foot names what is
@@ -22,8 +25,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +181,63 @@ TEST_F(DefineRetryRun, ALibraryListingWithNoReadableEntryIsRetriedUntilTheLibrar
               "assets could be read It retries automatically"
               "(.|\n)*\\[test\\] Define shows the library: the orchestrator role is there");
   if (owner_) {
+    EXPECT_GE(unreadable_answers_.load(), 1u);
+  }
+}
+
+// The library shown, then the session drops and the world fetched on its
+// return fails (a listing with no readable entry): Define says so, and once
+// the service answers well again its retry shows the library once more,
+// although the library is the one the client held before the failure.
+TEST_F(DefineRetryRun, AFailedFetchAfterTheLibraryWasShownGivesWayToTheLibraryOnItsRetry) {
+  static constexpr const char* kShownMark = "library-shown";
+  std::jthread breaker;
+  if (owner_) {
+    // Once the child has shown the library: the listing goes bad and every
+    // session is dropped, so the returning session fetches the world anew.
+    breaker = std::jthread([this, mark = dir_ / kShownMark](std::stop_token stop) {
+      while (!stop.stop_requested() && !fs::exists(mark)) std::this_thread::sleep_for(20ms);
+      if (stop.stop_requested()) return;
+      unreadable_ = true;
+      backend_->drop_connections();
+    });
+  }
+  const fs::path dir = dir_;
+  const auto library_shown = [](std::string_view what) {
+    return [what = std::string(what)](ui_shell::App& app) {
+      explorer::Explorer* ex = define_explorer(app);
+      if (ex == nullptr || ex->listing.kind != explorer::ListingState::Kind::Loaded || ex->graph.nodes.empty())
+        return false;
+      std::fprintf(stderr, "[test] Define shows the library%s: %s\n", what.c_str(),
+                   ex->graph.node_index("system/role/orchestrator") ? "the orchestrator role is there"
+                                                                    : "no orchestrator");
+      return true;
+    };
+  };
+  const auto first_shown = [dir, shown = library_shown("")](ui_shell::App& app) {
+    if (!shown(app)) return false;
+    std::ofstream(dir / kShownMark) << "shown\n";
+    return true;
+  };
+  const auto failure_shown = [dir](ui_shell::App& app) {
+    explorer::Explorer* ex = define_explorer(app);
+    if (ex == nullptr || ex->listing.kind != explorer::ListingState::Kind::Failed || !ex->status_text) return false;
+    std::fprintf(stderr, "[test] Define: %s\n", one_line(*ex->status_text).c_str());
+    mark_seen(dir);
+    return true;
+  };
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true, announced("the dashboards on the ring", {})});
+  steps.push_back({nullptr, true, announced("Define showing the library", first_shown), 30});
+  steps.push_back({nullptr, true, announced("Define saying the graph could not be loaded", failure_shown), 30});
+  steps.push_back({nullptr, true, announced("Define showing the library again", library_shown(" again")), 30});
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] Define shows the library: the orchestrator role is there"
+              "(.|\n)*\\[test\\] Define: Couldn't load the graph.  The server's world fetch failed: none of the 2 "
+              "listed assets could be read"
+              "(.|\n)*\\[test\\] Define shows the library again: the orchestrator role is there");
+  if (owner_) {
+    breaker.request_stop();
     EXPECT_GE(unreadable_answers_.load(), 1u);
   }
 }
