@@ -654,6 +654,10 @@ class Viewer final : public PeopleSink {
   // The open tween and the switch tween as the scene's channels carry them.
   dashboard_scene::Tween open_channel() const;
   dashboard_scene::Tween flip_channel() const;
+  // The animation block the scene carries, from the transition to the orbit,
+  // written into `block` (its pose list, further pose blend and layout pairs
+  // are the frame's and left as they are).
+  void fill_animation_block(dashboard_scene::Channels& block) const;
   std::optional<std::string_view> active_channel(double t) const;
   bool any_content_busy() const;
   // The phase loop (DASH_PHASE_LOOP), a diagnostic that keeps an idle open

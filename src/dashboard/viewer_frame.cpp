@@ -621,27 +621,10 @@ void Viewer::update_frame_into(dashboard_scene::Scene& scene, const RecordPainte
   direct_seen = direct_records;
   // The animation block.
   Channels& ch = c.channels;
-  if (transition) {
-    ch.transition.tween = transition->tween;
-    ch.transition.start_distance = transition->from_distance;
-    ch.transition.start_tilt = transition->from_tilt;
-    ch.transition.start_yaw = transition->from_yaw;
-  } else {
-    ch.transition.tween = Tween{0, 0, 1, 1, kSmoothstep};
-  }
+  if (selected && open_tween.present()) open_tween.index = *selected;
+  fill_animation_block(ch);
   ch.transition.pair_a = {transition ? transition->from_radius : ring_radius(), ring_radius()};
   ch.transition.pair_b = {transition ? transition->from_arrangement : arrangement_blend(), layout->is_flat() ? 0.f : 1.f};
-  ch.curve = curve_tween;
-  ch.curtain = curtain;
-  if (selected && open_tween.present()) open_tween.index = *selected;
-  ch.selection = open_tween.present() && open_tween.index < dashboards.size() ? dashboards[open_tween.index].id : 0;
-  ch.open = open_channel();
-  ch.switch_from = switch_tween.from_id;
-  ch.switch_to = switch_tween.to_id;
-  ch.flip = flip_channel();
-  ch.orbit = spin;
-  ch.orbit.tilt = tilt;
-  ch.orbit.distance = distance;
   // Cards.
   // Each list of the scene is sized once: an idle frame makes one block
   // per list, never a growth chain.

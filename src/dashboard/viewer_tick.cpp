@@ -290,15 +290,18 @@ void Viewer::set_frozen(bool on) {
   const double d = std::max(dashboard_scene::process_clock_ms() - at, 0.0);
   frozen = false;
   frozen_at.reset();
-  // Everything still running at the freeze moves on by the frozen time.
-  if (curtain.present()) shift_tween(curtain, d, at);
-  if (open_tween.present() && open_tween.from != open_tween.to && open_tween.duration_ms > 0 &&
-      at < open_tween.start_ms + open_tween.duration_ms)
-    open_tween.start_ms += d;
-  if (switch_tween.kind != 255 && at < switch_tween.start_ms + switch_tween.duration_ms) switch_tween.start_ms += d;
-  shift_tween(curve_tween, d, at);
-  if (spin.active(at)) spin.start_ms += d;
-  if (transition) shift_tween(transition->tween, d, at);
+  // Everything still running at the freeze moves on by the frozen time:
+  // the scene's animation block, shifted as a block and its starts written
+  // back to the channels it was built from, then the viewer's own.
+  dashboard_scene::Channels block;
+  fill_animation_block(block);
+  dashboard_scene::shift_running(block, d, at);
+  if (transition) transition->tween.start = block.transition.tween.start;
+  curve_tween.start = block.curve.start;
+  curtain.start = block.curtain.start;
+  if (open_tween.present()) open_tween.start_ms = block.open.start;
+  if (switch_tween.kind != 255) switch_tween.start_ms = block.flip.start;
+  spin.start_ms = block.orbit.start_ms;
   for (CardRecord& c : cards) shift_tween(c.presence, d, at);
   for (std::size_t i = 0; i < labels.size(); ++i) {
     shift_approach(labels[i].presence, d, at);
@@ -330,6 +333,30 @@ Tween Viewer::flip_channel() const {
   if (switch_tween.kind == 255) return Tween::absent();
   return Tween{switch_tween.start_ms, switch_tween.duration_ms, switch_tween.from, switch_tween.to,
                dashboard_scene::kSmoothstep};
+}
+
+void Viewer::fill_animation_block(dashboard_scene::Channels& ch) const {
+  if (transition) {
+    ch.transition.tween = transition->tween;
+    ch.transition.start_distance = transition->from_distance;
+    ch.transition.start_tilt = transition->from_tilt;
+    ch.transition.start_yaw = transition->from_yaw;
+  } else {
+    ch.transition.tween = Tween{0, 0, 1, 1, dashboard_scene::kSmoothstep};
+    ch.transition.start_distance.reset();
+    ch.transition.start_tilt.reset();
+    ch.transition.start_yaw.reset();
+  }
+  ch.curve = curve_tween;
+  ch.curtain = curtain;
+  ch.selection = open_tween.present() && open_tween.index < dashboards.size() ? dashboards[open_tween.index].id : 0;
+  ch.open = open_channel();
+  ch.switch_from = switch_tween.from_id;
+  ch.switch_to = switch_tween.to_id;
+  ch.flip = flip_channel();
+  ch.orbit = spin;
+  ch.orbit.tilt = tilt;
+  ch.orbit.distance = distance;
 }
 
 std::optional<double> Viewer::needs_frame(double t) {

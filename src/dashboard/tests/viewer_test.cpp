@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 
 #include "dashboard-scene/clock.hpp"
@@ -650,6 +651,115 @@ TEST(Liveness, FreezeAndThaw) {
   v.set_frozen(false);
   EXPECT_GE(v.open_tween.start_ms, start + 5);
   EXPECT_EQ(v.cards[1].presence.start, presence_start);
+}
+
+// A thaw moves every time-based value still running at the freeze on by the
+// frozen time, so that nothing jumps, and leaves every settled one where it
+// was. Each case sets one channel up at the freeze instant `at` and reads
+// its start back; the clock's fixed arm makes the frozen time exactly 300 ms.
+TEST(Liveness, AThawShiftsWhatRanAtTheFreezeByTheFrozenTime) {
+  using dashboard_scene::Tween;
+  using dashboard_scene::kLinear;
+  struct Case {
+    const char* name;
+    std::function<void(Viewer&, double)> set;
+    std::function<double(const Viewer&)> start;
+    bool shifted;
+  };
+  auto tw = [](double start, double dur, float from, float to) { return Tween{start, dur, from, to, kLinear}; };
+  auto transition_at = [](Tween t) {
+    LayoutTransition lt;
+    lt.tween = t;
+    return lt;
+  };
+  const Case cases[] = {
+      {"spin still decaying", [](Viewer& v, double at) { v.spin = {at - 10, 3, 0, 1, 0.0001f, 0, 0, 6}; },
+       [](const Viewer& v) { return v.spin.start_ms; }, true},
+      {"spin auto-rotating", [](Viewer& v, double at) { v.spin = {at - 1e6, 0, 0.5f, 1, 0.0001f, 0, 0, 6}; },
+       [](const Viewer& v) { return v.spin.start_ms; }, true},
+      {"spin settled", [](Viewer& v, double at) { v.spin = {at - 1e6, 3, 0, 1, 0.0001f, 0, 0, 6}; },
+       [](const Viewer& v) { return v.spin.start_ms; }, false},
+      {"transition running", [&](Viewer& v, double at) { v.transition = transition_at(tw(at - 10, 440, 0, 1)); },
+       [](const Viewer& v) { return v.transition->tween.start; }, true},
+      {"transition ended", [&](Viewer& v, double at) { v.transition = transition_at(tw(at - 500, 440, 0, 1)); },
+       [](const Viewer& v) { return v.transition->tween.start; }, false},
+      {"curve running", [&](Viewer& v, double at) { v.curve_tween = tw(at - 10, 300, 1, 0); },
+       [](const Viewer& v) { return v.curve_tween.start; }, true},
+      {"curve ended", [&](Viewer& v, double at) { v.curve_tween = tw(at - 400, 300, 1, 0); },
+       [](const Viewer& v) { return v.curve_tween.start; }, false},
+      {"curve with equal ends", [&](Viewer& v, double at) { v.curve_tween = tw(at - 10, 300, 1, 1); },
+       [](const Viewer& v) { return v.curve_tween.start; }, false},
+      {"curtain running", [&](Viewer& v, double at) { v.curtain = tw(at - 10, 300, 0, 1); },
+       [](const Viewer& v) { return v.curtain.start; }, true},
+      {"curtain absent", [](Viewer& v, double at) { v.curtain = {at - 10, 300, 0, 1, dashboard_scene::kAbsent}; },
+       [](const Viewer& v) { return v.curtain.start; }, false},
+      {"open tween running", [](Viewer& v, double at) { v.open_tween = {0, at - 10, 450, 0, 1, 0}; },
+       [](const Viewer& v) { return v.open_tween.start_ms; }, true},
+      {"open tween ended", [](Viewer& v, double at) { v.open_tween = {0, at - 500, 450, 0, 1, 0}; },
+       [](const Viewer& v) { return v.open_tween.start_ms; }, false},
+      {"switch running", [](Viewer& v, double at) { v.switch_tween = {1, 2, at - 10, 250, 0, 1, 0}; },
+       [](const Viewer& v) { return v.switch_tween.start_ms; }, true},
+      {"switch ended", [](Viewer& v, double at) { v.switch_tween = {1, 2, at - 300, 250, 0, 1, 0}; },
+       [](const Viewer& v) { return v.switch_tween.start_ms; }, false},
+      {"card presence running", [&](Viewer& v, double at) { v.cards[0].presence = tw(at - 10, 250, 0, 1); },
+       [](const Viewer& v) { return v.cards[0].presence.start; }, true},
+      {"card presence ended", [&](Viewer& v, double at) { v.cards[0].presence = tw(at - 300, 250, 0, 1); },
+       [](const Viewer& v) { return v.cards[0].presence.start; }, false},
+      {"label fade towards 1, settled", [](Viewer& v, double at) { v.labels[0].presence = {at - 1e6, 0, 1, 12, 0.003f}; },
+       [](const Viewer& v) { return v.labels[0].presence.start; }, true},
+      {"label fade towards 0, running", [](Viewer& v, double at) { v.labels[0].highlight = {at - 10, 1, 0, 12, 0.003f}; },
+       [](const Viewer& v) { return v.labels[0].highlight.start; }, true},
+      {"label fade towards 0, settled", [](Viewer& v, double at) { v.labels[0].highlight = {at - 1e6, 1, 0, 12, 0.003f}; },
+       [](const Viewer& v) { return v.labels[0].highlight.start; }, false},
+      {"new card fade running", [&](Viewer& v, double at) { v.new_card_fade = tw(at - 10, 200, 0, 1); },
+       [](const Viewer& v) { return v.new_card_fade.start; }, true},
+  };
+  dashboard_scene::testing::restart_fixed_clock(100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewerFixture f(2);
+    Viewer& v = *f.v;
+    ASSERT_GE(v.labels.size(), 1u);
+    v.set_frozen(true);
+    const double at = *v.frozen_at;
+    c.set(v, at);
+    const double before = c.start(v);
+    for (int i = 0; i < 3; ++i) dashboard_scene::step_fixed_clock();
+    v.set_frozen(false);
+    EXPECT_EQ(c.start(v), c.shifted ? before + 300 : before);
+  }
+}
+
+// What the scene carries of a thawed viewer continues from where the frozen
+// picture stood: every channel of its animation block samples at the thaw
+// as it did at the freeze.
+TEST(Liveness, AThawedSceneContinuesWhereTheFrozenOneStood) {
+  using namespace dashboard_scene;
+  dashboard_scene::testing::restart_fixed_clock(100);
+  ViewerFixture f(2);
+  Viewer& v = *f.v;
+  v.set_frozen(true);
+  const double at = *v.frozen_at;
+  v.spin = {at - 50, 3, 0.2f, 1, 0.0001f, 0, 0, 6};
+  v.curve_tween = {at - 100, 300, 1, 0, kSmoothstep};
+  v.curtain = {at - 20, 300, 0, 1, kLinear};
+  v.open_tween = {0, at - 100, 450, 0, 1, 0};
+  v.switch_tween = {1, 2, at - 50, 250, 0, 1, 0};
+  Channels frozen_block;
+  v.fill_animation_block(frozen_block);
+  for (int i = 0; i < 4; ++i) step_fixed_clock();
+  v.set_frozen(false);
+  const double now = v.now();
+  ASSERT_EQ(now, at + 400);
+  Channels thawed;
+  v.fill_animation_block(thawed);
+  EXPECT_FLOAT_EQ(thawed.orbit.at(now), frozen_block.orbit.at(at));
+  EXPECT_FLOAT_EQ(thawed.curve.eased_at(now), frozen_block.curve.eased_at(at));
+  EXPECT_FLOAT_EQ(thawed.curtain.linear_at(now), frozen_block.curtain.linear_at(at));
+  EXPECT_FLOAT_EQ(thawed.open.linear_at(now), frozen_block.open.linear_at(at));
+  EXPECT_FLOAT_EQ(thawed.flip.linear_at(now), frozen_block.flip.linear_at(at));
+  // The unshifted block would have moved on by the frozen time.
+  EXPECT_NE(frozen_block.curve.eased_at(now), frozen_block.curve.eased_at(at));
 }
 
 TEST(Liveness, ActiveChannelNamesTheFirstRunningAnimation) {
