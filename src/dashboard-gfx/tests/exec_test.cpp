@@ -4,6 +4,7 @@
 #include "fixture.hpp"
 
 #include <cstdlib>
+#include <functional>
 
 #include "base/panic.hpp"
 #include "dashboard-gfx/notices.hpp"
@@ -398,6 +399,137 @@ TEST(NoticeQueue, MergesPerWindow) {
   EXPECT_EQ(t.failed_acquires, 1u);
   EXPECT_EQ(t.frames, 2u);
   EXPECT_TRUE(q.empty());
+}
+
+// Within a window each kind keeps one pending notice and merges a newer one
+// into it by the kind's rule. Each case pushes its notices for one window and
+// checks the one notice of its kind that the take hands over.
+TEST(NoticeQueue, EachKindMergesANewerNoticeByItsRule) {
+  using dashboard_scene::CardPlacement;
+  auto stats = [](std::vector<std::uint32_t> vertices, bool busy, std::vector<CardPlacement> previews) {
+    notice::Stats s;
+    s.stats[0] = std::move(vertices);
+    s.window = 1;
+    s.busy = busy;
+    s.figures.thumbnails = std::uint32_t(previews.size());
+    s.figures.previews = std::move(previews);
+    return s;
+  };
+  auto timing = [](std::uint32_t frames, std::uint32_t recycled, bool presented, std::optional<GpuTiming> gpu,
+                   float record_ms) {
+    TimingBlock b;
+    b.frames = frames;
+    b.recycled = recycled;
+    b.dropped = 1;
+    b.failed_acquires = recycled;
+    b.presented = presented;
+    b.gpu = std::move(gpu);
+    b.record_ms = record_ms;
+    b.pending = recycled;
+    b.channel_tally[2] = 1;
+    return notice::Timing{std::move(b), 1};
+  };
+  const GpuTiming gpu{{{"draw", 2.0}}};
+  struct Case {
+    const char* name;
+    std::vector<RenderNotice> pushed;
+    std::function<void(const RenderNotice&)> check;
+  };
+  const Case cases[] = {
+      {"Presented: the newer times and generation, `first` kept once set",
+       {notice::Presented{1, 1.0, 2.0, 5, true}, notice::Presented{1, 3.0, 4.0, 6, false}},
+       [](const RenderNotice& n) {
+         const auto& p = std::get<notice::Presented>(n);
+         EXPECT_EQ(p.before_ms, 3.0);
+         EXPECT_EQ(p.after_ms, 4.0);
+         EXPECT_EQ(p.generation, 6u);
+         EXPECT_TRUE(p.first);
+       }},
+      {"Presented: `first` set by the newer only",
+       {notice::Presented{1, 1.0, 2.0, 5, false}, notice::Presented{1, 3.0, 4.0, 6, true}},
+       [](const RenderNotice& n) { EXPECT_TRUE(std::get<notice::Presented>(n).first); }},
+      {"Readback: the newer replaces the older",
+       {notice::Readback{ReadbackPixels{{9}, 1, 1, 256, false}, 1}, notice::Readback{std::nullopt, 1}},
+       [](const RenderNotice& n) { EXPECT_FALSE(std::get<notice::Readback>(n).pixels); }},
+      {"DeckSnapshotDone: the newer capture replaces the older",
+       {notice::DeckSnapshotDone{1, 5, 10, 10}, notice::DeckSnapshotDone{1, 6, 20, 30}},
+       [](const RenderNotice& n) {
+         const auto& d = std::get<notice::DeckSnapshotDone>(n);
+         EXPECT_EQ(d.key, 6u);
+         EXPECT_EQ(d.width, 20u);
+         EXPECT_EQ(d.height, 30u);
+       }},
+      {"Blocked: reasons OR-ed, a clear one after a set one leaves it set",
+       {notice::Blocked{1, 1}, notice::Blocked{1, 0}},
+       [](const RenderNotice& n) { EXPECT_EQ(std::get<notice::Blocked>(n).reason, 1); }},
+      {"Stats: counts appended, busy OR-ed, figures added",
+       {stats({3}, true, {}), stats({4, 5}, false, {})},
+       [](const RenderNotice& n) {
+         const auto& st = std::get<notice::Stats>(n);
+         EXPECT_EQ(st.stats[0], (std::vector<std::uint32_t>{3, 4, 5}));
+         EXPECT_TRUE(st.busy);
+       }},
+      {"Stats: a preview rastered again takes the newer figures in its place, the others append",
+       {stats({}, false, {{7, {1, 1, 1, 1}, 1.0f}, {8, {2, 2, 2, 2}, 2.0f}}),
+        stats({}, false, {{9, {3, 3, 3, 3}, 3.0f}, {7, {5, 5, 5, 5}, 5.0f}})},
+       [](const RenderNotice& n) {
+         const auto& f = std::get<notice::Stats>(n).figures;
+         ASSERT_EQ(f.previews.size(), 3u);
+         EXPECT_EQ(f.previews[0].id, 7u);
+         EXPECT_EQ(f.previews[0].raster_ms, 5.0f);
+         EXPECT_EQ(f.previews[0].texels[0], 5u);
+         EXPECT_EQ(f.previews[1].id, 8u);
+         EXPECT_EQ(f.previews[2].id, 9u);
+         EXPECT_EQ(f.thumbnails, 4u);  // every raster still counts
+       }},
+      {"Timing: each notice counts at least one frame",
+       {timing(0, 0, false, {}, 1), timing(0, 0, false, {}, 1), timing(2, 0, false, {}, 1)},
+       [](const RenderNotice& n) { EXPECT_EQ(std::get<notice::Timing>(n).block.frames, 4u); }},
+      {"Timing: counters added, states and times the newest's, presented OR-ed",
+       {timing(1, 2, true, gpu, 5), timing(1, 3, false, std::nullopt, 7)},
+       [gpu](const RenderNotice& n) {
+         const TimingBlock& b = std::get<notice::Timing>(n).block;
+         EXPECT_EQ(b.recycled, 5u);
+         EXPECT_EQ(b.dropped, 2u);
+         EXPECT_EQ(b.failed_acquires, 5u);
+         EXPECT_EQ(b.channel_tally[2], 2u);
+         EXPECT_TRUE(b.presented);
+         ASSERT_TRUE(b.gpu) << "an absent newer GPU timing leaves the older";
+         EXPECT_EQ(b.gpu->spans_ms, gpu.spans_ms);
+         EXPECT_EQ(b.record_ms, 7.0f);
+         EXPECT_EQ(b.pending, 3u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoticeQueue q;
+    for (const RenderNotice& n : c.pushed) q.push(1, n);
+    auto batch = q.take();
+    ASSERT_EQ(batch.size(), 1u);
+    ASSERT_EQ(batch[0].second.size(), 1u);
+    EXPECT_EQ(batch[0].second[0].index(), c.pushed[0].index());
+    c.check(batch[0].second[0]);
+    EXPECT_TRUE(q.empty());
+  }
+}
+
+// A window's take hands over each kind once, in the variant's order
+// whatever order they came in, and leaves nothing pending.
+TEST(NoticeQueue, HandsEachKindOverOnceInOrder) {
+  NoticeQueue q;
+  q.push(4, notice::Blocked{4, 1});
+  q.push(4, notice::Timing{{.frames = 1}, 4});
+  q.push(4, notice::Readback{std::nullopt, 4});
+  q.push(4, notice::DeckSnapshotDone{4, 1, 2, 2});
+  q.push(4, notice::Stats{{}, 4, false, {}});
+  q.push(4, notice::Presented{4, 0, 0, 1, false});
+  q.push(4, notice::Blocked{4, 0});
+  auto batch = q.take();
+  ASSERT_EQ(batch.size(), 1u);
+  EXPECT_EQ(batch[0].first, 4u);
+  ASSERT_EQ(batch[0].second.size(), 6u);
+  for (std::size_t i = 0; i < batch[0].second.size(); ++i) EXPECT_EQ(batch[0].second[i].index(), i);
+  EXPECT_TRUE(q.take().empty());
 }
 
 TEST(RecyclePool, KeepsAtMost32) {

@@ -7,96 +7,6 @@ namespace {
 
 using namespace dashboard_scene;
 
-RenderReport placements(std::vector<CardPlacement> cards, bool flag = false) {
-  report::Placements p;
-  p.cards = std::move(cards);
-  p.flag = flag;
-  return {1, std::move(p)};
-}
-
-TEST(RenderReport, KeyedPlacementsMergeInPlace) {
-  RenderReport::Pending pending;
-  RenderReport::merge_into(pending, placements({{7, {1, 1, 1, 1}, 1.0f}, {8, {2, 2, 2, 2}, 2.0f}}, true));
-  RenderReport::merge_into(pending, placements({{9, {3, 3, 3, 3}, 3.0f}, {7, {5, 5, 5, 5}, 5.0f}}));
-  const auto& cards = pending.placements->cards;
-  ASSERT_EQ(cards.size(), 3u);
-  EXPECT_EQ(cards[0].id, 7u);  // at the position of the first, with the newer fields
-  EXPECT_EQ(cards[0].raster_ms, 5.0f);
-  EXPECT_EQ(cards[1].id, 8u);
-  EXPECT_EQ(cards[2].id, 9u);
-  EXPECT_TRUE(pending.placements->flag);  // OR-ed
-}
-
-TEST(RenderReport, MergeRulesAndFlushOrder) {
-  RenderReport::Pending pending;
-  RenderReport::merge_into(pending, {1, report::Flag{1}});
-  RenderReport::merge_into(pending, {1, report::Flag{0}});
-  RenderReport::merge_into(pending, {1, report::Value{{1, 2}, 3, 1}});
-  RenderReport::merge_into(pending, {1, report::Value{{4, 5}, 6, 0}});
-  RenderReport::merge_into(pending, {1, report::Text{"old", {}, 1}});
-  RenderReport::merge_into(pending, {1, report::Text{"new", {}, 2}});
-  RenderReport::merge_into(pending, {1, report::Mark{5}});
-  for (std::uint32_t frames : {0u, 0u, 2u}) {
-    RenderWindowStats s;
-    s.frames_merged = frames;
-    s.counter = 1;
-    s.max_a = float(frames);
-    RenderReport::merge_into(pending, {1, report::Statistics{s}});
-  }
-  RenderReport::merge_into(pending, placements({{1, {}, 0}}));
-
-  EXPECT_EQ(pending.flag->flag, 1);  // a clear flag after a set one leaves it set
-  EXPECT_EQ(pending.value->value[0], 4u);
-  EXPECT_EQ(pending.value->flag, 1);
-  EXPECT_EQ(pending.text->text, "new");
-  EXPECT_EQ(pending.statistics->stats.frames_merged, 4u);  // 1 + 1 + 2
-  EXPECT_EQ(pending.statistics->stats.counter, 3u);
-  EXPECT_EQ(pending.statistics->stats.max_a, 2.0f);
-
-  auto list = RenderReport::flush(pending, 42);
-  ASSERT_EQ(list.size(), 6u);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    EXPECT_EQ(list[i].payload.index(), i);  // Value, Text, Placements, Mark, Statistics, Flag
-    EXPECT_EQ(list[i].window, 42u);
-  }
-  EXPECT_TRUE(RenderReport::flush(pending, 42).empty());
-}
-
-TEST(RenderWindowStats, MergeByGroup) {
-  RenderWindowStats a, b;
-  a.latest[0] = 1;
-  a.latest[1] = 2;
-  b.latest[1] = 9;
-  a.max_b = 3;
-  b.max_b = 2;
-  a.sums = {1, 1, 1, 1};
-  b.sums = {0.5f, 0, 0, 0};
-  a.snapshots = {1, 1};
-  b.snapshots = {2, 2};
-  a.flagged_set[0] = true;  // counts at least one
-  b.flagged[0] = 2;
-  a.flags[2] = true;
-  a.merge(b);
-  EXPECT_EQ(a.latest[0], 1u);  // absent newer leaves it
-  EXPECT_EQ(a.latest[1], 9u);
-  EXPECT_EQ(a.max_b, 3.0f);
-  EXPECT_EQ(a.sums[0], 1.5f);
-  EXPECT_EQ(a.snapshots[0], 2u);
-  EXPECT_EQ(a.flagged[0], 3u);
-  EXPECT_TRUE(a.flags[2]);
-}
-
-TEST(RenderReport, PendingForAddedWindow) {
-  report::Placements lists;
-  lists.cards.push_back({3, {}, 0});
-  auto list = RenderReport::pending_for(9, lists, 5, RenderWindowStats{});
-  ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(list[0].payload.index(), 2u);
-  EXPECT_EQ(list[1].payload.index(), 3u);
-  EXPECT_EQ(list[2].payload.index(), 4u);
-  EXPECT_EQ(RenderReport::pending_for(9, lists, std::nullopt, {}).size(), 2u);
-}
-
 TEST(Formatters, ByTable) {
   EXPECT_EQ(fmt_rate(true, 10, 3.5, 4), "2.50/3.50 ms (4)");
   EXPECT_EQ(fmt_rate(false, 10, 3.5, 4), "-");
@@ -239,6 +149,21 @@ TEST(RenderFigures, CountsAddAndTheAtlasIsTheLatestSeen) {
   sum.add(other);
   EXPECT_EQ(sum.mask_side, 2048u) << "a frame without the atlas keeps its last reading";
   EXPECT_EQ(sum.cells, 280u);
+}
+
+// The previews' placements are keyed by preview: frames merged hand the
+// viewer one placement per preview, the newest, where it first stood.
+TEST(RenderFigures, APreviewRasteredAgainKeepsOnePlacementWithTheNewestFigures) {
+  RenderFigures sum;
+  RenderFigures a, b;
+  a.previews = {{7, {1, 1, 1, 1}, 1.0f}, {8, {2, 2, 2, 2}, 2.0f}};
+  b.previews = {{9, {3, 3, 3, 3}, 3.0f}, {7, {5, 5, 6, 6}, 5.0f, 1, 0, 0}};
+  sum.add(a);
+  sum.add(b);
+  ASSERT_EQ(sum.previews.size(), 3u);
+  EXPECT_EQ(sum.previews[0], b.previews[1]);
+  EXPECT_EQ(sum.previews[1], a.previews[1]);
+  EXPECT_EQ(sum.previews[2], b.previews[0]);
 }
 
 }  // namespace
