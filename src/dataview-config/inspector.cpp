@@ -597,14 +597,8 @@ std::optional<InspectorEdit> Inspector::backspace(FontSystem& fonts) {
 }
 
 bool Inspector::close_popups() {
-  if (popup.is_open()) {
-    if (popup.editing) {
-      popup.editing.reset();
-    } else {
-      popup = FilterPopup::make();
-    }
-    return true;
-  }
+  // Escape: the popup ends a term's typing first, then closes as Cancel.
+  if (popup.dismiss()) return true;
   if (std::any_of(combos.begin(), combos.end(), [](const auto& c) { return c.is_open(); })) {
     for (auto& c : combos) c.close();
     return true;

@@ -72,6 +72,7 @@ void ConfigDialog::prepare(Rect window, const ui_paint::Palette& palette) {
   picker.rule_end = ins_x - 10;
   picker.prepare(fonts, dataview_config::panel_grid_style(palette), 1);
   inspector.rect = {ins_x, p.y + h, 250, picker.bounds.height};
+  inspector.clip = window;  // where its filter popup and combo lists may open
   inspector.prepare(fonts);
 
   if (dirty) {
@@ -317,7 +318,12 @@ bool ConfigDialog::pointer_down(float x, float y) {
       break;
     case kFields:
       blur_field_inputs();
-      if (strip.pointer_down(x, y)) break;
+      // A press outside the strip folds its audit list away.
+      if (!strip.contains(x, y)) {
+        strip.expanded = false;
+      } else if (strip.pointer_down(x, y)) {
+        break;
+      }
       if (contains_point(inspector.rect, x, y)) {
         if (auto e = inspector.pointer_down(x, y, fonts)) edit_field(std::move(*e));
       } else if (contains_point(picker.bounds, x, y)) {
@@ -558,7 +564,9 @@ bool ConfigDialog::captures_keys() const {
     case kData:
       return feed_choice.kind == FeedChoice::Kind::ThisCard && data.focus.kind != dataview_config::DataFocus::Kind::None;
     case kFields:
-      return picker.search.focused || inspector.name_focused || inspector.limit_focused;
+      // A term of the filter popup being typed into takes the typing too.
+      return picker.search.focused || inspector.name_focused || inspector.limit_focused ||
+             (inspector.popup.is_open() && inspector.popup.editing.has_value());
     case kCharts:
       return charts.title_focused;
     case kTable:
@@ -615,7 +623,12 @@ void ConfigDialog::backspace() {
 }
 
 void ConfigDialog::delete_selected() {
-  if (!open || tab != kFields || picker.search.focused || inspector.name_focused || inspector.limit_focused) return;
+  // Delete removes the selected field only while nothing of the inspector
+  // is in front of it: with the filter popup or a combo open it would take
+  // the very field being edited away.
+  if (!open || tab != kFields || picker.search.focused || inspector.name_focused || inspector.limit_focused ||
+      inspector.has_popup())
+    return;
   if (auto e = picker.delete_selected()) apply_picker_edit(std::move(*e));
 }
 

@@ -359,6 +359,132 @@ TEST(ConfigDialogPopups, TabPressesBlurTheChartTitle) {
   EXPECT_EQ(d.tab, ConfigDialog::kCharts);
 }
 
+// The Fields tab with the field at `placement`, `index` selected and the
+// dialog laid out in a 1600 x 900 window.
+struct FieldsTab {
+  ConfigDialog d = opened();
+  ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  ui_core::Rect window{0, 0, 1600, 900};
+
+  explicit FieldsTab(DataViewSpec spec = typed(), std::uint8_t placement = 2, std::size_t index = 0)
+      : d(opened(std::move(spec))) {
+    while (d.animate(0.05f)) {
+    }
+    d.select_tab(ConfigDialog::kFields);
+    d.prepare(window, palette);
+    d.apply_strip_action({dataview_config::StripOutcome::Select{placement, index}});
+    d.prepare(window, palette);
+    d.take_outbox();
+  }
+  void click(ui_core::Rect r) {
+    const float x = r.x + r.width / 2, y = r.y + r.height / 2;
+    d.pointer_down(x, y);
+    d.pointer_up(x, y);
+    d.prepare(window, palette);
+  }
+  void settle() {
+    while (d.animate(0.05f)) d.prepare(window, palette);
+    d.prepare(window, palette);
+  }
+};
+
+// The filter popup opened from the inspector's Filter row takes the keys the
+// window hands the dialog: typed text and Backspace reach the term being
+// typed into, Escape ends the typing and then closes, and Delete never
+// takes the filtered field out of the draft.
+TEST(ConfigDialogFilterPopup, TypingReachesTheEditedTermAndDeleteKeepsTheField) {
+  FieldsTab t;
+  auto& popup = t.d.inspector.popup;
+  ASSERT_TRUE(t.d.inspector.field);
+  EXPECT_EQ(t.d.inspector.field->id, "qty");
+  t.click(t.d.inspector.control_rect(6));
+  ASSERT_TRUE(popup.is_open());
+  EXPECT_EQ(tags(t.d.take_outbox()), std::vector<std::size_t>{7});  // ScopeValues for the field
+  EXPECT_FALSE(t.d.captures_keys());  // nothing typed into yet
+  t.click(popup.add_term.rect);
+  ASSERT_EQ(popup.term_rows.size(), 1u);
+  t.click(popup.term_rows[0].input.rect);
+  ASSERT_EQ(popup.editing, std::optional<std::size_t>(0));
+  EXPECT_TRUE(t.d.captures_keys());
+  t.d.insert_text("a|b");
+  t.d.insert_text("c");
+  t.d.backspace();
+  EXPECT_EQ(popup.term_rows[0].input.input.text(), "ab");
+  // Delete while typing, and while the popup is open without typing.
+  t.d.delete_selected();
+  EXPECT_TRUE(popup.is_open());
+  t.d.dismiss_popups();  // ends the typing only
+  EXPECT_TRUE(popup.is_open());
+  EXPECT_FALSE(t.d.captures_keys());
+  t.d.delete_selected();
+  ASSERT_EQ(t.d.draft.columns.size(), 2u);
+  EXPECT_EQ(t.d.draft.columns[0].id, "qty");
+  t.d.prepare(t.window, t.palette);
+  t.click(popup.apply.rect);
+  EXPECT_FALSE(popup.is_open());
+  ASSERT_TRUE(t.d.draft.columns[0].filter_spec);
+  const auto& w = t.d.draft.columns[0].filter_spec->wildcards;
+  ASSERT_TRUE(w && w->terms());
+  EXPECT_EQ(w->terms()->terms, (std::vector<dataview::WildcardTerm>{{dataview::MatchMode::Contains, "ab", false}}));
+  // With the popup closed again, Delete takes the selected field out.
+  t.d.delete_selected();
+  EXPECT_EQ(t.d.draft.columns.size(), 1u);
+}
+
+// The filter popup opens inside the dialog's window, whatever its size:
+// hanging from the inspector's Filter row where it fits, kept 16 px inside
+// the window's edges where it does not.
+TEST(ConfigDialogFilterPopup, OpensWithinTheWindow) {
+  struct Case {
+    float width, height;
+    bool at_anchor;  // the popup starts at the Filter row's left edge
+  };
+  for (const Case c : {Case{1600, 900, true}, Case{1000, 900, false}, Case{2400, 1300, true}}) {
+    FieldsTab t;
+    t.window = {0, 0, c.width, c.height};
+    t.d.prepare(t.window, t.palette);
+    const ui_core::Rect anchor = t.d.inspector.control_rect(6);
+    t.click(anchor);
+    const auto& popup = t.d.inspector.popup;
+    ASSERT_TRUE(popup.is_open()) << c.width;
+    EXPECT_EQ(popup.bounds, t.window) << c.width;
+    const ui_core::Rect r = popup.rect;
+    EXPECT_GE(r.x, 16) << c.width;
+    EXPECT_LE(r.x + r.width, c.width - 16) << c.width;
+    EXPECT_GE(r.y, 16) << c.width;
+    if (c.at_anchor) EXPECT_EQ(r.x, anchor.x) << c.width;
+  }
+}
+
+// A press on the Fields tab outside the shaping strip folds its audit list;
+// a press inside the strip leaves it open.
+TEST(ConfigDialogStrip, APressOutsideTheStripFoldsTheAuditList) {
+  DataViewSpec spec = typed();
+  spec.columns[1].hidden = true;
+  FieldsTab t(spec);
+  auto& strip = t.d.strip;
+  ASSERT_EQ(strip.entries.size(), 1u);
+  t.click(strip.toggle_rect);
+  EXPECT_TRUE(strip.expanded);
+  t.settle();
+  ASSERT_GT(strip.height(), dataview_config::ShapingStrip::kHeader);
+  // On the strip's title: still open.
+  const float inside_y = strip.y + 10;
+  ASSERT_TRUE(strip.contains(strip.x + 10, inside_y));
+  t.d.pointer_down(strip.x + 10, inside_y);
+  t.d.pointer_up(strip.x + 10, inside_y);
+  EXPECT_TRUE(strip.expanded);
+  // On the picker below it: folded.
+  const ui_core::Rect picker = t.d.picker.bounds;
+  const float below = picker.y + picker.height - 4;
+  ASSERT_FALSE(strip.contains(picker.x + 20, below));
+  t.d.pointer_down(picker.x + 20, below);
+  t.d.pointer_up(picker.x + 20, below);
+  EXPECT_FALSE(strip.expanded);
+  t.settle();
+  EXPECT_EQ(strip.height(), dataview_config::ShapingStrip::kHeader);
+}
+
 TEST(ConfigDialog, EventsBecomeAdapterRequestsAndAnswersComeBack) {
   dataview_pane::DataViewAdapter a("k");
   a.dialog_request(to_request({DialogEvent::LoadDefault{"Trades", "Default", true}}));

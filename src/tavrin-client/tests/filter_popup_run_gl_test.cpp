@@ -1,0 +1,212 @@
+// The filter popup of Configure view's Fields tab in the running client: the
+// real program in mock mode (in a child process of this test) opens a data
+// view tab's Configure…, clicks the Fields tab, the first column's row in
+// the field picker, the inspector's Filter row, "+ term" and the new term's
+// input, then types "a", "b" and "|" and presses Delete through the
+// window's key routing. The term takes "ab" (the "|" is refused with the
+// warning line) and the field stays in the view; Apply gives it the filter, which the
+// shaping strip counts; its audit list opens on "audit ▾" and folds again
+// at a press on the picker.
+#include <gtest/gtest.h>
+
+#include <any>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dataview-tab/config_dialog.hpp"
+#include "tabpane/tab_box.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/modal_hook.hpp"
+
+#include "program_run.hpp"
+#include "scripted_client.hpp"
+
+namespace tavrin_client::filter_popup_run {
+namespace {
+
+using namespace scripted_client;
+using ui_shell::ShellInputEvent;
+using Events = std::vector<ShellInputEvent>;
+
+ClientRoot& main_root(ui_shell::App& app) { return *client_root(app.roots[0]); }
+
+dataview_tab::ConfigDialog* dialog(ui_shell::App& app) {
+  dataview_tab::ConfigDialog* d = main_root(app).modal.config_view();
+  return d != nullptr && d->open ? d : nullptr;
+}
+
+Events click_at(float x, float y) {
+  using K = ShellInputEvent::Kind;
+  return {pointer(K::PointerMoved, x, y), pointer(K::PointerDown, x, y), pointer(K::PointerUp, x, y)};
+}
+
+Events click_in(ui_core::Rect r) { return click_at(r.x + r.width / 2, r.y + r.height / 2); }
+
+// 1. The first data view tab raises its configure verb; a move of the
+// pointer runs the input follow-ups, which open the tab menu there.
+Events raise_configure(ui_shell::App& app) {
+  for (dashboard::DashboardEntry& e : main_dashboards(app)->viewer().dashboards) {
+    for (const docking::PanelId pid : e.content->panel_ids()) {
+      std::any any = e.content->content_of_mut(pid)->as_any();
+      auto** box = std::any_cast<tabpane::TabBox*>(&any);
+      if (box == nullptr) continue;
+      for (auto& item : (*box)->state.tabs.items) {
+        const auto ids = item.value.content->ids();
+        if (!ids || ids->first != "dataview.v1") continue;
+        (*box)->event = tabpane::TabEvent{"dataview:configure", ids->second};
+        return {pointer(ShellInputEvent::Kind::PointerMoved, 640, 300)};
+      }
+    }
+  }
+  ADD_FAILURE() << "no data view tab in the corpus";
+  return {};
+}
+
+// 2. A click on the menu's first entry, "Configure…".
+Events pick_configure(ui_shell::App& app) {
+  const ui_core::Menu& menu = main_root(app).modal.menu;
+  if (!menu.open) {
+    ADD_FAILURE() << "the tab menu did not open";
+    return {};
+  }
+  const ui_core::Rect window{0, 0, 1600, 900};
+  for (float y = menu.anchor.second; y < 900; y += 2) {
+    const auto [hit, index] = menu.item_at(menu.anchor.first + 20, y, modal_menu_metrics(), window);
+    if (hit && index == 0) return click_at(menu.anchor.first + 20, y + 4);
+  }
+  ADD_FAILURE() << "no point on the menu's first entry";
+  return {};
+}
+
+// A click on what `where` finds in the open dialog (a failure without it).
+template <typename F>
+std::function<Events(ui_shell::App&)> click_on(const char* what, F where) {
+  return [what, where](ui_shell::App& app) -> Events {
+    dataview_tab::ConfigDialog* d = dialog(app);
+    if (d == nullptr) {
+      ADD_FAILURE() << "the dialog is not open before the click on " << what;
+      return {};
+    }
+    const std::optional<ui_core::Rect> r = where(*d);
+    if (!r || r->width <= 0) {
+      ADD_FAILURE() << "nothing to click for " << what;
+      return {};
+    }
+    return click_in(*r);
+  };
+}
+
+// The first column's id in the dialog's draft.
+std::string first_column(const dataview_tab::ConfigDialog& d) {
+  return d.draft.columns.empty() ? std::string() : d.draft.columns.front().id;
+}
+
+Events type_then_delete(ui_shell::App&) {
+  Events out;
+  for (const char* c : {"a", "b", "|"}) {
+    out.push_back(key(c, true));
+    out.push_back(key(c, false));
+  }
+  for (ShellInputEvent& e : named_key(window_loop::key::kDelete)) out.push_back(std::move(e));
+  return out;
+}
+
+// What the popup's term and the draft read after the typing.
+Events say_typed(ui_shell::App& app) {
+  const dataview_tab::ConfigDialog* d = dialog(app);
+  if (d == nullptr) {
+    ADD_FAILURE() << "the dialog closed under the typing";
+    return {};
+  }
+  const auto& popup = d->inspector.popup;
+  const std::string term =
+      popup.is_open() && !popup.term_rows.empty() ? popup.term_rows[0].input.input.text() : std::string("(none)");
+  const std::string id = d->inspector.field ? d->inspector.field->id : std::string();
+  const bool kept = !id.empty() && d->draft.find_field(id).found();
+  std::fprintf(stderr, "[test] the term reads: %s; the warning shows: %s; the field is in the view: %s\n",
+               term.c_str(), popup.warning ? "yes" : "no", kept ? "yes" : "no");
+  return {};
+}
+
+Events say_strip(ui_shell::App& app) {
+  const dataview_tab::ConfigDialog* d = dialog(app);
+  if (d == nullptr) {
+    ADD_FAILURE() << "the dialog closed";
+    return {};
+  }
+  std::string chips;
+  for (const auto& c : d->strip.chips) chips += (chips.empty() ? "" : ", ") + c.label.text;
+  std::fprintf(stderr, "[test] after Apply the strip reads: %s\n", chips.c_str());
+  return {};
+}
+
+// Whether the audit list is open, as the strip draws it.
+std::function<Events(ui_shell::App&)> say_audit(const char* when) {
+  return [when](ui_shell::App& app) -> Events {
+    const dataview_tab::ConfigDialog* d = dialog(app);
+    if (d == nullptr) {
+      ADD_FAILURE() << "the dialog closed";
+      return {};
+    }
+    const bool open = d->strip.visible_list_height() > 0;
+    std::string rows;
+    for (const auto& r : d->strip.rows) rows += (rows.empty() ? "" : " | ") + r.kind_word.text + " " + r.entry_text.text;
+    std::fprintf(stderr, "[test] %s the audit list is %s: %s\n", when, open ? "open" : "folded", rows.c_str());
+    return {};
+  };
+}
+
+class FilterPopupRun : public RunFolder {
+ protected:
+  FilterPopupRun() : RunFolder("TAVRIN_FILTER_POPUP_DIR", "filter-popup") {}
+};
+
+TEST_F(FilterPopupRun, TypedTermsReachThePopupAndTheStripCountsTheAppliedFilter) {
+  using D = dataview_tab::ConfigDialog;
+  const std::vector<Step> steps{
+      {raise_configure, false, {}, 60},
+      {pick_configure, false, {}, 60},
+      {click_on("the Fields tab", [](D& d) { return std::optional(d.buttons[D::kFields].rect); }), false, {}, 30},
+      {click_on("the first column's row",
+                [](D& d) {
+                  return d.picker.selected_grid.row_rect(d.picker.group_name_of(2) + "\x1f" + first_column(d));
+                }),
+       false, {}, 30},
+      {click_on("the inspector's Filter row",
+                [](D& d) {
+                  return d.inspector.field && d.inspector.field->id == first_column(d)
+                             ? std::optional(d.inspector.control_rect(6))
+                             : std::nullopt;
+                }),
+       false, {}, 30},
+      {click_on("+ term", [](D& d) { return std::optional(d.inspector.popup.add_term.rect); }), false, {}, 30},
+      {click_on("the term's input",
+                [](D& d) {
+                  const auto& rows = d.inspector.popup.term_rows;
+                  return rows.empty() ? std::nullopt : std::optional(rows[0].input.rect);
+                }),
+       false, {}, 30},
+      {type_then_delete, false, {}, 30},
+      {say_typed, false, {}, 30},
+      {click_on("Apply", [](D& d) { return std::optional(d.inspector.popup.apply.rect); }), false, {}, 30},
+      {say_strip, false, {}, 30},
+      {click_on("audit", [](D& d) { return std::optional(d.strip.toggle_rect); }), false, {}, 30},
+      {say_audit("after audit"), false, {}, 30},
+      {click_on("the picker", [](D& d) {
+         const ui_core::Rect b = d.picker.bounds;
+         return std::optional(ui_core::Rect{b.x + 10, b.y + b.height - 30, 20, 20});
+       }),
+       false, {}, 30},
+      {say_audit("after a press on the picker"), false, {}, 30},
+      end_run()};
+  EXPECT_EXIT(run_client(dir_, "flat", steps), ::testing::ExitedWithCode(0),
+              "\\[test\\] the term reads: ab; the warning shows: yes; the field is in the view: yes\n(.|\n)*"
+              "\\[test\\] after Apply the strip reads: 1 filter\n(.|\n)*"
+              "\\[test\\] after audit the audit list is open: FILTER \xE2\x80\x94 filter: [^\n]*ab[^\n]*\n(.|\n)*"
+              "\\[test\\] after a press on the picker the audit list is folded: FILTER");
+}
+
+}  // namespace
+}  // namespace tavrin_client::filter_popup_run
