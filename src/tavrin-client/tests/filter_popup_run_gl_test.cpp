@@ -1,10 +1,12 @@
 // The filter popup of Configure view's Fields tab in the running client: the
 // real program in mock mode (in a child process of this test) opens a data
 // view tab's Configure…, clicks the Fields tab, the first column's row in
-// the field picker, the inspector's Filter row, "+ term" and the new term's
-// input, then types "a", "b" and "|" and presses Delete through the
+// the field picker, the inspector's Filter row (the popup lists the field's
+// values from the tab's current data), "+ term" and the new term's input,
+// then types "a", "b" and "|" and presses Delete through the
 // window's key routing. The term takes "ab" (the "|" is refused with the
-// warning line) and the field stays in the view; Apply gives it the filter, which the
+// warning line) and the field stays in the view. "Load all values" brings
+// the service's list; Apply gives the field the filter, which the
 // shaping strip counts; its audit list opens on "audit ▾" and folds again
 // at a press on the picker.
 #include <gtest/gtest.h>
@@ -130,6 +132,26 @@ Events say_typed(ui_shell::App& app) {
   return {};
 }
 
+// The values list's status line and how many values it lists.
+std::function<Events(ui_shell::App&)> say_values(const char* when) {
+  return [when](ui_shell::App& app) -> Events {
+    const dataview_tab::ConfigDialog* d = dialog(app);
+    if (d == nullptr || !d->inspector.popup.is_open()) {
+      ADD_FAILURE() << "the popup is not open " << when;
+      return {};
+    }
+    const auto& popup = d->inspector.popup;
+    std::fprintf(stderr, "[test] %s the values list reads \"%s\" with %s values\n", when, popup.status_text().c_str(),
+                 popup.shown.empty() ? "no" : "some");
+    return {};
+  };
+}
+
+bool values_answered(ui_shell::App& app) {
+  const dataview_tab::ConfigDialog* d = dialog(app);
+  return d != nullptr && d->inspector.popup.is_open() && !d->inspector.popup.loading;
+}
+
 Events say_strip(ui_shell::App& app) {
   const dataview_tab::ConfigDialog* d = dialog(app);
   if (d == nullptr) {
@@ -181,6 +203,7 @@ TEST_F(FilterPopupRun, TypedTermsReachThePopupAndTheStripCountsTheAppliedFilter)
                              : std::nullopt;
                 }),
        false, {}, 30},
+      {say_values("on opening"), false, {}, 30},
       {click_on("+ term", [](D& d) { return std::optional(d.inspector.popup.add_term.rect); }), false, {}, 30},
       {click_on("the term's input",
                 [](D& d) {
@@ -190,6 +213,9 @@ TEST_F(FilterPopupRun, TypedTermsReachThePopupAndTheStripCountsTheAppliedFilter)
        false, {}, 30},
       {type_then_delete, false, {}, 30},
       {say_typed, false, {}, 30},
+      {click_on("Load all values", [](D& d) { return std::optional(d.inspector.popup.load_all.rect); }), false, {},
+       30},
+      {say_values("after Load all values"), false, values_answered, 30},
       {click_on("Apply", [](D& d) { return std::optional(d.inspector.popup.apply.rect); }), false, {}, 30},
       {say_strip, false, {}, 30},
       {click_on("audit", [](D& d) { return std::optional(d.strip.toggle_rect); }), false, {}, 30},
@@ -201,8 +227,11 @@ TEST_F(FilterPopupRun, TypedTermsReachThePopupAndTheStripCountsTheAppliedFilter)
        false, {}, 30},
       {say_audit("after a press on the picker"), false, {}, 30},
       end_run()};
-  EXPECT_EXIT(run_client(dir_, "flat", steps), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(run_client_within(120, dir_, "flat", steps), ::testing::ExitedWithCode(0),
+              "\\[test\\] on opening the values list reads \"from current data\" with some values\n(.|\n)*"
               "\\[test\\] the term reads: ab; the warning shows: yes; the field is in the view: yes\n(.|\n)*"
+              "\\[test\\] after Load all values the values list reads \"all values under the current scope\" "
+              "with some values\n(.|\n)*"
               "\\[test\\] after Apply the strip reads: 1 filter\n(.|\n)*"
               "\\[test\\] after audit the audit list is open: FILTER \xE2\x80\x94 filter: [^\n]*ab[^\n]*\n(.|\n)*"
               "\\[test\\] after a press on the picker the audit list is folded: FILTER");
