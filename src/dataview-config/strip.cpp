@@ -47,6 +47,8 @@ void ShapingStrip::sync(std::vector<ShapingEntry> new_entries) {
   hovered_row.reset();
   hovered_clear.reset();
   toggle_pressed = toggle_hovered = false;
+  list_hovered = false;
+  for (ui_core::Stepper& st : steppers) st.prev_hovered = st.prev_pressed = st.next_hovered = st.next_pressed = false;
   rebuild = true;
 }
 

@@ -59,10 +59,20 @@ TEST(ShapingStrip, ChipsStepAndNavigation) {
   // An identical sync keeps the selection; a different one clears it.
   t.sync(entries());
   EXPECT_EQ(t.selected_kind, 0);
+  // The marks an identical sync keeps and a different one clears.
+  t.prepare(test_fonts());
+  const Rect next = t.steppers[1].next_rect;
+  t.pointer_move(next.x + 3, next.y + 3);
+  t.pointer_down(next.x + 3, next.y + 3);
+  t.list_hovered = true;
+  t.sync(entries());
+  EXPECT_TRUE(t.steppers[1].next_hovered && t.steppers[1].next_pressed && t.list_hovered);
   auto fewer = entries();
   fewer.pop_back();
   t.sync(fewer);
   EXPECT_FALSE(t.selected_kind.has_value());
+  EXPECT_FALSE(t.steppers[1].next_hovered || t.steppers[1].next_pressed || t.list_hovered);
+  EXPECT_EQ(t.pointer_up(next.x + 3, next.y + 3), (StripOutcome{}));  // the press did not survive
 }
 
 TEST(ShapingStrip, AuditListClearAndScroll) {
