@@ -147,6 +147,19 @@ std::function<Events(ui_shell::App&)> say_values(const char* when) {
   };
 }
 
+// The audit list's fold has come to rest.
+bool fold_at_rest(ui_shell::App& app) {
+  const dataview_tab::ConfigDialog* d = dialog(app);
+  if (d == nullptr) return false;
+  const auto& f = d->strip.fold;
+  return f.shown ? f.first == 1 && f.second == 1 : f.first == 0 && f.second == 0;
+}
+
+bool scope_values_in(ui_shell::App& app) {
+  const dataview_tab::ConfigDialog* d = dialog(app);
+  return d != nullptr && d->inspector.popup.is_open() && !d->inspector.popup.scope_values.empty();
+}
+
 bool values_answered(ui_shell::App& app) {
   const dataview_tab::ConfigDialog* d = dialog(app);
   return d != nullptr && d->inspector.popup.is_open() && !d->inspector.popup.loading;
@@ -203,7 +216,7 @@ TEST_F(FilterPopupRun, TypedTermsReachThePopupAndTheStripCountsTheAppliedFilter)
                              : std::nullopt;
                 }),
        false, {}, 30},
-      {say_values("on opening"), false, {}, 30},
+      {say_values("on opening"), false, scope_values_in, 30},
       {click_on("+ term", [](D& d) { return std::optional(d.inspector.popup.add_term.rect); }), false, {}, 30},
       {click_on("the term's input",
                 [](D& d) {
@@ -218,14 +231,14 @@ TEST_F(FilterPopupRun, TypedTermsReachThePopupAndTheStripCountsTheAppliedFilter)
       {say_values("after Load all values"), false, values_answered, 30},
       {click_on("Apply", [](D& d) { return std::optional(d.inspector.popup.apply.rect); }), false, {}, 30},
       {say_strip, false, {}, 30},
-      {click_on("audit", [](D& d) { return std::optional(d.strip.toggle_rect); }), false, {}, 30},
-      {say_audit("after audit"), false, {}, 30},
+      {click_on("audit", [](D& d) { return std::optional(d.strip.toggle_rect); }), true, {}, 30},
+      {say_audit("after audit"), false, fold_at_rest, 30},
       {click_on("the picker", [](D& d) {
          const ui_core::Rect b = d.picker.bounds;
          return std::optional(ui_core::Rect{b.x + 10, b.y + b.height - 30, 20, 20});
        }),
-       false, {}, 30},
-      {say_audit("after a press on the picker"), false, {}, 30},
+       true, {}, 30},
+      {say_audit("after a press on the picker"), false, fold_at_rest, 30},
       end_run()};
   EXPECT_EXIT(run_client_within(120, dir_, "flat", steps), ::testing::ExitedWithCode(0),
               "\\[test\\] on opening the values list reads \"from current data\" with some values\n(.|\n)*"
