@@ -440,11 +440,9 @@ void ConfigDialog::inspect_selected() {
   if (picker.selected_id) {
     const auto pos = draft.find_field(*picker.selected_id);
     if (pos.found() && pos.index < draft.placement(static_cast<Placement>(pos.placement)).size()) {
+      // The subject carries the placement choices the pivot switch allows.
       subject = dataview_config::inspector::inspect_field(draft, pos.placement, pos.index,
                                                           picker.available_field(*picker.selected_id));
-      if (subject) {
-        subject->placements = draft.pivot ? std::vector<std::uint8_t>{0, 1, 3, 2} : std::vector<std::uint8_t>{0, 2};
-      }
     }
   }
   inspector.bind(std::move(subject), *fonts_);

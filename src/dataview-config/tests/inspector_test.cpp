@@ -63,6 +63,9 @@ TEST(InspectorSubject, CatalogueTypeAndEquality) {
   EXPECT_EQ(s->field.format_choices.size(), 5u);  // the date formats
   EXPECT_FALSE(s->spec.type.has_value());         // the stored field is untouched
   EXPECT_EQ(s->placements, (std::vector<std::uint8_t>{0, 2}));
+  d.pivot = true;  // row groupings, column groupings, pivot columns, columns
+  EXPECT_EQ(inspector::inspect_field(d, 2, 1, def)->placements, (std::vector<std::uint8_t>{0, 1, 3, 2}));
+  d.pivot = false;
 
   WireFilter any, all;
   any.wildcards = WireFilter::parse_wildcards("a|b");
