@@ -362,11 +362,11 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   // 15: the deck's part of the frame, and the surface's capture once per
   // request (its answer lands as a DeckSnapshotDone notice).
   std::shared_ptr<const gfx::DeckPacket> deck_packet;
+  std::uint32_t fresh_pictures = 0;
   bool snapshot = false;
   if (deck) {
-    std::uint32_t fresh = 0;
-    deck_packet = deck->frame(fresh);
-    st.totals.deck_pictures += fresh;
+    deck_packet = deck->frame(fresh_pictures);
+    st.totals.deck_pictures += fresh_pictures;
     if (deck->take_capture_send()) {
       executor_->send(gfx::command::DeckSnapshot{});
       snapshot = true;
@@ -431,6 +431,7 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   report.flat = viewer && viewer->is_settled();
   report.report_seen = changed;
   report.stall_ms = stalled_ms;
+  report.records_allocated = fresh_pictures;
   report.encode_ms = encode_ms;
   if (frame_perf) report.built_at = FramePerf::Clock::now();
   st.frame_report = report;
@@ -589,12 +590,23 @@ ui::EventOutcome FrameHooks::handle_render_event(ui::App& app, WindowId window, 
 
 namespace {
 // The main window's figures for the performance report: the frame's
-// interval and the gaps the frame report measured, the render side's
-// recording, acquire and remaining frame time from its timing block.
-FrameFigures frame_figures(const FrameReport& r, Instant now) {
+// interval (the wall time since the window's previous frame, which the
+// report classes against the period) and the gap since its last publish;
+// the animation clock's step, counted only while the window animated into
+// this frame (a clock at rest restarts and does not advance, as the
+// runner's clock counts it); the render side's recording, acquire and
+// remaining frame time from its timing block; the GPU clock's counters as
+// the window's totals last heard them (a frame whose report has not come
+// back yet keeps them, so no period sees them fall and rise again).
+FrameFigures frame_figures(const FrameReport& r, const FrameTotals& totals, Instant now) {
   FrameFigures f;
-  f.interval = r.dt_ms;
+  f.interval = r.since_update_ms;
   f.between = r.since_publish_ms;
+  if (r.carried_owe) f.anim_advance = r.dt_ms;
+  f.records_allocated = r.records_allocated;
+  f.gpu_skipped = totals.latest.clock_skipped;
+  f.gpu_refused = totals.latest.clock_invalid;
+  f.gpu_inverted = totals.latest.clock_overlong;
   f.prepare = std::chrono::duration<float, std::milli>(now - r.frame_start).count();
   f.period = 1000.0f / 60.0f;
   f.request_latency = r.request_latency;
@@ -656,7 +668,7 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
         // fed only on 2 never reaches its period line.
         auto report_frame = [&] {
           if (frame_perf) {
-            FrameFigures figures = frame_figures(*report, now);
+            FrameFigures figures = frame_figures(*report, st.totals, now);
             figures.mailboxes_dropped = mailboxes_replaced;
             // The render side's running totals: published frames a newer
             // one displaced before they were drawn, and the displaced

@@ -115,6 +115,8 @@ struct FrameReport {
   std::optional<dashboard_gfx::TimingBlock> timing;
   // The milliseconds this frame's injected stall slept (DASH_STALL_MS).
   float stall_ms = 0;
+  // The deck's slide pictures this frame had to allocate (none recycled).
+  std::uint32_t records_allocated = 0;
   // With the performance report on: the milliseconds the viewer took to
   // record its scene, and the instant the frame was built, from which the
   // tail times the publish that followed.

@@ -1,6 +1,7 @@
 // Sections: render commands | frame results | accumulation and backlog
 #include "app-loop/frame_stats.hpp"
 
+#include <algorithm>
 #include <variant>
 
 #include "app-loop/app_loop.hpp"
@@ -55,6 +56,10 @@ void add_amounts(Into& into, const gfx::TimingBlock& b) {
 void merge_timing(gfx::TimingBlock& into, const gfx::TimingBlock& next) {
   add_amounts(into, next);
   for (std::size_t i = 0; i < into.channel_tally.size(); ++i) into.channel_tally[i] += next.channel_tally[i];
+  // The GPU clock's running totals never fall: the highest is the newest.
+  into.clock_skipped = std::max(into.clock_skipped, next.clock_skipped);
+  into.clock_invalid = std::max(into.clock_invalid, next.clock_invalid);
+  into.clock_overlong = std::max(into.clock_overlong, next.clock_overlong);
   // States: the newest report's.
   into.presented = next.presented;
   into.pending = next.pending;
@@ -126,6 +131,9 @@ void accumulate_frame_stats(RootFrameState& st, RootDeck* deck, const FrameStats
     t.latest.presented = b.presented;
     t.latest.pending = b.pending;
     if (b.gpu) t.latest.gpu = b.gpu;
+    t.latest.clock_skipped = std::max(t.latest.clock_skipped, b.clock_skipped);
+    t.latest.clock_invalid = std::max(t.latest.clock_invalid, b.clock_invalid);
+    t.latest.clock_overlong = std::max(t.latest.clock_overlong, b.clock_overlong);
     st.content_owed = b.pending != 0;
   }
   if (stats.deck_capture) {

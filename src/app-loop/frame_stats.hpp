@@ -56,6 +56,9 @@ struct FrameTotals {
     bool presented = false;
     std::uint32_t pending = 0;  // non-zero while the render side owes work
     std::optional<dashboard_gfx::GpuTiming> gpu;
+    // The GPU clock's counters as last reported (running totals: skipped,
+    // invalid and overlong frames); a frame that brought no report keeps them.
+    std::uint32_t clock_skipped = 0, clock_invalid = 0, clock_overlong = 0;
   } latest;
   // The pixel size of the deck's last capture that landed.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> deck_capture;

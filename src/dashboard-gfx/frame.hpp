@@ -282,6 +282,9 @@ struct TimingBlock {
   // The scene's animation channels the frames drew, per channel
   // (kChannelNames order); merged blocks add them up.
   std::array<std::uint32_t, 10> channel_tally{};
+  // The window's GPU clock counters (skipped, invalid and overlong frames),
+  // running totals that never fall: merged blocks keep the highest.
+  std::uint32_t clock_skipped = 0, clock_invalid = 0, clock_overlong = 0;
   // The render loop's pacing block of the newest frame; merged blocks keep
   // every newly shown label.
   std::optional<PacingBlock> pacing;

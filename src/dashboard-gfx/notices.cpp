@@ -56,6 +56,9 @@ void NoticeQueue::push(TargetId window, RenderNotice n) {
             b.pending = n2.pending;
             b.frames += std::max(n2.frames, 1u);
             for (std::size_t i = 0; i < b.channel_tally.size(); ++i) b.channel_tally[i] += n2.channel_tally[i];
+            b.clock_skipped = std::max(b.clock_skipped, n2.clock_skipped);
+            b.clock_invalid = std::max(b.clock_invalid, n2.clock_invalid);
+            b.clock_overlong = std::max(b.clock_overlong, n2.clock_overlong);
             if (n2.pacing) {
               std::vector<std::pair<std::uint64_t, std::uint32_t>> labels;
               if (b.pacing) labels = std::move(b.pacing->new_labels);
@@ -112,6 +115,9 @@ std::vector<RenderNotice> report_notices(TargetId window, const FrameReport& r) 
   b.pending = (r.builder.work_pending ? 1u : 0u) | (r.builder.more_pending ? 2u : 0u);
   b.frames = 1;
   b.channel_tally = r.channel_tally;
+  b.clock_skipped = r.clock_skipped;
+  b.clock_invalid = r.clock_invalid;
+  b.clock_overlong = r.clock_overlong;
   b.pacing = r.pacing;
   out.emplace_back(notice::Timing{std::move(b), window});
   return out;

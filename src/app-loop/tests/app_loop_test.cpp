@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <future>
 #include <thread>
 
@@ -1100,6 +1101,137 @@ TEST_F(Loop, TheInlineFramesAnimationChannelsReachTheReportsLine) {
   const auto periods = period_lines(lines);
   ASSERT_FALSE(periods.empty());
   EXPECT_NE(periods[0].find(" | live.desc.spin 120 | live.desc.flight 240"), std::string::npos) << periods[0];
+}
+
+// The GPU clock's three counters are running totals of the render side;
+// its timing notices bring them, either inside the inline frame they
+// measure or waiting for the window's next frame (the threaded arm's way).
+// A frame that brings none keeps the last ones, so a period's rise is the
+// counters' own rise.
+struct LoopGpuClock : Loop, ::testing::WithParamInterface<bool> {};
+
+TEST_P(LoopGpuClock, TheCountersRisesReachTheReportsGpuFigure) {
+  const bool during_frame = GetParam();
+  std::vector<std::string> lines;
+  auto record = std::make_shared<FramePerf>(true, false, [&](std::string_view t) { lines.emplace_back(t); });
+  auto h = std::make_unique<AppSide>(handle, record);
+  h->frame_perf = record;
+  app.hooks = std::move(h);
+  auto timing = [](std::uint32_t skipped, std::uint32_t invalid, std::uint32_t overlong) {
+    gfx::TimingBlock block;
+    block.clock_skipped = skipped;
+    block.clock_invalid = invalid;
+    block.clock_overlong = overlong;
+    return std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Timing{block, kMain}});
+  };
+  // Each frame's notices: delivered inside the frame, or before it (they
+  // wait, and two waiting reports fold into one).
+  auto frame = [&](const std::vector<ui::NoticeBox>& notices) {
+    if (!during_frame)
+      for (const auto& n : notices) app.hook().handle_render_event(app, kMain, n);
+    app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+    if (during_frame)
+      for (const auto& n : notices) app.hook().handle_render_event(app, kMain, n);
+    app.hook().frame_tail(app, kMain, 2);
+  };
+  for (int i = 0; i < 120; ++i) frame(i == 10 ? std::vector{timing(1, 1, 0), timing(3, 2, 1)} : std::vector<ui::NoticeBox>{});
+  for (int i = 0; i < 120; ++i) frame({});
+  for (int i = 0; i < 120; ++i) frame(i == 50 ? std::vector{timing(5, 2, 1)} : std::vector<ui::NoticeBox>{});
+  perf::set_enabled(false);
+  const auto periods = period_lines(lines);
+  ASSERT_EQ(periods.size(), 3u);
+  EXPECT_NE(periods[0].find("| gpu (no readings) [3 skipped, 2 refused, 1 inverted] |"), std::string::npos)
+      << periods[0];
+  EXPECT_NE(periods[1].find("| gpu (no readings) |"), std::string::npos) << "no rise, no counters: " << periods[1];
+  EXPECT_NE(periods[2].find("| gpu (no readings) [2 skipped, 0 refused, 0 inverted] |"), std::string::npos)
+      << periods[2];
+}
+INSTANTIATE_TEST_SUITE_P(Delivery, LoopGpuClock, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "DuringTheFrame" : "WaitingForTheFrame"; });
+
+// A viewer that changes on every frame but the listed ones.
+struct AnimatingViewer final : RootViewer {
+  bool update(float, float, float, float) override { return !rest.contains(++frames); }
+  bool land_cuts() override { return false; }
+  std::shared_ptr<const dashboard_scene::Scene> record(WindowId, std::uint32_t, std::uint32_t, float) override {
+    return nullptr;
+  }
+  bool content_owed() override { return false; }
+  bool dashboard_open() const override { return false; }
+  std::size_t dashboards() const override { return 0; }
+  std::set<int> rest;
+  int frames = 0;
+};
+struct AnimatingSide final : FrameHooks {
+  using FrameHooks::FrameHooks;
+  RootViewer* root_viewer(ui::App&, ui::RootWindow&) override { return &viewer; }
+  AnimatingViewer viewer;
+};
+
+TEST_F(Loop, TheReportsAnimationFiguresAreTheClocksStepsAgainstTheFramesWallIntervals) {
+  std::vector<std::string> lines;
+  auto record = std::make_shared<FramePerf>(false, false, [&](std::string_view t) { lines.emplace_back(t); });
+  auto h = std::make_unique<AnimatingSide>(handle, record);
+  h->frame_perf = record;
+  // Frame 60 changes nothing: the window rests into frame 61, which comes
+  // after a 60 ms gap.
+  h->viewer.rest = {60};
+  app.hooks = std::move(h);
+  Instant now = Instant{} + std::chrono::seconds(100);
+  app.clocks.now = [&] { return now; };
+  for (int i = 1; i <= 120; ++i) {
+    now += std::chrono::milliseconds(i == 61 ? 60 : 20);
+    // The runner's clock steps 16 ms a frame whatever the gap.
+    app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+    app.hook().frame_tail(app, kMain, 2);
+  }
+  perf::set_enabled(false);
+  const auto periods = period_lines(lines);
+  ASSERT_EQ(periods.size(), 1u);
+  // Advanced: the 118 frames the window animated into (not the first, not
+  // the one after its rest), 16 ms each; wall: those frames' intervals.
+  EXPECT_NE(periods[0].find("| anim 1888/2360 ms (advanced/wall) |"), std::string::npos) << periods[0];
+  // Every frame after the first has an interval; the 60 ms one is lost.
+  EXPECT_NE(periods[0].find("| interval 20.3/60.0 ms, 1 lost, 0 late, 0 held |"), std::string::npos) << periods[0];
+}
+
+// A deck whose slide pictures are allocated anew on some frames.
+struct AllocatingDeck final : RootDeck {
+  bool step(float, float, float, float) override { return false; }
+  bool covers() const override { return false; }
+  std::shared_ptr<const gfx::DeckPacket> frame(std::uint32_t& fresh) override {
+    ++frames;
+    if (frames <= 3) fresh += 2;
+    return nullptr;
+  }
+  bool take_capture_send() override { return false; }
+  void capture_landed(std::uint32_t, std::uint32_t) override {}
+  bool content_owed() override { return false; }
+  void hud_mode(HudModeInputs&) const override {}
+  bool help() const override { return false; }
+  int frames = 0;
+};
+struct DeckSide final : FrameHooks {
+  using FrameHooks::FrameHooks;
+  RootDeck* root_deck(ui::App&, ui::RootWindow&) override { return &deck; }
+  AllocatingDeck deck;
+};
+
+TEST_F(Loop, TheDecksFreshPicturesAreTheReportsRecordAllocations) {
+  std::vector<std::string> lines;
+  auto record = std::make_shared<FramePerf>(false, false, [&](std::string_view t) { lines.emplace_back(t); });
+  auto h = std::make_unique<DeckSide>(handle, record);
+  h->frame_perf = record;
+  app.hooks = std::move(h);
+  for (int i = 0; i < 240; ++i) {
+    app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+    app.hook().frame_tail(app, kMain, 2);
+  }
+  perf::set_enabled(false);
+  const auto periods = period_lines(lines);
+  ASSERT_EQ(periods.size(), 2u);
+  EXPECT_NE(periods[0].find("| alloc.record 6 |"), std::string::npos) << periods[0];
+  EXPECT_NE(periods[1].find("| alloc.record 0 |"), std::string::npos) << "recycled since: " << periods[1];
 }
 
 }  // namespace

@@ -170,5 +170,27 @@ TEST(TimingNotice, CarriesTheAnimationChannelsDrawnAndAddsThemUp) {
   EXPECT_EQ(timing->block.channel_tally[1], 0u);
 }
 
+TEST(TimingNotice, CarriesTheGpuClocksRunningTotalsAndKeepsTheNewest) {
+  FrameReport a = presented_report();
+  a.clock_skipped = 1;
+  FrameReport b = presented_report();
+  b.clock_skipped = 4;
+  b.clock_invalid = 2;
+  b.clock_overlong = 1;
+  NoticeQueue q;
+  q.push_all(7, report_notices(7, a));
+  q.push_all(7, report_notices(7, b));
+  const auto batch = q.take();
+  ASSERT_EQ(batch.size(), 1u);
+  const notice::Timing* timing = nullptr;
+  for (const auto& n : batch[0].second)
+    if (const auto* t = std::get_if<notice::Timing>(&n)) timing = t;
+  ASSERT_TRUE(timing);
+  // Totals, not amounts: the two reports' counters are not added up.
+  EXPECT_EQ(timing->block.clock_skipped, 4u);
+  EXPECT_EQ(timing->block.clock_invalid, 2u);
+  EXPECT_EQ(timing->block.clock_overlong, 1u);
+}
+
 }  // namespace
 }  // namespace dashboard_gfx
