@@ -147,6 +147,13 @@ TEST_F(MockBoot, DashPerfWritesTheFrameThreadsPeriodLine) {
   const std::string line = r.err.substr(at + 1, r.err.find('\n', at + 1) - at - 1);
   EXPECT_NE(line.find(" dashboards): cpu/turn mean "), std::string::npos) << line;
   EXPECT_NE(line.find("| targets: root 120, +"), std::string::npos) << line;
+  // The spin animates the main window through the period: its clock's
+  // steps against the wall time of those frames.
+  std::smatch anim;
+  ASSERT_TRUE(std::regex_search(line, anim, std::regex(R"(\| anim ([0-9.e+-]+)/([0-9.e+-]+) ms \(advanced/wall\) \|)")))
+      << line;
+  EXPECT_GT(std::stod(anim[1].str()), 0.0) << line;
+  EXPECT_GT(std::stod(anim[2].str()), 0.0) << line;
 }
 
 TEST_F(MockBoot, DashPerfWritesTheMemoryLineAfterBoot) {
