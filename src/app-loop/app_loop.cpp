@@ -595,10 +595,11 @@ namespace {
 // the animation clock's step, counted only while the window animated into
 // this frame (a clock at rest restarts and does not advance, as the
 // runner's clock counts it); the render side's recording, acquire and
-// remaining frame time from its timing block; the GPU clock's counters as
+// remaining frame time from its timing block; the window's frame period
+// (the display's); the GPU clock's counters as
 // the window's totals last heard them (a frame whose report has not come
 // back yet keeps them, so no period sees them fall and rise again).
-FrameFigures frame_figures(const FrameReport& r, const FrameTotals& totals, Instant now) {
+FrameFigures frame_figures(const FrameReport& r, const FrameTotals& totals, float period_ms, Instant now) {
   FrameFigures f;
   f.interval = r.since_update_ms;
   f.between = r.since_publish_ms;
@@ -608,7 +609,7 @@ FrameFigures frame_figures(const FrameReport& r, const FrameTotals& totals, Inst
   f.gpu_refused = totals.latest.clock_invalid;
   f.gpu_inverted = totals.latest.clock_overlong;
   f.prepare = std::chrono::duration<float, std::milli>(now - r.frame_start).count();
-  f.period = 1000.0f / 60.0f;
+  f.period = period_ms;
   f.request_latency = r.request_latency;
   if (r.timing) {
     f.raster = r.timing->record_ms;
@@ -668,7 +669,10 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
         // fed only on 2 never reaches its period line.
         auto report_frame = [&] {
           if (frame_perf) {
-            FrameFigures figures = frame_figures(*report, st.totals, now);
+            // The frame's class is read against the display's period.
+            const float period_ms =
+                std::chrono::duration<float, std::milli>(app.effective_frame_interval()).count();
+            FrameFigures figures = frame_figures(*report, st.totals, period_ms, now);
             figures.mailboxes_dropped = mailboxes_replaced;
             // The render side's running totals: published frames a newer
             // one displaced before they were drawn, and the displaced

@@ -1234,5 +1234,42 @@ TEST_F(Loop, TheDecksFreshPicturesAreTheReportsRecordAllocations) {
   EXPECT_NE(periods[1].find("| alloc.record 0 |"), std::string::npos) << "recycled since: " << periods[1];
 }
 
+// The report classes each frame of the main window against the display's
+// frame period (the App's frame interval, the default when unset).
+struct PeriodCase {
+  const char* name;
+  std::chrono::nanoseconds frame_interval;
+  const char* classes;  // the period line's class counts over 20 ms frames
+};
+void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.name; }
+struct LoopFramePeriod : Loop, ::testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(LoopFramePeriod, FramesAreClassedAgainstTheDisplaysPeriod) {
+  std::vector<std::string> lines;
+  auto record = std::make_shared<FramePerf>(false, false, [&](std::string_view t) { lines.emplace_back(t); });
+  auto h = std::make_unique<AppSide>(handle, record);
+  h->frame_perf = record;
+  app.hooks = std::move(h);
+  app.frame_interval = GetParam().frame_interval;
+  Instant now = Instant{} + std::chrono::seconds(100);
+  app.clocks.now = [&] { return now; };
+  for (int i = 0; i < 120; ++i) {
+    now += std::chrono::milliseconds(20);
+    app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+    app.hook().frame_tail(app, kMain, 2);
+  }
+  perf::set_enabled(false);
+  const auto periods = period_lines(lines);
+  ASSERT_EQ(periods.size(), 1u);
+  EXPECT_NE(periods[0].find(std::string("| interval 20.0/20.0 ms, ") + GetParam().classes + " |"), std::string::npos)
+      << periods[0];
+}
+INSTANTIATE_TEST_SUITE_P(
+    Periods, LoopFramePeriod,
+    ::testing::Values(PeriodCase{"Default60Hz", std::chrono::nanoseconds{0}, "0 lost, 0 late, 0 held"},
+                      PeriodCase{"Display125Hz", std::chrono::milliseconds(8), "0 lost, 119 late, 0 held"},
+                      PeriodCase{"Display200Hz", std::chrono::milliseconds(5), "119 lost, 0 late, 0 held"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace app_loop
