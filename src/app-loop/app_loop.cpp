@@ -290,7 +290,8 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   const float scale = root.window ? static_cast<float>(root.window->scale_factor()) : 1.0f;
   const float s = scale > 0 ? scale : 1.0f;
   // 4: the render results that waited for this frame, as one record.
-  accumulate_frame_stats(st, deck, collect_frame_stats(pending_notices, root.window_id), viewer);
+  FrameStats waited = collect_frame_stats(pending_notices, root.window_id);
+  accumulate_frame_stats(st, deck, waited, viewer);
   // 5
   executor_->configure(root.window_id);
   const auto [px_w, px_h] = executor_->target_size(root.window_id);
@@ -432,6 +433,10 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   report.report_seen = changed;
   report.stall_ms = stalled_ms;
   report.records_allocated = fresh_pictures;
+  // The render thread's frames since this window's last one are this
+  // frame's render figures (an inline frame's own report replaces them
+  // while it is drawn).
+  if (threaded(app)) report.timing = std::move(waited.timing);
   report.encode_ms = encode_ms;
   if (frame_perf) report.built_at = FramePerf::Clock::now();
   st.frame_report = report;

@@ -1271,5 +1271,32 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{"Display200Hz", std::chrono::milliseconds(5), "119 lost, 0 late, 0 held"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Loop, TheRenderThreadsReportsAreTheThreadedFramesRenderFigures) {
+  app.init->executor_threaded = true;
+  std::vector<std::string> lines;
+  // The turns form of the line.
+  auto record = std::make_shared<FramePerf>(false, true, [&](std::string_view t) { lines.emplace_back(t); });
+  auto h = std::make_unique<AppSide>(handle, record);
+  h->frame_perf = record;
+  app.hooks = std::move(h);
+  auto timing = [](float record_ms) {
+    gfx::TimingBlock block;
+    block.record_ms = record_ms;
+    block.frames = 1;
+    return std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Timing{block, kMain}});
+  };
+  for (int i = 0; i < 120; ++i) {
+    // What the render thread reported since the window's last frame: a
+    // frame on even turns, none on odd ones.
+    if (i % 2 == 0) app.hook().handle_render_event(app, kMain, timing(4.0f));
+    app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+    app.hook().frame_tail(app, kMain, 4);
+  }
+  perf::set_enabled(false);
+  const auto periods = period_lines(lines);
+  ASSERT_EQ(periods.size(), 1u);
+  EXPECT_NE(periods[0].find("| raster 2.00/4.00 (mean/max ms) |"), std::string::npos) << periods[0];
+}
+
 }  // namespace
 }  // namespace app_loop

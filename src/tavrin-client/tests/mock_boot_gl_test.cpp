@@ -154,6 +154,11 @@ TEST_F(MockBoot, DashPerfWritesTheFrameThreadsPeriodLine) {
       << line;
   EXPECT_GT(std::stod(anim[1].str()), 0.0) << line;
   EXPECT_GT(std::stod(anim[2].str()), 0.0) << line;
+  // The render thread's recording of the frames it drew meanwhile is the
+  // turns' raster figure.
+  std::smatch raster;
+  ASSERT_TRUE(std::regex_search(line, raster, std::regex(R"(\| raster ([0-9.]+)/([0-9.]+) \(mean/max ms\))"))) << line;
+  EXPECT_GT(std::stod(raster[2].str()), 0.0) << line;
 }
 
 TEST_F(MockBoot, DashPerfWritesTheMemoryLineAfterBoot) {
