@@ -601,9 +601,9 @@ namespace {
 // this frame (a clock at rest restarts and does not advance, as the
 // runner's clock counts it); the render side's recording, acquire and
 // remaining frame time from its timing block; the window's frame period
-// (the display's); the GPU clock's counters as
-// the window's totals last heard them (a frame whose report has not come
-// back yet keeps them, so no period sees them fall and rise again).
+// (the display's); the GPU clock's counters as the window's totals last
+// heard them (a frame whose report has not come back yet keeps them, so no
+// period sees them fall and rise again).
 FrameFigures frame_figures(const FrameReport& r, const FrameTotals& totals, float period_ms, Instant now) {
   FrameFigures f;
   f.interval = r.since_update_ms;
