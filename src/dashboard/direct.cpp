@@ -412,6 +412,7 @@ double record_for_cut(CardRecord& card, const DashboardEntry& entry, const Recor
   card.last_glyphs = std::uint32_t(req.content.glyphs.size());
   card.last_record_ms = ms;
   card.cut_in_flight = 1;
+  card.cut_failed = false;
   card.cut_sequence = card.sequence;
   card.pending = std::move(req);
   return ms;
@@ -499,6 +500,14 @@ std::pair<CutResult, std::shared_ptr<CutSink>> run_cut_job(CutRequest request) {
   out.record_ms = request.record_ms;
   out.submitted = request.stamped;
   return {std::move(out), std::move(request.sink)};
+}
+
+CutResult failed_cut(std::uint64_t id, std::uint64_t sequence) {
+  CutResult out;
+  out.id = id;
+  out.sequence = sequence;
+  out.failed = true;
+  return out;
 }
 
 bool land_cut_inline(CutRequest request) {

@@ -146,6 +146,9 @@ struct CutResult {
   std::uint64_t id = 0, sequence = 0;
   CutStats stats;
   double record_ms = 0;
+  // The cut's job failed on its worker (`failed_cut`): no picture, only the
+  // word that the awaited cut will not come.
+  bool failed = false;
 };
 
 // A card's single-slot mailbox: a newer result replaces one not yet
@@ -210,6 +213,9 @@ struct CardRecord {
   // The cut machinery's fields: the awaited cut and the last landed one.
   std::uint64_t cut_in_flight = 0;  // 1 while a requested cut has not landed
   std::uint64_t cut_sequence = 0;
+  // The last requested cut failed on its worker: the card keeps what it
+  // showed and is not cut again until its content asks for a new record.
+  bool cut_failed = false;
   Body cut_body;
   bool has_cut = false;
   bool preview_owed = false;
@@ -284,6 +290,9 @@ CutStats record_cut_inline(docking::DashboardContent& content, const RecordPaint
 
 // Runs a cut request: the result (with the list in a new body) and its sink.
 std::pair<CutResult, std::shared_ptr<CutSink>> run_cut_job(CutRequest request);
+// What a cut job that failed on its worker hands its card instead of the
+// picture: the request's id and sequence, marked failed.
+CutResult failed_cut(std::uint64_t id, std::uint64_t sequence);
 // Runs the cut on this thread and stores it; true when the sink was empty.
 bool land_cut_inline(CutRequest request);
 

@@ -273,7 +273,7 @@ struct CutTotals {
   std::uint64_t last_opaque = 0, last_blended = 0;
   std::array<std::uint64_t, 6> cover_sums{};
   float ms_sum = 0;
-  std::uint32_t landings = 0, dropped = 0;
+  std::uint32_t landings = 0, dropped = 0, failed = 0;
   float latency_sum = 0, latency_max = 0;
   std::uint32_t latency_count = 0;
   std::uint64_t total = 0;

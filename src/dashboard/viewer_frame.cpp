@@ -73,6 +73,19 @@ std::size_t Viewer::land_cuts() {
         recycle_body(card, r->body);
         continue;
       }
+      if (r->failed) {
+        // The awaited cut will not come: the card keeps its last picture
+        // (or none) and waits for its content's next change.
+        card.cut_in_flight = 0;
+        card.cut_failed = true;
+        ++cut_stats.failed;
+        std::fputs(fmt::format("[viewer] the preview cut of panel {} '{}' failed on its worker; the card keeps its "
+                               "last picture until its content changes\n",
+                               i, base::log_safe(i < dashboards.size() ? dashboards[i].name : std::string(), 120))
+                       .c_str(),
+                   stderr);
+        continue;
+      }
       Body old = std::move(card.cut_body);
       card.cut_body = std::move(r->body);
       card.has_cut = true;
@@ -223,7 +236,7 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
   auto due = [&](std::size_t i) {
     const CardRecord& c = cards[i];
     const bool owed = c.preview_owed && opening != i;
-    return dashboards[i].dirty || c.repaint_owed || owed || (!c.has_cut && !c.cut_in_flight);
+    return dashboards[i].dirty || c.repaint_owed || owed || (!c.has_cut && !c.cut_in_flight && !c.cut_failed);
   };
   for (std::size_t i = 0; i < n; ++i) {
     const CardRecord& c = cards[i];

@@ -416,17 +416,21 @@ void RootDashboards::submit_cuts() {
     // A cut goes to the head of the queue, in place of an older cut of its
     // dashboard still queued there: a card waits for no build behind it,
     // and an outdated cut never runs.
-    auto job = std::make_shared<dashboard::CutRequest>(std::move(r));
-    const std::string lane = ui_shell::jobs::cut_lane(std::to_string(job->id));
-    cut_pool_->submit_lane_front(lane, ui_shell::jobs::kCutLabel, [job](const ui_shell::Waker& wake) {
-      const auto start = perf::Clock::now();
-      auto [result, sink] = dashboard::run_cut_job(std::move(*job));
-      if (perf::enabled())
-        perf::record_span("pipeline.cut (off-thread)",
-                          std::chrono::duration_cast<perf::Duration>(perf::Clock::now() - start));
-      const bool was_empty = sink && sink->put(std::move(result));
-      if (was_empty && wake) wake();
-    });
+    // A cut that fails on its worker still answers its card (a failed
+    // result of the awaited sequence), so the cut backlog drains.
+    const std::uint64_t id = r.id, sequence = r.sequence;
+    std::shared_ptr<dashboard::CutSink> sink = r.sink;
+    auto put = std::make_shared<std::move_only_function<bool(dashboard::CutResult)>>(
+        [sink](dashboard::CutResult result) { return sink && sink->put(std::move(result)); });
+    ui_shell::jobs::submit_cut<dashboard::CutResult>(
+        *cut_pool_, std::to_string(id), std::move(put), cut_pool_->waker(),
+        [job = std::make_shared<dashboard::CutRequest>(std::move(r))]() {
+          const auto start = perf::Clock::now();
+          dashboard::CutResult result = dashboard::run_cut_job(std::move(*job)).first;
+          return ui_shell::jobs::Measured<dashboard::CutResult>{
+              std::move(result), std::chrono::duration<double, std::milli>(perf::Clock::now() - start).count()};
+        },
+        [id, sequence] { return dashboard::failed_cut(id, sequence); });
     ++cuts_submitted_;
   }
 }

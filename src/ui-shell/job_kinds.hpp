@@ -57,23 +57,35 @@ struct Measured {
 };
 
 // Kind 2, the viewer's preview cut of one dashboard: lane "cut:{id}", at the
-// head of the queue. The picture is delivered through `waker` (the
-// submitter's); the cut's own measured time is recorded as
+// head of the queue. The picture goes to the owner's slot through `put`
+// (true when the slot was empty), and then, when it was, `waker` (the
+// submitter's) is called; the cut's own measured time is recorded as
 // "pipeline.cut (off-thread)". A cut that panics is contained by the pool,
-// whose on-panic step delivers `failure` through the same waker.
+// whose on-panic step delivers `failure` the same way, so the owner hears
+// back either way.
 template <class T>
-void submit_cut(const WorkerPool& pool, std::string_view dashboard_id, ResultMailbox<T> box, Waker waker,
-                std::move_only_function<Measured<T>()> cut, std::move_only_function<T()> failure) {
-  auto run = [box, waker, cut = std::move(cut)](const Waker&) mutable {
+void submit_cut(const WorkerPool& pool, std::string_view dashboard_id, std::shared_ptr<std::move_only_function<bool(T)>> put,
+                Waker waker, std::move_only_function<Measured<T>()> cut, std::move_only_function<T()> failure) {
+  auto run = [put, waker, cut = std::move(cut)](const Waker&) mutable {
     Measured<T> out = cut();
     if (perf::enabled() && out.ms >= 0) {
       perf::record_span("pipeline.cut (off-thread)",
                         std::chrono::duration_cast<perf::Duration>(std::chrono::duration<double, std::milli>(out.ms)));
     }
-    deliver(box, std::move(out.value), waker);
+    if ((*put)(std::move(out.value)) && waker) waker();
   };
-  auto on_panic = [box, waker, failure = std::move(failure)](const Waker&) mutable { deliver(box, failure(), waker); };
+  auto on_panic = [put, waker, failure = std::move(failure)](const Waker&) mutable {
+    if ((*put)(failure()) && waker) waker();
+  };
   pool.submit_lane_front(cut_lane(dashboard_id), kCutLabel, std::move(run), std::move(on_panic));
+}
+
+// The same into a result mailbox.
+template <class T>
+void submit_cut(const WorkerPool& pool, std::string_view dashboard_id, ResultMailbox<T> box, Waker waker,
+                std::move_only_function<Measured<T>()> cut, std::move_only_function<T()> failure) {
+  auto put = std::make_shared<std::move_only_function<bool(T)>>([box](T value) mutable { return box.put(std::move(value)); });
+  submit_cut<T>(pool, dashboard_id, std::move(put), std::move(waker), std::move(cut), std::move(failure));
 }
 
 // Kind 3: the chart preview of a view on the tab's lane.

@@ -589,6 +589,50 @@ TEST(CutLanding, CurrentResultsLandStaleOnesAreDropped) {
   EXPECT_EQ(v.cut_stats.dropped, 2u);
 }
 
+// A cut whose job failed on its worker still answers its card: the card no
+// longer waits for it (the cut backlog drains, the run can settle), says so
+// once, keeps what it showed and is not cut again, frame after frame, until
+// its content changes.
+TEST(CutLanding, AFailedCutAnswersItsCardWhichWaitsForItsContentsNextChange) {
+  Frame f(1, [](Viewer& v) { v.cuts_inline = false; });
+  Viewer& v = *f.v;
+  CardRecord& card = v.cards[0];
+  f.frame();
+  std::vector<CutRequest> asked = v.take_cut_requests();
+  ASSERT_EQ(asked.size(), 1u);
+  ASSERT_EQ(card.cut_in_flight, 1u);
+  EXPECT_EQ(v.cuts_in_flight(), 1u);
+
+  card.slots[0].sink->put(failed_cut(asked[0].id, asked[0].sequence));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(v.land_cuts(), 0u) << "nothing to show";
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(card.cut_in_flight, 0u);
+  EXPECT_FALSE(card.has_cut);
+  EXPECT_EQ(v.cut_stats.failed, 1u);
+  EXPECT_EQ(v.cut_stats.landings, 0u);
+  EXPECT_EQ(v.cuts_in_flight(), 0u) << "the backlog drains";
+  EXPECT_FALSE(v.cut_pending());
+  EXPECT_NE(err.find("[viewer] the preview cut of panel 0 'Dashboard 1' failed on its worker"), std::string::npos)
+      << err;
+
+  for (int i = 0; i < 5; ++i) f.frame();
+  EXPECT_TRUE(v.take_cut_requests().empty()) << "no new cut for unchanged content";
+
+  v.dashboards[0].dirty = true;
+  f.frame();
+  asked = v.take_cut_requests();
+  EXPECT_EQ(asked.size(), 1u) << "its content changed: cut again";
+  EXPECT_FALSE(card.cut_failed);
+  EXPECT_EQ(card.cut_in_flight, 1u);
+
+  // A failed answer to a sequence no longer awaited is only stale.
+  card.slots[0].sink->put(failed_cut(asked[0].id, asked[0].sequence - 1));
+  v.land_cuts();
+  EXPECT_EQ(card.cut_in_flight, 1u);
+  EXPECT_EQ(v.cut_stats.failed, 1u);
+}
+
 TEST(LayerCommit, PublishesOnlyWhatChanged) {
   LayerRecord l;
   l.reset(100, 50);
