@@ -394,14 +394,14 @@ void ConfigDialog::apply_strip_action(const dataview_config::StripOutcome& actio
   }
 }
 
-void ConfigDialog::edit_field(dataview_config::InspectorEdit action) {
+DialogOutcome ConfigDialog::edit_field(dataview_config::InspectorEdit action) {
   using A = dataview_config::InspectorEdit;
   if (auto* r = std::get_if<A::ReplaceField>(&action.v)) {
     const auto pos = draft.find_field(r->field.id);
     if (pos.found()) set_draft(draft.replace_field(static_cast<Placement>(pos.placement), pos.index, r->field));
   } else if (auto* m = std::get_if<A::MoveField>(&action.v)) {
     const auto pos = draft.find_field(m->id);
-    if (!pos.found() || m->placement > 3) return;
+    if (!pos.found() || m->placement > 3) return {};
     const auto to = static_cast<Placement>(m->placement);
     set_draft(draft.place_field(static_cast<Placement>(pos.placement), pos.index, to, draft.placement(to).size()));
   } else if (auto* s = std::get_if<A::FilterOpened>(&action.v)) {
@@ -411,8 +411,12 @@ void ConfigDialog::edit_field(dataview_config::InspectorEdit action) {
     DataViewSpec scope;
     scope.data_spec = draft.data_spec;
     outbox.push_back({DialogEvent::AllValues{all->id, std::move(scope)}});
+  } else if (std::holds_alternative<A::EditSubscription>(action.v) && feed_choice.is_feed()) {
+    const wire::FeedAddress feed = feed_choice.feed;
+    close();
+    return {DialogOutcome::OpenFeed{feed}};
   }
-  // Opening the feed's subscription is the host's (the inspector's link).
+  return {};
 }
 
 void ConfigDialog::apply_chart_edit(std::optional<dataview::ChartSpec> edit) {

@@ -189,7 +189,9 @@ class ConfigDialog {
   DialogOutcome apply_source_action(dataview_config::SourceAction action);
   void apply_picker_edit(dataview_config::PickerAction edit);
   void apply_strip_action(const dataview_config::StripOutcome& action);
-  void edit_field(dataview_config::InspectorEdit action);
+  // Applies an inspector edit; the link under the feed note leaves the dialog
+  // for the followed feed's subscription (an OpenFeed outcome).
+  DialogOutcome edit_field(dataview_config::InspectorEdit action);
   void apply_chart_edit(std::optional<dataview::ChartSpec> edit);
   void apply_table_edit(const dataview_config::TableEdit& edit);
   void inspect_selected();

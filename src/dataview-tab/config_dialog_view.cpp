@@ -410,7 +410,7 @@ DialogOutcome ConfigDialog::popup_release(PopupOwner owner, float x, float y) {
       apply_chart_edit(charts.pointer_up(x, y));
       return {};
     case PopupOwner::Inspector:
-      if (auto e = inspector.pointer_up(x, y, fonts)) edit_field(std::move(*e));
+      if (auto e = inspector.pointer_up(x, y, fonts)) return edit_field(std::move(*e));
       return {};
     case PopupOwner::Table: {
       const auto e = table.pointer_up(x, y);
@@ -468,7 +468,8 @@ DialogOutcome ConfigDialog::pointer_up(float x, float y) {
         apply_picker_edit(std::move(*pe));
         ended = true;
       } else if (auto ie = inspector.pointer_up(x, y, fonts)) {
-        edit_field(std::move(*ie));
+        out = edit_field(std::move(*ie));
+        if (!out.none()) return out;
         ended = true;
       } else {
         inspect_selected();

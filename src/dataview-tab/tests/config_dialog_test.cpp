@@ -101,6 +101,53 @@ TEST(ConfigDialog, OpeningOnAFeedWithoutATypeStartsFromTheFeedsSpec) {
   EXPECT_EQ(d.draft.columns.size(), 2u);
 }
 
+// The inspector's link under the feed note ("Open in Studio › Wire") leaves
+// the dialog for the followed feed; a card with its own data shows no link,
+// so the same press and release there keeps the dialog open.
+TEST(ConfigDialog, TheInspectorsFeedLinkOpensTheFollowedFeed) {
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  const ui_core::Rect window{0, 0, 1600, 900};
+  struct Case {
+    bool follows;
+    bool opens;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.follows ? "follows a feed" : "own data");
+    SourceContext ctx;
+    if (c.follows) ctx.feed = wire::FeedAddress{"c1", "px"};
+    ConfigDialog d = ConfigDialog::make(ui_core::Date{2026, 1, 5}, test_fonts());
+    d.set_status("This card follows a feed", "Open in Studio \u203a Wire");  // as the host does, once
+    d.set_source_context(std::move(ctx));
+    d.begin(typed());
+    d.select_tab(ConfigDialog::kFields);
+    d.apply_strip_action({dataview_config::StripOutcome::Select{2, 0}});
+    ASSERT_TRUE(d.picker.selected_id);
+    while (d.animate(0.05f)) {
+    }
+    d.prepare(window, palette);
+    // The link sits under the note, below the column's fold: scroll to it.
+    const ui_core::Rect column = d.inspector.rect;
+    d.wheel(column.x + 20, column.y + 20, 400);
+    d.prepare(window, palette);
+    const ui_core::Rect link = c.follows ? d.inspector.link.rect : ui_core::Rect{};
+    if (c.follows) ASSERT_LT(link.y + link.height, column.y + column.height);
+    if (c.follows) ASSERT_GT(link.width, 0.f);
+    const float x = c.follows ? link.x + link.width / 2 : d.inspector.rect.x + 40;
+    const float y = c.follows ? link.y + link.height / 2 : d.inspector.rect.y + d.inspector.rect.height - 20;
+    d.pointer_down(x, y);
+    const DialogOutcome out = d.pointer_up(x, y);
+    if (c.opens) {
+      const auto* open = std::get_if<DialogOutcome::OpenFeed>(&out.v);
+      ASSERT_NE(open, nullptr);
+      EXPECT_EQ(open->feed, (wire::FeedAddress{"c1", "px"}));
+      EXPECT_FALSE(d.open);
+    } else {
+      EXPECT_TRUE(out.none());
+      EXPECT_TRUE(d.open);
+    }
+  }
+}
+
 TEST(ConfigDialog, RevertRestoresTheOpeningState) {
   ConfigDialog d = opened();
   d.apply_data_edit({DataEdit::SetName{"Other"}});
