@@ -222,8 +222,10 @@ class ConfigDialog {
   // Restyles the panels after a theme or look change.
   void apply_look();
   void wheel(float x, float y, float delta);
-  // A text input of the current tab has the focus.
+  // A text input of the current tab has the focus (on the Fields tab also a
+  // term of the inspector's filter popup being typed into).
   bool captures_keys() const;
+  bool filter_term_editing() const;
   void insert_text(std::string_view text);
   void backspace();
   void delete_selected();

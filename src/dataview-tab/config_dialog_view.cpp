@@ -559,6 +559,10 @@ void ConfigDialog::wheel(float x, float y, float delta) {
   }
 }
 
+bool ConfigDialog::filter_term_editing() const {
+  return inspector.popup.is_open() && inspector.popup.editing.has_value();
+}
+
 bool ConfigDialog::captures_keys() const {
   if (!open) return false;
   switch (tab) {
@@ -566,8 +570,7 @@ bool ConfigDialog::captures_keys() const {
       return feed_choice.kind == FeedChoice::Kind::ThisCard && data.focus.kind != dataview_config::DataFocus::Kind::None;
     case kFields:
       // A term of the filter popup being typed into takes the typing too.
-      return picker.search.focused || inspector.name_focused || inspector.limit_focused ||
-             (inspector.popup.is_open() && inspector.popup.editing.has_value());
+      return picker.search.focused || inspector.name_focused || inspector.limit_focused || filter_term_editing();
     case kCharts:
       return charts.title_focused;
     case kTable:

@@ -148,6 +148,40 @@ TEST(ConfigDialog, TheInspectorsFeedLinkOpensTheFollowedFeed) {
   }
 }
 
+// A term of the inspector's filter popup takes the keys while it is typed
+// into: the window hands typed text and Backspace to the dialog only while
+// it reports a focused input, and Delete must not remove the field then.
+TEST(ConfigDialog, AFilterTermBeingTypedIntoTakesTheKeys) {
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  const ui_core::Rect window{0, 0, 1600, 900};
+  ConfigDialog d = opened();
+  d.select_tab(ConfigDialog::kFields);
+  d.apply_strip_action({dataview_config::StripOutcome::Select{2, 0}});
+  ASSERT_TRUE(d.picker.selected_id);
+  d.prepare(window, palette);
+  d.prepare(window, palette);
+  auto click = [&](ui_core::Rect r) {
+    const float x = r.x + r.width / 2, y = r.y + r.height / 2;
+    d.pointer_down(x, y);
+    d.pointer_up(x, y);
+    d.prepare(window, palette);
+  };
+  click(d.inspector.control_rect(6));  // the Filter button
+  ASSERT_TRUE(d.inspector.popup.is_open());
+  EXPECT_FALSE(d.captures_keys());
+  click(d.inspector.popup.add_term.rect);
+  ASSERT_EQ(d.inspector.popup.term_rows.size(), 1u);
+  click(d.inspector.popup.term_rows[0].input.rect);
+  ASSERT_TRUE(d.inspector.popup.editing);
+  EXPECT_TRUE(d.captures_keys());
+  d.insert_text("EUR");
+  d.backspace();
+  EXPECT_EQ(d.inspector.popup.term_rows[0].input.input.text(), "EU");
+  const auto columns = d.draft.columns;
+  d.delete_selected();
+  EXPECT_EQ(d.draft.columns, columns);
+}
+
 TEST(ConfigDialog, RevertRestoresTheOpeningState) {
   ConfigDialog d = opened();
   d.apply_data_edit({DataEdit::SetName{"Other"}});
