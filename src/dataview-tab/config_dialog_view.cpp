@@ -200,7 +200,9 @@ void ConfigDialog::paint(ui_paint::Paint& painter, const ui_paint::Palette& pal)
 }
 
 void ConfigDialog::paint_chart_preview(ui_paint::Paint& painter, const ui_paint::Palette& pal) const {
-  if (frame.hidden() || tab != kCharts) return;
+  // The preview draws at full strength, so it waits for the dialog's fade
+  // to end (and leaves at once when the dialog starts to close).
+  if (frame.fade < 1.0f || frame.fade_target < 1.0f || tab != kCharts) return;
   charts.paint_preview(painter, pal);
 }
 

@@ -4,6 +4,7 @@
 
 #include "../../dataview-pane/tests/fixture.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-paint/testing/null_paint.hpp"
 #include "ui-paint/theme.hpp"
 
 namespace dataview_tab::dialog_tests {
@@ -300,6 +301,46 @@ TEST(ConfigDialog, PreviewSerialsDropStaleBuilds) {
   EXPECT_EQ(d.retired.stale.size(), 2u);
   d.adopt_input({DialogInput::Notice{"late"}});
   EXPECT_FALSE(d.take_pending_preview());
+}
+
+// The chart preview paints at full strength, so it shows only once the
+// dialog has faded in completely and goes as soon as the dialog closes.
+TEST(ConfigDialog, TheChartPreviewShowsOnlyWhileTheDialogIsFullyShown) {
+  struct Counting : ui_paint_testing::NullPaint {
+    int calls = 0;
+    void fill_rect(Rect, Rgba) override { ++calls; }
+    void fill_rounded_rect(Rect, Radii, Rgba) override { ++calls; }
+    void stroke_polyline(std::span<const ui_paint::Point>, float, Rect, Rgba) override { ++calls; }
+    void text(const text_engine::Buffer&, float, float, Rect, Rgba) override { ++calls; }
+    void hairline(Rect, Rgba) override { ++calls; }
+  };
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  const ui_core::Rect window{0, 0, 1600, 900};
+  ConfigDialog d = opened();
+  d.select_tab(ConfigDialog::kCharts);
+  d.adopt_input({DialogInput::PreviewData{typed(), dataview_pane::BuildKind::Tree, shared(tree_rows())}});
+  auto job = d.take_pending_preview();
+  ASSERT_TRUE(job);
+  d.adopt_input({DialogInput::PreviewBuilt{build::run_from_job(*job)}});
+  auto preview_calls = [&] {
+    d.prepare(window, palette);
+    Counting painter;
+    d.paint_chart_preview(painter, palette);
+    return painter.calls;
+  };
+  d.animate(0.05f);  // part of the way in
+  ASSERT_GT(d.frame.fade, 0.f);
+  ASSERT_LT(d.frame.fade, 1.f);
+  EXPECT_EQ(preview_calls(), 0);
+  while (d.animate(0.05f)) {
+  }
+  EXPECT_GT(preview_calls(), 0);
+  d.select_tab(ConfigDialog::kTable);
+  EXPECT_EQ(preview_calls(), 0);
+  d.select_tab(ConfigDialog::kCharts);
+  d.close();
+  ASSERT_GT(d.frame.fade, 0.f);  // still fading out
+  EXPECT_EQ(preview_calls(), 0);
 }
 
 TEST(ConfigDialog, PointerRoutingOnButtonsAndFrame) {
