@@ -3,7 +3,9 @@
 // first pane's "Market Value" header (the grid sorts by it, a sort the view
 // keeps apart from its spec), opens Configure view from the pane's strip
 // and its Fields tab: SELECTED FIELDS marks that field's row "°"
-// (docs/run-picker-header-sort.png).
+// (docs/run-picker-header-sort.png). In the same dialog the user selects a
+// field, opens its filter from the inspector, adds a term and types into it:
+// the letters show in the term.
 //
 // Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
@@ -27,6 +29,13 @@ constexpr int kStripMenuX = 932, kStripMenuY = 79;
 constexpr int kStripConfigureX = 978, kStripConfigureY = 99;
 constexpr int kFieldsTabX = 342, kFieldsTabY = 206;
 constexpr Geometry kSelectedFields{664, 244, 370, 200};
+// The "Exposure" row of SELECTED FIELDS, the inspector's Filter button and,
+// in the filter popup that opens from it, "+ term" and the term it adds.
+constexpr int kExposureX = 724, kExposureY = 385;
+constexpr int kFilterButtonX = 1163, kFilterButtonY = 691;
+constexpr int kAddTermX = 942, kAddTermY = 409;
+constexpr int kTermInputX = 1135, kTermInputY = 413;
+constexpr Geometry kTermRow{1060, 390, 160, 46};
 
 class FieldPickerRun : public UserRunTest {
  protected:
@@ -51,6 +60,26 @@ TEST_F(FieldPickerRun, AFieldSortedFromItsColumnHeaderIsMarkedInConfigureView) {
   step(run, *g, kFieldsTabX, kFieldsTabY, "the Fields tab");
   run.move(g->x + 1500, g->y + 880);
   expect_screen_picture(run, *g, kSelectedFields, "run-picker-header-sort.png", "picker-header-sort.png", 20s);
+}
+
+TEST_F(FieldPickerRun, TypingIntoAFilterTermShowsTheLetters) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  step(run, *g, kCardX, kCardY, "opening Risk");
+  step(run, *g, kStripMenuX, kStripMenuY, "the strip's menu");
+  step(run, *g, kStripConfigureX, kStripConfigureY, "Configure\xE2\x80\xA6");
+  step(run, *g, kFieldsTabX, kFieldsTabY, "the Fields tab");
+  step(run, *g, kExposureX, kExposureY, "the Exposure row");
+  step(run, *g, kFilterButtonX, kFilterButtonY, "the inspector's Filter button");
+  step(run, *g, kAddTermX, kAddTermY, "+ term");
+  step(run, *g, kTermInputX, kTermInputY, "the term's input");
+  const Geometry term{g->x + kTermRow.x, g->y + kTermRow.y, kTermRow.width, kTermRow.height};
+  const auto typed = run.after_step(term, [&] {
+    for (const char* letter : {"e", "u", "r", "o", "p", "e"}) ASSERT_TRUE(run.key_in(main_, letter));
+  });
+  if (!typed) keep(*capture_area(run.display(), *g), "filter-term-untyped.png");
+  ASSERT_TRUE(typed.has_value()) << "the typed letters never showed in the term";
 }
 
 }  // namespace
