@@ -183,6 +183,41 @@ TEST(ConfigDialog, AFilterTermBeingTypedIntoTakesTheKeys) {
   EXPECT_EQ(d.draft.columns, columns);
 }
 
+// The inspector's filter popup and combo lists open within the window the
+// dialog is shown in, next to the control they drop from: in a small window
+// they stay on screen, in a large one beside the inspector column.
+TEST(ConfigDialog, TheInspectorsPopupsOpenWithinTheWindow) {
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  auto inside = [](ui_core::Rect r, ui_core::Rect w) {
+    return r.x >= w.x && r.y >= w.y && r.x + r.width <= w.x + w.width && r.y + r.height <= w.y + w.height;
+  };
+  for (const ui_core::Rect window : {ui_core::Rect{0, 0, 1000, 640}, ui_core::Rect{0, 0, 1920, 1080}}) {
+    SCOPED_TRACE(window.width);
+    ConfigDialog d = opened();
+    d.select_tab(ConfigDialog::kFields);
+    d.apply_strip_action({dataview_config::StripOutcome::Select{2, 0}});
+    ASSERT_TRUE(d.picker.selected_id);
+    d.prepare(window, palette);
+    d.prepare(window, palette);
+    // In the small window the Filter row lies below the column's fold.
+    const ui_core::Rect column = d.inspector.rect;
+    for (int i = 0; i < 10 && !inside(d.inspector.control_rect(6), column); ++i) {
+      d.wheel(column.x + 20, column.y + 20, 40);
+      d.prepare(window, palette);
+    }
+    const ui_core::Rect filter = d.inspector.control_rect(6);
+    ASSERT_TRUE(inside(filter, column));
+    d.pointer_down(filter.x + 20, filter.y + filter.height / 2);
+    d.pointer_up(filter.x + 20, filter.y + filter.height / 2);
+    d.prepare(window, palette);
+    ASSERT_TRUE(d.inspector.popup.is_open());
+    const ui_core::Rect popup = d.inspector.popup.rect;
+    EXPECT_TRUE(inside(popup, window)) << popup.x << "," << popup.y << " " << popup.width << "x" << popup.height;
+    // Aligned with its button, unless the window's right edge pushes it left.
+    EXPECT_EQ(popup.x, std::min(filter.x, window.x + window.width - 16 - popup.width));
+  }
+}
+
 TEST(ConfigDialog, RevertRestoresTheOpeningState) {
   ConfigDialog d = opened();
   d.apply_data_edit({DataEdit::SetName{"Other"}});
