@@ -287,6 +287,37 @@ TEST(MenuIds, ByTable) {
 
 // ---- the settings dialog and the configure dialog as layers --------------------------------------
 
+// On a card that follows a feed, the Configure view inspector's "Open in
+// Studio › Wire" (the host's link text under its note) closes the dialog and
+// leaves the feed among the host's open requests, which the wire pump takes
+// to the Studio.
+TEST_F(ModalHostTest, TheInspectorsFeedLinkBecomesAnOpenRequest) {
+  dataview_tab::ConfigDialog& d = *host.config_view();
+  dataview_tab::SourceContext ctx;
+  ctx.feed = wire::FeedAddress{"c1", "px"};
+  d.set_source_context(std::move(ctx));
+  dataview::DataViewSpec spec;
+  spec.name = "Desks";
+  spec.data_spec.type = "Trades";
+  dataview::FieldSpec qty;
+  qty.id = "qty";
+  spec.columns = {qty};
+  d.begin(std::move(spec));
+  d.select_tab(dataview_tab::ConfigDialog::kFields);
+  d.apply_strip_action({dataview_config::StripOutcome::Select{2, 0}});
+  w.frame();
+  w.frame();
+  const ui_paint::Rect column = d.inspector.rect;
+  w.hook.wheel(column.x + 20, column.y + 20, 400);  // the link lies below the column's fold
+  w.frame();
+  const ui_paint::Rect link = d.inspector.link.rect;
+  ASSERT_GT(link.width, 0.f);
+  w.click(link);
+  EXPECT_FALSE(d.open);
+  ASSERT_EQ(host.open_requests.size(), 1u);
+  EXPECT_EQ(host.open_requests[0], (wire::FeedAddress{"c1", "px"}));
+}
+
 TEST_F(ModalHostTest, SettingsAndConfigureAreLayersOfTheHook) {
   EXPECT_FALSE(w.hook.is_active());
   ASSERT_TRUE(settings_window::open(host, 0, 1, 0, false));
