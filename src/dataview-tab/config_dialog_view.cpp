@@ -640,7 +640,8 @@ void ConfigDialog::delete_selected() {
 
 namespace {
 
-// The focused text field of the current tab, except the picker's search.
+// The focused text field of the current tab, except the picker's search
+// (the filter popup's term being typed into among them).
 ui_core::TextField* focused_field(ConfigDialog& d) {
   if (!d.open) return nullptr;
   switch (d.tab) {
@@ -651,6 +652,10 @@ ui_core::TextField* focused_field(ConfigDialog& d) {
         return &d.data.editors[d.data.focus.row].input;
       return nullptr;
     case ConfigDialog::kFields:
+      if (d.filter_term_editing()) {
+        auto& rows = d.inspector.popup.term_rows;
+        return *d.inspector.popup.editing < rows.size() ? &rows[*d.inspector.popup.editing].input : nullptr;
+      }
       if (d.inspector.name_focused && d.inspector.name_input) return &*d.inspector.name_input;
       if (d.inspector.limit_focused && d.inspector.limit_input) return &*d.inspector.limit_input;
       return nullptr;

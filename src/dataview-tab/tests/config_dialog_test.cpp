@@ -178,6 +178,13 @@ TEST(ConfigDialog, AFilterTermBeingTypedIntoTakesTheKeys) {
   d.insert_text("EUR");
   d.backspace();
   EXPECT_EQ(d.inspector.popup.term_rows[0].input.input.text(), "EU");
+  // The caret keys and Ctrl+A act on the term too: select all, then type over.
+  d.move_caret(text_engine::Motion::Previous, false);
+  d.insert_text("R");
+  EXPECT_EQ(d.inspector.popup.term_rows[0].input.input.text(), "ERU");
+  d.select_all();
+  d.insert_text("US");
+  EXPECT_EQ(d.inspector.popup.term_rows[0].input.input.text(), "US");
   const auto columns = d.draft.columns;
   d.delete_selected();
   EXPECT_EQ(d.draft.columns, columns);
