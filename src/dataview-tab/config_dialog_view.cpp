@@ -648,8 +648,11 @@ ui_core::TextField* focused_field(ConfigDialog& d) {
     case ConfigDialog::kData:
       if (d.feed_choice.kind != FeedChoice::Kind::ThisCard) return nullptr;
       if (d.data.focus.kind == dataview_config::DataFocus::Kind::Name) return &d.data.name_input;
-      if (d.data.focus.kind == dataview_config::DataFocus::Kind::Row && d.data.focus.row < d.data.editors.size())
-        return &d.data.editors[d.data.focus.row].input;
+      if (d.data.focus.kind == dataview_config::DataFocus::Kind::Row && d.data.focus.row < d.data.editors.size()) {
+        auto& e = d.data.editors[d.data.focus.row];
+        // A list row takes its keys in its check list's filter field.
+        return e.checklist ? &e.checklist->field : &e.input;
+      }
       return nullptr;
     case ConfigDialog::kFields:
       if (d.filter_term_editing()) {

@@ -225,6 +225,36 @@ TEST(ConfigDialog, TheInspectorsPopupsOpenWithinTheWindow) {
   }
 }
 
+// The caret keys and Ctrl+A act on the Data tab's focused input, for a list
+// property the filter field of its check list, where the typed text goes.
+TEST(ConfigDialog, TheDataTabsCaretKeysActWhereTheTextGoes) {
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  const ui_core::Rect window{0, 0, 1600, 900};
+  ConfigDialog d = opened();
+  d.adopt_input({DialogInput::Properties{std::vector<dataview::PropertySpecDto>{
+      {"desks", "Desks", std::nullopt, "list/desk", {"Credit", "Rates", "FX"}}}}});
+  while (d.animate(0.05f)) {
+  }
+  d.prepare(window, palette);
+  d.prepare(window, palette);
+  ASSERT_EQ(d.data.editors.size(), 1u);
+  ASSERT_TRUE(d.data.editors[0].checklist);
+  const ui_core::TextField& filter = d.data.editors[0].checklist->field;
+  ASSERT_GT(filter.rect.width, 0.f);
+  const float x = filter.rect.x + 10, y = filter.rect.y + filter.rect.height / 2;
+  d.pointer_down(x, y);
+  d.pointer_up(x, y);
+  ASSERT_TRUE(d.captures_keys());
+  d.insert_text("Rts");
+  d.move_caret(text_engine::Motion::Previous, false);
+  d.move_caret(text_engine::Motion::Previous, false);
+  d.insert_text("a");
+  EXPECT_EQ(filter.input.text(), "Rats");
+  d.select_all();
+  d.insert_text("FX");
+  EXPECT_EQ(filter.input.text(), "FX");
+}
+
 TEST(ConfigDialog, RevertRestoresTheOpeningState) {
   ConfigDialog d = opened();
   d.apply_data_edit({DataEdit::SetName{"Other"}});
