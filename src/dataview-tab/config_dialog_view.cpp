@@ -640,8 +640,9 @@ void ConfigDialog::delete_selected() {
 
 namespace {
 
-// The focused text field of the current tab, except the picker's search
-// (the filter popup's term being typed into among them).
+// The focused text field of the current tab, where its typed text goes
+// (the picker's search and the filter popup's term being typed into among
+// them).
 ui_core::TextField* focused_field(ConfigDialog& d) {
   if (!d.open) return nullptr;
   switch (d.tab) {
@@ -655,6 +656,7 @@ ui_core::TextField* focused_field(ConfigDialog& d) {
       }
       return nullptr;
     case ConfigDialog::kFields:
+      if (d.picker.search.focused) return &d.picker.search.field;
       if (d.filter_term_editing()) {
         auto& rows = d.inspector.popup.term_rows;
         return *d.inspector.popup.editing < rows.size() ? &rows[*d.inspector.popup.editing].input : nullptr;

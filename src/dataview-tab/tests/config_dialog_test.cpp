@@ -255,6 +255,29 @@ TEST(ConfigDialog, TheDataTabsCaretKeysActWhereTheTextGoes) {
   EXPECT_EQ(filter.input.text(), "FX");
 }
 
+// Ctrl+A and the caret keys act on the field picker's search while it has
+// the focus, as its typed text does.
+TEST(ConfigDialog, TheFieldSearchTakesTheCaretKeys) {
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  const ui_core::Rect window{0, 0, 1600, 900};
+  ConfigDialog d = opened();
+  d.set_resolved_fields({field("qty", "Qty"), field("book", "Book")});
+  d.select_tab(ConfigDialog::kFields);
+  d.prepare(window, palette);
+  d.prepare(window, palette);
+  const ui_core::Rect search = d.picker.search_rect();
+  d.pointer_down(search.x + 10, search.y + search.height / 2);
+  d.pointer_up(search.x + 10, search.y + search.height / 2);
+  ASSERT_TRUE(d.picker.search.focused);
+  d.insert_text("Bk");
+  d.move_caret(text_engine::Motion::Previous, false);
+  d.insert_text("oo");
+  EXPECT_EQ(d.picker.search.field.input.text(), "Book");
+  d.select_all();
+  d.insert_text("Q");
+  EXPECT_EQ(d.picker.search.field.input.text(), "Q");
+}
+
 TEST(ConfigDialog, RevertRestoresTheOpeningState) {
   ConfigDialog d = opened();
   d.apply_data_edit({DataEdit::SetName{"Other"}});
