@@ -30,12 +30,13 @@ constexpr int kStripConfigureX = 978, kStripConfigureY = 99;
 constexpr int kFieldsTabX = 342, kFieldsTabY = 206;
 constexpr Geometry kSelectedFields{664, 244, 370, 200};
 // The "Exposure" row of SELECTED FIELDS, the inspector's Filter button and,
-// in the filter popup that opens from it, "+ term" and the term it adds.
+// in the filter popup that opens from it, aligned with that button, "+ term"
+// and the term it adds.
 constexpr int kExposureX = 724, kExposureY = 385;
 constexpr int kFilterButtonX = 1163, kFilterButtonY = 691;
-constexpr int kAddTermX = 942, kAddTermY = 409;
-constexpr int kTermInputX = 1135, kTermInputY = 413;
-constexpr Geometry kTermRow{1060, 390, 160, 46};
+constexpr int kAddTermX = 1088, kAddTermY = 409;
+constexpr int kTermInputX = 1281, kTermInputY = 413;
+constexpr Geometry kTermRow{1206, 390, 160, 46};
 
 class FieldPickerRun : public UserRunTest {
  protected:
