@@ -221,6 +221,9 @@ class Browser {
   // --- The drawer: frame, geometry, input, painting.
   void set_open(bool open);
   bool is_open() const { return open_; }
+  // The pointer rests on the frame's close button (drawn with its hover look).
+  bool close_hovered() const { return frame_.close_hover; }
+  ui_paint::Rect close_button_rect(ui_paint::Rect window) const { return frame_.rect(window).close; }
   bool tick(float dt);
   void set_scale(float scale);
   BrowserLayout layout(ui_paint::Rect window) const;

@@ -156,11 +156,16 @@ std::optional<std::uint8_t> Browser::frame_zone(Rect window, float x, float y) c
 }
 
 bool Browser::on_hover(Rect window, float x, float y) {
+  if (!open_) return false;
   if (divider_drag_) return true;
+  // The grids' rectangles as a press would find them.
+  prepare(window);
   const BrowserLayout l = layout(window);
-  // The grids report no column-resize spot: the browser's columns keep their
-  // widths (no column drag options are set on either grid).
-  return l.divider && inside(*l.divider, x, y);
+  if (l.divider && inside(*l.divider, x, y)) return true;
+  // A column edge of either grid that a drag resizes (the versions grid's
+  // columns keep their widths, so it answers no spot).
+  if (const auto v = versions_rect(l); v && inside(*v, x, y)) return versions.grid.cursor_at(x, y);
+  return inside(list.rect, x, y) && list.cursor_at(x, y);
 }
 
 bool Browser::hit_test(Rect window, float x, float y) {
@@ -528,6 +533,7 @@ bool Browser::on_pointer_move(Rect window, float x, float y) {
     changed |= flag != now;
     flag = now;
   };
+  set(frame_.close_hover, frame_.has_close && inside(frame_.rect(window).close, x, y));
   set(mine_hovered_, inside(l.mine_row, x, y));
   for (const auto& [i, r] : footer_buttons(l)) set(action_buttons_[i].hovered, inside(r, x, y));
   if (auto r = restore_rect(l)) set(restore_button_.hovered, inside(*r, x, y));
@@ -554,6 +560,7 @@ void Browser::on_pointer_leave() {
   pressed_action_.reset();
   search_dragging_ = false;
   mine_hovered_ = false;
+  frame_.close_hover = false;
   for (DrawerButton& b : action_buttons_) b.hovered = b.pressed = false;
   restore_button_.hovered = load_button_.hovered = false;
   frame_.end_drag();

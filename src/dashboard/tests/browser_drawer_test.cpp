@@ -19,6 +19,11 @@ std::vector<BrowserAction> drain(Browser& b) {
 }
 
 
+std::vector<VersionRow> versions_of_two() {
+  return {VersionRow{std::nullopt, "Ben Okafor", "2024-03-05 14:09", 1, false},
+          VersionRow{std::nullopt, "Ben Okafor", "2024-03-06 09:12", 2, false}};
+}
+
 struct Drawer : ::testing::Test {
   Browser b{test_fonts()};
   void SetUp() override {
@@ -363,6 +368,72 @@ TEST_F(Drawer, PointerShapesZonesDividerAndVersionLink) {
   EXPECT_FALSE(b.hit_test(kWindow, row->x + 5, row->y + 5));
 }
 
+
+// The list's column edges in its header answer the column-resize shape, and
+// exactly there a drag resizes the column; the middle of a title, the rows
+// under an edge and the versions grid (whose columns keep their widths) do
+// not. A closed drawer answers nothing.
+TEST_F(Drawer, TheListsColumnEdgesWantTheColumnResizeShapeWhereADragResizes) {
+  b.paint_measure_for_tests();
+  b.select_by_id("d-3");
+  drain(b);
+  b.set_versions("d-3", versions_of_two());
+  b.hit_test(kWindow, 0, 0);  // places the grids
+  const std::vector<table::LayoutSpan> spans = b.list.column_layout();
+  ASSERT_EQ(spans.size(), kListColumns);
+  const float header_y = b.list.rect.y + 5, body_y = b.list.body_top() + 10;
+  const table::LayoutSpan owner = spans[2];
+  const auto v = b.versions_rect(b.layout(kWindow));
+  ASSERT_TRUE(v);
+  const std::vector<table::LayoutSpan> vspans = b.versions.grid.column_layout();
+  ASSERT_FALSE(vspans.empty());
+  struct Case {
+    const char* where;
+    float x, y;
+    bool shape;
+  };
+  const Case cases[] = {
+      {"the Name column's right edge", spans[0].x + spans[0].width - 2, header_y, true},
+      {"the Owner column's right edge", owner.x + owner.width - 2, header_y, true},
+      {"the Modified column's right edge", spans[3].x + spans[3].width - 2, header_y, true},
+      {"the middle of the Owner title", owner.x + owner.width / 2, header_y, false},
+      {"a row under the Owner column's edge", owner.x + owner.width - 2, body_y, false},
+      {"the versions grid's first column edge", vspans[0].x + vspans[0].width - 2, v->y + 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    EXPECT_EQ(b.on_hover(kWindow, c.x, c.y), c.shape);
+  }
+  // Where the shape shows, a drag widens the column.
+  const float edge = owner.x + owner.width - 2;
+  b.on_press(kWindow, edge, header_y);
+  EXPECT_TRUE(b.on_hover(kWindow, edge + 30, header_y)) << "while the edge is dragged";
+  b.on_pointer_move(kWindow, edge + 30, header_y);
+  b.on_release(kWindow, edge + 30, header_y);
+  b.hit_test(kWindow, 0, 0);
+  EXPECT_NEAR(b.list.column_layout().at(2).width, owner.width + 30, 1.0f);
+  b.set_open(false);
+  EXPECT_FALSE(b.on_hover(kWindow, spans[0].x + spans[0].width - 2, header_y));
+}
+
+// The close button takes its hover look while the pointer rests on it, and
+// loses it when the pointer moves off or leaves the window.
+TEST_F(Drawer, TheCloseButtonShowsItsHoverWhileThePointerRestsOnIt) {
+  b.paint_measure_for_tests();
+  const auto l = b.layout(kWindow);
+  const ui_paint::Rect close = b.close_button_rect(kWindow);
+  ASSERT_GT(close.width, 0.0f);
+  const float cx = close.x + close.width / 2, cy = close.y + close.height / 2;
+  EXPECT_TRUE(b.on_pointer_move(kWindow, cx, cy)) << "the hover look is painted";
+  EXPECT_TRUE(b.close_hovered());
+  EXPECT_FALSE(b.on_pointer_move(kWindow, cx + 1, cy)) << "resting there changes nothing";
+  EXPECT_TRUE(b.on_pointer_move(kWindow, l.frame.x + 300, cy)) << "moving off repaints";
+  EXPECT_FALSE(b.close_hovered());
+  b.on_pointer_move(kWindow, cx, cy);
+  ASSERT_TRUE(b.close_hovered());
+  b.on_pointer_leave();
+  EXPECT_FALSE(b.close_hovered());
+}
 
 TEST_F(Drawer, VersionsStripHeaderClickTogglesAndItsHandleWantsTheRowResizeShape) {
   b.paint_measure_for_tests();

@@ -1,6 +1,8 @@
 // The Dashboards window's list as a user meets it in a mock run of the real
 // client: B opens the window, and a double click on the right edge of the
-// Owner column's title fits the column to what it shows (its width moves).
+// Owner column's title fits the column to what it shows (its width moves);
+// the pointer over that edge shows the column-resize shape, and over the
+// window's close button the button's hover look.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "app-loop/input.hpp"
 #include "dashboard/viewer.hpp"
 #include "program_run.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "ui-shell/app.hpp"
+#include "window-loop/window_loop.hpp"
 
 namespace tavrin_client::browser_columns_run_test {
 namespace {
@@ -20,6 +25,7 @@ namespace {
 using namespace scripted_client;
 using served_run::announced;
 using ui_shell::ShellInputEvent;
+using Events = std::vector<ShellInputEvent>;
 
 dashboard::Browser& browser(ui_shell::App& app) { return main_dashboards(app)->viewer().browser; }
 
@@ -66,6 +72,74 @@ TEST_F(BrowserColumnsRun, ADoubleClickOnAColumnsEdgeFitsTheColumn) {
   steps.push_back(end_run());
   EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] the Owner column after a double click on its edge: fitted\n");
+}
+
+ui_shell::WindowId browser_window(ui_shell::App& app) { return app.browser ? app.browser->window_id : 0; }
+
+std::uint32_t browser_window_cursor(ui_shell::App& app) {
+  const window_loop::Window* w = ui_shell::find_window(app, browser_window(app));
+  return w != nullptr ? w->cursor() : ~0u;
+}
+
+ui_paint::Rect window_rect(ui_shell::App& app) {
+  const window_loop::Window* w = ui_shell::find_window(app, browser_window(app));
+  const double s = w != nullptr && w->scale_factor() > 0 ? w->scale_factor() : 1.0;
+  const window_loop::PhysicalSize inner = w != nullptr ? w->inner_size() : window_loop::PhysicalSize{};
+  return {0, 0, static_cast<float>(inner.width / s), static_cast<float>(inner.height / s)};
+}
+
+// Over the right edge of the Owner column's title the window shows the
+// column-resize shape (a drag there resizes the column); over the middle of
+// the title the arrow again; over the close button the arrow, with the
+// button's hover look.
+TEST_F(BrowserColumnsRun, AColumnsEdgeShowsTheColumnResizeShapeAndTheCloseButtonItsHover) {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return served_run::type_text("b"); }, true, {}, 60});
+  const auto in_browser = [](std::function<Events(ui_shell::App&)> events, std::string what,
+                             std::function<bool(ui_shell::App&)> ready, int quiet) {
+    Step s{std::move(events), true, announced(std::move(what), std::move(ready)), quiet};
+    s.target = browser_window;
+    return s;
+  };
+  const auto move_to = [](float dx, bool edge) {
+    return [dx, edge](ui_shell::App& app) -> Events {
+      const table::LayoutSpan c = owner_column(app);
+      const float x = edge ? c.x + c.width - 2 : c.x + c.width / 2;
+      return {pointer(ShellInputEvent::Kind::PointerMoved, x + dx, browser(app).list.rect.y + 5)};
+    };
+  };
+  steps.push_back(in_browser(move_to(0, true), "the Dashboards window's list", list_shown, 30));
+  steps.push_back(in_browser(
+      [](ui_shell::App&) -> Events {
+        std::fprintf(stderr, "[test] the Owner column's edge shows the column-resize shape\n");
+        return {};
+      },
+      "the column-resize shape",
+      [](ui_shell::App& app) { return browser_window_cursor(app) == app_loop::cursor::kColumn; }, 1));
+  steps.push_back(in_browser(move_to(0, false), "the middle of the Owner title", {}, 1));
+  steps.push_back(in_browser(
+      [](ui_shell::App&) -> Events {
+        std::fprintf(stderr, "[test] the middle of the Owner title shows the arrow\n");
+        return {};
+      },
+      "the arrow", [](ui_shell::App& app) { return browser_window_cursor(app) == app_loop::cursor::kDefault; }, 1));
+  steps.push_back(in_browser(
+      [](ui_shell::App& app) -> Events {
+        const ui_paint::Rect r = browser(app).close_button_rect(window_rect(app));
+        return {pointer(ShellInputEvent::Kind::PointerMoved, r.x + r.width / 2, r.y + r.height / 2)};
+      },
+      "the close button", {}, 1));
+  steps.push_back(in_browser(
+      [](ui_shell::App&) -> Events {
+        std::fprintf(stderr, "[test] the close button shows its hover look\n");
+        return {};
+      },
+      "the close button's hover look", [](ui_shell::App& app) { return browser(app).close_hovered(); }, 1));
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] the Owner column's edge shows the column-resize shape\n"
+              "(.|\n)*\\[test\\] the middle of the Owner title shows the arrow\n"
+              "(.|\n)*\\[test\\] the close button shows its hover look\n");
 }
 
 }  // namespace
