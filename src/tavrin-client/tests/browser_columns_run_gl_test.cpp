@@ -2,7 +2,9 @@
 // client: B opens the window, and a double click on the right edge of the
 // Owner column's title fits the column to what it shows (its width moves);
 // the pointer over that edge shows the column-resize shape, and over the
-// window's close button the button's hover look.
+// window's close button the button's hover look. The gallery's drawer,
+// floating in the main window (Y, its dialog cancelled), shows the same
+// shape over its column edge.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,7 +17,9 @@
 #include "program_run.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
+#include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/gallery.hpp"
 #include "ui-shell/app.hpp"
 #include "window-loop/window_loop.hpp"
 
@@ -140,6 +144,45 @@ TEST_F(BrowserColumnsRun, AColumnsEdgeShowsTheColumnResizeShapeAndTheCloseButton
               "\\[test\\] the Owner column's edge shows the column-resize shape\n"
               "(.|\n)*\\[test\\] the middle of the Owner title shows the arrow\n"
               "(.|\n)*\\[test\\] the close button shows its hover look\n");
+}
+
+std::uint32_t main_window_cursor(ui_shell::App& app) {
+  const window_loop::Window* w = ui_shell::find_window(app, app.roots[0].window_id);
+  return w != nullptr ? w->cursor() : ~0u;
+}
+
+bool gallery_drawer_alone(ui_shell::App& app) {
+  const ui_core::Prompt& p = client_root(app.roots[0])->prompt;
+  return client(app, "test").gallery && !p.open && browser(app).is_open() && !browser(app).own_window() &&
+         browser(app).list.rect.width > 0 && browser(app).list.column_layout().size() > 2;
+}
+
+TEST_F(BrowserColumnsRun, TheGallerysFloatingDrawerShowsTheColumnResizeShapeInTheMainWindow) {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return served_run::type_text("y"); }, true, {}, 60});
+  steps.push_back({[](ui_shell::App& app) { return served_run::click_prompt_button(app, "Cancel"); }, true,
+                   announced("the gallery's sample dialog",
+                             [](ui_shell::App& app) {
+                               const ui_core::Prompt& p = client_root(app.roots[0])->prompt;
+                               return p.open && !p.result && p.owner == kGalleryPromptOwner;
+                             }),
+                   30});
+  steps.push_back({[](ui_shell::App& app) -> Events {
+                     const table::LayoutSpan c = owner_column(app);
+                     return {pointer(ShellInputEvent::Kind::PointerMoved, c.x + c.width - 2, browser(app).list.rect.y + 5)};
+                   },
+                   true, announced("the gallery's drawer alone", gallery_drawer_alone), 30});
+  steps.push_back({[](ui_shell::App&) -> Events {
+                     std::fprintf(stderr, "[test] the drawer's Owner column edge shows the column-resize shape\n");
+                     return {};
+                   },
+                   true,
+                   announced("the column-resize shape in the main window",
+                             [](ui_shell::App& app) { return main_window_cursor(app) == app_loop::cursor::kColumn; }),
+                   1});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] the drawer's Owner column edge shows the column-resize shape\n");
 }
 
 }  // namespace
