@@ -506,7 +506,7 @@ void Browser::select_by_id(std::string_view id) {
   if (row_by_id(id)) select(std::string(id));
 }
 
-void Browser::step_selection(int step) {
+void Browser::move_selection(int step) {
   std::vector<const std::pair<bool, std::string>*> kept;
   for (const auto& e : order_) {
     if (list.view.is_expanded(group_of(e.first))) kept.push_back(&e);
@@ -618,10 +618,10 @@ bool Browser::on_key(const window_loop::KeyEvent& key, bool shift, bool command,
       open_selected();
       return false;
     case k::kArrowDown:
-      step_selection(1);
+      move_selection(1);
       return false;
     case k::kArrowUp:
-      step_selection(-1);
+      move_selection(-1);
       return false;
     case k::kEscape:
       if (!open_) return true;

@@ -186,7 +186,7 @@ class Browser {
   bool listing_aside() const { return aside_ != nullptr; }
 
   // --- Input.
-  void step_selection(int step);
+  void move_selection(int step);
   // The drawer's keys: Enter opens the selected row, the arrows Up and Down
   // step the selection, the other editing keys go to the search field, and
   // Escape folds an expanded versions strip, else closes the drawer. `command`: Ctrl held without Alt. True only

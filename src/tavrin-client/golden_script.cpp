@@ -413,7 +413,7 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       if (!main || !main->viewer().browser.is_open()) fail_step("browser found no dashboard browser to open");
       break;
     case K::SelectBrowserRow:
-      if (main) main->viewer().browser.step_selection(1);
+      if (main) main->viewer().browser.move_selection(1);
       if (!main || !main->viewer().browser.selected())
         fail_step("browser-row found no row to select (the listing never landed)");
       dirty = true;

@@ -532,7 +532,7 @@ TEST_F(Drawer, TheSelectedRowStaysInTheListsView) {
     return r && r->y >= top - 0.5f && r->bottom() <= bottom + 0.5f;
   };
   for (std::size_t i = 0; i < b.order().size(); ++i) {
-    b.step_selection(1);
+    b.move_selection(1);
     ASSERT_TRUE(b.selected());
     EXPECT_TRUE(whole_in_view(*b.selected())) << "after Down to " << *b.selected();
   }
@@ -546,7 +546,7 @@ TEST_F(Drawer, TheSelectedRowStaysInTheListsView) {
   b.on_scroll(window, list.x + 40, list.y + 40, 100);
   b.hit_test(window, 0, 0);
   EXPECT_EQ(b.list.scroll_y.offset, 0.0f);
-  b.step_selection(-1);
+  b.move_selection(-1);
   EXPECT_TRUE(whole_in_view(*b.selected())) << "after Up";
 }
 

@@ -130,26 +130,26 @@ TEST_F(BrowserTest, JustMineAndSort) {
   Browser& none = *held;
   none.set_listing({row("d-3", "PM", "Ben", false)});
   none.set_just_mine(true);
-  none.step_selection(1);  // nothing reachable
+  none.move_selection(1);  // nothing reachable
   EXPECT_FALSE(none.selected());
 }
 
 TEST_F(BrowserTest, KeyboardFollowsTheListOnScreenAndSkipsCollapsedGroups) {
-  b.step_selection(-1);
+  b.move_selection(-1);
   EXPECT_EQ(b.selected(), "d-2");  // nothing selected: the first
-  b.step_selection(1);
+  b.move_selection(1);
   EXPECT_EQ(b.selected(), "d-1");
   EXPECT_EQ(b.list.view.selected(), std::optional<std::string>("Yours\x1f" "d-1"));
-  b.step_selection(1);
+  b.move_selection(1);
   EXPECT_EQ(b.selected(), "d-5");  // past the last of "Yours", the first shared row under it
-  b.step_selection(-1);
+  b.move_selection(-1);
   EXPECT_EQ(b.selected(), "d-1");
-  b.step_selection(10);
+  b.move_selection(10);
   EXPECT_EQ(b.selected(), "d-6");  // clamped, no wrap
   b.list.view.set_expanded("Shared with you", false);
-  b.step_selection(1);
+  b.move_selection(1);
   EXPECT_EQ(b.selected(), "d-2");  // d-6 is hidden now: the first reachable
-  b.step_selection(1);
+  b.move_selection(1);
   EXPECT_EQ(b.selected(), "d-1");
 }
 
@@ -295,7 +295,7 @@ TEST_F(BrowserTest, VersionBookkeeping) {
   b.set_versions("d-5", {});
   EXPECT_EQ(b.versions.latest, 0u);
 
-  b.step_selection(1);  // to another dashboard: asked again
+  b.move_selection(1);  // to another dashboard: asked again
   EXPECT_EQ(drain(b).size(), 1u);
   b.apply_grid_event(TableEvent{TableEvent::Toggled{"Yours", false}});
   EXPECT_FALSE(b.selected());

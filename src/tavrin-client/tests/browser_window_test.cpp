@@ -90,7 +90,7 @@ TEST_F(BrowserWindow, ThePictureHoldsTheRowsAndIsPublishedOnlyWhenItChanged) {
   body.frame(0, 900, 560);
   EXPECT_EQ(body.recorder().picture(), first) << "an unchanged browser publishes nothing new";
 
-  browser().step_selection(1);
+  browser().move_selection(1);
   body.frame(0, 900, 560);
   EXPECT_NE(body.recorder().picture(), first) << "a selected row changes the picture";
 
@@ -161,7 +161,7 @@ TEST_F(BrowserWindow, AWindowShownOpensWithItsBackgroundAndThenShowsTheBrowser) 
     EXPECT_GT(second->generation, first->generation);
 
     // Shown on, the window draws the browser whenever it changes.
-    browser().step_selection(1);
+    browser().move_selection(1);
     follow_main_frame(app);
     const ui_shell::WindowFrame changed = frame();
     ASSERT_TRUE(changed.packet);
