@@ -310,6 +310,9 @@ bool Viewer::cancel_card_drag() {
 }
 
 bool Viewer::cancel_gestures(const docking::PanelCtx& ctx) {
+  // A drawer shown here drops its presses and drags too (its divider would
+  // otherwise follow the pointer back in with no button held).
+  if (!browser.own_window()) browser.cancel_pointer_state();
   if (cancel_card_drag()) return true;
   if (selected && *selected < dashboards.size()) {
     DashboardEntry& e = dashboards[*selected];

@@ -329,6 +329,26 @@ TEST(PointerShapes, ADrawerInItsOwnWindowTakesNoPointerHere) {
   EXPECT_NE(f.v->distance, before);
 }
 
+// The window losing the focus mid-drag of the floating drawer's divider
+// ends the drag: the pointer coming back with no button held moves it no
+// more.
+TEST(PointerShapes, LosingTheFocusEndsTheFloatingDrawersDividerDrag) {
+  Layers f(1);
+  f.v->browser.set_open(true);
+  for (int i = 0; i < 30; ++i) f.v->browser.tick(0.02f);
+  const auto l = f.v->browser.layout({0, 0, 1600, 900});
+  ASSERT_TRUE(l.divider);
+  const float x = l.divider->x + l.divider->width / 2, y = l.divider->y + 60;
+  f.v->pointer_move(x, y, f.ctx);
+  f.v->on_press(x, y, 1, 0, f.ctx);
+  f.v->pointer_move(x - 40, y, f.ctx);
+  const float dragged = f.v->browser.preview_width;
+  ASSERT_NE(dragged, 300.0f) << "the press did not take the divider";
+  f.v->cancel_gestures(f.ctx);
+  f.v->pointer_move(x - 120, y, f.ctx);
+  EXPECT_EQ(f.v->browser.preview_width, dragged);
+}
+
 TEST(ViewToggles, SyncCheckedAndEnabledByTheGridFlag) {
   Layers f(1);
   f.v->footer.items = Footer::view_toggles();

@@ -4,7 +4,8 @@
 // the pointer over that edge shows the column-resize shape, and over the
 // window's close button the button's hover look. The gallery's drawer,
 // floating in the main window (Y, its dialog cancelled), shows the same
-// shape over its column edge.
+// shape over its column edge, and the main window losing the focus while
+// its divider is dragged ends the drag.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -85,8 +86,8 @@ std::uint32_t browser_window_cursor(ui_shell::App& app) {
   return w != nullptr ? w->cursor() : ~0u;
 }
 
-ui_paint::Rect window_rect(ui_shell::App& app) {
-  const window_loop::Window* w = ui_shell::find_window(app, browser_window(app));
+ui_paint::Rect window_rect_of(ui_shell::App& app, ui_shell::WindowId id) {
+  const window_loop::Window* w = ui_shell::find_window(app, id);
   const double s = w != nullptr && w->scale_factor() > 0 ? w->scale_factor() : 1.0;
   const window_loop::PhysicalSize inner = w != nullptr ? w->inner_size() : window_loop::PhysicalSize{};
   return {0, 0, static_cast<float>(inner.width / s), static_cast<float>(inner.height / s)};
@@ -129,7 +130,7 @@ TEST_F(BrowserColumnsRun, AColumnsEdgeShowsTheColumnResizeShapeAndTheCloseButton
       "the arrow", [](ui_shell::App& app) { return browser_window_cursor(app) == app_loop::cursor::kDefault; }, 1));
   steps.push_back(in_browser(
       [](ui_shell::App& app) -> Events {
-        const ui_paint::Rect r = browser(app).close_button_rect(window_rect(app));
+        const ui_paint::Rect r = browser(app).close_button_rect(window_rect_of(app, browser_window(app)));
         return {pointer(ShellInputEvent::Kind::PointerMoved, r.x + r.width / 2, r.y + r.height / 2)};
       },
       "the close button", {}, 1));
@@ -149,6 +150,12 @@ TEST_F(BrowserColumnsRun, AColumnsEdgeShowsTheColumnResizeShapeAndTheCloseButton
 std::uint32_t main_window_cursor(ui_shell::App& app) {
   const window_loop::Window* w = ui_shell::find_window(app, app.roots[0].window_id);
   return w != nullptr ? w->cursor() : ~0u;
+}
+
+// The main viewer's window rectangle, in which the floating drawer is placed.
+ui_paint::Rect main_window_rect(ui_shell::App& app) {
+  const auto& vp = main_dashboards(app)->viewer().viewport;
+  return {vp.x, vp.y, vp.w, vp.h};
 }
 
 bool gallery_drawer_alone(ui_shell::App& app) {
@@ -183,6 +190,58 @@ TEST_F(BrowserColumnsRun, TheGallerysFloatingDrawerShowsTheColumnResizeShapeInTh
   steps.push_back(end_run());
   EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] the drawer's Owner column edge shows the column-resize shape\n");
+}
+
+// The pointer held on the drawer's divider, dragged, and the main window
+// losing the focus: the pointer back with no button held moves the divider
+// no more.
+TEST_F(BrowserColumnsRun, LosingTheFocusEndsTheGallerysDrawerDividerDrag) {
+  auto dragged = std::make_shared<float>(0);
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return served_run::type_text("y"); }, true, {}, 60});
+  steps.push_back({[](ui_shell::App& app) { return served_run::click_prompt_button(app, "Cancel"); }, true,
+                   announced("the gallery's sample dialog",
+                             [](ui_shell::App& app) {
+                               const ui_core::Prompt& p = client_root(app.roots[0])->prompt;
+                               return p.open && !p.result && p.owner == kGalleryPromptOwner;
+                             }),
+                   30});
+  const auto divider_at = [](ui_shell::App& app) {
+    const dashboard::BrowserLayout l = browser(app).layout(main_window_rect(app));
+    return std::pair{l.divider->x + l.divider->width / 2, l.divider->y + 60};
+  };
+  steps.push_back({[divider_at](ui_shell::App& app) -> Events {
+                     const auto [x, y] = divider_at(app);
+                     return {pointer(ShellInputEvent::Kind::PointerMoved, x, y),
+                             pointer(ShellInputEvent::Kind::PointerDown, x, y),
+                             pointer(ShellInputEvent::Kind::PointerMoved, x - 40, y)};
+                   },
+                   true,
+                   announced("the gallery's drawer with its divider",
+                             [](ui_shell::App& app) {
+                               return gallery_drawer_alone(app) &&
+                                      browser(app).layout(main_window_rect(app)).divider;
+                             }),
+                   30});
+  steps.push_back({[divider_at, dragged](ui_shell::App& app) -> Events {
+                     *dragged = browser(app).preview_width;
+                     const auto [x, y] = divider_at(app);
+                     return {pointer(ShellInputEvent::Kind::FocusLost, x, y),
+                             pointer(ShellInputEvent::Kind::PointerMoved, x - 120, y)};
+                   },
+                   true, announced("the divider dragged", [](ui_shell::App& app) {
+                     return browser(app).preview_width != 300.0f;
+                   }),
+                   2});
+  steps.push_back({[dragged](ui_shell::App& app) -> Events {
+                     std::fprintf(stderr, "[test] after the focus was lost the divider %s\n",
+                                  browser(app).preview_width == *dragged ? "stayed" : "followed the pointer");
+                     return {};
+                   },
+                   true, {}, 5});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] after the focus was lost the divider stayed\n");
 }
 
 }  // namespace
