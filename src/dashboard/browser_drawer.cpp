@@ -60,6 +60,9 @@ void Browser::set_open(bool open) {
   strip_.end_drag();
   pressed_action_.reset();
   search_dragging_ = false;
+  // A closed drawer takes no release, so a divider held while it closes
+  // would follow the pointer once it opens again.
+  divider_drag_ = false;
   restore_button_.pressed = load_button_.pressed = false;
 }
 

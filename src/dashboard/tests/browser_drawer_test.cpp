@@ -416,6 +416,26 @@ TEST_F(Drawer, TheListsColumnEdgesWantTheColumnResizeShapeWhereADragResizes) {
   EXPECT_FALSE(b.on_hover(kWindow, spans[0].x + spans[0].width - 2, header_y));
 }
 
+// Closing the drawer while its divider is held (Escape with the button
+// down) ends the drag: the release, which the closed drawer does not take,
+// cannot, and the reopened drawer's divider stays where it was.
+TEST_F(Drawer, ClosingTheDrawerEndsADividerDrag) {
+  b.paint_measure_for_tests();
+  const auto l = b.layout(kWindow);
+  ASSERT_TRUE(l.divider);
+  const float x = l.divider->x + 5, y = l.divider->y + 50;
+  b.on_press(kWindow, x, y);
+  b.on_pointer_move(kWindow, x - 40, y);
+  const float dragged = b.preview_width;
+  ASSERT_NE(dragged, 300.0f);
+  b.set_open(false);
+  b.on_release(kWindow, x - 40, y);
+  b.set_open(true);
+  EXPECT_FALSE(b.on_hover(kWindow, x - 300, y + 20)) << "the reopened drawer shows no divider drag";
+  b.on_pointer_move(kWindow, x - 120, y);
+  EXPECT_EQ(b.preview_width, dragged);
+}
+
 // The close button takes its hover look while the pointer rests on it, and
 // loses it when the pointer moves off or leaves the window.
 TEST_F(Drawer, TheCloseButtonShowsItsHoverWhileThePointerRestsOnIt) {
