@@ -294,7 +294,12 @@ std::uint32_t Viewer::paint_layers(const RecordPainter& painter, float scale, st
     LayerRecord& layer = layers[4];
     layer.reset(logical_size[0], logical_size[1]);
     ui_paint::UiPainter p = canvas();
-    if (!browser.own_window() && browser.is_open()) browser.paint(p, theme, vp);
+    if (!browser.own_window() && browser.is_open()) {
+      // The drawer snaps to this window's device pixels (its own window
+      // gives it that window's scale).
+      browser.set_scale(s);
+      browser.paint(p, theme, vp);
+    }
     finish(layer);
   }
   // The frame hook's two layers, painted while the hook is active.

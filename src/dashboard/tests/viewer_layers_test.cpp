@@ -329,6 +329,21 @@ TEST(PointerShapes, ADrawerInItsOwnWindowTakesNoPointerHere) {
   EXPECT_NE(f.v->distance, before);
 }
 
+// The floating drawer is laid out on this window's device pixels: at a
+// scale of 1.5 the hairline under its search row is two device pixels
+// (2 / 1.5 units), so the list starts that far under the row.
+TEST(PointerShapes, TheFloatingDrawerTakesTheWindowsScale) {
+  Layers f(1);
+  f.v->browser.set_open(true);
+  for (int i = 0; i < 30; ++i) f.v->browser.tick(0.02f);
+  const ui_paint::Rect window{0, 0, 1600, 900};
+  const auto at_one = f.v->browser.layout(window);
+  (void)f.v->update_frame(f.painter, 1, 1600, 900, 1.5f);
+  const auto at_scale = f.v->browser.layout(window);
+  const float row_bottom = at_one.list.y - 1;  // at scale 1 the hairline is one unit
+  EXPECT_NEAR(at_scale.list.y, std::round(row_bottom * 1.5f) / 1.5f + 2 / 1.5f, 1e-4);
+}
+
 // The window losing the focus mid-drag of the floating drawer's divider
 // ends the drag: the pointer coming back with no button held moves it no
 // more.
