@@ -226,6 +226,7 @@ TEST(VersionLabels, UtcDayMonthAndTwoDigitYear) {
   const Case cases[] = {
       {0, "v1 \xC2\xB7 1 Jan 70"},
       {1785196800000, "v1 \xC2\xB7 28 Jul 26"},
+      {1786233600000, "v1 \xC2\xB7 9 Aug 26"},  // the day without a leading zero
       {1786492799999, "v1 \xC2\xB7 11 Aug 26"},  // the last millisecond of 11 Aug
       {946684800000, "v1 \xC2\xB7 1 Jan 00"},
       {951782400000, "v1 \xC2\xB7 29 Feb 00"},

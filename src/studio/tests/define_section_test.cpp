@@ -172,6 +172,41 @@ TEST(DefinePrepare, MapsEveryNodeAndRetainsAReadOnlyCopy) {
   EXPECT_FALSE(DefineSection::prepare(Graph::build({}, {}), false, false).retained_graph);
 }
 
+// A world with a node id twice and a kind past the kind table: the tables
+// describe the graph the explorer shows (its first node of an id), and a
+// kind the table does not hold keeps its index but has no label.
+TEST(DefinePrepare, TablesFollowTheGraphsNodes) {
+  using namespace explorer_core;
+  const auto title = [](const PreparedDefine& p, std::string_view id) {
+    const asset_slot::AssetTitle* t = p.title_index.find(id);
+    return t != nullptr ? *t : asset_slot::AssetTitle{"<none>", "<none>", PayloadKind::Data};
+  };
+  const PreparedDefine p = DefineSection::prepare(
+      Graph::build({make_entry("a", "First A", "", kind::kAgent, "f", std::nullopt, std::nullopt),
+                    make_entry("b", "B", "", KindId{99}, "f", std::nullopt, std::nullopt),
+                    make_entry("a", "Second A", "", kind::kRole, "f", std::nullopt, std::nullopt)},
+                   {{"a", "ghost", edge::kDrawsOn}}),
+      false, false);
+  struct Case {
+    std::string_view id;
+    std::optional<std::uint64_t> kind;
+    asset_slot::AssetTitle title;
+  };
+  const Case cases[] = {
+      {"a", kind::kAgent.value, {"First A", "Agent", PayloadKind::PlainText}},
+      {"b", 99, {"B", "", PayloadKind::PlainText}},
+      // An edge's end without a node is in neither table.
+      {"ghost", std::nullopt, {"<none>", "<none>", PayloadKind::Data}},
+  };
+  for (const Case& c : cases) {
+    const auto at = p.kind_of.find(c.id);
+    EXPECT_EQ(at == p.kind_of.end() ? std::nullopt : std::optional(at->second), c.kind) << c.id;
+    EXPECT_EQ(title(p, c.id), c.title) << c.id;
+  }
+  EXPECT_EQ(p.kind_of.size(), 2u);
+  EXPECT_EQ(p.title_index.size(), 2u);
+}
+
 TEST(DefinePrepare, KindListsFollowTheConfiguration) {
   const auto config = explorer_core::explorer_config();
   const auto views = kind_views_of(config);
@@ -181,6 +216,17 @@ TEST(DefinePrepare, KindListsFollowTheConfiguration) {
     EXPECT_EQ(views[i].icon, config.kinds[i].icon.value_or("cube"));
   }
   EXPECT_EQ(kind_payloads_of(config)[2], config.kinds[2].payload);
+}
+
+TEST(DefinePrepare, KindViewsCopyKeyAndLabelAndFallBackToTheCube) {
+  explorer_core::ExplorerConfig config = explorer_core::explorer_config();
+  config.kinds.resize(2);
+  config.kinds[0].icon = "robot";
+  config.kinds[1].icon.reset();
+  const std::vector<KindView> want = {{config.kinds[0].key, config.kinds[0].display, "robot"},
+                                      {config.kinds[1].key, config.kinds[1].display, "cube"}};
+  EXPECT_EQ(kind_views_of(config), want);
+  EXPECT_TRUE(kind_views_of(explorer_core::ExplorerConfig{}).empty());
 }
 
 // ---- mock start, editing off, fingerprints ---------------------------------------------
