@@ -59,7 +59,7 @@ void BM_KeyboardMaps(benchmark::State& state) {
       const KeyPress& k = keys[i];
       benchmark::DoNotOptimize(editor_key_command(k, none));
       benchmark::DoNotOptimize(text_field::key_action(k));
-      benchmark::DoNotOptimize(named_key_action(k));
+      benchmark::DoNotOptimize(named_key_action(events[i], k.shift, k.command));
       benchmark::DoNotOptimize(app_loop::viewer_key(events[i]));
     }
   }

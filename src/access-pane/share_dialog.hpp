@@ -36,6 +36,7 @@
 #include "access-core/sharing.hpp"
 #include "access-pane/adapter.hpp"
 #include "access-pane/common.hpp"
+#include "access-pane/dialog_key.hpp"
 #include "access-pane/option_rows.hpp"
 #include "identity-core/directory.hpp"
 #include "table-ui/grid.hpp"
@@ -187,16 +188,6 @@ struct CandidateRow {
   AvatarFace face;
   std::string name;       // a team's name, a user's directory label
   std::string secondary;  // "Team · 1 member" / "Team · {} members", a user's id text
-};
-
-// The keys the dialog takes: typed text or one of the named keys.
-struct ShareKey {
-  enum class Kind : std::uint8_t { Edit, Enter, Escape, Up, Down, Tab };
-  Kind kind = Kind::Edit;
-  ui_core::FieldKey edit;  // Edit: an edit of the search field
-  static ShareKey typed(std::string t) { return editing(ui_core::FieldKey::insert(std::move(t))); }
-  static ShareKey named(Kind k) { return {k, {}}; }
-  static ShareKey editing(ui_core::FieldKey e) { return {Kind::Edit, std::move(e)}; }
 };
 
 // "team:{}" for a team, else a copy of the user's id text.

@@ -28,6 +28,7 @@
 #include "access-core/model.hpp"
 #include "access-pane/adapter.hpp"
 #include "access-pane/common.hpp"
+#include "access-pane/dialog_key.hpp"
 #include "identity-core/directory.hpp"
 #include "pane-metrics/access_metrics.hpp"
 #include "table-ui/grid.hpp"
@@ -134,19 +135,6 @@ struct TeamsButton {
   bool enabled = true;
   bool shown = false;
   ui_core::Label label;
-};
-
-// The keys the pane takes: an edit of the focused text field (typing, the
-// editing and caret keys, select-all and the clipboard), or one of the
-// pane's own keys.
-struct TeamsKey {
-  enum class Kind : std::uint8_t { Edit, Enter, Escape, Up, Down, Tab };
-  Kind kind = Kind::Edit;
-  ui_core::FieldKey edit;  // Edit
-  bool shift = false;      // Tab: the focus moves back
-  static TeamsKey typed(std::string t) { return editing(ui_core::FieldKey::insert(std::move(t))); }
-  static TeamsKey named(Kind k) { return {k, {}, false}; }
-  static TeamsKey editing(ui_core::FieldKey e) { return {Kind::Edit, std::move(e), false}; }
 };
 
 enum class TeamsFocus : std::uint8_t { None = 0, ListSearch = 1, MemberSearch = 2 };

@@ -43,7 +43,8 @@ struct ShareTarget;
 namespace access_pane {
 class ShareDialog;
 class GeneralAccessPicker;
-struct ShareKey;
+struct DialogKey;
+using ShareKey = DialogKey;
 }  // namespace access_pane
 namespace dataview_tab {
 class ConfigDialog;

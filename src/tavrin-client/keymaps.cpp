@@ -1,6 +1,7 @@
 #include "tavrin-client/keymaps.hpp"
 
 #include "base/utf8.hpp"
+#include "ui-core/field_keys.hpp"
 
 namespace tavrin_client {
 
@@ -125,23 +126,28 @@ std::optional<FieldKey> key_action(const KeyPress& key) {
 
 }  // namespace text_field
 
-std::optional<ListKey> named_key_action(const KeyPress& key) {
-  namespace l = list_key;
-  if (key.command) return std::nullopt;
+std::optional<access_pane::DialogKey> named_key_action(const window_loop::KeyEvent& key, bool shift,
+                                                       bool ctrl_only) {
+  namespace k = window_loop::key;
+  using access_pane::DialogKey;
+  using K = DialogKey::Kind;
+  // A typed text is taken whole or not at all: one holding a control
+  // character is no key of the dialogs.
+  if (key.named == k::kNone && !ctrl_only && key.text && !printable(*key.text)) return std::nullopt;
+  if (auto edit = ui_core::field_key(key, shift, ctrl_only)) return DialogKey::editing(std::move(*edit));
+  if (ctrl_only) return std::nullopt;
   switch (key.named) {
-    case NamedKey::Enter: return l::Enter{};
-    case NamedKey::Tab: return l::Tab{};
-    case NamedKey::ArrowDown: return l::Down{};
-    case NamedKey::ArrowUp: return l::Up{};
-    case NamedKey::Home: return l::Home{};
-    case NamedKey::End: return l::End{};
-    case NamedKey::Backspace: return l::Backspace{};
-    case NamedKey::Delete: return l::Delete{};
-    case NamedKey::Escape: return l::Escape{};
-    default: break;
+    case k::kEnter: return DialogKey::named(K::Enter);
+    case k::kEscape: return DialogKey::named(K::Escape);
+    case k::kArrowUp: return DialogKey::named(K::Up);
+    case k::kArrowDown: return DialogKey::named(K::Down);
+    case k::kTab: {
+      DialogKey tab = DialogKey::named(K::Tab);
+      tab.shift = shift;
+      return tab;
+    }
+    default: return std::nullopt;
   }
-  if (key.text && printable(*key.text)) return l::Insert{*key.text};
-  return std::nullopt;
 }
 
 }  // namespace tavrin_client

@@ -1,7 +1,7 @@
 #pragma once
 // Keyboard maps: each turns one key press into a command of one kind of
-// receiver (the multi-line editor, a single-line text field, a list or form
-// in a hosted pane). Pure functions of the press; the editor's paste reads
+// receiver (the multi-line editor, a single-line text field, the share
+// dialog and the Teams window). Pure functions of the press; the editor's paste reads
 // the clipboard through a callable so tests decide what it holds. Frame
 // thread only.
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "access-pane/dialog_key.hpp"
 #include "window-loop/window_loop.hpp"
 
 namespace tavrin_client {
@@ -70,27 +71,18 @@ using FieldKey = std::variant<field_key::Insert, field_key::Enter, field_key::Es
                               field_key::DeleteForward, field_key::Move, field_key::SelectAll, field_key::Copy,
                               field_key::Cut, field_key::Submit, field_key::Tab>;
 
-namespace list_key {
-struct Backspace {};
-struct Delete {};
-struct Enter {};
-struct Escape {};
-struct Up {};
-struct Down {};
-struct Tab {};
-struct Home {};
-struct End {};
-struct Insert { std::string text; };
-}  // namespace list_key
-using ListKey = std::variant<list_key::Backspace, list_key::Delete, list_key::Enter, list_key::Escape, list_key::Up,
-                             list_key::Down, list_key::Tab, list_key::Home, list_key::End, list_key::Insert>;
-
 using ClipboardRead = std::function<std::optional<std::string>()>;
 
 std::optional<EditorCommand> editor_key_command(const KeyPress& key, const ClipboardRead& clipboard);
 namespace text_field {
 std::optional<FieldKey> key_action(const KeyPress& key);
 }  // namespace text_field
-std::optional<ListKey> named_key_action(const KeyPress& key);
+// The share dialog's and the Teams window's keys: the focused field's edits
+// (typing, Backspace and Delete, the caret keys Left, Right, Home and End,
+// and with Control the clipboard letters), else Enter, Escape, Up, Down and
+// Tab (with its shift, which moves the Teams focus back). Typed text
+// holding a control character, and any other key, gives no action.
+std::optional<access_pane::DialogKey> named_key_action(const window_loop::KeyEvent& key, bool shift,
+                                                       bool ctrl_only);
 
 }  // namespace tavrin_client

@@ -646,21 +646,7 @@ void ViewerInput::modal_close_prompt() {
 bool ViewerInput::modal_share_focused() const { return root_.modal.key_taker() == modal_host::KeyTaker::Share; }
 
 void ViewerInput::modal_share_key(const window_loop::KeyEvent& k, bool shift, bool ctrl_only) {
-  using K = access_pane::ShareKey::Kind;
-  namespace key = window_loop::key;
-  std::optional<access_pane::ShareKey> mapped;
-  if (auto edit = ui_core::field_key(k, shift, ctrl_only)) {
-    mapped = access_pane::ShareKey::editing(std::move(*edit));
-  } else if (!ctrl_only) {
-    switch (k.named) {
-      case key::kEnter: mapped = access_pane::ShareKey::named(K::Enter); break;
-      case key::kEscape: mapped = access_pane::ShareKey::named(K::Escape); break;
-      case key::kArrowUp: mapped = access_pane::ShareKey::named(K::Up); break;
-      case key::kArrowDown: mapped = access_pane::ShareKey::named(K::Down); break;
-      case key::kTab: mapped = access_pane::ShareKey::named(K::Tab); break;
-      default: break;
-    }
-  }
+  const std::optional<access_pane::ShareKey> mapped = named_key_action(k, shift, ctrl_only);
   if (!mapped) return;
   root_.modal.share_key(*mapped);
   ++root_.chrome_revision;

@@ -15,7 +15,7 @@
 #include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "tavrin-client/client_hooks.hpp"
-#include "ui-core/field_keys.hpp"
+#include "tavrin-client/keymaps.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"
@@ -78,25 +78,6 @@ void TeamsHost::paint_body(body_picture::BodyCanvas& canvas) {
 }
 
 // ---- Input ----------------------------------------------------------------------------------
-
-std::optional<access_pane::TeamsKey> teams_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) {
-  namespace k = window_loop::key;
-  using K = access_pane::TeamsKey::Kind;
-  if (auto edit = ui_core::field_key(key, shift, ctrl_only)) return access_pane::TeamsKey::editing(std::move(*edit));
-  if (ctrl_only) return std::nullopt;
-  switch (key.named) {
-    case k::kEnter: return access_pane::TeamsKey::named(K::Enter);
-    case k::kEscape: return access_pane::TeamsKey::named(K::Escape);
-    case k::kArrowUp: return access_pane::TeamsKey::named(K::Up);
-    case k::kArrowDown: return access_pane::TeamsKey::named(K::Down);
-    case k::kTab: {
-      access_pane::TeamsKey tab = access_pane::TeamsKey::named(K::Tab);
-      tab.shift = shift;
-      return tab;
-    }
-    default: return std::nullopt;
-  }
-}
 
 window_loop::ResizeDirection teams_resize_direction(std::int8_t hx, std::int8_t vy) {
   using D = window_loop::ResizeDirection;
@@ -178,7 +159,7 @@ bool TeamsHost::wheel(float x, float y, float lines, bool, bool) { return window
 
 bool TeamsHost::key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) {
   if (!key.pressed || fonts_ == nullptr) return false;
-  const std::optional<access_pane::TeamsKey> k = teams_key(key, shift, ctrl_only);
+  const std::optional<access_pane::TeamsKey> k = named_key_action(key, shift, ctrl_only);
   if (!k) return false;
   return window_->key(*k, *fonts_);
 }

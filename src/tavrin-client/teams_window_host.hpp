@@ -94,10 +94,6 @@ class TeamsHost final : public WindowBody,
   void end_fallback();
 };
 
-// The window's key as the pane takes it: a text field's edit (typing, the
-// editing and caret keys, Ctrl+A, C, X and V), or Enter, Escape, Up, Down
-// or Tab (Shift+Tab back); none for every other key.
-std::optional<access_pane::TeamsKey> teams_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only);
 // The OS resize direction of a frame edge (-1 start, 1 end, 0 neither).
 window_loop::ResizeDirection teams_resize_direction(std::int8_t hx, std::int8_t vy);
 

@@ -66,16 +66,63 @@ TEST(FieldKeys, CommandLettersPlainKeysAndText) {
   EXPECT_FALSE(text_field::key_action(named(NamedKey::Tab, false, true)));
 }
 
-TEST(ListKeys, NamedKeysAndPrintableText) {
-  namespace l = list_key;
-  EXPECT_FALSE(named_key_action(named(NamedKey::Enter, false, true)));
-  EXPECT_TRUE(std::holds_alternative<l::Down>(*named_key_action(named(NamedKey::ArrowDown))));
-  EXPECT_TRUE(std::holds_alternative<l::Tab>(*named_key_action(named(NamedKey::Tab))));
-  EXPECT_EQ(std::get<l::Insert>(*named_key_action(chr("x"))).text, "x");
-  EXPECT_FALSE(named_key_action(named(NamedKey::None, false, false, "\t")));
-  EXPECT_FALSE(named_key_action(named(NamedKey::None, false, false, "a\xC2\x85")));  // U+0085
-  EXPECT_FALSE(named_key_action(named(NamedKey::None, false, false, "")));
-  EXPECT_FALSE(named_key_action(named(NamedKey::ArrowLeft)));
+// The share dialog and the Teams window share one map. The caret keys and
+// the Control clipboard letters stay the focused field's edits; a typed
+// text holding a control character is no key at all.
+TEST(ShareAndTeamsKeys, FieldEditsNamedKeysAndTypedText) {
+  using K = access_pane::DialogKey::Kind;
+  using F = ui_core::FieldKey;
+  using M = text_engine::Motion;
+  namespace k = window_loop::key;
+  struct Case {
+    std::uint32_t named;
+    const char* text;
+    bool shift, ctrl;
+    std::optional<K> kind;
+    std::optional<F> edit;  // for Edit
+    bool tab_shift = false;
+  };
+  for (const Case& c : {
+           Case{k::kEscape, "", false, false, K::Escape, {}}, Case{k::kEnter, "", false, false, K::Enter, {}},
+           Case{k::kTab, "", false, false, K::Tab, {}}, Case{k::kTab, "", true, false, K::Tab, {}, true},
+           Case{k::kArrowUp, "", false, false, K::Up, {}}, Case{k::kArrowDown, "", false, false, K::Down, {}},
+           Case{k::kBackspace, "", false, false, K::Edit, F::of(F::Kind::Backspace)},
+           Case{k::kDelete, "", false, false, K::Edit, F::of(F::Kind::Delete)},
+           Case{k::kHome, "", true, false, K::Edit, F::move(M::Home, true)},
+           Case{k::kEnd, "", false, false, K::Edit, F::move(M::End, false)},
+           Case{k::kArrowLeft, "", true, false, K::Edit, F::move(M::Left, true)},
+           Case{k::kArrowRight, "", false, false, K::Edit, F::move(M::Right, false)},
+           Case{k::kNone, "q", false, false, K::Edit, F::insert("q")},
+           Case{k::kSpace, " ", false, false, K::Edit, F::insert(" ")},
+           Case{k::kNone, "\xC3\xA4", false, false, K::Edit, F::insert("\xC3\xA4")},
+           // A Ctrl chord types nothing: select-all, copy, cut and paste, or none.
+           Case{k::kNone, "a", false, true, K::Edit, F::of(F::Kind::SelectAll)},
+           Case{k::kNone, "v", false, true, K::Edit, F::of(F::Kind::Paste)},
+           Case{k::kNone, "q", false, true, std::nullopt, {}}, Case{k::kEnter, "", false, true, std::nullopt, {}},
+           Case{k::kTab, "", false, true, std::nullopt, {}},
+           // Typed text with a control character anywhere in it.
+           Case{k::kNone, "\x07", false, false, std::nullopt, {}}, Case{k::kNone, "\t", false, false, std::nullopt, {}},
+           Case{k::kNone, "a\xC2\x85", false, false, std::nullopt, {}},  // U+0085
+           Case{k::kNone, "a\x7F", false, false, std::nullopt, {}},
+           Case{k::kF12, "", false, false, std::nullopt, {}}}) {
+    window_loop::KeyEvent e;
+    e.named = c.named;
+    if (*c.text) {
+      e.text = std::string(c.text);
+      e.character = c.text;
+    }
+    if (c.ctrl) e.text.reset();
+    e.pressed = true;
+    const auto got = named_key_action(e, c.shift, c.ctrl);
+    EXPECT_EQ(got.has_value(), c.kind.has_value()) << c.named << " " << c.text;
+    if (got && c.kind) {
+      EXPECT_EQ(got->kind, *c.kind) << c.named << " " << c.text;
+      if (c.edit) {
+        EXPECT_EQ(got->edit, *c.edit) << c.named << " " << c.text;
+      }
+      EXPECT_EQ(got->shift, c.tab_shift) << c.named << " " << c.text;
+    }
+  }
 }
 
 }  // namespace

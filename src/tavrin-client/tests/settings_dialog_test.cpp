@@ -1,6 +1,6 @@
 // The settings dialog's press and release rules, its size from its labels,
 // its "Teams & people…" opening the Teams & people window, and that
-// window's key map and resize directions.
+// window's resize directions.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -143,50 +143,7 @@ TEST(BrowserWindowSize, GrowsOnlyAtL) {
   EXPECT_GT(browser_window_size(2).min_width, 560);
 }
 
-TEST(TeamsWindowHost, KeysAndResizeDirections) {
-  using K = access_pane::TeamsKey::Kind;
-  using F = ui_core::FieldKey;
-  using M = text_engine::Motion;
-  namespace k = window_loop::key;
-  struct Case {
-    std::uint32_t named;
-    const char* text;
-    bool shift, ctrl;
-    std::optional<K> kind;
-    std::optional<F> edit;  // for Edit
-  };
-  for (const Case& c : {
-           Case{k::kEscape, "", false, false, K::Escape, {}}, Case{k::kEnter, "", false, false, K::Enter, {}},
-           Case{k::kTab, "", false, false, K::Tab, {}}, Case{k::kArrowUp, "", false, false, K::Up, {}},
-           Case{k::kArrowDown, "", false, false, K::Down, {}},
-           Case{k::kBackspace, "", false, false, K::Edit, F::of(F::Kind::Backspace)},
-           Case{k::kDelete, "", false, false, K::Edit, F::of(F::Kind::Delete)},
-           Case{k::kHome, "", true, false, K::Edit, F::move(M::Home, true)},
-           Case{k::kEnd, "", false, false, K::Edit, F::move(M::End, false)},
-           Case{k::kArrowLeft, "", true, false, K::Edit, F::move(M::Left, true)},
-           Case{k::kNone, "q", false, false, K::Edit, F::insert("q")},
-           // A Ctrl chord types nothing: select-all, copy, cut and paste, or none.
-           Case{k::kNone, "a", false, true, K::Edit, F::of(F::Kind::SelectAll)},
-           Case{k::kNone, "v", false, true, K::Edit, F::of(F::Kind::Paste)},
-           Case{k::kNone, "q", false, true, std::nullopt, {}},
-           Case{k::kNone, "\x07", false, false, std::nullopt, {}}, Case{k::kF12, "", false, false, std::nullopt, {}}}) {
-    window_loop::KeyEvent e;
-    e.named = c.named;
-    if (*c.text) {
-      e.text = std::string(c.text);
-      e.character = c.text;
-    }
-    if (c.ctrl) e.text.reset();
-    e.pressed = true;
-    const auto got = teams_key(e, c.shift, c.ctrl);
-    EXPECT_EQ(got.has_value(), c.kind.has_value()) << c.named << " " << c.text;
-    if (got && c.kind) {
-      EXPECT_EQ(got->kind, *c.kind) << c.named << " " << c.text;
-      if (c.edit) {
-        EXPECT_EQ(got->edit, *c.edit) << c.named << " " << c.text;
-      }
-    }
-  }
+TEST(TeamsWindowHost, ResizeDirections) {
   using D = window_loop::ResizeDirection;
   EXPECT_EQ(teams_resize_direction(1, 0), D::East);
   EXPECT_EQ(teams_resize_direction(-1, 0), D::West);
