@@ -265,7 +265,8 @@ class KindsRig {
       client_.pump();
       bool busy = false;
       draw(browser ? browser_frame() : viewer_frame(), &busy);
-      const bool moving = client_.viewer().needs_frame() || client_.main->content_owed();
+      const bool moving =
+          client_.viewer().needs_frame(client_.viewer().now()).has_value() || client_.main->content_owed();
       quiet = (busy || moving) ? 0 : quiet + 1;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

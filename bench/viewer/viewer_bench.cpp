@@ -151,7 +151,7 @@ void BM_IdleQueries50(benchmark::State& state) {
   for (int i = 0; i < 10; ++i) v->tick(1.0f / 60, 1);
   count_allocs(state, [&] {
     benchmark::DoNotOptimize(v->active_channel(v->now()));
-    benchmark::DoNotOptimize(v->needs_frame());
+    benchmark::DoNotOptimize(v->needs_frame(v->now()));
     benchmark::DoNotOptimize(v->cut_pending());
     benchmark::DoNotOptimize(v->take_cut_requests());
   });
