@@ -180,7 +180,6 @@ class DataViewMachine {
   void set_capture(std::shared_ptr<CaptureStore> store) { capture_ = std::move(store); }
 
   bool online() const { return online_; }
-  std::size_t job_count() const { return jobs_.size(); }
   std::size_t pending_count() const { return pending_.size(); }
 
  private:

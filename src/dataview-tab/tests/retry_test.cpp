@@ -2,9 +2,9 @@
 // pane's retry line says the view's data is missing and asked for again,
 // and it goes once the retried answer fills the table in. The real REST
 // client reaches the loopback back-end's data world through the fault
-// proxy; the live data view, the hub and the tab run as the dashboards'
-// host runs them (a tab is delivered to when its view has an inbox), on the
-// wall clock.
+// proxy; the dashboard shell's data view, the hub and the tab run as the
+// dashboards' host runs them (a tab is delivered to when its view has an
+// inbox), on the shell's wall clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,8 +18,9 @@
 #include "dataview-tab/dvtab.hpp"
 #include "fake_backend.hpp"
 #include "fault_proxy.hpp"
+#include "machine-shell/ports.hpp"
 #include "mock_hub.hpp"
-#include "tavrin-dataview/live.hpp"
+#include "tavrin-dashboard/shell.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-core/tests/recorder.hpp"
 
@@ -29,11 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::string_view kLine = "The view's data could not be loaded \xe2\x80\x94 retrying\xe2\x80\xa6";
-
-std::int64_t wall_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 struct FaultCase {
   test_support::Fault fault;
@@ -60,17 +56,15 @@ TEST(DvTabRetry, TheLineSaysTheDataIsRetriedUntilItArrives) {
     config.base_url = proxy.url();
     config.timeout = 500ms;
     config.stop_wait = 3000ms;
-    auth::RestClient client(config);
-    tavrin_dataview::RestClientSubmitter submitter(client);
-    bool signed_in = true;
-    tavrin_dataview::LiveDataView live(
-        tavrin_dataview::ToolSource::Keld, submitter,
-        [&] { return tavrin_dataview::LiveSession{std::exchange(signed_in, false), true}; }, wall_ms);
+    tavrin_dashboard::DashboardShell shell{tavrin_dashboard::DashboardPorts{
+        .session = nullptr,
+        .connected = [] { return true; },
+        .rest = machine_shell::rest_port(std::make_shared<auth::RestClient>(config))}};
+    dataview::DataViewBackend& live = shell.data_view();
     dataview_pane::DataViewHub hub;
     dvhost::HubDelivery delivery(hub);
     auto step = [&] {
       live.pump();
-      for (auth::RestReply& reply : client.take_replies()) live.offer_reply(reply);
       hub.pump(live);
     };
     auto until = [&](auto done) {
@@ -83,7 +77,7 @@ TEST(DvTabRetry, TheLineSaysTheDataIsRetriedUntilItArrives) {
     };
     // The catalogue warm-up lands first; the rule then takes the view's
     // own answers.
-    ASSERT_TRUE(until([&] { return live.awaiting_replies() == 0 && live.machine().job_count() == 0; }));
+    ASSERT_TRUE(until([&] { return shell.routes_in_flight() == 0 && live.retrying() == dataview::Retrying{}; }));
     proxy.add_rule({c.fault, c.first, 0, "/api/mcp", 1500ms});
 
     auto tab = DvTab::with_spec({"dataview.v1", "t-retry"}, test_fonts(), testing::default_view("Position"));
@@ -147,17 +141,16 @@ TEST(DvTabRetry, TheLineSaysTheCatalogueIsRetriedUntilItArrives) {
     config.base_url = proxy.url();
     config.timeout = 500ms;
     config.stop_wait = 3000ms;
-    auth::RestClient client(config);
-    tavrin_dataview::RestClientSubmitter submitter(client);
-    tavrin_dataview::LiveDataView live(
-        tavrin_dataview::ToolSource::Keld, submitter, [] { return tavrin_dataview::LiveSession{false, true}; },
-        wall_ms);
+    tavrin_dashboard::DashboardShell shell{tavrin_dashboard::DashboardPorts{
+        .session = nullptr,
+        .connected = [] { return true; },
+        .rest = machine_shell::rest_port(std::make_shared<auth::RestClient>(config))}};
+    dataview::DataViewBackend& live = shell.data_view();
     dataview_pane::DataViewHub hub;
     dvhost::HubDelivery delivery(hub);
     auto until = [&](auto done) {
       for (int i = 0; i < 2000; ++i) {
         live.pump();
-        for (auth::RestReply& reply : client.take_replies()) live.offer_reply(reply);
         hub.pump(live);
         if (done()) return true;
         std::this_thread::sleep_for(5ms);
