@@ -726,7 +726,9 @@ TEST(Liveness, AThawShiftsWhatRanAtTheFreezeByTheFrozenTime) {
     const double before = c.start(v);
     for (int i = 0; i < 3; ++i) dashboard_scene::step_fixed_clock();
     v.set_frozen(false);
-    EXPECT_EQ(c.start(v), c.shifted ? before + 300 : before);
+    // The frozen time is a difference of clock readings: equal to 300 ms
+    // within the rounding of the readings, not bit for bit.
+    EXPECT_NEAR(c.start(v), c.shifted ? before + 300 : before, 1e-6);
   }
 }
 
