@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <optional>
+
 #include "dashboard-gfx/notices.hpp"
 
 namespace dashboard_gfx {
@@ -127,6 +130,19 @@ TEST(RenderSample, TheLineShowsWhatWasMeasured) {
   EXPECT_NE(line->find("| pulses 240/120 | frozen 120"), std::string::npos) << *line;
 }
 
+// The one timing notice the queue hands over for window 7 after the
+// reports were pushed in order (none when it hands over none).
+std::optional<notice::Timing> merged_timing(std::initializer_list<FrameReport> reports) {
+  NoticeQueue q;
+  for (const FrameReport& r : reports) q.push_all(7, report_notices(7, r));
+  const auto batch = q.take();
+  if (batch.size() != 1) return std::nullopt;
+  std::optional<notice::Timing> timing;
+  for (const auto& n : batch[0].second)
+    if (const auto* t = std::get_if<notice::Timing>(&n)) timing = *t;
+  return timing;
+}
+
 TEST(TimingNotice, CarriesThePacingBlockAndKeepsEveryNewLabel) {
   FrameReport a = presented_report();
   a.pacing->new_labels = {{1, 10}};
@@ -134,15 +150,8 @@ TEST(TimingNotice, CarriesThePacingBlockAndKeepsEveryNewLabel) {
   FrameReport b = presented_report();
   b.pacing->new_labels = {{2, 20}};
   b.pacing->gap_ms = 20;
-  NoticeQueue q;
-  q.push_all(7, report_notices(7, a));
-  q.push_all(7, report_notices(7, b));
-  q.push_all(7, report_notices(7, FrameReport{.drawn = true}));  // the inline arm: no pacing block
-  const auto batch = q.take();
-  ASSERT_EQ(batch.size(), 1u);
-  const notice::Timing* timing = nullptr;
-  for (const auto& n : batch[0].second)
-    if (const auto* t = std::get_if<notice::Timing>(&n)) timing = t;
+  // The last is the inline arm's: no pacing block.
+  const auto timing = merged_timing({a, b, FrameReport{.drawn = true}});
   ASSERT_TRUE(timing);
   ASSERT_TRUE(timing->block.pacing);
   EXPECT_EQ(timing->block.pacing->gap_ms, 20.0f) << "the newest block";
@@ -156,14 +165,7 @@ TEST(TimingNotice, CarriesTheAnimationChannelsDrawnAndAddsThemUp) {
   a.channel_tally[9] = 1;
   FrameReport b = presented_report();
   b.channel_tally[0] = 3;
-  NoticeQueue q;
-  q.push_all(7, report_notices(7, a));
-  q.push_all(7, report_notices(7, b));
-  const auto batch = q.take();
-  ASSERT_EQ(batch.size(), 1u);
-  const notice::Timing* timing = nullptr;
-  for (const auto& n : batch[0].second)
-    if (const auto* t = std::get_if<notice::Timing>(&n)) timing = t;
+  const auto timing = merged_timing({a, b});
   ASSERT_TRUE(timing);
   EXPECT_EQ(timing->block.channel_tally[0], 5u);
   EXPECT_EQ(timing->block.channel_tally[9], 1u);
@@ -177,14 +179,7 @@ TEST(TimingNotice, CarriesTheGpuClocksRunningTotalsAndKeepsTheNewest) {
   b.clock_skipped = 4;
   b.clock_invalid = 2;
   b.clock_overlong = 1;
-  NoticeQueue q;
-  q.push_all(7, report_notices(7, a));
-  q.push_all(7, report_notices(7, b));
-  const auto batch = q.take();
-  ASSERT_EQ(batch.size(), 1u);
-  const notice::Timing* timing = nullptr;
-  for (const auto& n : batch[0].second)
-    if (const auto* t = std::get_if<notice::Timing>(&n)) timing = t;
+  const auto timing = merged_timing({a, b});
   ASSERT_TRUE(timing);
   // Totals, not amounts: the two reports' counters are not added up.
   EXPECT_EQ(timing->block.clock_skipped, 4u);

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "gpu/testing/noop_device_test.hpp"
+#include "mask_reply.hpp"
 
 namespace dashboard_gfx {
 namespace {
@@ -53,15 +54,7 @@ struct FakeLadder {
   // Answers every request so far with a 6x8 mask and adopts the replies.
   void serve() {
     drain();
-    for (const RasterRequest& r : std::exchange(unserved, {})) {
-      text_engine::RasterImage img;
-      img.width = 6;
-      img.height = 8;
-      img.left = 1;
-      img.top = 7;
-      img.data.assign(48, 255);
-      replies.send(RasterReply{std::move(img), r.key, 1.f, r.priority});
-    }
+    for (const RasterRequest& r : std::exchange(unserved, {})) replies.send(testing::mask_reply(r));
     step();
   }
   void step() {

@@ -8,6 +8,7 @@
 #include "dashboard-gfx/deck.hpp"
 #include "dashboard-gfx/viewer_frame.hpp"
 #include "gpu/testing/noop_device_test.hpp"
+#include "mask_reply.hpp"
 #include "perf/perf.hpp"
 #include "viewer_gfx_fixture.hpp"
 #include "viewer_scene.hpp"
@@ -157,13 +158,7 @@ TEST_F(PicturesNoop, APreviewRasteredWithoutItsGlyphsIsRasteredAgainWhenTheyArri
   // The worker answers; the next frame adopts and rasters the preview whole.
   std::size_t served = 0;
   while (auto r = requests.try_recv()) {
-    text_engine::RasterImage img;
-    img.width = 6;
-    img.height = 8;
-    img.left = 1;
-    img.top = 7;
-    img.data.assign(48, 255);
-    replies.send(render_core::RasterReply{std::move(img), r->key, 1.f, r->priority});
+    replies.send(testing::mask_reply(*r));
     ++served;
   }
   ASSERT_GT(served, 0u);

@@ -28,6 +28,15 @@ ConfigDialog opened(DataViewSpec spec = typed(), std::optional<SourceContext> ct
   return d;
 }
 
+// The Fields tab with the third field selected in the strip, laid out in
+// `window` (the second layout has the inspector on the field).
+void select_a_field(ConfigDialog& d, ui_core::Rect window, const ui_paint::Palette& palette) {
+  d.select_tab(ConfigDialog::kFields);
+  d.apply_strip_action({dataview_config::StripOutcome::Select{2, 0}});
+  d.prepare(window, palette);
+  d.prepare(window, palette);
+}
+
 std::vector<std::size_t> tags(const std::vector<DialogEvent>& events) {
   std::vector<std::size_t> out;
   for (const auto& e : events) out.push_back(e.v.index());
@@ -131,8 +140,10 @@ TEST(ConfigDialog, TheInspectorsFeedLinkOpensTheFollowedFeed) {
     d.wheel(column.x + 20, column.y + 20, 400);
     d.prepare(window, palette);
     const ui_core::Rect link = c.follows ? d.inspector.link.rect : ui_core::Rect{};
-    if (c.follows) ASSERT_LT(link.y + link.height, column.y + column.height);
-    if (c.follows) ASSERT_GT(link.width, 0.f);
+    if (c.follows) {
+      ASSERT_LT(link.y + link.height, column.y + column.height);
+      ASSERT_GT(link.width, 0.f);
+    }
     const float x = c.follows ? link.x + link.width / 2 : d.inspector.rect.x + 40;
     const float y = c.follows ? link.y + link.height / 2 : d.inspector.rect.y + d.inspector.rect.height - 20;
     d.pointer_down(x, y);
@@ -156,11 +167,8 @@ TEST(ConfigDialog, AFilterTermBeingTypedIntoTakesTheKeys) {
   const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
   const ui_core::Rect window{0, 0, 1600, 900};
   ConfigDialog d = opened();
-  d.select_tab(ConfigDialog::kFields);
-  d.apply_strip_action({dataview_config::StripOutcome::Select{2, 0}});
+  select_a_field(d, window, palette);
   ASSERT_TRUE(d.picker.selected_id);
-  d.prepare(window, palette);
-  d.prepare(window, palette);
   auto click = [&](ui_core::Rect r) {
     const float x = r.x + r.width / 2, y = r.y + r.height / 2;
     d.pointer_down(x, y);
@@ -201,11 +209,8 @@ TEST(ConfigDialog, TheInspectorsPopupsOpenWithinTheWindow) {
   for (const ui_core::Rect window : {ui_core::Rect{0, 0, 1000, 640}, ui_core::Rect{0, 0, 1920, 1080}}) {
     SCOPED_TRACE(window.width);
     ConfigDialog d = opened();
-    d.select_tab(ConfigDialog::kFields);
-    d.apply_strip_action({dataview_config::StripOutcome::Select{2, 0}});
+    select_a_field(d, window, palette);
     ASSERT_TRUE(d.picker.selected_id);
-    d.prepare(window, palette);
-    d.prepare(window, palette);
     // In the small window the Filter row lies below the column's fold.
     const ui_core::Rect column = d.inspector.rect;
     for (int i = 0; i < 10 && !inside(d.inspector.control_rect(6), column); ++i) {
@@ -669,7 +674,9 @@ TEST(ConfigDialogFilterPopup, OpensWithinTheWindow) {
     EXPECT_GE(r.x, 16) << c.width;
     EXPECT_LE(r.x + r.width, c.width - 16) << c.width;
     EXPECT_GE(r.y, 16) << c.width;
-    if (c.at_anchor) EXPECT_EQ(r.x, anchor.x) << c.width;
+    if (c.at_anchor) {
+      EXPECT_EQ(r.x, anchor.x) << c.width;
+    }
   }
 }
 
