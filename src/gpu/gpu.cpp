@@ -191,8 +191,11 @@ std::expected<Surface, Error> Instance::create_surface(SurfaceSource source) {
   }
   Surface s;
   s.inst_ = st_;
-  s.id_ = st_->next_surface++;
-  st_->surfaces[s.id_].source = source;
+  {
+    std::lock_guard lock(st_->surfaces_mu);
+    s.id_ = st_->next_surface++;
+    st_->surfaces[s.id_].source = source;
+  }
   return s;
 }
 
@@ -200,7 +203,7 @@ std::optional<Adapter> Instance::request_adapter(const RequestAdapterOptions& op
   if (!st_->adapter_open) {
     const SurfaceSource* src = nullptr;
     if (options.compatible_surface && *options.compatible_surface) {
-      src = &st_->surfaces.at(options.compatible_surface->id()).source;
+      src = &st_->surface(options.compatible_surface->id()).source;
     }
     auto info = st_->backend->open_adapter(src, st_->limits, st_->features);
     if (!info) return std::nullopt;
@@ -220,7 +223,7 @@ std::uint32_t Adapter::features() const { return inst_->features; }
 
 SurfaceCapabilities Surface::capabilities() const {
   SurfaceCapabilities caps;
-  caps.formats = inst_->backend->surface_formats(inst_->surfaces.at(id_).source);
+  caps.formats = inst_->backend->surface_formats(inst_->surface(id_).source);
   caps.present_modes = {PresentMode::Fifo, PresentMode::Immediate, PresentMode::AutoVsync, PresentMode::AutoNoVsync};
   return caps;
 }
@@ -266,7 +269,7 @@ TextureDesc surface_frame_desc(const SurfaceConfiguration& config) {
 }  // namespace
 
 void Surface::configure(const Device& device, const SurfaceConfiguration& config) {
-  auto& rec = inst_->surfaces.at(id_);
+  auto& rec = inst_->surface(id_);
   DeviceState& d = *device.st_;
   if (config.width == 0 || config.height == 0 || config.format == TextureFormat::Undefined) {
     d.error(fmt::format("surface configure: size {}x{} format {} is not presentable", config.width, config.height,
@@ -290,10 +293,10 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
   inst_->backend->configure_surface(id_, rec);
 }
 
-const SurfaceConfiguration& Surface::config() const { return *inst_->surfaces.at(id_).config; }
+const SurfaceConfiguration& Surface::config() const { return *inst_->surface(id_).config; }
 
 AcquireResult Surface::acquire() {
-  auto& rec = inst_->surfaces.at(id_);
+  auto& rec = inst_->surface(id_);
   auto dev = rec.device.lock();
   if (!rec.config || !dev) return {SurfaceStatus::Validation, std::nullopt};
   // A frame texture that validation refused (a size past the device's
@@ -323,7 +326,7 @@ AcquireResult Surface::acquire() {
 }
 
 void Surface::present() {
-  auto& rec = inst_->surfaces.at(id_);
+  auto& rec = inst_->surface(id_);
   if (!rec.acquired) {
     if (auto dev = rec.device.lock()) dev->error("surface present: no frame was acquired");
     return;
@@ -333,20 +336,25 @@ void Surface::present() {
 }
 void Surface::release() {
   if (!id_ || !inst_) return;
-  auto it = inst_->surfaces.find(id_);
-  if (it != inst_->surfaces.end()) {
-    if (auto dev = it->second.device.lock(); dev && it->second.frame_texture) {
+  SurfaceRec* rec = nullptr;
+  {
+    std::lock_guard lock(inst_->surfaces_mu);
+    if (auto it = inst_->surfaces.find(id_); it != inst_->surfaces.end()) rec = &it->second;
+  }
+  if (rec) {
+    if (auto dev = rec->device.lock(); dev && rec->frame_texture) {
       Device d;
       d.st_ = dev;
-      d.destroy(Texture{it->second.frame_texture});
+      d.destroy(Texture{rec->frame_texture});
     }
     inst_->backend->release_surface(id_);
-    inst_->surfaces.erase(it);
+    std::lock_guard lock(inst_->surfaces_mu);
+    inst_->surfaces.erase(id_);
   }
   id_ = 0;
 }
-void Surface::discard() { inst_->surfaces.at(id_).acquired = false; }
-void Surface::inject_status(SurfaceStatus status) { inst_->surfaces.at(id_).injected.push_back(status); }
+void Surface::discard() { inst_->surface(id_).acquired = false; }
+void Surface::inject_status(SurfaceStatus status) { inst_->surface(id_).injected.push_back(status); }
 
 // ---------------------------------------------------------------- device
 

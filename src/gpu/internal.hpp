@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 #include <variant>
 
@@ -226,10 +227,22 @@ struct InstanceState {
   Instance::Kind kind = Instance::Kind::Gl;
   std::unique_ptr<Backend> backend;
   std::shared_ptr<noop::Hooks> hooks;
+  // A window opened while the render thread draws gets its surface on the
+  // thread that opened it, and the render thread looks its own surfaces up
+  // meanwhile: the map (and the id counter) are taken under this lock. A
+  // record itself is only ever used by the thread that holds its surface,
+  // and a map's records stay where they are while others come and go.
+  std::mutex surfaces_mu;
   std::uint32_t next_surface = 1;
   // Object ids are unique per instance: devices share its back end.
   std::uint32_t next_id = 1;
   std::map<std::uint32_t, SurfaceRec> surfaces;
+  // The record of a live surface (throws std::out_of_range for an id the
+  // map does not hold, as a released surface's).
+  SurfaceRec& surface(std::uint32_t id) {
+    std::lock_guard lock(surfaces_mu);
+    return surfaces.at(id);
+  }
   bool adapter_open = false;
   AdapterInfo info;
   Limits limits;

@@ -3,7 +3,9 @@
 // hooks say.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "gpu/gpu.hpp"
 #include "gpu/noop.hpp"
@@ -384,6 +386,43 @@ TEST_F(NoopDevice, ObjectsDestroyedWhileRecordingLiveUntilTheEncoderCloses) {
   EXPECT_EQ(hooks->count("pass \"p\" 8x8 colour \"old msaa\""), 1u);
   EXPECT_EQ(hooks->live_textures, live - 1);
   EXPECT_TRUE(errors.empty());
+}
+
+// A window opened while the render thread draws gets its surface on the
+// thread that opened it (and a closed one lets its surface go there too),
+// while the drawing thread keeps acquiring and presenting its own: every
+// one of those finds its surface, however the instance's list moves.
+TEST_F(NoopDevice, SurfacesMadeAndReleasedOnAnotherThreadLeaveTheDrawingThreadsSurfaceFound) {
+  surface.configure(device, {.format = TextureFormat::Rgba8UnormSrgb, .width = 10, .height = 10});
+  std::atomic<bool> done{false};
+  std::thread opener([&] {
+    int fake_window = 0;
+    std::vector<Surface> open;
+    for (int i = 0; i < 20000; ++i) {
+      auto made = inst.create_surface({&fake_window});
+      if (made) open.push_back(std::move(*made));
+      if (open.size() > 64) open.erase(open.begin(), open.begin() + 32);
+    }
+    open.clear();
+    done = true;
+  });
+  std::size_t frames = 0;
+  std::string failure;
+  while (!done || frames < 1000) {
+    try {
+      auto a = surface.acquire();
+      if (a.frame) surface.present();
+      if (surface.config().width != 10) failure = "the surface's configuration changed";
+    } catch (const std::exception& e) {
+      failure = e.what();
+      break;
+    }
+    ++frames;
+    hooks->log.clear();
+  }
+  opener.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(hooks->presents, frames);
 }
 
 }  // namespace
