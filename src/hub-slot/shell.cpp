@@ -66,14 +66,6 @@ std::optional<std::string> feed_target(ShellCell& cell, std::size_t item_index, 
   return id;
 }
 
-std::optional<std::string> feed_target_by_text(ShellCell& cell, std::string_view text) {
-  auto shell = cell.hold();
-  if (shell->mock() != nullptr) return std::string(text);
-  const LiveArm* live = shell->live();
-  if (live == nullptr || !live->hub.model) return std::nullopt;
-  return live->hub.model->channel_id_for_name(text);
-}
-
 std::vector<std::string> channel_keys(ShellCell& cell, std::string_view name) {
   auto shell = cell.hold();
   const LiveArm* live = shell->live();

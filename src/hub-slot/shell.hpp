@@ -136,12 +136,10 @@ std::vector<CreatedChannel> drain_shell_events(ShellCell& shell);
 std::vector<std::string> take_announced_channels(ShellCell& shell);
 
 // The channel a rail item links to. On the live arm the live model's
-// channel id for the item (the rail row's conversation id), or for
-// `feed_target_by_text` the id of the channel of that name; none while
+// channel id for the item (the rail row's conversation id); none while
 // there is no model or the model knows no such channel. On the mock arm a
 // copy of the given text.
 std::optional<std::string> feed_target(ShellCell& shell, std::size_t item_index, std::string_view text);
-std::optional<std::string> feed_target_by_text(ShellCell& shell, std::string_view text);
 
 // The keys the hub now knows for channels of that name (names are not
 // unique, so there may be several): on the live arm the live model's ids

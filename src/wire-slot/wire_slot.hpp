@@ -332,13 +332,4 @@ class SlotService final : public wire::WireService {
   std::shared_ptr<WireSlot> slot_;
 };
 
-namespace trace {
-// `with_service` inside the profiler span `span` (the event drain passes
-// "host.exchange_data").
-template <class Fn>
-decltype(auto) timed_wire_slot(std::string_view span, WireSlot& slot, Fn&& fn) {
-  return perf::timed(span, [&]() -> decltype(auto) { return slot.with_service(std::forward<Fn>(fn)); });
-}
-}  // namespace trace
-
 }  // namespace wire_slot

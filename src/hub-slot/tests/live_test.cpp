@@ -468,12 +468,11 @@ TEST_F(LiveStepTest, EachSubscribedChannelIsAnnouncedOnceAcrossAReRegistration) 
   EXPECT_TRUE(take_announced_channels(*mock_corpus(hub::mock::seed_accounts())).empty());
 }
 
-// A rail item's link on the live arm is the live model's channel: by the
-// row's conversation id, or by the channel's name; none before the model
-// exists or for an id or name it does not know. The mock arm copies the text.
+// A rail item's link on the live arm is the live model's channel for the
+// row's conversation id, whatever the row's text; none before the model
+// exists or for an id it does not know. The mock arm copies the text.
 TEST_F(LiveStepTest, FeedTargetsAreTheLiveModelsChannels) {
   EXPECT_EQ(feed_target(*shell, 1, "general"), std::nullopt);  // no model yet
-  EXPECT_EQ(feed_target_by_text(*shell, "general"), std::nullopt);
   ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
   world.push_world();
   ASSERT_TRUE(run_until([&] {
@@ -481,22 +480,23 @@ TEST_F(LiveStepTest, FeedTargetsAreTheLiveModelsChannels) {
            arm().hub.model->channel_ids.lookup("ch-general").has_value();
   }));
   const std::uint64_t general = *arm().hub.model->channel_ids.lookup("ch-general");
+  ASSERT_TRUE(run_until([&] { return arm().hub.model->channel_ids.lookup("ch-desk").has_value(); }));
+  const std::uint64_t desk = *arm().hub.model->channel_ids.lookup("ch-desk");
   struct Case {
     std::uint64_t item;
     const char* text;
     std::optional<std::string> want;
   };
   const std::vector<Case> by_item = {{general, "fx desk", "ch-general"},  // the id decides, not the text
+                                     {desk, "general", "ch-desk"},
+                                     {desk, "", "ch-desk"},
                                      {0, "general", std::nullopt},
                                      {999999, "general", std::nullopt}};
   for (const Case& c : by_item) EXPECT_EQ(feed_target(*shell, c.item, c.text), c.want) << c.item;
-  const std::vector<std::pair<const char*, std::optional<std::string>>> by_text = {
-      {"fx desk", "ch-desk"}, {"general", "ch-general"}, {"ch-general", std::nullopt}, {"", std::nullopt}};
-  for (const auto& [text, want] : by_text) EXPECT_EQ(feed_target_by_text(*shell, text), want) << text;
 
   auto mock = mock_corpus(hub::mock::seed_accounts());
   EXPECT_EQ(feed_target(*mock, 7, "fx desk"), "fx desk");
-  EXPECT_EQ(feed_target_by_text(*mock, "anything"), "anything");
+  EXPECT_EQ(feed_target(*mock, 0, "anything"), "anything");
 }
 
 // The keys the hub knows for a channel's name (a new channel whose create

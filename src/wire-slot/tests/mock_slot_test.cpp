@@ -225,8 +225,7 @@ TEST_F(MockSlot, TheDataExchangeSeesTheArmAsAWireService) {
   const wire::FeedAddress feed = slot->model().rows[0].feed;
   slot->with_service([&](wire::WireService& w) { w.follow(feed); });
   EXPECT_EQ(slot->arm().mock()->followed(), (std::vector<wire::FeedAddress>{feed}));
-  const bool busy = wire_slot::trace::timed_wire_slot("host.exchange_data", *slot,
-                                                       [](wire::WireService& w) { return w.busy(); });
+  const bool busy = slot->with_service([](wire::WireService& w) { return w.busy(); });
   EXPECT_TRUE(busy);  // following lands the feed's history one pump later
 }
 
