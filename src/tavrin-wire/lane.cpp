@@ -52,7 +52,7 @@ void DecodeLane::run(WireShell& shell) {
     if (frames.empty()) return;
     if (!warned_inline_) {
       warned_inline_ = true;
-      base::log::warn("wire",
+      base::log::warn(kInlineLogTarget,
                       "[wire] no worker pool: a feed frame decoded INLINE on the frame thread (responsiveness R1's "
                       "declared exception -- `WireFeed::set_worker` is the door)");
     }

@@ -31,6 +31,9 @@ namespace tavrin_wire {
 inline constexpr std::string_view kDecodeSpan = "wire.decode";
 inline constexpr std::string_view kDecodeJobsCounter = "wire.decode.jobs";
 inline constexpr std::string_view kDecodeLabel = "feed";
+// The inline warning is the wire slot's own line (the lane runs inside its
+// pump), so it goes out under the slot's log target.
+inline constexpr std::string_view kInlineLogTarget = "tavrin_client::wire_slot";
 
 using DecodeResult = std::pair<std::uint64_t, DecodedFrame>;
 using DecodeMailbox = ui_shell::ResultMailbox<std::vector<DecodeResult>>;

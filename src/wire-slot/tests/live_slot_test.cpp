@@ -72,7 +72,14 @@ TEST_F(LiveSlot, WithoutAPoolABurstDecodesInlineInOnePumpAndWarnsOnce) {
   push({"d"});
   slot->pump(0);
   EXPECT_EQ(landed(), (std::vector<std::string>{"d"}));
-  EXPECT_EQ(log.matching("[wire] no worker pool: a feed frame decoded INLINE on the frame thread").size(), 1u);
+  std::vector<base_testing::LogCapture::Line> warned;
+  for (const auto& l : log.lines())
+    if (l.message.find("[wire] no worker pool: a feed frame decoded INLINE on the frame thread") != std::string::npos)
+      warned.push_back(l);
+  ASSERT_EQ(warned.size(), 1u);
+  // Under the slot's own target, so a log filter on the wire slot keeps it.
+  EXPECT_EQ(warned[0].target, wire_slot::kLogTarget);
+  EXPECT_EQ(warned[0].level, base::log::Level::Warn);
 }
 
 TEST_F(LiveSlot, WithAPoolFramesLandInALaterPumpInTicketOrderTwoAtATime) {
