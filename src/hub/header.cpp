@@ -191,7 +191,7 @@ void HeaderBar::paint(ui_paint::Paint& painter, ui_paint::Rect rail, ui_paint::R
   }
   const float strip = strip_width();
   if (tile_sources.empty() || start > r - strip) return;
-  const std::size_t slots = tiles.size() + (more_label ? 1 : 0);
+  const std::vector<ui_core::AvatarSlot> slots = ui_core::avatar::stack_layout(tile_sources.size(), kHeaderTiles, c);
   const float radius = c / 3;
   // Pictures are layer shapes, drawn after the solid geometry: once one is
   // in the strip, the later slots' separators and fills are layer shapes
@@ -203,11 +203,11 @@ void HeaderBar::paint(ui_paint::Paint& painter, ui_paint::Rect rail, ui_paint::R
     else
       painter.fill_rounded_rect_uniform(rect, radius, colour);
   };
-  for (std::size_t i = 0; i < slots; ++i) {
-    const float x = r - strip + float(i) * 0.75f * c;
-    const ui_paint::Rect slot{x, ty, c, c};
-    if (i > 0) fill({x - 2, ty, c + 2, c}, colours.header);
-    if (i >= tiles.size()) {
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const float x = r - strip + slots[i].rect.x;
+    const ui_paint::Rect slot{x, ty + slots[i].rect.y, slots[i].rect.width, slots[i].rect.height};
+    if (i > 0) fill({x - 2, slot.y, slot.width + 2, slot.height}, colours.header);
+    if (slots[i].kind == 1 || i >= tiles.size()) {
       fill(slot, colours.default_avatar);
       if (more_label)
         painter.text(more_label->buffer, x + (c - more_label->shown_width) / 2, ty + (c - more_label->line_height) / 2,
