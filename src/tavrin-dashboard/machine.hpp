@@ -248,9 +248,12 @@ class DashboardMachine {
 
   // ---- the world and its store.
   WorldState world_state() const { return state_; }
-  // When a failed world fetch is tried again (none while nothing failed);
+  // When the machine must be ticked again with no input: a socket command's
+  // time-out, or a failed world fetch's retry (none while neither waits);
   // the shell's owner wakes the loop for it.
-  std::optional<std::int64_t> next_deadline() const { return world_retry_.deadline(); }
+  std::optional<std::int64_t> next_deadline() const {
+    return machine_shell::earliest(kernel_.pending().next_deadline(), world_retry_.deadline());
+  }
   // The failures in a row of the world fetch (0 once it is Ready).
   std::uint32_t world_failures() const { return world_retry_.failures(); }
   // What the service did not give while the failed world is fetched again

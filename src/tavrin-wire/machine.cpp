@@ -225,6 +225,16 @@ void WireMachine::apply_command_replies() {
   }
 }
 
+std::optional<std::int64_t> WireMachine::next_deadline() const {
+  std::optional<std::int64_t> due = machine_shell::earliest(base.pending().next_deadline(), listing_retry.deadline());
+  // Only the oldest hand-out holds the lane (`run_watchdog`).
+  if (released < handed_out) {
+    if (const auto at = handed_at.find(released); at != handed_at.end())
+      due = machine_shell::earliest(due, at->second + kDecodeWatchdogMs);
+  }
+  return due;
+}
+
 bool WireMachine::has_pending() const {
   return !jobs.empty() || !outbound_rest.empty() || !outbound_socket.empty() || !commands.empty();
 }

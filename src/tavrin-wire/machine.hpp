@@ -269,8 +269,10 @@ class WireMachine {
   // again with backoff on the machine's clock (it waited for the next
   // trigger: a sign-in, a schedule event or the user's Refresh).
   machine_shell::Retry listing_retry{0x7769'7265ull};
-  // When the listing's retry is due; none while nothing waits.
-  std::optional<std::int64_t> next_deadline() const { return listing_retry.deadline(); }
+  // When the machine must be stepped again with no input: a socket
+  // command's time-out, the failed listing's retry, or the decode
+  // watchdog of the oldest frame handed out; none while nothing waits.
+  std::optional<std::int64_t> next_deadline() const;
   // The rows of a listing that read, until the next step hands them on.
   std::optional<wire::WireEvent::Listing> listing_rows;
   // No listing has read yet: publish-now requests replayed at Ready wait in

@@ -913,9 +913,14 @@ TEST(Tick, SubscribesOnceWhenConnected) {
   EXPECT_NE(frames[1].text.find("\"admin\""), std::string::npos);
   f.m.tick(2000);
   EXPECT_TRUE(f.m.take_frames().empty());
-  // Never answered: one time-out warning each, after 15 s.
-  f.m.tick(1000 + 15001);
+  // Never answered: the time-out is the machine's own deadline, so the
+  // loop wakes for it with nothing arriving; one warning each, after 15 s.
+  EXPECT_EQ(f.m.next_deadline(), std::optional<std::int64_t>(1000 + 15000));
+  f.m.tick(1000 + 14999);
+  EXPECT_TRUE(log.matching("outcome TimedOut").empty());
+  f.m.tick(*f.m.next_deadline());
   EXPECT_EQ(log.matching("[tavrin-dashboard] command 'subscribe_channel' outcome TimedOut").size(), 2u);
+  EXPECT_FALSE(f.m.next_deadline());
 }
 
 }  // namespace

@@ -177,10 +177,14 @@ TEST_F(Followed, TheWatchdogLandsAStuckOldestNumberAndItsLateResultIsDropped) {
   m.on_notification(fire_notification("eu", "b"));
   m.take_frames();
   m.land_decoded(1, published("Desk", "eu", "b"));
+  // The stuck number's time is the machine's deadline: nothing else wakes
+  // the loop for it.
+  EXPECT_EQ(m.next_deadline(), std::optional<std::int64_t>(1000 + 30000));
   m.tick(1000 + 29999);
   EXPECT_EQ(m.released, 0u);
   m.tick(1000 + 30000);
   EXPECT_EQ(m.released, 2u);
+  EXPECT_FALSE(m.next_deadline());
   EXPECT_EQ(landed_ids(m), (std::vector<std::string>{"b"}));
   m.land_decoded(0, published("Desk", "eu", "a"));
   EXPECT_TRUE(log.any_contains("a decoded frame landed twice (seq 0)"));

@@ -276,7 +276,7 @@ TEST(WireMachineJobs, AFailedListingIsAskedForAgainWithBackoff) {
   m.tick(due);
   ASSERT_EQ(rest_lines(m).size(), 1u);
   EXPECT_NE(rest_lines(m)[0].find("GET"), std::string::npos);
-  EXPECT_FALSE(m.next_deadline());
+  EXPECT_FALSE(m.listing_retry.deadline());
   // Fails again: the wait doubles; then the listing reads and nothing waits.
   answer_listing(m, "{\"items\":[]}");
   ASSERT_TRUE(m.next_deadline());
@@ -284,7 +284,9 @@ TEST(WireMachineJobs, AFailedListingIsAskedForAgainWithBackoff) {
   m.now_ms = *m.next_deadline();
   m.tick(m.now_ms);
   answer_listing(m, "[]");
-  EXPECT_FALSE(m.next_deadline());
+  EXPECT_FALSE(m.listing_retry.deadline());
+  // What still wakes the machine is the unanswered scheduler subscription.
+  EXPECT_EQ(m.next_deadline(), std::optional<std::int64_t>(t0 + 15000));
 }
 
 // A listing some of whose entries do not read whole (an entry that names
@@ -328,7 +330,7 @@ TEST(WireMachineJobs, AListingThatReadsInPartListsWhatReadAndIsAskedForAgain) {
   EXPECT_EQ(listed->schedules.size(), 2u);
   EXPECT_EQ(listed->unread, 0u);
   EXPECT_FALSE(listed->retry_in_ms);
-  EXPECT_FALSE(m.next_deadline());
+  EXPECT_FALSE(m.listing_retry.deadline());
 }
 
 TEST(WireMachineJobs, EveryJobKindDecodesByTable) {

@@ -146,8 +146,13 @@ TEST(WireMachineFeeds, ATimedOutSubscribeWarnsAndWaitsForTheNextReady) {
   f.pump();
   f.shell.follow({"Desk", "eu"});
   f.pump();
-  *f.now += 15000;  // the subscribe command's deadline
+  // The subscribe commands' deadline is the shell's: the loop wakes for it
+  // though the service sends nothing.
+  ASSERT_TRUE(f.shell.next_due());
+  EXPECT_EQ(*f.shell.next_due(), *f.now + 15000);
+  *f.now = *f.shell.next_due();
   f.pump();
+  EXPECT_FALSE(f.shell.next_due());
   EXPECT_EQ(log.matching("[tavrin-wire] the feed subscription on Desk did not answer: TimedOut").size(), 1u);
   EXPECT_FALSE(f.shell.machine().channels.at("Desk").resubscribe);
   EXPECT_TRUE(f.shell.machine().commands.empty());

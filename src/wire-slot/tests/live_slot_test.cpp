@@ -190,6 +190,13 @@ TEST_F(LiveSlot, LandedFiresAreReportedUntilTaken) {
 // the next frame until a pump hands it to the service; then the reply wakes
 // the loop, and the live arm asks for no time of its own.
 TEST_F(LiveSlot, TheLiveArmIsDueOnlyWhileTheSectionsRequestIsUnsent) {
+  // Unanswered, the channel subscriptions wake the slot for their time-out.
+  EXPECT_EQ(slot->next_wake(1000, 0), std::optional<std::uint64_t>(1000));
+  for (const char* channel : {"schedulerEvents", "Desk"}) {
+    const std::string correlation = std::string("subscribe-") + channel + "-" + std::to_string(*now);
+    slot->push_event(message("NewSubscriptionResponseDTO", subscribe_reply(correlation, "Accept", channel)));
+  }
+  slot->pump(0);
   EXPECT_FALSE(slot->next_wake(1000, 0));
   rest->answer(rest->sent().at(0).id, ok("[]"));  // the first listing lands
   slot->pump(0);
