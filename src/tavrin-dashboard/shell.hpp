@@ -125,9 +125,10 @@ class DashboardShell {
   // `pump` pumps this shell.
   dataview::DataViewBackend& data_view() { return data_view_port_; }
 
-  // When a failed fetch is due to be tried again (milliseconds since 1970,
-  // the shell's clock): the dashboard world's retry or a data view
-  // catalogue's. The owner wakes its loop then, since nothing else may.
+  // When the shell must be pumped with no input (milliseconds since 1970,
+  // the shell's clock): a socket command's time-out, the dashboard world's
+  // retry or a data view catalogue's. The owner wakes its loop then, since
+  // nothing else may.
   std::optional<std::int64_t> next_due() const {
     return machine_shell::earliest(machine_.next_deadline(), data_view_.next_deadline());
   }

@@ -60,8 +60,9 @@ class WireShell final : public wire::WireService {
   void land_decoded(std::uint64_t seq, DecodedFrame frame) { machine_.land_decoded(seq, std::move(frame)); }
   void abandon_in_flight(std::string_view message) { machine_.abandon_in_flight(message); }
 
-  // When the machine wants a pump for a time of its own (a failed
-  // listing's retry), milliseconds since 1970; its owner wakes then.
+  // When the machine wants a pump for a time of its own (a socket
+  // command's time-out, a failed listing's retry, a stuck decode),
+  // milliseconds since 1970; its owner wakes then.
   std::optional<std::int64_t> next_due() const { return machine_.next_deadline(); }
 
   const WireMachine& machine() const { return machine_; }

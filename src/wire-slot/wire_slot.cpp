@@ -338,7 +338,8 @@ std::optional<std::uint64_t> WireSlot::next_wake(std::uint64_t now_ns, std::uint
   Access a(*this);
   const wire::MockWire* m = arm_.mock();
   if (m == nullptr) {
-    // Live: the replies and frames wake the loop; a retry's time does not,
+    // Live: the replies and frames wake the loop; the machine's own times
+    // (a command's time-out, a retry) do not,
     // nor do the pane's intents (or the first listing) that the next pump
     // hands to the service: those are due now.
     if (!model_.intents.empty() || !model_.listing_asked) {
