@@ -1,19 +1,18 @@
 // The configure-view dialog in the running client: the real program in mock
 // mode (in a child process of this test, as the window input tests run it)
-// opens a data view tab's menu, picks Configure… with a click, clicks into
-// the dialog's name field and types through the window's key routing; the
-// scripted run then opens the first dashboard flat and captures the main
+// opens the first dashboard flat with a click on its card, opens a data view
+// tab's menu with a click on its pane header's configure button, picks
+// Configure… with a click, clicks into the dialog's name field and types
+// through the window's key routing; the scripted run then captures the main
 // window with the dialog over it (golden docs/dataview-config-client.png).
 #include <gtest/gtest.h>
 
-#include <any>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "dataview-tab/config_dialog.hpp"
 #include "gpu/testing/png.hpp"
-#include "tabpane/tab_box.hpp"
 #include "tavrin-client/boot.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/ctl_pool.hpp"
@@ -24,6 +23,7 @@
 #include "ui-paint/testing/golden.hpp"
 #include "ui-shell/wrapper.hpp"
 
+#include "configure_steps.hpp"
 #include "program_run.hpp"
 #include "scripted_client.hpp"
 
@@ -62,44 +62,11 @@ Events dialog_typing(std::string_view text) {
 
 ClientRoot& main_root(ui_shell::App& app) { return *client_root(app.roots[0]); }
 
-// The steps, each after the client has been quiet for a while.
-// 1. The first data view tab raises its configure verb; a move of the
-// pointer runs the input follow-ups, which open the tab menu there.
-Events raise_configure(ui_shell::App& app) {
-  for (dashboard::DashboardEntry& e : main_dashboards(app)->viewer().dashboards) {
-    for (const docking::PanelId pid : e.content->panel_ids()) {
-      std::any any = e.content->content_of_mut(pid)->as_any();
-      auto** box = std::any_cast<tabpane::TabBox*>(&any);
-      if (box == nullptr) continue;
-      for (auto& item : (*box)->state.tabs.items) {
-        const auto ids = item.value.content->ids();
-        if (!ids || ids->first != "dataview.v1") continue;
-        (*box)->event = tabpane::TabEvent{"dataview:configure", ids->second};
-        return {pointer(ShellInputEvent::Kind::PointerMoved, 640, 300)};
-      }
-    }
-  }
-  ADD_FAILURE() << "no data view tab in the corpus";
-  return {};
-}
-
-// 2. A click on the menu's first entry, "Configure…".
-Events pick_configure(ui_shell::App& app) {
-  const ui_core::Menu& menu = main_root(app).modal.menu;
-  if (!menu.open) {
-    ADD_FAILURE() << "the tab menu did not open";
-    return {};
-  }
-  const ui_core::Rect window{0, 0, 1600, 900};
-  for (float y = menu.anchor.second; y < 900; y += 2) {
-    const auto [hit, index] = menu.item_at(menu.anchor.first + 20, y, modal_menu_metrics(), window);
-    if (hit && index == 0) return dialog_click(menu.anchor.first + 20, y + 4);
-  }
-  ADD_FAILURE() << "no point on the menu's first entry";
-  return {};
-}
-
-// 3. A click into the dialog's name field, where it was last laid out.
+// The steps, each after the client has been quiet for a while: a click on
+// the first card, once its dashboard is open flat a click on the
+// configure button of the header of the pane holding its first data view
+// tab, a click on the tab menu's "Configure…" (configure_steps.hpp), then:
+// A click into the dialog's name field, where it was last laid out.
 Events click_name(ui_shell::App& app) {
   const dataview_tab::ConfigDialog* d = main_root(app).modal.config_view();
   if (d == nullptr || !d->open) {
@@ -110,7 +77,7 @@ Events click_name(ui_shell::App& app) {
   return dialog_click(r.x + r.width - 8, r.y + r.height / 2);
 }
 
-// 4. Typing at the end of the name.
+// Typing at the end of the name.
 Events type_name(ui_shell::App& app) {
   const dataview_tab::ConfigDialog* d = main_root(app).modal.config_view();
   if (d == nullptr || !d->captures_keys()) ADD_FAILURE() << "the name field has no focus";
@@ -132,8 +99,11 @@ class DialogInClient : public RunFolder {
 TEST_F(DialogInClient, TheTabMenuOpensTheDialogAndItsNameFieldTakesTyping) {
   // Each step once the client has been quiet for 60 ticks; the run must
   // write its capture.
-  const std::vector<Step> steps{{raise_configure, false, {}, 60}, {pick_configure, false, {}, 60},
-                                {click_name, false, {}, 60}, {type_name, false, {}, 60}};
+  const std::vector<Step> steps{{click_card, true, {}, 60},
+                                {click_configure_button, false, dashboard_open_flat, 60},
+                                {pick_configure, false, {}, 60},
+                                {click_name, false, {}, 60},
+                                {type_name, false, {}, 60}};
   EXPECT_EXIT(run_client(dir_, "flat", steps), ::testing::ExitedWithCode(0),
               "flat@1\\.00\\.png written: 1600x900");
   // The whole 1600 x 900 window against the picture, its clock line left

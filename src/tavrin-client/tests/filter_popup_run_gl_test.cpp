@@ -1,6 +1,8 @@
 // The filter popup of Configure view's Fields tab in the running client: the
-// real program in mock mode (in a child process of this test) opens a data
-// view tab's Configure…, clicks the Fields tab, the first column's row in
+// real program in mock mode (in a child process of this test) opens the
+// first dashboard with a click on its card and a data view tab's Configure…
+// with clicks on its pane header's configure button and the menu entry,
+// clicks the Fields tab, the first column's row in
 // the field picker, the inspector's Filter row (the popup lists the field's
 // values from the tab's current data), "+ term" and the new term's input,
 // then types "a", "b" and "|" and presses Delete through the
@@ -11,17 +13,16 @@
 // at a press on the picker.
 #include <gtest/gtest.h>
 
-#include <any>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dataview-tab/config_dialog.hpp"
-#include "tabpane/tab_box.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/modal_hook.hpp"
 
+#include "configure_steps.hpp"
 #include "program_run.hpp"
 #include "scripted_client.hpp"
 
@@ -45,42 +46,6 @@ Events click_at(float x, float y) {
 }
 
 Events click_in(ui_core::Rect r) { return click_at(r.x + r.width / 2, r.y + r.height / 2); }
-
-// 1. The first data view tab raises its configure verb; a move of the
-// pointer runs the input follow-ups, which open the tab menu there.
-Events raise_configure(ui_shell::App& app) {
-  for (dashboard::DashboardEntry& e : main_dashboards(app)->viewer().dashboards) {
-    for (const docking::PanelId pid : e.content->panel_ids()) {
-      std::any any = e.content->content_of_mut(pid)->as_any();
-      auto** box = std::any_cast<tabpane::TabBox*>(&any);
-      if (box == nullptr) continue;
-      for (auto& item : (*box)->state.tabs.items) {
-        const auto ids = item.value.content->ids();
-        if (!ids || ids->first != "dataview.v1") continue;
-        (*box)->event = tabpane::TabEvent{"dataview:configure", ids->second};
-        return {pointer(ShellInputEvent::Kind::PointerMoved, 640, 300)};
-      }
-    }
-  }
-  ADD_FAILURE() << "no data view tab in the corpus";
-  return {};
-}
-
-// 2. A click on the menu's first entry, "Configure…".
-Events pick_configure(ui_shell::App& app) {
-  const ui_core::Menu& menu = main_root(app).modal.menu;
-  if (!menu.open) {
-    ADD_FAILURE() << "the tab menu did not open";
-    return {};
-  }
-  const ui_core::Rect window{0, 0, 1600, 900};
-  for (float y = menu.anchor.second; y < 900; y += 2) {
-    const auto [hit, index] = menu.item_at(menu.anchor.first + 20, y, modal_menu_metrics(), window);
-    if (hit && index == 0) return click_at(menu.anchor.first + 20, y + 4);
-  }
-  ADD_FAILURE() << "no point on the menu's first entry";
-  return {};
-}
 
 // A click on what `where` finds in the open dialog (a failure without it).
 template <typename F>
@@ -201,7 +166,8 @@ class FilterPopupRun : public RunFolder {
 TEST_F(FilterPopupRun, TypedTermsReachThePopupAndTheStripCountsTheAppliedFilter) {
   using D = dataview_tab::ConfigDialog;
   const std::vector<Step> steps{
-      {raise_configure, false, {}, 60},
+      {click_card, true, {}, 60},
+      {click_configure_button, false, dashboard_open_flat, 60},
       {pick_configure, false, {}, 60},
       {click_on("the Fields tab", [](D& d) { return std::optional(d.buttons[D::kFields].rect); }), false, {}, 30},
       {click_on("the first column's row",

@@ -106,6 +106,22 @@ inline std::vector<ShellInputEvent> named_key(std::uint32_t named) {
   return out;
 }
 
+// A click on the first card the viewer shows, wherever the layout put it.
+inline std::vector<ShellInputEvent> click_card(ui_shell::App& app) {
+  using K = ShellInputEvent::Kind;
+  dashboard::Viewer& v = main_dashboards(app)->viewer();
+  for (float y = 120; y < 860; y += 8) {
+    for (float x = 120; x < 1560; x += 8) {
+      if (v.pick_card(x, y) == std::optional<std::size_t>(0)) {
+        return {pointer(K::PointerMoved, x + 24, y + 24), pointer(K::PointerDown, x + 24, y + 24),
+                pointer(K::PointerUp, x + 24, y + 24)};
+      }
+    }
+  }
+  ADD_FAILURE() << "no card under any point";
+  return {};
+}
+
 // Ends the child with a line when its script has not finished within
 // `seconds` (a run whose frames stopped is caught too).
 inline void give_up_after(int seconds) {

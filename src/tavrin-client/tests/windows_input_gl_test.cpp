@@ -59,22 +59,6 @@ std::vector<ShellInputEvent> orbit_drag(ui_shell::App&) {
 
 std::vector<ShellInputEvent> grid_key(ui_shell::App&) { return {key("g", true), key("g", false)}; }
 
-// A click on the first card the viewer shows, wherever the layout put it.
-std::vector<ShellInputEvent> click_card(ui_shell::App& app) {
-  using K = ShellInputEvent::Kind;
-  dashboard::Viewer& v = main_dashboards(app)->viewer();
-  for (float y = 120; y < 860; y += 8) {
-    for (float x = 120; x < 1560; x += 8) {
-      if (v.pick_card(x, y) == std::optional<std::size_t>(0)) {
-        return {pointer(K::PointerMoved, x + 24, y + 24), pointer(K::PointerDown, x + 24, y + 24),
-                pointer(K::PointerUp, x + 24, y + 24)};
-      }
-    }
-  }
-  ADD_FAILURE() << "no card under any point";
-  return {};
-}
-
 TEST_F(WindowsInput, OrbitDragGridAndACardClickReachTheViewer) {
   // The pattern needs the grid's line, the card's dashboard selected and
   // the capture's PNG written, in that order: a run that exits 0 without
