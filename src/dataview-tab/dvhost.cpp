@@ -22,12 +22,6 @@ void say(HostState& host, std::string line) {
   if (host.said) host.said->push_back(std::move(line));
 }
 
-DvTab* as_dvtab(ui_core::TabContent& tab) {
-  std::any any = tab.as_any();
-  if (auto* p = std::any_cast<DvTab*>(&any)) return *p;
-  return nullptr;
-}
-
 // Runs `fn` on the first data view tab with the key in the dashboard; true
 // when it ran.
 template <class Fn>

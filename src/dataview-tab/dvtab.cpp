@@ -1,6 +1,7 @@
 #include "dataview-tab/dvtab.hpp"
 
 #include <algorithm>
+#include <any>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +31,12 @@ using dataview_pane::PaneCommand;
 std::string next_tab_label(std::string_view instance_id) {
   static std::atomic<std::uint64_t> made{0};
   return fmt::format("{}@{}", instance_id, made.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
+DvTab* as_dvtab(ui_core::TabContent& content) {
+  std::any any = content.as_any();
+  if (DvTab** tab = std::any_cast<DvTab*>(&any)) return *tab;
+  return nullptr;
 }
 
 DvTab::DvTab(TabIds ids, text_engine::FontSystem& fonts)

@@ -295,4 +295,8 @@ std::string clock_text(std::int64_t ms);
 // The label of the next tab made for `instance_id` (takes a number).
 std::string next_tab_label(std::string_view instance_id);
 
+// The data view tab behind a tab content (by its type, through `as_any`);
+// null for any other content.
+DvTab* as_dvtab(ui_core::TabContent& content);
+
 }  // namespace dataview_tab

@@ -46,20 +46,6 @@ struct PersistHost::ExchangeScratch {
   }
 };
 
-namespace {
-
-template <class F>
-void each_tab(const std::vector<ScreenEntry>& dashboards, F&& f) {
-  for (const ScreenEntry& e : dashboards) {
-    if (e.content == nullptr) continue;
-    for (std::uint64_t id : e.content->pane_ids()) {
-      if (ScreenPane* pane = e.content->pane(id)) pane->visit_data_tabs(f);
-    }
-  }
-}
-
-}  // namespace
-
 bool PersistHost::exchange_data(const std::vector<ScreenEntry>& dashboards, bool retire,
                                 const std::vector<std::uint64_t>& selected_keys) {
   if (!hub_) {
@@ -190,20 +176,6 @@ bool PersistHost::exchange_data(const std::vector<ScreenEntry>& dashboards, bool
   // 10, 11.
   data_hub_busy_ = mode() != HostMode::Live && adopt.in_flight;
   return repaint || hub.change_marker() != marker;
-}
-
-bool PersistHost::any_tab_editing(const std::vector<ScreenEntry>& dashboards) const {
-  bool editing = false;
-  each_tab(dashboards, [&](DataTab& tab) { editing = editing || tab.editing(); });
-  return editing;
-}
-
-std::uint64_t PersistHost::tab_work_count(const std::vector<ScreenEntry>& dashboards) const {
-  std::uint64_t total = 0;
-  each_tab(dashboards, [&](DataTab& tab) {
-    for (std::uint32_t n : tab.work()) total += n;
-  });
-  return total;
 }
 
 }  // namespace document_host

@@ -504,8 +504,6 @@ class PersistHost {
   DataHub* data_hub() { return hub_.get(); }
   bool exchange_data(const std::vector<ScreenEntry>& dashboards, bool retire,
                      const std::vector<std::uint64_t>& selected_keys);
-  bool any_tab_editing(const std::vector<ScreenEntry>& dashboards) const;
-  std::uint64_t tab_work_count(const std::vector<ScreenEntry>& dashboards) const;
   bool data_hub_busy() const { return data_hub_busy_; }
 
   // --- The live view's component cache (live_view.cpp)

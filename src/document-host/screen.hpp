@@ -6,7 +6,6 @@
 //
 // Frame thread only. The host borrows every object for one call and keeps
 // no pointer to it afterwards.
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,10 +38,6 @@ class DataTab {
   // Adopts finished jobs: {changed (repaint its dashboard), still has work
   // in flight}.
   virtual std::pair<bool, bool> adopt() = 0;
-  // In an edit or pop-up state.
-  virtual bool editing() const = 0;
-  // The four outstanding-work counters.
-  virtual std::array<std::uint32_t, 4> work() const = 0;
   // Rebuilds the personal state when its state stamp moved.
   virtual void rebuild_personal_if_moved() = 0;
 };

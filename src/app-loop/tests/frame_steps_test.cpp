@@ -97,6 +97,74 @@ TEST(SecondaryFrame, HiddenAbsentAndChangedFrames) {
   EXPECT_EQ(f.packet_seq, 0u);
 }
 
+// The body lays out in logical pixels: the window's pixel size over its
+// scale factor, a scale the request leaves unset counting as 1.
+TEST(SecondaryFrame, TheBodyLaysOutAtThePixelSizeOverTheScale) {
+  const struct {
+    std::uint32_t width, height;
+    float scale;
+    double logical_width, logical_height;
+  } cases[] = {
+      {1600, 900, 2.0f, 800, 450},
+      {1350, 840, 1.5f, 900, 560},
+      {1024, 768, 1.0f, 1024, 768},
+      {640, 480, 0.0f, 640, 480},
+  };
+  for (const auto& c : cases) {
+    World w;
+    Body body;
+    FrameRequest req;
+    req.size = {c.width, c.height};
+    req.scale = c.scale;
+    app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, &body, {}, false);
+    ASSERT_EQ(body.sizes.size(), 1u);
+    EXPECT_EQ(body.sizes.back(), (std::pair<double, double>{c.logical_width, c.logical_height}))
+        << c.width << "x" << c.height << " at " << c.scale;
+  }
+}
+
+// A picture goes to the render side when it is new, and an unchanged one
+// only when it is forced: read back by a scripted run, or drawn again
+// after the window system dropped the shown pixels.
+TEST(SecondaryFrame, AnUnchangedPictureGoesOutOnlyWhenForced) {
+  const struct {
+    std::uint64_t version, sent;
+    bool readback, redraw, wants;
+  } cases[] = {
+      {2, 2, false, false, false}, {3, 2, false, false, true}, {2, 2, true, false, true},
+      {2, 2, false, true, true},   {3, 2, true, true, true},
+  };
+  for (const auto& c : cases) {
+    const app_loop::PacketAsk ask{false, c.readback, c.redraw};
+    EXPECT_EQ(ask.wants(c.version, c.sent), c.wants)
+        << c.version << " after " << c.sent << " readback " << c.readback << " redraw " << c.redraw;
+  }
+
+  // Through the frame: a read-back frame of an unchanged picture carries the
+  // next serial; the frame after it, unforced, carries none.
+  World w;
+  Body body;
+  std::uint64_t sent = 0;
+  const std::uint64_t version = 1;
+  auto build = [&](SecondaryWindow& win, const app_loop::PacketAsk& ask) -> std::optional<app_loop::BuiltPacket> {
+    if (!ask.wants(version, sent)) return std::nullopt;
+    sent = version;
+    ++win.serial;
+    return app_loop::BuiltPacket{std::make_shared<FramePacket>(), 1};
+  };
+  FrameRequest req;
+  req.size = {800, 600};
+  req.scale = 1;
+  ASSERT_NE(app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, &body, build, false).packet, nullptr);
+  EXPECT_EQ(app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, &body, build, false).packet, nullptr);
+  const ui_shell::WindowFrame forced = app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, &body, build, true);
+  ASSERT_NE(forced.packet, nullptr) << "a read-back frame of an unchanged picture was not published";
+  EXPECT_EQ(forced.packet_seq, 2u);
+  const ui_shell::WindowFrame after = app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, &body, build, false);
+  EXPECT_EQ(after.packet, nullptr);
+  EXPECT_EQ(after.packet_seq, 2u);
+}
+
 TEST(StallInjector, EveryThirtiethFrameSleeps) {
   std::vector<std::chrono::milliseconds> sleeps;
   app_loop::StallInjector stall(40, [&](std::chrono::milliseconds d) { sleeps.push_back(d); });

@@ -2,7 +2,6 @@
 
 #include <any>
 
-#include "control-host/tabs/tab_service.hpp"
 #include "tabpane/tab_box.hpp"
 
 namespace control_host::dvtab {
@@ -18,7 +17,7 @@ void DockedDashboard::visit_data_views(
     for (auto& item : (*box)->state.tabs.items) {
       ui_core::TabContent* content = item.value.content.get();
       if (content == nullptr) continue;
-      DvTab* tab = as_dvtab(*content);
+      dataview_tab::DvTab* tab = dataview_tab::as_dvtab(*content);
       if (tab == nullptr) continue;
       if (!visit(tab->instance_id, item.value.caption.text, *tab)) return;
     }

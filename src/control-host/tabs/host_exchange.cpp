@@ -1,8 +1,6 @@
 #include "control-host/tabs/host_exchange.hpp"
 
-#include <algorithm>
 #include <any>
-#include <limits>
 
 #include "base/panic.hpp"
 #include "dataview-tab/dvhost.hpp"
@@ -10,19 +8,6 @@
 namespace control_host::dvtab {
 
 using dataview_tab::DvTab;
-
-namespace {
-
-std::uint32_t count32(std::size_t n) {
-  return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
-}
-
-bool build_in_flight(const DvTab& tab) {
-  return tab.pool && tab.last_request && tab.last_request->model_serial != tab.pane.adopted_serial &&
-         !(tab.build_panicked && tab.panicked_serial == tab.last_request->model_serial);
-}
-
-}  // namespace
 
 HubExchange::HubExchange(std::shared_ptr<dataview::DataViewBackend> service, wire::WireService* wire)
     : service_(std::move(service)), wire_(wire) {
@@ -76,13 +61,6 @@ document_host::DataTabProbe HubExchange::probe() {
 }
 
 // ---------------------------------------------------------------- TabView
-
-bool TabView::editing() const { return tab_->pane.menu.open || tab_->pane.takes_keys(); }
-
-std::array<std::uint32_t, 4> TabView::work() const {
-  return {count32(tab_->adapter.requests.size()), count32(tab_->adapter.feed_requests.size()),
-          build_in_flight(*tab_) ? 1u : 0u, tab_->capture_in_flight ? 1u : 0u};
-}
 
 void TabView::rebuild_personal_if_moved() {
   const std::uint64_t revision = tab_->pane.state_revision();

@@ -14,7 +14,6 @@
 //
 // Frame thread only. The exchange shares the service with the host's store
 // arm, whose pump advances it; the exchange itself never advances it.
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,11 +84,6 @@ class TabView final : public document_host::DataTab {
   bool has_outgoing() const override { return hub_->has_outgoing(*tab_); }
   void exchange() override { hub_->exchange(*tab_); }
   std::pair<bool, bool> adopt() override { return hub_->adopt(*tab_); }
-  // Its context menu open, or a field of the pane taking keys.
-  bool editing() const override;
-  // {requests queued for the hub, feed requests queued, a build in flight,
-  // a per-user capture in flight}.
-  std::array<std::uint32_t, 4> work() const override;
   // Rebuilt when the pane's state moved since the cached text.
   void rebuild_personal_if_moved() override;
 

@@ -688,6 +688,81 @@ TEST(DvTabSource, TheFeedsNoteFollowsItsOutcome) {
 
 // --- tab operations --------------------------------------------------------
 
+// --- proposals and the per-user text ---------------------------------------------
+
+std::size_t data_requests(const DvTab& tab) {
+  std::size_t n = 0;
+  for (const dataview_pane::HubRequest& r : tab.adapter.requests) {
+    n += std::holds_alternative<dataview_pane::HubRequest::Data>(r.kind) ? 1 : 0;
+  }
+  return n;
+}
+
+TEST(DvTabProposal, ClassifiedAgainstTheCurrentSpec) {
+  using dataview_pane::SubmitOutcome;
+  struct Case {
+    const char* what;
+    void (*edit)(DataViewSpec&);
+    SubmitOutcome want;
+    bool asks_again;
+  };
+  const Case cases[] = {
+      {"the same spec", [](DataViewSpec&) {}, SubmitOutcome::Unchanged, false},
+      {"a new view name", [](DataViewSpec& s) { s.name = "Desks by region"; }, SubmitOutcome::Local, false},
+      {"a column caption", [](DataViewSpec& s) { s.columns[0].name = "Quantity"; }, SubmitOutcome::Local, false},
+      {"a dropped column", [](DataViewSpec& s) { s.columns.pop_back(); }, SubmitOutcome::Resubmitted, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto tab = spec_tab(tree_spec());
+    tab->adapter.requests.clear();
+    DataViewSpec next = tree_spec();
+    c.edit(next);
+    EXPECT_EQ(tab->apply_proposal(next), c.want);
+    EXPECT_EQ(*tab->adapter.spec, next) << "the proposal becomes the card's request";
+    EXPECT_EQ(data_requests(*tab) > 0, c.asks_again);
+  }
+}
+
+TEST(DvTabProposal, OverAFeedOnlyThePresentationTakesEffect) {
+  auto tab = feed_tab();
+  // Before the first event the proposal waits for it.
+  EXPECT_EQ(tab->apply_proposal(tree_spec()), dataview_pane::SubmitOutcome::Local);
+  ASSERT_TRUE(tab->adapter.feed);
+  EXPECT_TRUE(tab->adapter.feed->held_spec);
+
+  auto landed = feed_tab();
+  land(*landed, tree_spec());
+  landed->adapter.requests.clear();
+  DataViewSpec hidden = tree_spec();
+  hidden.columns[1].hidden = true;
+  hidden.columns.front().aggregation_type = dataview::AggregationType::from_wire("MAX");  // not the card's to change
+  EXPECT_EQ(landed->apply_proposal(hidden), dataview_pane::SubmitOutcome::Local);
+  ASSERT_TRUE(landed->adapter.feed) << "the card still follows the feed";
+  EXPECT_EQ(landed->adapter.feed->presentation.hidden, std::optional<std::vector<std::string>>({"px"}));
+  ASSERT_TRUE(landed->adapter.feed->spec);
+  EXPECT_EQ(landed->adapter.feed->spec->columns[0].aggregation_type, tree_spec().columns[0].aggregation_type)
+      << "what the card computes stays the feed's";
+  EXPECT_EQ(data_requests(*landed), 0u);
+}
+
+TEST(DvTabPersonal, TheRebuiltTextIsNoneInTheDefaultState) {
+  auto tab = spec_tab(tree_spec());
+  tab->rebuild_personal();
+  ASSERT_TRUE(tab->personal_cache);
+  EXPECT_EQ(tab->personal_cache->first, tab->pane.state_revision());
+  EXPECT_FALSE(tab->personal_cache->second);
+  EXPECT_FALSE(tab->has_personal);
+  dataview::DataViewViewState s;
+  s.scale = 1.5f;
+  tab->pane.restore_view_state(s);
+  tab->rebuild_personal();
+  ASSERT_TRUE(tab->personal_cache && tab->personal_cache->second);
+  EXPECT_EQ(tab->personal_cache->first, tab->pane.state_revision());
+  EXPECT_NE(tab->personal_cache->second->find("1.5"), std::string::npos) << *tab->personal_cache->second;
+  EXPECT_TRUE(tab->has_personal);
+}
+
 TEST(DvTabOps, WheelHiddenAndClock) {
   MockHub hub;
   auto tab = spec_tab(testing::default_view("Position"));

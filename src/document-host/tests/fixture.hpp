@@ -188,12 +188,9 @@ class FakeTab : public DataTab {
     if (log_) log_->push_back("exchange " + instance_);
   }
   std::pair<bool, bool> adopt() override { return {std::exchange(changed, false), in_flight}; }
-  bool editing() const override { return edit; }
-  std::array<std::uint32_t, 4> work() const override { return counters; }
   void rebuild_personal_if_moved() override { ++rebuilds; }
 
-  bool outgoing = false, changed = false, in_flight = false, edit = false;
-  std::array<std::uint32_t, 4> counters{};
+  bool outgoing = false, changed = false, in_flight = false;
   int rebuilds = 0;
 
  private:

@@ -402,18 +402,31 @@ TEST_F(HostTest, LiveHostIsNeverKeptAwakeByDataWork) {
   EXPECT_FALSE(host->data_hub_busy());
 }
 
-TEST_F(Exchange, TabQueries) {
+// Outside Live the loop is held awake while any data tab of any open
+// dashboard, in front or behind, has work in flight.
+TEST_F(Exchange, BusyWhileAnyTabOfAnyDashboardHasWorkInFlight) {
+  const struct {
+    const char* what;
+    int dashboard;
+    std::size_t tab;
+    bool busy;
+  } cases[] = {
+      {"nothing in flight", -1, 0, false},
+      {"the first dashboard's front tab", 0, 0, true},
+      {"the first dashboard's back tab", 0, 1, true},
+      {"the second dashboard's only tab", 1, 0, true},
+  };
   FakeDashboard& a = dash(1, {"t1", "t2"});
   FakeDashboard& b = dash(2, {"t3"});
-  EXPECT_FALSE(host_->any_tab_editing(entries_));
-  EXPECT_EQ(host_->tab_work_count(entries_), 0u);
-  tab(b, 0).edit = true;
-  tab(a, 0).counters = {1, 2, 0, 0};
-  tab(a, 1).counters = {0, 0, 0, 4};
-  tab(b, 0).counters = {0, 0, 3, 0};
-  EXPECT_TRUE(host_->any_tab_editing(entries_));
-  EXPECT_EQ(host_->tab_work_count(entries_), 10u);
-  EXPECT_EQ(host_->tab_work_count({entries_[0]}), 7u);
+  FakeDashboard* dashes[] = {&a, &b};
+  for (const auto& c : cases) {
+    for (FakeDashboard* d : dashes) {
+      for (auto& t : d->panes[1].tabs) t->in_flight = false;
+    }
+    if (c.dashboard >= 0) tab(*dashes[c.dashboard], c.tab).in_flight = true;
+    run(false, {});
+    EXPECT_EQ(host_->data_hub_busy(), c.busy) << c.what;
+  }
 }
 
 }  // namespace

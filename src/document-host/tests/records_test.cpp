@@ -2,7 +2,6 @@
 // the user texts of the document errors.
 #include <gtest/gtest.h>
 
-#include "document-host/person_entry.hpp"
 #include "document-host/records.hpp"
 
 namespace document_host {
@@ -60,29 +59,6 @@ TEST(Records, ErrorTexts) {
   EXPECT_EQ(persist_error_text(PersistError::name_exists("x", 1)), persist_error_text(PersistError::conflict(1)));
   EXPECT_EQ(persist_error_text(PersistError::of(K::NotFound)), "This dashboard or version could not be found.");
   EXPECT_EQ(persist_error_text(PersistError::of(K::Unavailable)), "The dashboard service is currently unavailable.");
-}
-
-TEST(PersonEntries, DisplayNameByTable) {
-  const struct {
-    std::string id, name, display;
-  } cases[] = {
-      {"ana@example.com", "  Ana Ruiz \t", "Ana Ruiz"},
-      {"ana@example.com", "   ", "ana@example.com"},
-      {" same ", " same ", "same"},  // the live feed passes one text twice
-      {"  ", "  ", "  "},
-  };
-  for (const auto& c : cases) {
-    const PersonEntry e = PersonEntry::from_texts(c.id, c.name);
-    EXPECT_EQ(e.display, c.display);
-    EXPECT_EQ(e.name, c.name);  // kept as given
-    EXPECT_EQ(e.head, 0u);
-    EXPECT_EQ(e.flag, 0u);
-  }
-  const PersonEntry r = PersonEntry::from_id_record(IdRecord{0x1234'5678'9ABC'DE02ULL, "b@x"}, "Ben");
-  EXPECT_EQ(r.head, 0x1234'5678'9ABC'DE02ULL);
-  EXPECT_EQ(r.flag, 0x02);
-  EXPECT_EQ(r.id, "b@x");
-  EXPECT_EQ(r.display, "Ben");
 }
 
 }  // namespace

@@ -27,6 +27,26 @@ TEST(HubModel, StartsWithTheUserAsItsOnlyMemberAndADistinctInstance) {
   EXPECT_TRUE(a.events->empty());
 }
 
+// The hub feed knows its user by one text, which is both the id and the
+// name: the display name is that text trimmed, or the text itself when
+// nothing but blanks remain; the name is kept as given.
+TEST(HubModel, TheViewersDisplayNameIsItsTextTrimmedOrTheTextWhenBlank) {
+  const struct {
+    std::string user, display;
+  } cases[] = {
+      {"  me@x.com ", "me@x.com"},
+      {"Ana Ruiz", "Ana Ruiz"},
+      {" \t Ana Ruiz \t", "Ana Ruiz"},
+      {"   ", "   "},
+  };
+  for (const auto& c : cases) {
+    const HubModel m(c.user);
+    EXPECT_EQ(m.viewer.display, c.display) << '"' << c.user << '"';
+    EXPECT_EQ(m.viewer.name, c.user);
+    EXPECT_EQ(m.viewer.principal.text, c.user);
+  }
+}
+
 TEST(HubModel, MembersPutTheUserAfterPeopleAndBeforeSessions) {
   HubModel m("me@x.com");
   m.set_sessions({session("s1", "Helper", "in1")});

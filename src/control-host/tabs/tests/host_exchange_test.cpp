@@ -97,21 +97,16 @@ TEST(TabView, ShowsTheTabToTheHostsQueries) {
   HubExchange ex(engine);
   auto tab = view_tab("i-3", default_view("Position"));
   std::vector<std::string> seen;
-  std::array<std::uint32_t, 4> work{};
   // The probe sees a data view tab among a panel's components and nothing
   // else.
   const document_host::DataTabProbe probe = ex.probe();
   probe("i-3", std::any(tab.get()), [&](document_host::DataTab& t) {
     seen.push_back(t.instance_id());
     seen.push_back(t.view_name());
-    work = t.work();
-    EXPECT_TRUE(t.has_outgoing());
-    EXPECT_FALSE(t.editing());
+    EXPECT_TRUE(t.has_outgoing()) << "the data request queued for the hub";
   });
   probe("i-4", std::any(std::string("not a tab")), [&](document_host::DataTab&) { seen.push_back("other"); });
   EXPECT_EQ(seen, (std::vector<std::string>{"i-3", tab->adapter.view_key}));
-  EXPECT_EQ(work[0], 1u) << "the data request queued for the hub";
-  EXPECT_EQ(work[1], 0u);
 }
 
 }  // namespace

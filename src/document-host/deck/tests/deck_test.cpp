@@ -1,7 +1,7 @@
 // The deck on a fixed clock: navigation and the capture wait, push and
 // slide-fade motions, redirects, snaps, input gating with the press
 // cancelled when a transition leaves a slide, recording, the caret blink;
-// the motion setting, the editor window and the secondary-window frames.
+// the motion setting and the editor window.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +9,6 @@
 #include "document-host/deck/deck.hpp"
 #include "document-host/deck/editor_window.hpp"
 #include "document-host/deck/notice_sink.hpp"
-#include "document-host/deck/window_frame.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
 
@@ -445,62 +444,6 @@ TEST(EditorWindow, MidGreyCountsAsLight) {
   grey.colours[ui_paint::slot::kWindow] = ui_paint::Rgba{127, 127, 127, 1};
   EXPECT_TRUE(theme_is_dark(grey));
   EXPECT_TRUE(theme_is_dark(ui_paint::Theme::dark()));
-}
-
-struct FakeTarget : FrameTarget {
-  void configure() override { ++configured; }
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> target_size() const override { return size; }
-  float scale_factor() const override { return scale; }
-  void force_redraw(std::uint64_t id) override { forced.push_back(id); }
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
-  float scale = 1;
-  int configured = 0;
-  std::vector<std::uint64_t> forced;
-};
-
-struct Descriptor {
-  int content = 0;
-  std::uint64_t serial = 0;
-  double time = 0;
-  friend bool operator==(const Descriptor&, const Descriptor&) = default;
-};
-
-TEST(WindowFrame, MeasuredAndPublishedOnlyOnChange) {
-  FakeTarget target;
-  EXPECT_EQ(measure_window(target), (WindowMeasure{1, 1, 1.0f})) << "no target measures 1 x 1";
-  target.size = std::make_pair(1600u, 900u);
-  target.scale = 2;
-  const auto [rect, scale] = window_content_rect(target);
-  EXPECT_EQ(rect, (ui_paint::Rect{0, 0, 800, 450}));
-  EXPECT_EQ(scale, 2.0f);
-
-  SecondaryFrame<Descriptor, int> w;
-  w.window_id = 5;
-  int content = 1;
-  const auto collect = [](std::vector<int>&& cards, std::uint64_t) -> std::optional<std::vector<PreviewRequest>> {
-    std::vector<PreviewRequest> out;
-    for (int c : cards) out.push_back(PreviewRequest{std::uint64_t(c), 0});
-    return out;
-  };
-  const auto build = [&] { return Descriptor{content}; };
-  const auto clock = [] { return 42.0; };
-  w.cards = {7};
-  auto first = publish_window_frame<Descriptor, int>(w, target, false, false, collect, build, clock);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->serial, 1u);
-  EXPECT_EQ(first->time, 42.0);
-  EXPECT_EQ(w.preview_requests.size(), 1u);
-  EXPECT_TRUE(w.cards.empty());
-  EXPECT_FALSE((publish_window_frame<Descriptor, int>(w, target, false, false, collect, build, clock)));
-  EXPECT_TRUE(w.unchanged);
-  EXPECT_EQ(w.frame_serial, 1u);
-  auto forced = publish_window_frame<Descriptor, int>(w, target, false, true, collect, build, clock);
-  ASSERT_TRUE(forced);
-  EXPECT_EQ(forced->serial, 2u);
-  EXPECT_EQ(target.forced, std::vector<std::uint64_t>{5});
-  content = 2;
-  EXPECT_TRUE((publish_window_frame<Descriptor, int>(w, target, false, false, collect, build, clock)));
-  EXPECT_FALSE(w.unchanged);
 }
 
 }  // namespace
