@@ -340,37 +340,6 @@ ui_shell::WindowFrame editor_frame(ui_shell::App& app, app_loop::FrameHooks& hoo
   return out;
 }
 
-std::size_t picture_sheet(const body_picture::BodyPicture& picture, const std::array<float, 4>& background,
-                          dashboard_gfx::SheetFrame& out) {
-  // The picture is recorded in logical pixels, as the sheet takes them; the
-  // sheet carries the scale for the render side.
-  const float s = picture.scale > 0 ? picture.scale : 1.0f;
-  render_core::Mesh mesh;
-  std::size_t dropped = 0;
-  for (const body_picture::PictureLayer* layer : {&picture.first, &picture.second}) {
-    const float opacity = std::clamp(layer->opacity, 0.0f, 1.0f);
-    for (render_core::MeshVertex v : layer->rects) {
-      v.colour[3] *= opacity;
-      mesh.vertices.push_back(v);
-    }
-    for (const body_picture::BodyQuad& q : layer->quads) {
-      if (q.textured != 0) {
-        ++dropped;
-        continue;
-      }
-      const render_core::Rect rect{q.rect[0], q.rect[1], q.rect[2], q.rect[3]};
-      const render_core::Rect clip{q.visible[0], q.visible[1], q.visible[2], q.visible[3]};
-      mesh.push_quad_clipped(rect, {q.radii[0], q.radii[1], q.radii[2], q.radii[3]},
-                             {q.colour[0], q.colour[1], q.colour[2], q.colour[3] * opacity}, clip);
-    }
-    dropped += layer->glyphs.size();
-  }
-  out.scene.background = background;
-  out.scene.scale = s;
-  out.scene.shapes = std::make_shared<dashboard_gfx::Vertices>(std::move(mesh.vertices));
-  return dropped;
-}
-
 // ---- The application's hooks --------------------------------------------------------------
 
 void ClientHooks::sync_editor_window(ui_shell::App& app) { sync_editor(app); }

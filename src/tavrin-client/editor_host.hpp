@@ -32,10 +32,6 @@ class EditorWindow;
 class EditorBody;
 }  // namespace document_host
 
-namespace dashboard_gfx {
-struct SheetFrame;
-}
-
 namespace app_loop {
 class FrameHooks;  // app_loop.hpp
 }
@@ -121,14 +117,5 @@ void sync_editor(ui_shell::App& app);
 // over the window's pending input instant.
 ui_shell::WindowFrame editor_frame(ui_shell::App& app, app_loop::FrameHooks& hooks,
                                    const ui_shell::FrameRequest& request);
-
-// The rect-only sheet of a picture (what a sheet without the picture
-// shows): the background, then each layer's rect geometry and its coloured
-// quads as rounded rects, the body layer first, in the picture's logical
-// pixels. Answers how many of the picture's parts it cannot carry (image
-// quads and glyph records); the window's frame sends the picture itself,
-// which the render side draws whole.
-std::size_t picture_sheet(const body_picture::BodyPicture& picture, const std::array<float, 4>& background,
-                          dashboard_gfx::SheetFrame& out);
 
 }  // namespace tavrin_client

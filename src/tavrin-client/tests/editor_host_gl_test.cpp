@@ -174,6 +174,9 @@ TEST_F(EditorHostTest, ASheetIsBuiltWhenThePictureChangesOrTheWindowIsShownAgain
   EXPECT_EQ(sheet(f).picture, host->recorder().picture());
   EXPECT_FALSE(sheet(f).picture->first.rects.empty() && sheet(f).picture->first.quads.empty()) << "the editor's frame";
   EXPECT_EQ(sheet(f).scene.background, host->background());
+  // The picture is in logical pixels; the sheet says how many physical
+  // pixels each covers.
+  EXPECT_EQ(sheet(f).scene.scale, sheet(f).picture->scale);
 
   EXPECT_FALSE(frame().packet) << "an unchanged picture builds no sheet";
   body->fill = {0xFF, 0xF0, 0xF0, 1};
@@ -399,49 +402,6 @@ TEST_F(AssetEditorHost, ATemplatesTreePreviewStylesItsCardsByTheExplorersNodeKin
   EXPECT_EQ(sequence.dark_ink, (treechart::Rgba{1.0f, 0x90, 0xCA, 0xF9}));
   EXPECT_EQ(chart->styles[8].icon, "arrow-square-out");
   EXPECT_EQ(chart->styles[8].light_ink, (treechart::Rgba{1.0f, 0x00, 0x60, 0x64}));
-}
-
-// The sheet takes logical pixels: a picture recorded at scale 2 is halved;
-// coloured quads become rounded rects with the layer's opacity; image
-// quads and glyph records are what the sheet cannot carry.
-TEST(PictureSheet, LogicalGeometryAndWhatCannotTravel) {
-  body_picture::BodyPicture pic;
-  pic.scale = 2;
-  render_core::MeshVertex v{};
-  v.position[0] = 40;
-  v.position[1] = 80;
-  v.size[0] = 200;
-  v.radii[0] = 8;
-  v.colour[3] = 1;
-  pic.first.rects = {v};
-  pic.second.opacity = 0.5f;
-  pic.second.quads = {body_picture::BodyQuad::coloured({20, 20, 100, 60}, {4, 4, 4, 4}, {1, 0, 0, 1})};
-  body_picture::BodyQuad image = pic.second.quads[0];
-  image.textured = 1;
-  pic.second.quads.push_back(image);
-  pic.first.glyphs.resize(3);
-  dashboard_gfx::SheetFrame out;
-  EXPECT_EQ(picture_sheet(pic, {0.1f, 0.2f, 0.3f, 1}, out), 4u);
-  ASSERT_TRUE(out.scene.shapes);
-  const auto& shapes = *out.scene.shapes;
-  ASSERT_EQ(shapes.size(), 1u + 6u);
-  // The picture's logical pixels pass unchanged (the sheet's scale says how
-  // many physical pixels each one covers): at scale 2 a division would
-  // draw the body at half its size.
-  EXPECT_EQ(shapes[0].position[0], 40.0f);
-  EXPECT_EQ(shapes[0].position[1], 80.0f);
-  EXPECT_EQ(shapes[0].size[0], 200.0f);
-  EXPECT_EQ(shapes[0].radii[0], 8.0f);
-  float min_x = 1e9f, max_x = -1e9f;
-  for (std::size_t i = 1; i < shapes.size(); ++i) {
-    min_x = std::min(min_x, shapes[i].position[0]);
-    max_x = std::max(max_x, shapes[i].position[0]);
-    EXPECT_FLOAT_EQ(shapes[i].colour[3], 0.5f);
-  }
-  EXPECT_FLOAT_EQ(min_x, 20.0f);
-  EXPECT_FLOAT_EQ(max_x, 120.0f);
-  EXPECT_EQ(out.scene.scale, 2.0f);
-  EXPECT_EQ(out.scene.background, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 1}));
 }
 
 // A commit the live service never answers, in an idle client: the first
