@@ -33,11 +33,12 @@ std::string next_tab_label(std::string_view instance_id) {
   return fmt::format("{}@{}", instance_id, made.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
-DvTab* as_dvtab(ui_core::TabContent& content) {
-  std::any any = content.as_any();
-  if (DvTab** tab = std::any_cast<DvTab*>(&any)) return *tab;
+DvTab* as_dvtab(const std::any& component) {
+  if (DvTab* const* tab = std::any_cast<DvTab*>(&component)) return *tab;
   return nullptr;
 }
+
+DvTab* as_dvtab(ui_core::TabContent& content) { return as_dvtab(content.as_any()); }
 
 DvTab::DvTab(TabIds ids, text_engine::FontSystem& fonts)
     : pane(DataViewPane::make(fonts)),

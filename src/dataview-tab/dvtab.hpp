@@ -19,6 +19,7 @@
 // Sources: dvtab.cpp (record, tab operations, painting and input),
 // dvtab_jobs.cpp (builds, captures and their adoption), dvtab_config.cpp
 // (configuration and personal state).
+#include <any>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -295,8 +296,9 @@ std::string clock_text(std::int64_t ms);
 // The label of the next tab made for `instance_id` (takes a number).
 std::string next_tab_label(std::string_view instance_id);
 
-// The data view tab behind a tab content (by its type, through `as_any`);
-// null for any other content.
+// The data view tab behind a component (a tab content's `as_any`); null
+// for any other component.
+DvTab* as_dvtab(const std::any& component);
 DvTab* as_dvtab(ui_core::TabContent& content);
 
 }  // namespace dataview_tab

@@ -7,13 +7,8 @@
 
 namespace tavrin_client {
 
-dataview_tab::DvTab* data_view_tab(const std::any& content) {
-  if (auto* const* tab = std::any_cast<dataview_tab::DvTab*>(&content)) return *tab;
-  return nullptr;
-}
-
 void PoolVisitor::operator()(const std::any& content) const {
-  dataview_tab::DvTab* tab = data_view_tab(content);
+  dataview_tab::DvTab* tab = dataview_tab::as_dvtab(content);
   if (tab == nullptr) return;
   if (attach) {
     tab->attach_pool(pool);
@@ -23,7 +18,7 @@ void PoolVisitor::operator()(const std::any& content) const {
 }
 
 void PromotionVisitor::operator()(const std::any& content) {
-  dataview_tab::DvTab* tab = data_view_tab(content);
+  dataview_tab::DvTab* tab = dataview_tab::as_dvtab(content);
   if (tab == nullptr || tab->instance_id != instance_id) return;
   // The feed becomes the whole source: no presentation of its own yet.
   tab->adapter.follow_feed(feed, dataview::Presentation{});
@@ -33,14 +28,14 @@ void PromotionVisitor::operator()(const std::any& content) {
 
 void ConfigureVisitor::operator()(const std::any& content) {
   if (configured) return;
-  dataview_tab::DvTab* tab = data_view_tab(content);
+  dataview_tab::DvTab* tab = dataview_tab::as_dvtab(content);
   if (tab == nullptr) return;
   tab->set_source(dataview_tab::TabSource::of(config));
   configured = tab->instance_id;
 }
 
 void PendingWorkCounter::operator()(const std::any& content) const {
-  const dataview_tab::DvTab* tab = data_view_tab(content);
+  const dataview_tab::DvTab* tab = dataview_tab::as_dvtab(content);
   if (tab == nullptr || counter == nullptr || !tab->pool || !tab->last_request) return;
   const std::uint64_t wanted = tab->adapter.live_updates;
   if (wanted != tab->pane.adopted_serial && wanted != tab->last_request->model_serial) ++*counter;

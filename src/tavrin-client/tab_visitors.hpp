@@ -27,9 +27,6 @@ struct PreviewSlot;
 
 namespace tavrin_client {
 
-// The data view tab behind a tab content; none for any other content.
-dataview_tab::DvTab* data_view_tab(const std::any& content);
-
 // Attaches each tab to the pool (a new reference to it; the pane streams)
 // or, with `attach` clear, detaches it (its build lane cancelled, its pool
 // reference dropped).

@@ -53,9 +53,9 @@ std::pair<bool, bool> HubExchange::adopt(DvTab& tab) {
 
 document_host::DataTabProbe HubExchange::probe() {
   return [this](std::string_view, std::any component, const std::function<void(document_host::DataTab&)>& visit) {
-    DvTab* const* tab = std::any_cast<DvTab*>(&component);
-    if (tab == nullptr || *tab == nullptr) return;
-    TabView view(**tab, *this);
+    DvTab* tab = dataview_tab::as_dvtab(component);
+    if (tab == nullptr) return;
+    TabView view(*tab, *this);
     visit(view);
   };
 }

@@ -224,7 +224,7 @@ TEST_F(GalleryToggle, TheLivePreviewGivesUpTheBuildPoolAndTheDashboardsKeepIt) {
     EXPECT_TRUE(first.first);
     EXPECT_TRUE(entry.content->add_from_factory(0, first.second, docking::Side::Right).first);
     visit_tabs(*entry.content, [&](const std::any& c) {
-      if (auto* t = data_view_tab(c)) tabs.push_back(t);
+      if (auto* t = dataview_tab::as_dvtab(c)) tabs.push_back(t);
     });
     return entry;
   };

@@ -27,7 +27,8 @@ TEST(TabVisitors, PoolVisitorAttachesAndDetachesDataViewTabsOnly) {
   // A content of another kind is passed over.
   int other = 0;
   PoolVisitor{true, pool}(std::any(&other));
-  EXPECT_EQ(data_view_tab(std::any(&other)), nullptr);
+  EXPECT_EQ(dataview_tab::as_dvtab(std::any(&other)), nullptr);
+  EXPECT_EQ(dataview_tab::as_dvtab(content), a.get());
 }
 
 TEST(TabVisitors, PromotionReachesOnlyTheTabWithItsInstanceId) {
