@@ -1,7 +1,7 @@
 // Direct drawing of dashboards into draw lists.
 //
 // Sections: record formats; bodies; cut sinks; card records; recordings;
-// cuts; the browser's floating frame.
+// cuts.
 #include "dashboard/direct.hpp"
 
 #include <algorithm>
@@ -514,66 +514,6 @@ bool land_cut_inline(CutRequest request) {
   perf::Span span = perf::span("cut.inline");
   auto [result, sink] = run_cut_job(std::move(request));
   return sink ? sink->put(std::move(result)) : false;
-}
-
-// ---- The browser's floating frame ------------------------------------------------------
-
-void paint_floating_frame(const ui_core::FloatingFrame& frame, ui_paint::Rect window, std::uint8_t style,
-                          ui_paint::Paint& painter, text_engine::FontSystem& fonts, const FrameLook& look,
-                          const ui_paint::Linear& background, FrameButtonFlags button) {
-  const ui_core::FrameRects rects = frame.rect(window);
-  const ui_paint::Rect f = rects.frame;
-  const bool light = ui_paint::luminance(background) >= 0.5f;
-  const ui_paint::Linear fill = light ? ui_paint::Linear{1, 1, 1, 1} : (style == 0 ? look.surface_a : look.surface_b);
-  const float r = look.corner_radius;
-  auto black = [](float a) { return ui_paint::Rgba{0, 0, 0, a}; };
-  if (style == 2) {
-    painter.fill_rect(f, ui_paint::Rgba::from_linear(fill));
-  } else if (style == 1) {
-    struct Layer {
-      float grow, down, alpha;
-    };
-    static constexpr Layer kShadow[] = {{2, 1, 0.1f}, {5, 2, 0.07f}, {9, 3, 0.045f}, {14, 4, 0.025f}};
-    for (const Layer& l : kShadow)
-      painter.fill_rounded_rect_uniform(
-          {f.x - l.grow, f.y - l.grow + l.down, f.width + 2 * l.grow, f.height + 2 * l.grow}, r + l.grow,
-          black(l.alpha));
-    painter.fill_rounded_rect_uniform({f.x - 1, f.y - 1, f.width + 2, f.height + 2}, r + 1,
-                                      ui_paint::Rgba::from_linear(look.border));
-    painter.fill_rounded_rect_uniform(f, r, ui_paint::Rgba::from_linear(fill));
-  } else {
-    painter.fill_rect({f.x - 3, f.y, 3, f.height}, black(0.1f));
-    painter.fill_rect({f.x - 8, f.y, 5, f.height}, black(0.06f));
-    painter.fill_rect({f.x - 14, f.y, 6, f.height}, black(0.03f));
-    painter.fill_rect(f, ui_paint::Rgba::from_linear(fill));
-    painter.fill_rect({f.x, f.y, 1, f.height}, ui_paint::Rgba::from_linear(look.border));
-  }
-  // The title, regular weight, vertically centred in the title bar.
-  text_engine::Buffer title(text_engine::Metrics{frame.title_font_size, frame.title_line_height});
-  title.set_text(frame.title, text_engine::Attrs{});
-  title.shape(fonts);
-  const std::uint32_t tc = look.title_colour;
-  painter.text(title, f.x + frame.content_inset, f.y + (frame.title_height - frame.title_line_height) / 2, f,
-               ui_paint::Rgba{std::uint8_t(tc >> 16), std::uint8_t(tc >> 8), std::uint8_t(tc), 1.0f});
-  if (!frame.has_close) return;
-  const ui_paint::Rect b = rects.close;
-  const bool emphasised = button.pressed || (button.armed && (button.hovered || button.pressed));
-  auto srgb = [](std::uint8_t r8, std::uint8_t g8, std::uint8_t b8, float a) { return ui_paint::Rgba{r8, g8, b8, a}; };
-  if (button.hovered || button.pressed) {
-    const ui_paint::Rect in{b.x + 4, b.y + 4, std::max(b.width - 8, 0.f), std::max(b.height - 8, 0.f)};
-    const ui_paint::Rgba bg = light ? (emphasised ? srgb(0, 0, 45, 0.09f) : srgb(0, 0, 51, 0.06f))
-                                    : srgb(255, 255, 255, emphasised ? 0.12f : 0.08f);
-    painter.fill_rounded_rect_uniform(in, std::min(look.corner_radius, 6.0f), bg);
-  }
-  ui_paint::Rgba icon;
-  if (light) {
-    icon = emphasised ? srgb(28, 32, 36, 1) : srgb(96, 100, 108, 1);
-  } else {
-    icon = ui_paint::Rgba::from_linear(look.accent);
-    icon.a = emphasised ? 1.0f : 0.75f;
-  }
-  const ui_paint::Rect box{b.x + b.width / 2 - 7, b.y + b.height / 2 - 7, 14, 14};
-  painter.icon("x", box, b, icon);
 }
 
 }  // namespace dashboard

@@ -296,26 +296,4 @@ CutResult failed_cut(std::uint64_t id, std::uint64_t sequence);
 // Runs the cut on this thread and stores it; true when the sink was empty.
 bool land_cut_inline(CutRequest request);
 
-// ---- The browser's floating frame ---------------------------------------------------
-
-struct FrameLook {
-  float corner_radius = 8;
-  ui_paint::Linear surface_a{1, 1, 1, 1};
-  ui_paint::Linear surface_b{1, 1, 1, 1};
-  ui_paint::Linear border{0, 0, 0, 0.1f};
-  ui_paint::Linear accent{0, 0, 1, 1};
-  std::uint32_t title_colour = 0xFF1C2027;
-};
-
-struct FrameButtonFlags {
-  bool hovered = false, pressed = false, armed = false;
-};
-
-// Body, shadow (by `style`: 0 side sheet, 1 floating, 2 plain), title and
-// close button of the browser's frame. `background` is the theme's
-// background colour deciding a light or dark fill.
-void paint_floating_frame(const ui_core::FloatingFrame& frame, ui_paint::Rect window, std::uint8_t style,
-                          ui_paint::Paint& painter, text_engine::FontSystem& fonts, const FrameLook& look,
-                          const ui_paint::Linear& background, FrameButtonFlags button);
-
 }  // namespace dashboard

@@ -175,11 +175,6 @@ void Viewer::set_frame_hook(std::unique_ptr<FrameHook> hook) {
 
 void Viewer::start_curtain_fade() { curtain = dashboard_scene::Tween{now(), 250.0, 0, 1, dashboard_scene::kSmoothstep}; }
 
-void Viewer::bind_theme_cell(ThemeCell cell) {
-  if (cell) cell->store(theme_index, std::memory_order_release);
-  theme_cell = std::move(cell);
-}
-
 void Viewer::restyle_cards_and_labels() {
   for (std::size_t i = 0; i < dashboards.size(); ++i) relabel(i);
 }
@@ -273,7 +268,6 @@ void Viewer::set_content_theme(std::uint64_t n) {
                            "until painted; budget {} per frame, {} ms)\n",
                            cards.size(), raster_budget_k, raster_allowance_ms)
                    .c_str());
-  if (theme_cell) theme_cell->store(theme_index, std::memory_order_release);
   apply_content_look();
 }
 

@@ -123,10 +123,6 @@ struct ExecutorInfo {
 // viewer's recordings take theirs from it before they allocate.
 using BufferPool = dashboard_scene::DrawListPool;
 
-// A reference-counted cell other parts of the application read the theme
-// number from; the render side may read it, hence atomic.
-using ThemeCell = std::shared_ptr<std::atomic<std::uint64_t>>;
-
 // ---- Modes and tweens -------------------------------------------------------
 
 // The flat-open amount: a straight line from `from` to `to`; kind 255 absent.
@@ -450,7 +446,6 @@ class Viewer final : public PeopleSink {
   void set_buffer_pool(std::shared_ptr<BufferPool> pool);
   void set_frame_hook(std::unique_ptr<FrameHook> hook);
   void start_curtain_fade();
-  void bind_theme_cell(ThemeCell cell);
   void set_metrics(const ViewerMetrics& metrics);
   void refresh_fonts(text_engine::FontSystem& fonts);
   void reset_caches();
@@ -680,7 +675,6 @@ class Viewer final : public PeopleSink {
   // ---- The per-frame update (viewer_frame.cpp)
   // Adopts every landed cut result; stale ones are dropped and recycled.
   std::size_t land_cuts();
-  std::uint64_t poll_cuts();
   // No card is seen: a dashboard is open flat with no switch running, or
   // the viewer is paused. Their recordings wait (their dirty marks stay),
   // but for the open dashboard's flat record.
@@ -963,7 +957,6 @@ class Viewer final : public PeopleSink {
   ui_paint::Theme theme_record;
   ui_paint::Palette theme;
   ui_paint::Linear stage_clear{};
-  ThemeCell theme_cell;
   ViewerMetrics metrics;
   std::string style_icon = "arrow-square-out";
   bool content_flag = true;
@@ -993,7 +986,6 @@ class Viewer final : public PeopleSink {
 
   // The per-frame update's own state.
   CutTotals cut_stats;
-  std::uint64_t landing_passes = 0;
   std::array<float, 2> stage_size{-1, -1};
   float last_scale = 0;
   std::uint64_t chrome_records = 0;

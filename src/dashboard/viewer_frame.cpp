@@ -129,12 +129,6 @@ std::size_t Viewer::land_cuts() {
   return landed;
 }
 
-std::uint64_t Viewer::poll_cuts() {
-  ++landing_passes;
-  land_cuts();
-  return landing_passes;
-}
-
 void Viewer::add_render_figures(const dashboard_scene::RenderFigures& f) {
   DirectWindow& w = direct_window;
   w.rebuilds += f.rebuilds;

@@ -3,6 +3,7 @@
 #include "browser_scene.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-core/tests/recorder.hpp"
 
 namespace dashboard {
 namespace {
@@ -453,6 +454,73 @@ TEST_F(Drawer, TheCloseButtonShowsItsHoverWhileThePointerRestsOnIt) {
   ASSERT_TRUE(b.close_hovered());
   b.on_pointer_leave();
   EXPECT_FALSE(b.close_hovered());
+}
+
+// The frame's chrome is what is painted ahead of its title.
+std::vector<ui_core_test::Op> chrome_ops(Browser& b, const ui_paint::Palette& pal) {
+  ui_core_test::Recorder rec;
+  b.paint(rec, pal, kWindow);
+  std::vector<ui_core_test::Op> out;
+  for (const ui_core_test::Op& o : rec.ops) {
+    if (o.kind == "text") break;
+    out.push_back(o);
+  }
+  return out;
+}
+
+TEST_F(Drawer, FloatingFrameHasASoftShadowAndBorderTheOwnWindowAPlainBody) {
+  const ui_paint::Palette light = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  const ui_paint::Rect f = b.layout(kWindow).frame;
+  const std::vector<ui_core_test::Op> floating = chrome_ops(b, light);
+  // Four shadow layers grown by 2, 5, 9 and 14 and moved down by 1 to 4,
+  // the border grown by 1, then the white body.
+  struct Layer {
+    float grow, down, alpha;
+  };
+  const Layer layers[] = {{2, 1, 0.1f}, {5, 2, 0.07f}, {9, 3, 0.045f}, {14, 4, 0.025f}};
+  ASSERT_EQ(floating.size(), 6u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Layer& l = layers[i];
+    const ui_core_test::Op& o = floating[i];
+    EXPECT_EQ(o.kind, "round") << i;
+    EXPECT_FLOAT_EQ(o.rect.x, f.x - l.grow) << i;
+    EXPECT_FLOAT_EQ(o.rect.y, f.y - l.grow + l.down) << i;
+    EXPECT_FLOAT_EQ(o.rect.width, f.width + 2 * l.grow) << i;
+    EXPECT_FLOAT_EQ(o.rect.height, f.height + 2 * l.grow) << i;
+    EXPECT_EQ(o.colour.r, 0) << i;
+    EXPECT_NEAR(o.colour.a, l.alpha, 1e-4f) << i;
+  }
+  EXPECT_FLOAT_EQ(floating[4].rect.x, f.x - 1);
+  EXPECT_EQ(floating[5].rect, f);
+  EXPECT_EQ(floating[5].colour, (ui_paint::Rgba{255, 255, 255, 1.0f}));
+  // In a window of its own the frame is one plain rectangle.
+  b.set_own_window(true);
+  const std::vector<ui_core_test::Op> own = chrome_ops(b, light);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(own[0].kind, "fill");
+}
+
+TEST_F(Drawer, AHoveredCloseButtonGetsItsBackgroundOnLightAndDark) {
+  for (const ui_paint::Theme& theme : {ui_paint::Theme::light(), ui_paint::Theme::dark()}) {
+    const ui_paint::Palette pal = ui_paint::Palette::from_theme(theme);
+    const ui_paint::Rect close = b.close_button_rect(kWindow);
+    auto all_ops = [&] {
+      ui_core_test::Recorder rec;
+      b.paint(rec, pal, kWindow);
+      return rec.ops;
+    };
+    b.on_pointer_move(kWindow, close.x - 200, close.y + close.height / 2);
+    const std::vector<ui_core_test::Op> rest = all_ops();
+    b.on_pointer_move(kWindow, close.x + close.width / 2, close.y + close.height / 2);
+    ASSERT_TRUE(b.close_hovered());
+    const std::vector<ui_core_test::Op> hovered = all_ops();
+    ASSERT_EQ(hovered.size(), rest.size() + 1);
+    // The one extra shape is the button's background, inset by 4, under the icon.
+    const ui_paint::Rect in{close.x + 4, close.y + 4, close.width - 8, close.height - 8};
+    EXPECT_EQ(std::count_if(hovered.begin(), hovered.end(),
+                            [&](const ui_core_test::Op& o) { return o.kind == "round" && o.rect == in; }),
+              1);
+  }
 }
 
 TEST_F(Drawer, VersionsStripHeaderClickTogglesAndItsHandleWantsTheRowResizeShape) {

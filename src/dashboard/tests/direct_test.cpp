@@ -1,6 +1,6 @@
 // Direct drawing: bodies written in place while unique, the flat recording
 // (with the empty layout's hint), the cut path's recording, cuts and their
-// sinks, card records and the browser's floating frame.
+// sinks and card records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -367,28 +367,6 @@ TEST(CardRecords, MadeEmptyWithMeasuredTitle) {
   EXPECT_TRUE(std::isnan(c.placement.value_a));
   EXPECT_FALSE(c.pending);
   EXPECT_EQ(c.mesh.alpha(), 1.0f);
-}
-
-TEST(FloatingFrame, ShadowStylesAndButtonColours) {
-  ui_core::FloatingFrame frame = ui_core::FloatingFrame::new_sized("Dashboards", 600, 400);
-  const ui_paint::Rect window{0, 0, 1200, 800};
-  FrameLook look;
-  const ui_paint::Linear light_bg{0.9f, 0.9f, 0.9f, 1};
-  const ui_paint::Linear dark_bg{0.02f, 0.02f, 0.02f, 1};
-  auto ops_for = [&](std::uint8_t style, const ui_paint::Linear& bg, FrameButtonFlags b) {
-    ui_core_test::Recorder rec;
-    paint_floating_frame(frame, window, style, rec, test_fonts(), look, bg, b);
-    return rec.ops;
-  };
-  // Floating: four shadow layers, the border, the body, then the title.
-  const auto floating = ops_for(1, light_bg, {});
-  const auto plain = ops_for(2, light_bg, {});
-  const auto sheet = ops_for(0, light_bg, {});
-  EXPECT_GT(floating.size(), plain.size());
-  EXPECT_GT(sheet.size(), plain.size());
-  // Hovered on a dark fill adds the button background.
-  const auto hovered = ops_for(1, dark_bg, {true, false, false});
-  EXPECT_EQ(hovered.size(), floating.size() + 1);
 }
 
 }  // namespace

@@ -575,7 +575,7 @@ TEST(CutLanding, CurrentResultsLandStaleOnesAreDropped) {
   current.body = Body::make(DrawList{});
   current.submitted = std::chrono::steady_clock::now();
   card.slots[0].sink->put(std::move(current));
-  EXPECT_EQ(v.poll_cuts(), 1u);
+  EXPECT_EQ(v.land_cuts(), 1u);
   EXPECT_TRUE(card.has_cut);
   EXPECT_EQ(card.cut_in_flight, 0u);
   EXPECT_EQ(v.cut_stats.landings, 1u);

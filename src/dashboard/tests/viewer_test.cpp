@@ -169,17 +169,15 @@ TEST(ContentTheme, PresetsAndTheBarColourRule) {
   }
 }
 
-TEST(ContentTheme, SetThemeTakesModuloThreeFillsTheCellAndOwesRepaints) {
+// The application's theme cell is written with the theme the main viewer
+// keeps (the client's look tests).
+TEST(ContentTheme, SetThemeTakesModuloThreeAndOwesRepaints) {
   ViewerFixture f(2);
-  auto cell = std::make_shared<std::atomic<std::uint64_t>>(99);
-  f.v->bind_theme_cell(cell);
-  EXPECT_EQ(cell->load(), 0u);
   f.clear_dirty();
   for (auto& c : f.v->cards) c.repaint_owed = false;
   f.v->chrome_dirty = false;
   f.v->set_content_theme(4);
   EXPECT_EQ(f.v->theme_index, 1u);
-  EXPECT_EQ(cell->load(), 1u);
   EXPECT_EQ(f.v->theme_record.at(8).r, 0x14);  // the dark window colour
   EXPECT_EQ(f.v->stage_clear, f.v->theme_record.at(14).linear());
   for (auto& e : f.v->dashboards) {
