@@ -303,7 +303,7 @@ void BM_CutLatencyPool(benchmark::State& state) {
       }
     });
     worker.join();
-    b.v->poll_cuts();
+    b.v->land_cuts();
   }
   state.counters["latency_ms"] =
       double(b.v->cut_stats.latency_sum) / double(std::max<std::uint32_t>(b.v->cut_stats.latency_count, 1));
