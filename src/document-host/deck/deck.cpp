@@ -104,10 +104,7 @@ void Deck::advance(std::uint64_t target) {
   if (!transition_) {
     poses.push_back(DeckEntry{current_, 0.0f, 1.0f});
   } else {
-    for (const DeckEntry& e : transition_->slides) {
-      if (auto pose = sample(*transition_, e.key, now)) poses.push_back(*pose);
-    }
-    std::stable_sort(poses.begin(), poses.end(), [](const DeckEntry& a, const DeckEntry& b) { return a.key < b.key; });
+    poses = dashboard_scene::deck_visible_slides(*transition_, now);
   }
   if (std::none_of(poses.begin(), poses.end(), [&](const DeckEntry& e) { return e.key == target; })) {
     const float s = target > current_ ? 1.0f : -1.0f;
