@@ -268,6 +268,7 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
     ++report_records;
     ++cut_stats.total;
     ++direct_window.records;
+    if (perf::enabled()) perf::count("record", 1);
     direct_window.ms += float(ms);
     if (ms > direct_window.worst) direct_window.worst = float(ms);  // NaN keeps the old value
     if (flat_valid && flat_for == dashboards[i].id) flat_valid = false;
@@ -371,7 +372,8 @@ void Viewer::flat_record(const RecordPainter& painter, float scale, bool dirty) 
   opening_frames = opening ? opening_frames + 1 : 0;
   if (!usable || (m.mode != ViewerMode::Flat && !(opening && opening_frames > 1))) return;
   DashboardEntry& e = dashboards[*selected];
-  if (flat_valid && flat_for == e.id && !dirty && !e.dirty) return;
+  CardRecord& card = cards[*selected];
+  if (flat_valid && flat_for == e.id && !dirty && !e.dirty && !card.repaint_owed) return;
   std::vector<DrawList> none;
   DrawList& list = body_mut(flat_body, none, buffer_pool.get(), fresh_allocations);
   const docking::Rect r = content_rect(scale);
@@ -386,13 +388,16 @@ void Viewer::flat_record(const RecordPainter& painter, float scale, bool dirty) 
                    .c_str(),
                stderr);
   ++direct_records;
+  ++cut_stats.total;
   ++direct_window.flat_records;
+  if (perf::enabled()) perf::count("record.flat", 1);
   direct_window.flat_ms += float(ms);
   if (ms > direct_window.flat_worst) direct_window.flat_worst = float(ms);
   flat_valid = true;
   flat_for = e.id;
   e.dirty = false;
-  cards[*selected].preview_owed = true;
+  card.repaint_owed = false;
+  card.preview_owed = true;
 }
 
 void Viewer::record_browser_preview(const RecordPainter& painter, const PreviewPlan& plan, bool cards_chosen,

@@ -12,6 +12,7 @@
 #include "dashboard/dialog.hpp"
 #include "dashboard/viewer.hpp"
 #include "docking/tests/fake_content.hpp"
+#include "perf/perf.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-icons/testing/icons.hpp"
@@ -292,6 +293,53 @@ TEST(UpdateFrame, FlatRecordWrittenInPlaceUntilTheRenderSideHoldsIt) {
   // Nothing changed: no new recording.
   auto s3 = f.frame();
   EXPECT_EQ(std::get<dashboard_scene::CardsScene>(s3.content).recording.direct, 0u);
+}
+
+// The profiler's count of one named counter since the last drain.
+std::uint64_t counted(std::string_view name) {
+  std::uint64_t n = 0;
+  for (const auto& [k, v] : perf::take_counters())
+    if (k == name) n += v;
+  return n;
+}
+
+// Every recording counts for the profiler and in the cut total: the cards'
+// under "record", the open dashboard's flat one under "record.flat". The
+// flat record is made again when its dashboard changed or its card owes a
+// repaint, and clears that mark.
+TEST(UpdateFrame, RecordingsAreCountedAndTheFlatRecordTakesEitherMark) {
+  const bool was = perf::enabled();
+  perf::set_enabled(true);
+  // Pooled cuts: no landing adds to the total here.
+  Frame f(3, [](Viewer& v) { v.cuts_inline = false; });
+  f.v->set_texture_limit({8192, true});
+  perf::take_counters();
+  const std::uint64_t before = f.v->cut_stats.total;
+  f.frame();
+  EXPECT_EQ(counted("record"), 3u);
+  EXPECT_EQ(f.v->cut_stats.total - before, 3u);
+  f.v->select_now(1);
+  f.frame();
+  perf::take_counters();
+  struct Case {
+    const char* mark;
+    bool dirty, repaint;
+  };
+  const Case cases[] = {{"nothing", false, false}, {"the dashboard changed", true, false},
+                        {"the card owes a repaint", false, true}};
+  for (const Case& c : cases) {
+    f.v->dashboards[1].dirty = c.dirty;
+    f.v->cards[1].repaint_owed = c.repaint;
+    const std::uint64_t total = f.v->cut_stats.total;
+    const auto s = f.frame();
+    const std::uint32_t expected = (c.dirty || c.repaint) ? 1u : 0u;
+    EXPECT_EQ(std::get<dashboard_scene::CardsScene>(s.content).recording.direct, expected) << c.mark;
+    EXPECT_EQ(counted("record.flat"), expected) << c.mark;
+    EXPECT_EQ(f.v->cut_stats.total - total, expected) << c.mark;
+    EXPECT_FALSE(f.v->dashboards[1].dirty) << c.mark;
+    EXPECT_FALSE(f.v->cards[1].repaint_owed) << c.mark;
+  }
+  perf::set_enabled(was);
 }
 
 // While a dashboard is open flat no card is seen: a change of every
