@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "browser_scene.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "text-engine/testing/fonts.hpp"
