@@ -615,7 +615,6 @@ class Viewer final : public PeopleSink {
   void prune_previews(const std::vector<std::uint64_t>& ids);
   // A payload to show in the browser's preview; none empties every slot.
   void place_preview(std::optional<PreviewPayload> payload, std::uint64_t id);
-  bool browser_preview_live() const;
   // True while the drawer shows a selected row whose rendered preview is
   // hosted here but not recorded yet (its content new or changed).
   bool browser_preview_owed() const;
@@ -707,7 +706,6 @@ class Viewer final : public PeopleSink {
                                 const std::vector<std::size_t>& group, ui_paint::Rect column, float start, float gap,
                                 float square, std::vector<ui_paint::Rect>& rects);
   ClockLayout clock_layout(float scale) const;
-  std::vector<RailSlot> rail_slots() const;
   void set_identity(std::string id, std::string display);
   // Where the open dashboard's title starts.
   float title_x() const;
@@ -791,8 +789,6 @@ class Viewer final : public PeopleSink {
   bool move_content(float x, float y, const docking::PanelCtx& ctx);
   void pointer_leave(const docking::PanelCtx& ctx);
   void reset_transient(const docking::PanelCtx& ctx);
-  // Routes the wheel to the open dashboard; true when consumed.
-  bool on_wheel(float x, float y, float delta);
 
   // ---- The cards' selection by keys and the brief notice (viewer_cards.cpp)
   // The card the arrow keys chose while no dashboard is open: none until a

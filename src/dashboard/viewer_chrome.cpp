@@ -700,25 +700,6 @@ Rect Viewer::avatar_rect(float scale) const {
   return r;
 }
 
-std::vector<RailSlot> Viewer::rail_slots() const {
-  const RailLayout l = rail_layout();
-  std::vector<RailSlot> out(rail_items.size());
-  for (std::size_t i = 0; i < rail_items.size(); ++i) {
-    const RailItem& it = rail_items[i];
-    RailSlot& s = out[i];
-    s.label = it.label;
-    s.icon = it.icon;
-    s.kind = it.kind;
-    s.group = it.group;
-    s.rect = l.rects[i];
-    const auto w = rail_label_widths.find(it.label);
-    s.label_width = w == rail_label_widths.end() ? 0.0f : w->second;
-    s.enabled = rail_item_enabled(it.kind, i);
-    s.current = rail_current == i;
-  }
-  return out;
-}
-
 // ---- Caches ----------------------------------------------------------------------------------------------
 
 void Viewer::set_identity(std::string id, std::string display) {

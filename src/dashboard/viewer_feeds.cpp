@@ -171,15 +171,6 @@ void Viewer::place_preview(std::optional<PreviewPayload> payload, std::uint64_t 
   slot->uses = ++preview_counter;
 }
 
-bool Viewer::browser_preview_live() const {
-  // While the drawer is open, a preview whose record is still owed keeps
-  // frames coming.
-  if (!browser.is_open()) return false;
-  for (const PreviewSlot& p : browser_previews)
-    if (p.payload && (p.dirty || (p.planned && !p.recorded))) return true;
-  return false;
-}
-
 // ---- Pane hand-offs --------------------------------------------------------------------------------
 
 std::optional<PopOut> Viewer::take_pop_out() {

@@ -369,14 +369,6 @@ bool Viewer::move_content(float x, float y, const docking::PanelCtx& ctx) {
   return dashboards[*selected].content->pointer_move(x, y, ctx);
 }
 
-bool Viewer::on_wheel(float x, float y, float delta) {
-  if (frozen || !flat_focus() || !selected || *selected >= dashboards.size()) return false;
-  DashboardEntry& e = dashboards[*selected];
-  if (!e.content->wheel(x, y, delta, false)) return false;
-  e.dirty = true;
-  return true;
-}
-
 // ---- Losing the pointer ------------------------------------------------------------------------
 
 void Viewer::reset_transient(const docking::PanelCtx& ctx) {

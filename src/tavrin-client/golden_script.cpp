@@ -368,7 +368,7 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       const auto rects = v.dashboards[*v.selected].content->panel_rects();
       if (rects.empty()) fail_step("flat-focus found no panel to latch");
       const float x = rects.front().rect.x + 30, y = rects.front().rect.y + 10;
-      v.on_press(x, y, scale, 0, main->ctx());
+      v.on_press_plain(x, y, scale, main->ctx());
       v.on_release(main->ctx(), scale);
       dirty = true;
       break;
