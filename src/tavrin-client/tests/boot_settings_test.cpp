@@ -67,7 +67,9 @@ TEST(BootSettings, AbSkips) {
     const auto got = parse_ab_skips(c.text);
     EXPECT_EQ(got.value, c.value) << c.text;
     ASSERT_EQ(got.lines.size(), c.unknown ? 2u : 1u) << c.text;
-    if (c.unknown) EXPECT_NE(got.lines[0].find(c.unknown), std::string::npos) << got.lines[0];
+    if (c.unknown) {
+      EXPECT_NE(got.lines[0].find(c.unknown), std::string::npos) << got.lines[0];
+    }
   }
 }
 
