@@ -291,13 +291,6 @@ std::int64_t next_audit_id(const std::vector<Row>& audit_rows) {
 
 }  // namespace
 
-void MockDataStore::audit(std::int64_t at, const std::string& author, const std::string& op, const std::string& table,
-                          const std::string& row_id, const Row* before, const Row* after) {
-  keys_.invalidate();
-  std::vector<Row>& audit_rows = tables_["_audit"];
-  audit_rows.push_back(audit_row(next_audit_id(audit_rows), at, author, op, table, row_id, before, after));
-}
-
 MockDataStore::AuditBatch::AuditBatch(MockDataStore& store, std::string table)
     : store_(store), table_(std::move(table)), next_(next_audit_id(store.tables_["_audit"])) {}
 

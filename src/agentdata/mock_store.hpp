@@ -38,13 +38,10 @@ class MockDataStore final : public DataService {
   // Dropped reply skips the queue.
   std::expected<void, StoreError> drop_schema(const std::string& schema);
 
-  // Appends one audit row; creates "_audit" when the store has none.
-  void audit(std::int64_t at, const std::string& author, const std::string& op, const std::string& table,
-             const std::string& row_id, const Row* before, const Row* after);
-
-  // The audit rows of one applied write, numbered from one scan of the
-  // audit table (each appended id is the largest so far, so the next is one
-  // more, exactly as a fresh scan would find).
+  // The audit rows of one applied write, appended to "_audit" (created
+  // when the store has none) and numbered from one scan of the audit table
+  // (each appended id is the largest so far, so the next is one more,
+  // exactly as a fresh scan would find).
   class AuditBatch {
    public:
     AuditBatch(MockDataStore& store, std::string table);

@@ -363,16 +363,48 @@ TEST_F(Store, InsertNumbersKeysAndAudits) {
   EXPECT_EQ(record_value(entries[401], "hours"), Value::real(1.25));
 }
 
-TEST_F(Store, AuditIdsIgnoreTextIds) {
-  store.audit(0, "x", "update", "t", "1", nullptr, nullptr);
-  EXPECT_EQ(record_value(store.tables().at("_audit").back(), "id"), Value::integer(4));
-  MockDataStore empty{[] {
+// The id of the audit row an applied write appends: one more than the
+// largest numeric id already there (truncated), Text ids and NaN not
+// counting; 1 in an empty or missing audit table.
+TEST(StoreAudit, NextIdFollowsTheLargestNumericId) {
+  enum class Audit { Seeded, Replaced, Missing };
+  struct Case {
+    const char* name;
+    Audit audit;
+    std::vector<Value> ids;  // the audit table's ids when replaced
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {"seeded", Audit::Seeded, {}, 4},
+      {"text id only", Audit::Replaced, {Value::text("99")}, 1},
+      {"empty table", Audit::Replaced, {}, 1},
+      {"float truncated", Audit::Replaced, {Value::real(2.9), Value::integer(1)}, 3},
+      {"numeric text", Audit::Replaced, {Value::numeric("7.5"), Value::text("100")}, 8},
+      {"nan ignored", Audit::Replaced, {Value::real(std::nan("")), Value::integer(5)}, 6},
+      {"missing table", Audit::Missing, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto s = seed::build();
-    s.tables["_audit"] = {Row{{"id", Value::text("99")}}};
-    return s;
-  }()};
-  empty.audit(0, "x", "update", "t", "1", nullptr, nullptr);
-  EXPECT_EQ(record_value(empty.tables().at("_audit").back(), "id"), Value::integer(1));
+    if (c.audit == Audit::Missing) s.tables.erase("_audit");
+    if (c.audit == Audit::Replaced) {
+      std::vector<Row> rows;
+      for (const Value& id : c.ids) rows.push_back(Row{{"id", id}});
+      s.tables["_audit"] = std::move(rows);
+    }
+    MockDataStore store{std::move(s)};
+    ASSERT_EQ(store.tables().contains("_audit"), c.audit != Audit::Missing);
+    store.execute(ExecutePayload{"timelog", "UPDATE task SET title = 'x' WHERE id = 4", {}, std::nullopt});
+    store.poll(1780304400000);
+    bool executed = false;
+    for (const auto& r : store.take_replies()) executed = executed || std::holds_alternative<reply::Executed>(r);
+    ASSERT_TRUE(executed);
+    const auto& audit = store.tables().at("_audit");
+    ASSERT_FALSE(audit.empty());
+    EXPECT_EQ(record_value(audit.back(), "id"), Value::integer(c.expected));
+    EXPECT_EQ(record_value(audit.back(), "op"), Value::text("update"));
+    EXPECT_EQ(record_value(audit.back(), "row_id"), Value::text("4"));
+  }
 }
 
 TEST_F(Store, HistoryNewestFirst) {
