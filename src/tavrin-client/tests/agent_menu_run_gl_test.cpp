@@ -1,0 +1,94 @@
+// The Studio's Run section driven as a user drives it, in the whole client
+// in mock mode (tests/user_run.hpp: the program on an X server of its own,
+// clicks by xdotool, pictures read from the server): an agent's menu, its
+// Delete and the question's answer, and the agents list read back from the
+// screen.
+//
+// Skipped without Xvfb or xdotool.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "user_run.hpp"
+#include "user_run_fixture.hpp"
+
+namespace agent_menu_run_test {
+
+using namespace std::chrono_literals;
+using namespace tavrin_client::user_run;
+
+// Where a 1600 x 900 main window draws them: the rail's Studio entry and
+// the Studio's Run tab; in the Run section's agents list, the name of the
+// last agent (Sandbox, alone in the "Others" folder) and the rows of that
+// folder and its agent; from the point a right click opens an agent's menu
+// at, its Delete; the delete question's title and its two buttons.
+constexpr int kRailX = 42, kRailStudioY = 530;
+constexpr int kRunTabX = 661;
+constexpr int kSandboxX = 153, kSandboxY = 304;
+constexpr int kDeleteDx = 71, kDeleteDy = 97;
+constexpr Geometry kLastRows{90, 270, 300, 46};
+constexpr Geometry kQuestionTitle{630, 410, 140, 24};
+constexpr int kCancelX = 937, kConfirmX = 1012, kButtonsY = 523;
+
+class AgentMenuRun : public UserRunTest {
+ protected:
+  AgentMenuRun() : UserRunTest("agent-menu-run") {}
+};
+
+// The delete question asked from Sandbox's menu, answered four ways in turn:
+// Enter (its default is Cancel), Escape and Cancel leave the agent listed;
+// Delete takes it, and its folder with it, off the list.
+TEST_F(AgentMenuRun, OnlyTheDeleteButtonTakesTheAgentOffTheList) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  ASSERT_TRUE(open_studio_tab(run, *g, kRailX, kRailStudioY, kRunTabX)) << "the Studio's Run tab did not open";
+  const auto at = [&](const Geometry& r) { return Geometry{g->x + r.x, g->y + r.y, r.width, r.height}; };
+  const auto rows_drawn = [](const Shot& s) { return dark_pixels(s, 0, 0, s.width, s.height) > 80; };
+  const auto asked = [](const Shot& s) { return dark_pixels(s, 0, 0, s.width, s.height) > 60; };
+  const auto listed = capture_area_when(run, at(kLastRows), rows_drawn);
+  ASSERT_TRUE(listed && rows_drawn(*listed)) << "the Run section lists no Sandbox";
+
+  struct Answer {
+    const char* name;
+    std::function<void()> give;
+    bool deleted;
+  };
+  const Answer answers[] = {
+      {"enter", [&] { EXPECT_TRUE(run.key_in(main_, "Return")); }, false},
+      {"escape", [&] { EXPECT_TRUE(run.key_in(main_, "Escape")); }, false},
+      {"cancel", [&] { run.click(*g, kCancelX, kButtonsY); }, false},
+      {"delete", [&] { run.click(*g, kConfirmX, kButtonsY); }, true},
+  };
+  for (const Answer& a : answers) {
+    SCOPED_TRACE(a.name);
+    run.move(g->x + kSandboxX, g->y + kSandboxY);
+    std::this_thread::sleep_for(300ms);
+    run_tool(run.display(), {"xdotool", "click", "3"});
+    const int dx = kSandboxX + kDeleteDx, dy = kSandboxY + kDeleteDy;
+    const auto item_drawn = [&](const Shot& s) { return dark_pixels(s, dx - 40, dy - 7, 90, 14) > 40; };
+    const auto menu = capture_area_when(run, *g, item_drawn);
+    ASSERT_TRUE(menu && item_drawn(*menu))
+        << "the agent's menu did not show" << (menu ? "; " + keep(*menu, std::string(a.name) + "-no-menu.png") : "");
+    run.click(*g, dx, dy);
+    const auto question = capture_area_when(run, at(kQuestionTitle), asked, 10s);
+    ASSERT_TRUE(question && asked(*question)) << "Delete asked no question";
+    a.give();
+    const auto answered = capture_area_when(run, at(kQuestionTitle), [&](const Shot& s) { return !asked(s); }, 10s);
+    ASSERT_TRUE(answered && !asked(*answered)) << "the question stayed";
+    // The list once the answer has been acted on: the mock answers a
+    // removal a tick later, so the rows are read once they stand still.
+    const auto gone = [&](const Shot& s) { return !rows_drawn(s); };
+    const auto rows = a.deleted ? capture_area_when(run, at(kLastRows), gone, 10s) : run.steady(at(kLastRows));
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_EQ(rows_drawn(*rows), !a.deleted)
+        << (a.deleted ? "Sandbox stayed listed after Delete" : "the agent left the list without Delete") << "; "
+        << keep(*rows, std::string(a.name) + "-rows.png");
+  }
+}
+
+}  // namespace agent_menu_run_test
