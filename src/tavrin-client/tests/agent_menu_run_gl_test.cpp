@@ -1,8 +1,8 @@
 // The Studio's Run section driven as a user drives it, in the whole client
 // in mock mode (tests/user_run.hpp: the program on an X server of its own,
 // clicks by xdotool, pictures read from the server): an agent's menu, its
-// Delete and the question's answer, and the agents list read back from the
-// screen.
+// Pause and Resume with the agent's state dot read back from the screen,
+// and its Delete with the question's answer and the agents list read back.
 //
 // Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
@@ -29,15 +29,79 @@ using namespace tavrin_client::user_run;
 constexpr int kRailX = 42, kRailStudioY = 530;
 constexpr int kRunTabX = 661;
 constexpr int kSandboxX = 153, kSandboxY = 304;
-constexpr int kDeleteDx = 71, kDeleteDy = 97;
+constexpr int kMenuDx = 71, kPauseDy = 22, kDeleteDy = 97;
+// Sandbox's state dot (green while it runs, orange while it is paused).
+constexpr Geometry kSandboxDot{106, 300, 22, 20};
 constexpr Geometry kLastRows{90, 270, 300, 46};
 constexpr Geometry kQuestionTitle{630, 410, 140, 24};
 constexpr int kCancelX = 937, kConfirmX = 1012, kButtonsY = 523;
 
+// The pixels of a picture that are plainly green or plainly orange.
+std::size_t greens(const Shot& s) {
+  std::size_t n = 0;
+  for (int y = 0; y < int(s.height); ++y)
+    for (int x = 0; x < int(s.width); ++x) {
+      const Shot::Px p = s.at(x, y);
+      if (p.g > p.r + 60 && p.g > p.b + 30) ++n;
+    }
+  return n;
+}
+std::size_t oranges(const Shot& s) {
+  std::size_t n = 0;
+  for (int y = 0; y < int(s.height); ++y)
+    for (int x = 0; x < int(s.width); ++x) {
+      const Shot::Px p = s.at(x, y);
+      if (p.r > p.g + 60 && p.r > p.b + 90) ++n;
+    }
+  return n;
+}
+
 class AgentMenuRun : public UserRunTest {
  protected:
   AgentMenuRun() : UserRunTest("agent-menu-run") {}
+
+  // A right click on Sandbox, and once its menu shows the entry `dy` below
+  // the click's point, a click on that entry.
+  void choose_from_sandboxs_menu(ProgramOnDisplay& run, const Geometry& g, int dy, const std::string& what) {
+    run.move(g.x + kSandboxX, g.y + kSandboxY);
+    std::this_thread::sleep_for(300ms);
+    run_tool(run.display(), {"xdotool", "click", "3"});
+    const int ix = kSandboxX + kMenuDx, iy = kSandboxY + dy;
+    const auto item_drawn = [&](const Shot& s) { return dark_pixels(s, ix - 40, iy - 7, 90, 14) > 40; };
+    const auto menu = capture_area_when(run, g, item_drawn);
+    ASSERT_TRUE(menu && item_drawn(*menu))
+        << "the agent's menu did not show" << (menu ? "; " + keep(*menu, what + "-no-menu.png") : "");
+    run.click(g, ix, iy);
+  }
 };
+
+// Pause from Sandbox's menu turns its state dot from green to orange, and
+// Resume, the entry's name while it is paused, turns it back.
+TEST_F(AgentMenuRun, PauseAndResumeTurnTheAgentsStateDot) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  ASSERT_TRUE(open_studio_tab(run, *g, kRailX, kRailStudioY, kRunTabX)) << "the Studio's Run tab did not open";
+  const Geometry dot{g->x + kSandboxDot.x, g->y + kSandboxDot.y, kSandboxDot.width, kSandboxDot.height};
+  const auto running = [](const Shot& s) { return greens(s) > 8 && oranges(s) == 0; };
+  const auto paused = [](const Shot& s) { return oranges(s) > 8 && greens(s) == 0; };
+  const auto first = capture_area_when(run, dot, running);
+  ASSERT_TRUE(first && running(*first)) << "Sandbox is not shown running; " << (first ? keep(*first, "first.png") : "");
+  struct Step {
+    const char* name;
+    std::function<bool(const Shot&)> shown;
+  };
+  const Step steps[] = {{"pause", paused}, {"resume", running}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    choose_from_sandboxs_menu(run, *g, kPauseDy, step.name);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto after = capture_area_when(run, dot, step.shown, 10s);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_TRUE(step.shown(*after)) << "the dot does not show the agent " << step.name << "d; "
+                                    << keep(*after, std::string(step.name) + "-dot.png");
+  }
+}
 
 // The delete question asked from Sandbox's menu, answered four ways in turn:
 // Enter (its default is Cancel), Escape and Cancel leave the agent listed;
@@ -66,15 +130,8 @@ TEST_F(AgentMenuRun, OnlyTheDeleteButtonTakesTheAgentOffTheList) {
   };
   for (const Answer& a : answers) {
     SCOPED_TRACE(a.name);
-    run.move(g->x + kSandboxX, g->y + kSandboxY);
-    std::this_thread::sleep_for(300ms);
-    run_tool(run.display(), {"xdotool", "click", "3"});
-    const int dx = kSandboxX + kDeleteDx, dy = kSandboxY + kDeleteDy;
-    const auto item_drawn = [&](const Shot& s) { return dark_pixels(s, dx - 40, dy - 7, 90, 14) > 40; };
-    const auto menu = capture_area_when(run, *g, item_drawn);
-    ASSERT_TRUE(menu && item_drawn(*menu))
-        << "the agent's menu did not show" << (menu ? "; " + keep(*menu, std::string(a.name) + "-no-menu.png") : "");
-    run.click(*g, dx, dy);
+    choose_from_sandboxs_menu(run, *g, kDeleteDy, a.name);
+    ASSERT_FALSE(HasFatalFailure());
     const auto question = capture_area_when(run, at(kQuestionTitle), asked, 10s);
     ASSERT_TRUE(question && asked(*question)) << "Delete asked no question";
     a.give();
