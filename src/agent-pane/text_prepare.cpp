@@ -14,6 +14,8 @@
 #include <cmath>
 
 #include "agent-pane/pane.hpp"
+#include "base/debug.hpp"
+#include "base/white_space.hpp"
 #include "text/highlight.hpp"
 
 namespace agent_pane {
@@ -97,9 +99,13 @@ TextBlock highlighted_text_block(std::string_view text, float font_size, float l
 
 namespace {
 
+// A label of one line: the line breaks of a text (a block value such as
+// flow control, a name from the service) become spaces, so that the label
+// never draws below the one line its section is given.
 ui_core::Label line_label(std::string_view text, float size, float line, std::uint16_t weight, float max_width,
                           FontSystem& fonts) {
-  ui_core::Label l = ui_core::Label::make(std::string(text), size, line, fonts);
+  const std::string flat = base::one_line(text);
+  ui_core::Label l = ui_core::Label::make(std::string(base::trim_white_space_end(flat)), size, line, fonts);
   if (weight != 400) l.set_weight(weight, fonts);
   l.max_width = max_width;
   l.layout(fonts);

@@ -471,6 +471,34 @@ TEST(TextPrepBlocks, OutOfRangeSelectionsAndNegativeWidths) {
   EXPECT_FALSE(b.reshape);  // still 0: nothing to lay out again
 }
 
+// Sections shown on one line take one line, whatever their text holds: a
+// block value's line breaks (a one-line flow control section) and a name's
+// become spaces, so nothing is drawn over the section below.
+TEST(TextPrepBlocks, OneLineTextsStayOnOneLine) {
+  const auto m = pane_metrics::AgentPaneMetrics::preset(1);
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"worker", "worker"},
+      {"conflation:\n  maxCacheCount: 10\n  noMatch: ALLOW\n", "conflation:   maxCacheCount: 10   noMatch: ALLOW"},
+      {"a\r\nb", "a  b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<OverviewSection> sections{{"Flow control", c.text, false}, {"Next", "x", false}};
+    const auto doc = build_overview_doc(std::string("ops/\nName"), "", sections, 4000, m, test_fonts());
+    ASSERT_TRUE(doc->name);
+    EXPECT_EQ(doc->name->shown, "ops/ Name");
+    ASSERT_EQ(doc->sections.size(), 2u);
+    ASSERT_TRUE(doc->sections[0].line);
+    EXPECT_EQ(doc->sections[0].line->shown, c.shown);
+    EXPECT_FLOAT_EQ(doc->sections[0].height, m.small_line() + m.body_line());
+    EXPECT_FLOAT_EQ(doc->offsets[1], doc->sections[0].height + m.filter_gap());
+  }
+}
+
 }  // namespace
 }  // namespace agent_pane_test
 

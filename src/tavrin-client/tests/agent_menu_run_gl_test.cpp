@@ -29,12 +29,20 @@ using namespace tavrin_client::user_run;
 constexpr int kRailX = 42, kRailStudioY = 530;
 constexpr int kRunTabX = 661;
 constexpr int kSandboxX = 153, kSandboxY = 304;
-constexpr int kMenuDx = 71, kPauseDy = 22, kDeleteDy = 97;
+constexpr int kMenuDx = 71, kPauseDy = 22, kDeleteDy = 97, kShareDy = 122;
 // Sandbox's state dot (green while it runs, orange while it is paused).
 constexpr Geometry kSandboxDot{106, 300, 22, 20};
 constexpr Geometry kLastRows{90, 270, 300, 46};
 constexpr Geometry kQuestionTitle{630, 410, 140, 24};
 constexpr int kCancelX = 937, kConfirmX = 1012, kButtonsY = 523;
+// The Share dialog's note line ("Stopping an agent stays with its owners.").
+constexpr Geometry kShareNote{562, 362, 200, 16};
+// Sandbox's overview column: the line of its input's event types, and the
+// gaps under its one-line flow control section and under the section that
+// follows (both from the column's top).
+constexpr Geometry kOverview{850, 40, 250, 560};
+constexpr int kEventTypesLineY = 420;
+constexpr int kOverviewGapsY[] = {432, 473};
 
 // The pixels of a picture that are plainly green or plainly orange.
 std::size_t greens(const Shot& s) {
@@ -145,6 +153,50 @@ TEST_F(AgentMenuRun, OnlyTheDeleteButtonTakesTheAgentOffTheList) {
     EXPECT_EQ(rows_drawn(*rows), !a.deleted)
         << (a.deleted ? "Sandbox stayed listed after Delete" : "the agent left the list without Delete") << "; "
         << keep(*rows, std::string(a.name) + "-rows.png");
+  }
+}
+
+// Share… from Sandbox's menu opens the main window's Share dialog on the
+// agent: its note is the one an agent's sharing carries.
+TEST_F(AgentMenuRun, ShareOpensTheShareDialogOnTheAgent) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  ASSERT_TRUE(open_studio_tab(run, *g, kRailX, kRailStudioY, kRunTabX)) << "the Studio's Run tab did not open";
+  const Geometry note{g->x + kShareNote.x, g->y + kShareNote.y, kShareNote.width, kShareNote.height};
+  const auto noted = [](const Shot& s) { return dark_pixels(s, 0, 0, s.width, s.height) > 150; };
+  const auto before = capture_area(run.display(), note);
+  ASSERT_TRUE(before && !noted(*before)) << "the Run section draws there already";
+  choose_from_sandboxs_menu(run, *g, kShareDy, "share");
+  ASSERT_FALSE(HasFatalFailure());
+  const auto dialog = capture_area_when(run, note, noted, 10s);
+  ASSERT_TRUE(dialog.has_value());
+  EXPECT_TRUE(noted(*dialog)) << "no Share dialog on the agent; "
+                              << keep(*capture_area(run.display(), *g), "share.png");
+}
+
+// The overview of a selected agent gives each section the lines it is
+// shown on: the one-line flow control section (a block value of several
+// lines) leaves the gap under it, and under the next section, blank.
+TEST_F(AgentMenuRun, TheOverviewsOneLineSectionsStayOnTheirLine) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  ASSERT_TRUE(open_studio_tab(run, *g, kRailX, kRailStudioY, kRunTabX)) << "the Studio's Run tab did not open";
+  const Geometry column{g->x + kOverview.x, g->y + kOverview.y, kOverview.width, kOverview.height};
+  run.click(*g, kSandboxX, kSandboxY);
+  // The overview is laid out off the frame thread: read once the event
+  // types' line (below the flow control section) is drawn and stands still.
+  const auto laid_out = [](const Shot& s) { return dark_pixels(s, 0, kEventTypesLineY, s.width, 10) > 100; };
+  const auto drawn = capture_area_when(run, column, laid_out, 10s);
+  ASSERT_TRUE(drawn && laid_out(*drawn)) << "Sandbox's overview was not drawn; "
+                                         << (drawn ? keep(*drawn, "no-overview.png") : "");
+  const auto shown = run.steady(column);
+  ASSERT_TRUE(shown.has_value());
+  for (const int gap : kOverviewGapsY) {
+    SCOPED_TRACE(gap);
+    EXPECT_LT(dark_pixels(*shown, 0, gap, shown->width, 12), 5u)
+        << "a section's text is drawn into the gap; " << keep(*shown, "overview.png");
   }
 }
 
