@@ -13,6 +13,8 @@
 #include <cmath>
 
 #include "agent-pane/pane.hpp"
+#include "base/debug.hpp"
+#include "base/white_space.hpp"
 #include "table-ui/palette_style.hpp"
 #include "ui-core/popup.hpp"
 
@@ -31,9 +33,13 @@ table::Rgba table_linear(const ui_paint::Linear& c) {
   return {b.r, b.g, b.b, c[3]};
 }
 
+// A small label of one line: the line breaks of a text from the model (a
+// notice with its cause, an event's text, a parameter's value) become
+// spaces, so that the label never draws outside its one row.
 Label small_label(std::string_view text, const AgentPaneMetrics& m, FontSystem& fonts, float max_width,
                   std::uint16_t weight = 400) {
-  Label l = Label::make(std::string(text), m.small_size(), m.small_line(), fonts);
+  const std::string flat = base::one_line(text);
+  Label l = Label::make(std::string(base::trim_white_space_end(flat)), m.small_size(), m.small_line(), fonts);
   if (weight != 400) l.set_weight(weight, fonts);
   l.max_width = max_width;
   l.layout(fonts);

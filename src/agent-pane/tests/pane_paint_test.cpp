@@ -85,6 +85,41 @@ TEST_F(Painted, EmptyStatesByTab) {
   }
 }
 
+// The one-row texts that come from the model are painted on their one row:
+// their line breaks become spaces.
+TEST_F(Painted, TextsOfOneRowHoldNoLineBreak) {
+  struct Case {
+    const char* name;
+    std::uint8_t tab;
+    std::function<void(Painted&)> setup;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"notice", 1,
+       [](Painted& t) {
+         t.p.notices = {"Stopped 'x' but couldn't relaunch.\nno template"};
+         t.m.model.notices = t.p.notices;
+       },
+       "Stopped 'x' but couldn't relaunch. no template"},
+      {"event", 0,
+       [](Painted& t) { t.m.model.event_rows = {agent::AgentEvent{"e1", "x", "one\ntwo\n", 0, false}}; },
+       "one two"},
+      {"parameter", 2, [](Painted& t) { record_of(t.m, "session:5").parameters = {{"k", "a\r\nb"}}; }, "a  b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.tab = c.tab;
+    c.setup(*this);
+    m.model.selection_rev++;
+    m.model.events_rev++;
+    m.model.agents_rev++;
+    m.model.revision++;
+    p.relabel = true;
+    const Recorder r = paint_all();
+    EXPECT_TRUE(has_text(r, c.shown));
+  }
+}
+
 TEST_F(Painted, EventRowsAndTheFilterRunOnlyOnChange) {
   p.tab = 0;
   m.model.event_rows = {agent::AgentEvent{"e1", "x", "first", 3'600'000, false},
