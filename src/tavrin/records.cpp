@@ -382,13 +382,4 @@ Read<SubscriptionDetailsWire> from_value_subscription_details(json::Value v) {
 Read<AssetEventWire> from_value_asset_event(json::Value v) { return from_value<AssetEventWire>(std::move(v)); }
 Read<McpCall> from_value_mcp_call(json::Value v) { return from_value<McpCall>(std::move(v)); }
 
-Read<std::vector<SubscriptionWire>> read_subscription_list(json::Array elements) {
-  std::vector<SubscriptionWire> out;
-  if (auto f = json::kind::List<json::kind::Record<SubscriptionWire>>::read(json::Value(std::move(elements)), out,
-                                                                           kWording)) {
-    return std::unexpected(std::move(*f));
-  }
-  return out;
-}
-
 }  // namespace tavrin

@@ -325,10 +325,6 @@ Read<SubscriptionDetailsWire> from_value_subscription_details(json::Value v);
 Read<AssetEventWire> from_value_asset_event(json::Value v);
 Read<McpCall> from_value_mcp_call(json::Value v);
 
-// The elements of a parsed array, each read as a `SubscriptionWire`; the
-// first element that fails fails the list.
-Read<std::vector<SubscriptionWire>> read_subscription_list(json::Array elements);
-
 }  // namespace tavrin
 
 #undef TAVRIN_WIRE_FORMS

@@ -399,13 +399,15 @@ TEST(SubscriptionWire, EdgeCases) {
   EXPECT_EQ(zero.filter->number_text(), "0");
   EXPECT_FALSE(must(from_value_subscription, R"({"filter":null})").filter);
 
-  auto list = read_subscription_list(json::parse(R"([{"channelId":"a"},["b"]])")->as_array());
-  ASSERT_TRUE(list.has_value());
-  ASSERT_EQ(list->size(), 2u);
-  EXPECT_EQ((*list)[1].channel_id, "b");
-  auto bad = read_subscription_list(json::parse(R"([{"channelId":"a"},5])")->as_array());
-  ASSERT_FALSE(bad.has_value());
-  EXPECT_EQ(bad.error().message, "invalid type: number, expected struct SubscriptionWire");
+  // A session's subscription lists take each element in either form; the
+  // first element that fails fails the record with its own message.
+  const BasicMetadataWire lists =
+      must(from_value_basic_metadata, R"({"outputSubscriptions":[{"channelId":"a"},["b"]]})");
+  ASSERT_EQ(lists.output_subscriptions.size(), 2u);
+  EXPECT_EQ(lists.output_subscriptions[0].channel_id, "a");
+  EXPECT_EQ(lists.output_subscriptions[1].channel_id, "b");
+  EXPECT_EQ(tavrin_test::outcome(from_value_basic_metadata, R"({"outputSubscriptions":[{"channelId":"a"},5]})"),
+            "invalid type: number, expected struct SubscriptionWire");
 }
 
 TEST(McpCall, ParametersAreNeverAbsentAndBothRoadsAgree) {
