@@ -1,0 +1,169 @@
+// The Studio's Run section in a LIVE run of the real client against the
+// fake-backend program's default worlds, driven as a user drives it: Studio
+// › Run, the row menu of the first agent the user may operate, its first
+// entry ("Pause" for a running agent, "Resume" for a paused one).
+//
+//  - The click goes to the service as the session's running-state patch,
+//    and the service's answer settles the row: the pane no longer holds the
+//    state it showed while the answer was on its way.
+//  - The row's state is then the one the service's agent channel reported:
+//    the session list read from the pushed agent frame says the new state.
+//  - The back-end saw exactly one running-state patch, for the state asked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agent-slot/feed.hpp"
+#include "deck_slides.hpp"
+#include "served_run.hpp"
+#include "studio/run_section.hpp"
+#include "studio/studio.hpp"
+#include "tavrin-client/client_app.hpp"
+
+namespace tavrin_client::agent_pause_live_run_test {
+namespace {
+
+using namespace scripted_client;
+using served_run::announced;
+using served_run::At;
+using served_run::click;
+using ui_shell::ShellInputEvent;
+using K = ShellInputEvent::Kind;
+
+constexpr At kRailStudio{42, 531}, kTabRun{661, 24};
+
+studio::RunSection* run_section(ui_shell::App& app) {
+  studio::Studio* body = studio_body(app);
+  if (body == nullptr || body->section() != studio::StudioSection::Run) return nullptr;
+  return body->run();
+}
+
+At on_window(ui_shell::App& app, float x, float y) {
+  const ui_paint::Rect deck = main_deck(app)->rect();
+  return {deck.x + x, deck.y + y};
+}
+
+const agent_pane::AgentAdapter* live_agents(ui_shell::App& app) {
+  ClientApp& c = client(app, "test");
+  if (!c.agent || !c.agent->is_live()) return nullptr;
+  return &c.agent->adapter();
+}
+
+// The first row the Run section's agents table draws for an agent the user
+// may operate (the service's grants say so): its id and a point on it, in
+// the slide's points; none while no such agent is listed.
+std::optional<std::pair<std::string, std::pair<float, float>>> first_agent_row(ui_shell::App& app) {
+  studio::RunSection* run = run_section(app);
+  const agent_pane::AgentAdapter* live = live_agents(app);
+  if (run == nullptr || live == nullptr) return std::nullopt;
+  agent_pane::AgentPane& pane = run->pane;
+  const ui_paint::Rect r = pane.agents_table.rect;
+  for (float y = r.y + 1; y < r.y + r.height; y += 2) {
+    const std::optional<std::string> key = pane.agents_table.row_at_y(r.x + r.width / 2, y);
+    if (!key) continue;
+    const std::size_t cut = key->rfind('\x1f');
+    const std::string id = key->substr(cut == std::string::npos ? 0 : cut + 1);
+    const bool agent = std::any_of(pane.agent_rows.begin(), pane.agent_rows.end(),
+                                   [&](const agent::AgentRow& row) { return row.id == id; });
+    const agent::AgentRecord* record = live->record(id);
+    if (agent && record != nullptr && record->may_operate) return std::pair{id, std::pair{r.x + r.width / 2, y + 4}};
+  }
+  return std::nullopt;
+}
+
+// What the run clicked: the agent and the state its menu entry asked for.
+struct Asked {
+  std::string id;
+  bool paused = false;
+};
+
+class AgentPauseLiveRun : public served_run::ServedRun {
+ protected:
+  AgentPauseLiveRun()
+      : ServedRun("TAVRIN_AGENT_PAUSE_DIR", "agent-pause-live-run", "TAVRIN_AGENT_PAUSE_REST",
+                  "TAVRIN_AGENT_PAUSE_CHAT") {}
+  void SetUp() override {
+    RunFolder::SetUp();
+    if (IsSkipped() || !owner_) return;
+    serve("tok-agent-pause");
+    hand_over(backend_->rest_url());
+  }
+  void TearDown() override {
+    stop_serving();
+    RunFolder::TearDown();
+  }
+};
+
+TEST_F(AgentPauseLiveRun, TheRowMenusFirstEntryReachesTheServiceAndTheRowShowsItsWord) {
+  auto asked = std::make_shared<Asked>();
+  const auto agents_listed = [](ui_shell::App& app) {
+    return deck_rests_on_studio(app) && live_agents(app) != nullptr && first_agent_row(app).has_value() &&
+           !run_section(app)->needs_paint();
+  };
+  const auto right_click_first = [asked](ui_shell::App& app) -> std::vector<ShellInputEvent> {
+    const auto row = first_agent_row(app);
+    if (!row) return {};
+    asked->id = row->first;
+    const At w = on_window(app, row->second.first, row->second.second);
+    ShellInputEvent down = pointer(K::PointerDown, w.x, w.y);
+    down.button = window_loop::button::kRight;
+    ShellInputEvent up = pointer(K::PointerUp, w.x, w.y);
+    up.button = window_loop::button::kRight;
+    return {pointer(K::PointerMoved, w.x, w.y), down, up};
+  };
+  const auto menu_open = [](ui_shell::App& app) {
+    studio::RunSection* run = run_section(app);
+    return run != nullptr && run->pane.menu.open && !run->needs_paint();
+  };
+  const auto click_first_entry = [asked](ui_shell::App& app) -> std::vector<ShellInputEvent> {
+    agent_pane::AgentPane& pane = run_section(app)->pane;
+    const agent::AgentRecord* r = live_agents(app)->record(asked->id);
+    if (pane.menu.items.empty() || r == nullptr) return {};
+    asked->paused = !r->paused;
+    const ui_paint::Rect at = pane.menu.item_rect(0, pane.menu_style.metrics(), pane.bounds);
+    std::fprintf(stderr, "[test] pressing \"%s\" on the first agent (the service lists it %s)\n",
+                 pane.menu.items[0].label.c_str(), r->paused ? "paused" : "running");
+    return click(on_window(app, at.x + at.width / 2, at.y + at.height / 2));
+  };
+  // The service answered the patch (the pane holds no state of its own for
+  // the agent any more) and its agent channel lists the asked state.
+  const auto service_says = [asked](ui_shell::App& app) {
+    const agent_pane::AgentAdapter* a = live_agents(app);
+    if (a == nullptr || !a->pause_overrides.empty()) return false;
+    const agent::AgentRecord* r = a->record(asked->id);
+    if (r == nullptr || r->paused != asked->paused) return false;
+    std::fprintf(stderr, "[test] the service lists the first agent %s\n", r->paused ? "paused" : "running");
+    return true;
+  };
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true});
+  steps.push_back({[](ui_shell::App&) { return click(kTabRun); }, true, announced("the Studio", deck_rests_on_studio)});
+  steps.push_back({right_click_first, true, announced("the agents listed", agents_listed)});
+  steps.push_back({click_first_entry, true, announced("the agent's menu", menu_open), 10});
+  steps.push_back({nullptr, true, announced("the service's word on the agent", service_says), 10});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] pressing \"Pause\" on the first agent \\(the service lists it running\\)\n"
+              "(.|\n)*\\[test\\] the service lists the first agent paused\n|"
+              "\\[test\\] pressing \"Resume\" on the first agent \\(the service lists it paused\\)\n"
+              "(.|\n)*\\[test\\] the service lists the first agent running\n");
+
+  // The parent served the run: one running-state patch reached it.
+  std::vector<std::string> patches;
+  for (const fake_backend::Recorded& r : backend_->requests()) {
+    if (r.method == "PATCH" && r.target.starts_with("/api/session/")) patches.push_back(r.body);
+  }
+  ASSERT_EQ(patches.size(), 1u);
+  EXPECT_TRUE(patches[0] == R"([{"op":"add","path":"/runningState","value":"paused"}])" ||
+              patches[0] == R"([{"op":"add","path":"/runningState","value":"running"}])")
+      << patches[0];
+}
+
+}  // namespace
+}  // namespace tavrin_client::agent_pause_live_run_test
