@@ -1,32 +1,46 @@
 // The Studio's Run section in a LIVE run of the real client against the
-// fake-backend program's default worlds, driven as a user drives it: Studio
-// › Run, the row menu of the first agent the user may operate, its first
-// entry ("Pause" for a running agent, "Resume" for a paused one).
+// fake-backend program's default worlds, driven as a user drives it.
 //
+// Pause: Studio › Run, the row menu of the first agent the user may
+// operate, its first entry ("Pause" for a running agent, "Resume" for a
+// paused one).
 //  - The click goes to the service as the session's running-state patch,
 //    and the service's answer settles the row: the pane no longer holds the
 //    state it showed while the answer was on its way.
 //  - The row's state is then the one the service's agent channel reported:
 //    the session list read from the pushed agent frame says the new state.
 //  - The back-end saw exactly one running-state patch, for the state asked.
+//
+// Watch: Studio › Run, a click on the first agent's row.
+//  - The client subscribes to that session's output channel, and the
+//    session's node events on it reach the pane: the router's agent lane
+//    took the channel the agent machine started watching, so the frames
+//    get to the agent shell; the pane's current node and its events show
+//    what the service sent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <stop_token>
+#include <thread>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "agent-slot/feed.hpp"
+#include "agent_world.hpp"
 #include "deck_slides.hpp"
 #include "served_run.hpp"
 #include "studio/run_section.hpp"
 #include "studio/studio.hpp"
 #include "tavrin-client/client_app.hpp"
 
-namespace tavrin_client::agent_pause_live_run_test {
+namespace tavrin_client::agent_live_run_test {
 namespace {
 
 using namespace scripted_client;
@@ -83,15 +97,15 @@ struct Asked {
   bool paused = false;
 };
 
-class AgentPauseLiveRun : public served_run::ServedRun {
+class AgentLiveRun : public served_run::ServedRun {
  protected:
-  AgentPauseLiveRun()
-      : ServedRun("TAVRIN_AGENT_PAUSE_DIR", "agent-pause-live-run", "TAVRIN_AGENT_PAUSE_REST",
-                  "TAVRIN_AGENT_PAUSE_CHAT") {}
+  AgentLiveRun()
+      : ServedRun("TAVRIN_AGENT_LIVE_DIR", "agent-live-run", "TAVRIN_AGENT_LIVE_REST",
+                  "TAVRIN_AGENT_LIVE_CHAT") {}
   void SetUp() override {
     RunFolder::SetUp();
     if (IsSkipped() || !owner_) return;
-    serve("tok-agent-pause");
+    serve("tok-agent-live");
     hand_over(backend_->rest_url());
   }
   void TearDown() override {
@@ -100,7 +114,7 @@ class AgentPauseLiveRun : public served_run::ServedRun {
   }
 };
 
-TEST_F(AgentPauseLiveRun, TheRowMenusFirstEntryReachesTheServiceAndTheRowShowsItsWord) {
+TEST_F(AgentLiveRun, TheRowMenusFirstEntryReachesTheServiceAndTheRowShowsItsWord) {
   auto asked = std::make_shared<Asked>();
   const auto agents_listed = [](ui_shell::App& app) {
     return deck_rests_on_studio(app) && live_agents(app) != nullptr && first_agent_row(app).has_value() &&
@@ -165,5 +179,72 @@ TEST_F(AgentPauseLiveRun, TheRowMenusFirstEntryReachesTheServiceAndTheRowShowsIt
       << patches[0];
 }
 
+// The parent: for every agent session whose output channel the client
+// subscribed to (the Hub follows each of them, the agent machine the one it
+// watches), that session's node events on it, one every half second with an
+// id of its own until the run ends (a frame that came before the client's
+// router took the channel for its agent lane is not one the agent shell sees).
+std::jthread push_node_events(fake_backend::FakeBackend& backend, std::string_view path) {
+  return std::jthread([&backend, path = std::string(path)](std::stop_token stop) {
+    static constexpr std::string_view kOutput = "ch-out-";
+    fake_backend::AgentWorld world;
+    while (!stop.stop_requested()) {
+      std::set<std::string> subscribed;
+      for (const fake_backend::Frame& f : backend.frames()) {
+        if (f.type != "NewSubscriptionRequestDTO") continue;
+        const std::size_t at = f.text.find(kOutput);
+        if (at == std::string::npos) continue;
+        std::size_t end = at + kOutput.size();
+        while (end < f.text.size() && std::isdigit(static_cast<unsigned char>(f.text[end]))) ++end;
+        subscribed.insert(f.text.substr(at + kOutput.size(), end - at - kOutput.size()));
+      }
+      for (const std::string& id : subscribed)
+        backend.push(world.step_frame(id, path, "RUNNING", served_run::kServiceNow));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+}
+
+TEST_F(AgentLiveRun, AClickedAgentIsWatchedAndItsNodeEventsReachThePane) {
+  static constexpr std::string_view kNode = "Repeat/0:WaitForEvent";
+  auto watched = std::make_shared<std::string>();
+  const auto agents_listed = [](ui_shell::App& app) {
+    return deck_rests_on_studio(app) && live_agents(app) != nullptr && first_agent_row(app).has_value() &&
+           !run_section(app)->needs_paint();
+  };
+  const auto click_first = [watched](ui_shell::App& app) -> std::vector<ShellInputEvent> {
+    const auto row = first_agent_row(app);
+    if (!row) return {};
+    *watched = row->first;
+    std::fprintf(stderr, "[test] clicking the first agent's row\n");
+    return click(on_window(app, row->second.first, row->second.second));
+  };
+  const auto node_shown = [watched](ui_shell::App& app) {
+    const agent_pane::AgentAdapter* a = live_agents(app);
+    if (a == nullptr || a->watched != *watched || a->current_node != std::optional<std::string>(kNode)) return false;
+    const auto event = std::find_if(a->event_rows.begin(), a->event_rows.end(),
+                                    [](const agent::AgentEvent& e) { return e.kind == "BtNode"; });
+    if (event == a->event_rows.end()) return false;
+    std::fprintf(stderr, "[test] the pane shows the node %s and the event \"%s\"\n", a->current_node->c_str(),
+                 event->text.c_str());
+    return true;
+  };
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true});
+  steps.push_back({[](ui_shell::App&) { return click(kTabRun); }, true, announced("the Studio", deck_rests_on_studio)});
+  steps.push_back({click_first, true, announced("the agents listed", agents_listed)});
+  steps.push_back({nullptr, true, announced("the watched session's node", node_shown), 10});
+  steps.push_back(end_run());
+  {
+    // The parent alone serves (the child runs the client).
+    std::jthread pusher;
+    if (backend_) pusher = push_node_events(*backend_, kNode);
+    EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0),
+                "\\[test\\] clicking the first agent's row\n"
+                "(.|\n)*\\[test\\] the pane shows the node Repeat/0:WaitForEvent and the event "
+                "\"Repeat/0:WaitForEvent \xC2\xB7 RUNNING\"\n");
+  }
+}
+
 }  // namespace
-}  // namespace tavrin_client::agent_pause_live_run_test
+}  // namespace tavrin_client::agent_live_run_test
