@@ -12,6 +12,8 @@
 //  - The back-end saw exactly one running-state patch, for the state asked.
 //
 // Watch: Studio › Run, a click on the first agent's row.
+//  - The selected agent's memory and template are the service's: its
+//    session memory and the template payload by the session's URI.
 //  - The client subscribes to that session's output channel, and the
 //    session's node events on it reach the pane: the router's agent lane
 //    took the channel the agent machine started watching, so the frames
@@ -229,10 +231,20 @@ TEST_F(AgentLiveRun, AClickedAgentIsWatchedAndItsNodeEventsReachThePane) {
                  event->text.c_str());
     return true;
   };
+  // The selected agent's memory and template, read from the service.
+  const auto memory_and_template = [watched](ui_shell::App& app) {
+    const agent_pane::AgentAdapter* a = live_agents(app);
+    if (a == nullptr || a->selected != *watched) return false;
+    const auto* memory = std::get_if<agent_pane::state::MemoryReady>(&a->memory);
+    if (memory == nullptr || !std::holds_alternative<agent_pane::state::TemplateReady>(a->template_state)) return false;
+    std::fprintf(stderr, "[test] the pane shows the template and %zu memory entries\n", memory->entries.size());
+    return true;
+  };
   std::vector<Step> steps;
   steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true});
   steps.push_back({[](ui_shell::App&) { return click(kTabRun); }, true, announced("the Studio", deck_rests_on_studio)});
   steps.push_back({click_first, true, announced("the agents listed", agents_listed)});
+  steps.push_back({nullptr, true, announced("the selected agent's memory and template", memory_and_template), 10});
   steps.push_back({nullptr, true, announced("the watched session's node", node_shown), 10});
   steps.push_back(end_run());
   {
@@ -241,9 +253,20 @@ TEST_F(AgentLiveRun, AClickedAgentIsWatchedAndItsNodeEventsReachThePane) {
     if (backend_) pusher = push_node_events(*backend_, kNode);
     EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0),
                 "\\[test\\] clicking the first agent's row\n"
+                "(.|\n)*\\[test\\] the pane shows the template and [1-9][0-9]* memory entries\n"
                 "(.|\n)*\\[test\\] the pane shows the node Repeat/0:WaitForEvent and the event "
                 "\"Repeat/0:WaitForEvent \xC2\xB7 RUNNING\"\n");
   }
+  // The parent served the run: the memory and the template were fetched
+  // from the service.
+  bool memory = false, payload = false;
+  for (const fake_backend::Recorded& r : backend_->requests()) {
+    if (r.method != "GET") continue;
+    memory |= r.target.starts_with("/api/session/") && r.target.ends_with("/memory");
+    payload |= r.target.starts_with("/api/asset-payload?payloadURI=");
+  }
+  EXPECT_TRUE(memory);
+  EXPECT_TRUE(payload);
 }
 
 }  // namespace
