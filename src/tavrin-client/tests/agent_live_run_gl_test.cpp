@@ -11,6 +11,13 @@
 //    the session list read from the pushed agent frame says the new state.
 //  - The back-end saw exactly one running-state patch, for the state asked.
 //
+// Restart: Studio › Run, the row menu's "Restart" of the first agent the
+// user may manage that names its source, confirmed with Enter.
+//  - The session is removed over the socket (the service accepts) and a
+//    new one deployed with the tool call; this service has no deploy tool,
+//    so the pane says the agent stopped but could not be relaunched, with
+//    the service's word.
+//
 // Watch: Studio › Run, a click on the first agent's row.
 //  - The selected agent's memory and template are the service's: its
 //    session memory and the template payload by the session's URI.
@@ -267,6 +274,97 @@ TEST_F(AgentLiveRun, AClickedAgentIsWatchedAndItsNodeEventsReachThePane) {
   }
   EXPECT_TRUE(memory);
   EXPECT_TRUE(payload);
+}
+
+// The first row the agents table draws for an agent the user may manage
+// and that names the asset it was deployed from.
+std::optional<std::pair<std::string, std::pair<float, float>>> first_restartable_row(ui_shell::App& app) {
+  studio::RunSection* run = run_section(app);
+  const agent_pane::AgentAdapter* live = live_agents(app);
+  if (run == nullptr || live == nullptr) return std::nullopt;
+  agent_pane::AgentPane& pane = run->pane;
+  const ui_paint::Rect r = pane.agents_table.rect;
+  for (float y = r.y + 1; y < r.y + r.height; y += 2) {
+    const std::optional<std::string> key = pane.agents_table.row_at_y(r.x + r.width / 2, y);
+    if (!key) continue;
+    const std::size_t cut = key->rfind('\x1f');
+    const std::string id = key->substr(cut == std::string::npos ? 0 : cut + 1);
+    const agent::AgentRecord* record = live->record(id);
+    if (record != nullptr && record->may_manage && record->source_asset)
+      return std::pair{id, std::pair{r.x + r.width / 2, y + 4}};
+  }
+  return std::nullopt;
+}
+
+TEST_F(AgentLiveRun, ARestartRemovesTheSessionAndSaysWhyItWasNotRelaunched) {
+  const auto agents_listed = [](ui_shell::App& app) {
+    return deck_rests_on_studio(app) && first_restartable_row(app).has_value() && !run_section(app)->needs_paint();
+  };
+  const auto right_click_row = [](ui_shell::App& app) -> std::vector<ShellInputEvent> {
+    const auto row = first_restartable_row(app);
+    if (!row) return {};
+    const At w = on_window(app, row->second.first, row->second.second);
+    ShellInputEvent down = pointer(K::PointerDown, w.x, w.y);
+    down.button = window_loop::button::kRight;
+    ShellInputEvent up = pointer(K::PointerUp, w.x, w.y);
+    up.button = window_loop::button::kRight;
+    return {pointer(K::PointerMoved, w.x, w.y), down, up};
+  };
+  const auto menu_open = [](ui_shell::App& app) {
+    studio::RunSection* run = run_section(app);
+    return run != nullptr && run->pane.menu.open && !run->needs_paint();
+  };
+  const auto click_restart = [](ui_shell::App& app) -> std::vector<ShellInputEvent> {
+    agent_pane::AgentPane& pane = run_section(app)->pane;
+    for (std::size_t i = 0; i < pane.menu.items.size(); ++i) {
+      if (pane.menu.items[i].label != "Restart") continue;
+      const ui_paint::Rect r = pane.menu.item_rect(i, pane.menu_style.metrics(), pane.bounds);
+      std::fprintf(stderr, "[test] pressing \"Restart\"\n");
+      return click(on_window(app, r.x + r.width / 2, r.y + r.height / 2));
+    }
+    std::fprintf(stderr, "[test] the agent's menu has no Restart\n");
+    return {};
+  };
+  const auto dialog_open = [](ui_shell::App& app) {
+    studio::RunSection* run = run_section(app);
+    return run != nullptr && run->pane.prompt.open && !run->needs_paint();
+  };
+  const auto confirm = [](ui_shell::App&) {
+    std::fprintf(stderr, "[test] confirming with Enter\n");
+    return named_key(window_loop::key::kEnter);
+  };
+  const auto told = [](ui_shell::App& app) {
+    const agent_pane::AgentAdapter* a = live_agents(app);
+    if (a == nullptr) return false;
+    for (const std::string& n : a->notices) {
+      if (!n.starts_with("Stopped '")) continue;
+      std::fprintf(stderr, "[test] the pane says: %s\n", n.substr(0, n.find('\n')).c_str());
+      return true;
+    }
+    return false;
+  };
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true});
+  steps.push_back({[](ui_shell::App&) { return click(kTabRun); }, true, announced("the Studio", deck_rests_on_studio)});
+  steps.push_back({right_click_row, true, announced("the agents listed", agents_listed)});
+  steps.push_back({click_restart, true, announced("the agent's menu", menu_open), 10});
+  steps.push_back({confirm, true, announced("the restart's question", dialog_open), 10});
+  steps.push_back({nullptr, true, announced("the pane's word on the restart", told), 10});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] pressing \"Restart\"\n"
+              "(.|\n)*\\[test\\] confirming with Enter\n"
+              "(.|\n)*\\[test\\] the pane says: Stopped '[^'\n]+' but couldn't relaunch from '[^'\n]+'\\.\n");
+
+  // The parent served the run: the session's removal came over the socket,
+  // the relaunch as the deploy tool call.
+  std::size_t removals = 0, deploys = 0;
+  for (const fake_backend::Frame& f : backend_->frames())
+    removals += f.type == "RemoveSessionRequestDTO" && f.text.find("\"remove-") != std::string::npos;
+  for (const fake_backend::Recorded& r : backend_->requests())
+    deploys += r.method == "POST" && r.target == "/api/mcp" && r.body.find("\"deployAgent\"") != std::string::npos;
+  EXPECT_EQ(removals, 1u);
+  EXPECT_EQ(deploys, 1u);
 }
 
 }  // namespace
