@@ -108,8 +108,12 @@ std::optional<DataAsk> DataPane::pointer_down(double dx, double dy, bool shift, 
   // 5. Catalogue filter.
   if (inside(catalogue_filter.field.rect, x, y)) {
     set_focus(PaneFocus::CatalogueFilterFocus);
-    catalogue_filter.field.click_at(x, y, fonts);
-    (void)shift;
+    // With Shift the selection runs from where the caret was to the point.
+    if (shift) {
+      catalogue_filter.field.drag_to(x, y, fonts);
+    } else {
+      catalogue_filter.field.click_at(x, y, fonts);
+    }
     return std::nullopt;
   }
   // 6. Catalogue grid.

@@ -186,7 +186,7 @@ void HubWindow::paint_overlay(ui_paint::UiPainter& painter, ui_paint::Rect rect,
   painter.translation_y = ty;
 }
 
-void HubWindow::pointer_down(double x, double y, document_host::Fonts& fonts) {
+void HubWindow::pointer_down(double x, double y, bool /*shift*/, document_host::Fonts& fonts) {
   slot_->pane().pointer_down(x, y, fonts);
   pressed_ = true;
   slot_->drain_intents();

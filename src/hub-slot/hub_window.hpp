@@ -96,7 +96,7 @@ class HubWindow final : public document_host::HostedPane {
   bool hits_tab_strip(double, double) override { return false; }
   void paint(ui_paint::UiPainter& painter, ui_paint::Rect rect, float scale, document_host::Fonts& fonts) override;
   void paint_overlay(ui_paint::UiPainter& painter, ui_paint::Rect rect, document_host::Fonts& fonts) override;
-  void pointer_down(double x, double y, document_host::Fonts& fonts) override;
+  void pointer_down(double x, double y, bool shift, document_host::Fonts& fonts) override;
   void context_click(double x, double y, document_host::Fonts& fonts) override;
   bool pointer_move(double x, double y, document_host::Fonts& fonts) override;
   void pointer_up(double x, double y, document_host::Fonts& fonts) override;

@@ -124,8 +124,8 @@ void DataSection::set_bounds(Rect body, Fonts& fonts) {
   dirty = true;
 }
 
-void DataSection::pointer_down(double x, double y, Fonts& fonts) {
-  if (auto a = pane.pointer_down(x, y, false, fonts)) apply(std::move(*a));
+void DataSection::pointer_down(double x, double y, bool shift, Fonts& fonts) {
+  if (auto a = pane.pointer_down(x, y, shift, fonts)) apply(std::move(*a));
   route_outbox();
   if (pane.focused_text()) ++focus_id;
   dirty = true;

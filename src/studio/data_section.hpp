@@ -63,7 +63,9 @@ class DataSection : public PaneSection<agentdata_pane::DataPane, pane_metrics::D
 
   // ---- the Studio's routing ----
   void set_bounds(Rect body, Fonts& fonts);
-  void pointer_down(double x, double y, Fonts& fonts);
+  // `shift`: Shift held (the editor and the relation filter extend their
+  // selection to the point).
+  void pointer_down(double x, double y, bool shift, Fonts& fonts);
   void pointer_up(double x, double y, Fonts& fonts);
   void context_click(double x, double y);
   bool key(const document_host::EditKey& key, Fonts& fonts);

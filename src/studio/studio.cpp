@@ -207,7 +207,7 @@ void Studio::leave_section() {
 // ---------------------------------------------------------------------------
 // Pointer, wheel and keys
 
-void Studio::pointer_down(double x, double y, Fonts& fonts) {
+void Studio::pointer_down(double x, double y, bool shift, Fonts& fonts) {
   if (y < strip()) {
     tab_press_ = true;
     for (StudioTab& t : tabs_) t.pressed = t.enabled && t.contains(x, y);
@@ -217,7 +217,7 @@ void Studio::pointer_down(double x, double y, Fonts& fonts) {
   tab_press_ = false;
   if (section_ == StudioSection::Wire) wire_.pointer_down(x, y, fonts);
   if (current_is(StudioSection::Run)) run_->pointer_down(x, y, fonts);
-  if (current_is(StudioSection::Data)) data_->pointer_down(x, y, fonts);
+  if (current_is(StudioSection::Data)) data_->pointer_down(x, y, shift, fonts);
   if (section_ == StudioSection::Define) {
     define_.explorer.pointer_down(x, define_y(y), fonts);
     define_.apply();

@@ -73,7 +73,7 @@ class Studio final : public document_host::HostedPane {
   bool hits_tab_strip(double x, double y) override;
   void paint(ui_paint::UiPainter& painter, Rect rect, float scale, Fonts& fonts) override;
   void paint_overlay(ui_paint::UiPainter& painter, Rect rect, Fonts& fonts) override;
-  void pointer_down(double x, double y, Fonts& fonts) override;
+  void pointer_down(double x, double y, bool shift, Fonts& fonts) override;
   void context_click(double x, double y, Fonts& fonts) override;
   bool pointer_move(double x, double y, Fonts& fonts) override;
   void pointer_up(double x, double y, Fonts& fonts) override;

@@ -453,7 +453,7 @@ bool ViewerInput::deck_claims(float x, float y) const { return root_.deck && roo
 bool ViewerInput::deck_press(float x, float y) {
   if (!root_.deck) return false;
   document_host::DeckCtx ctx = root_.deck->ctx();
-  return root_.deck->deck().pointer_down(x, y, ctx);
+  return root_.deck->deck().pointer_down(x, y, ui_shell::shift_held(app_.modifiers), ctx);
 }
 
 bool ViewerInput::deck_release() {

@@ -5,6 +5,7 @@
 // asks, the draw's order and colours, pointer, menus, keys, tips and tick.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "agentdata-pane/testing/pane_host.hpp"
@@ -987,6 +988,43 @@ TEST_F(Settled, EditorKeysCopyAndCut) {
   EXPECT_TRUE(p().key(PaneKey::insert("SELECT 2"), h.fonts));
   h.frame();
   EXPECT_EQ(p().active_editor()->editor->text(), "SELECT 2");
+}
+
+// A press with Shift held extends the focused field's selection from its
+// caret to the point; a plain press only places the caret.
+TEST_F(Settled, AShiftPressExtendsTheSelectionInBothTextFields) {
+  struct Field {
+    const char* name;
+    std::function<Rect()> rect;
+    std::function<void(std::string_view)> set_text;
+    std::function<std::optional<std::string>()> selected;
+  };
+  const Field fields[] = {
+      {"editor", [&] { return p().editor_text; },
+       [&](std::string_view t) { p().active_editor()->editor->set_text(t, h.fonts); },
+       [&] { return p().active_editor()->editor->selected_text(); }},
+      {"relation filter", [&] { return p().catalogue_filter.field.rect; },
+       [&](std::string_view t) { p().catalogue_filter.field.insert_text(t); },
+       [&] { return p().catalogue_filter.field.input.editor.selected_text(); }},
+  };
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.name);
+    const Rect r0 = f.rect();
+    h.click(r0.x + 4, r0.y + 4);
+    f.set_text("person");
+    h.frame();
+    const Rect r = f.rect();
+    const float y = r.y + std::min(r.height / 2, 10.0f);
+    // The caret at the start, then a plain press further in: no selection.
+    h.click(r.x + 1, y);
+    h.click(r.x + r.width - 2, y);
+    EXPECT_FALSE(f.selected().has_value());
+    // The caret at the start again, then a press with Shift at the end.
+    h.click(r.x + 1, y);
+    (void)p().pointer_down(r.x + r.width - 2, y, true, h.fonts);
+    h.route_all(p().pointer_up(r.x + r.width - 2, y, h.fonts));
+    EXPECT_EQ(f.selected(), std::optional<std::string>("person"));
+  }
 }
 
 TEST_F(Settled, TypingOverTheResultsStartsTheirFilter) {

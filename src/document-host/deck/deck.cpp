@@ -396,7 +396,7 @@ void Deck::cancel_press(DeckCtx& ctx) {
   cancel_owed_ = 0;
 }
 
-bool Deck::pointer_down(double x, double y, DeckCtx& ctx) {
+bool Deck::pointer_down(double x, double y, bool shift, DeckCtx& ctx) {
   cancel_press(ctx);
   if (!transition_ && current_ == 0) return false;
   if (!inside(x, y)) return false;
@@ -405,7 +405,7 @@ bool Deck::pointer_down(double x, double y, DeckCtx& ctx) {
   last_local_y_ = local_y(y);
   pressed_ = true;
   pressed_slide_ = current_;
-  if (HostedPane* s = slide(current_)) s->pointer_down(last_local_x_, last_local_y_, ctx.fonts);
+  if (HostedPane* s = slide(current_)) s->pointer_down(last_local_x_, last_local_y_, shift, ctx.fonts);
   dirty_ = true;
   return true;
 }

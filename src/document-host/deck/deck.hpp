@@ -134,7 +134,7 @@ class Deck {
   // visible ones are laid out again and the deck repaints.
   void restyle(DeckCtx& ctx);
 
-  bool pointer_down(double x, double y, DeckCtx& ctx);
+  bool pointer_down(double x, double y, bool shift, DeckCtx& ctx);
   bool pointer_move(double x, double y, DeckCtx& ctx);
   bool pointer_up(DeckCtx& ctx);
   bool wheel(double x, double y, float delta, std::uint32_t modifiers, DeckCtx& ctx);

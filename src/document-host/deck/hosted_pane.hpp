@@ -59,7 +59,9 @@ class HostedPane {
   // Paints into the painter (a fresh list), the body at `rect`.
   virtual void paint(ui_paint::UiPainter& painter, ui_paint::Rect rect, float scale, Fonts& fonts) = 0;
   virtual void paint_overlay(ui_paint::UiPainter& /*painter*/, ui_paint::Rect /*rect*/, Fonts& /*fonts*/) {}
-  virtual void pointer_down(double /*x*/, double /*y*/, Fonts& /*fonts*/) {}
+  // `shift`: Shift was held with the press (a text field extends its
+  // selection to the point).
+  virtual void pointer_down(double /*x*/, double /*y*/, bool /*shift*/, Fonts& /*fonts*/) {}
   virtual void context_click(double /*x*/, double /*y*/, Fonts& /*fonts*/) {}
   virtual bool pointer_move(double /*x*/, double /*y*/, Fonts& /*fonts*/) { return false; }
   virtual void pointer_up(double /*x*/, double /*y*/, Fonts& /*fonts*/) {}

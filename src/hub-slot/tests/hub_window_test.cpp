@@ -55,7 +55,7 @@ TEST_F(HubWindowTest, ADragThatLeavesTheBodyKeepsDragging) {
   auto w = window();
   const ui_paint::Rect divider = *w->slot().pane().splitter_x();
   const float before = w->slot().pane().rail_split().first_rect().width;
-  w->pointer_down(divider.x, divider.y + 300, fonts);
+  w->pointer_down(divider.x, divider.y + 300, false, fonts);
   EXPECT_TRUE(w->pressed());
   EXPECT_FALSE(w->pointer_leave()) << "leaving during the drag does nothing";
   EXPECT_TRUE(w->pointer_move(divider.x + 120, 2000, fonts));
@@ -93,7 +93,7 @@ TEST_F(HubWindowTest, APressAndReleaseDrainTheQueuedIntents) {
   auto w = window();
   hub::HubPane& pane = w->slot().pane();
   const ui_paint::Rect box = pane.composer_box();
-  w->pointer_down(box.x + 10, box.y + 10, fonts);
+  w->pointer_down(box.x + 10, box.y + 10, false, fonts);
   w->pointer_up(0, 0, fonts);
   EXPECT_TRUE(pane.intents().empty());
   EXPECT_TRUE(w->focused_text().has_value());
@@ -114,11 +114,11 @@ TEST_F(HubWindowTest, PressesAndTakenKeysMoveTheFocusId) {
   auto w = window();
   EXPECT_FALSE(w->focused_text()) << "the composer does not hold the keys yet";
   const ui_paint::Rect box = w->slot().pane().composer_box();
-  w->pointer_down(box.x + 10, box.y + 10, fonts);
+  w->pointer_down(box.x + 10, box.y + 10, false, fonts);
   w->pointer_up(0, 0, fonts);
   const std::optional<std::uint64_t> pressed = w->focused_text();
   ASSERT_TRUE(pressed);
-  w->pointer_down(box.x + 12, box.y + 10, fonts);
+  w->pointer_down(box.x + 12, box.y + 10, false, fonts);
   w->pointer_up(0, 0, fonts);
   const std::optional<std::uint64_t> again = w->focused_text();
   ASSERT_TRUE(again);
@@ -457,7 +457,7 @@ TEST_F(HubWindowTest, ASecondaryClickOnAChannelOffersItsChangesAndAChoiceLeavesA
   const ui_paint::Rect row = popups.context_menu().item_rect(1, popups.context_metrics(), pane.rect());
   const float x = row.x + row.width / 2, y = row.y + row.height / 2;
   w->pointer_move(x, y, fonts);
-  w->pointer_down(x, y, fonts);
+  w->pointer_down(x, y, false, fonts);
   w->pointer_up(x, y, fonts);
   EXPECT_FALSE(pane.rail_popups().context_menu_open());
   EXPECT_EQ(shell->hold()->host_rows, std::vector<std::string>{pick("EU Equity Rebalance Check", "trades")});
@@ -488,7 +488,7 @@ TEST_F(HubWindowTest, AChannelsMenuOffersEachOpenDashboardThenItsChanges) {
   const ui_paint::Rect row = popups.context_menu().item_rect(1, popups.context_metrics(), pane.rect());
   const float x = row.x + row.width / 2, y = row.y + row.height / 2;
   w->pointer_move(x, y, fonts);
-  w->pointer_down(x, y, fonts);
+  w->pointer_down(x, y, false, fonts);
   w->pointer_up(x, y, fonts);
   EXPECT_EQ(shell->hold()->host_rows,
             std::vector<std::string>{std::string("show").append(kUs).append("EU Equity Rebalance Check").append(kUs)
@@ -520,7 +520,7 @@ TEST_F(HubWindowTest, AChannelsMenuOffersItsSignalsToPublishNowFirst) {
   const ui_paint::Rect row = popups.context_menu().item_rect(1, popups.context_metrics(), pane.rect());
   const float x = row.x + row.width / 2, y = row.y + row.height / 2;
   w->pointer_move(x, y, fonts);
-  w->pointer_down(x, y, fonts);
+  w->pointer_down(x, y, false, fonts);
   w->pointer_up(x, y, fonts);
   EXPECT_EQ(shell->hold()->host_rows, std::vector<std::string>{std::string("publish").append(kUs).append("sig-2")});
 }

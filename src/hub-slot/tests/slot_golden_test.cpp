@@ -40,7 +40,7 @@ TEST_F(HubSlotGolden, HubSlideDarkWithAMentionPopup) {
   for (int i = 0; i < 40; ++i) window.tick(1.0f / 60);
   window.slot().prepare(1);
   const Rect box = pane.composer_box();
-  window.pointer_down(box.x + 20, box.y + 10, fonts);
+  window.pointer_down(box.x + 20, box.y + 10, false, fonts);
   window.pointer_up(box.x + 20, box.y + 10, fonts);
   window.key({document_host::EditKey::Kind::Text, "@", false, 0}, fonts);
   for (int i = 0; i < 40; ++i) {

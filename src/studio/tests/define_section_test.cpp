@@ -782,7 +782,7 @@ TEST(DefineRouting, PressesAndTakenKeysMoveTheFocusId) {
   rig.paint();
   const std::optional<std::uint64_t> first = rig.studio->focused_text();
   ASSERT_TRUE(first);
-  rig.studio->pointer_down(100, 200, fonts());
+  rig.studio->pointer_down(100, 200, false, fonts());
   rig.studio->pointer_up(100, 200, fonts());
   const std::optional<std::uint64_t> pressed = rig.studio->focused_text();
   ASSERT_TRUE(pressed);

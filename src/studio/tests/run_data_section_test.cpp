@@ -5,6 +5,7 @@
 // not show gets no layout, tick or paint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -84,7 +85,7 @@ struct World {
   }
   void click_section(StudioSection s) {
     const Rect r = studio->tabs()[std::size_t(s)].rect;
-    studio->pointer_down(r.x + r.width / 2, r.y + r.height / 2, fonts());
+    studio->pointer_down(r.x + r.width / 2, r.y + r.height / 2, false, fonts());
     studio->pointer_up(r.x + r.width / 2, r.y + r.height / 2, fonts());
   }
   std::vector<std::size_t> outbox_kinds() {
@@ -440,7 +441,7 @@ TEST(RunDataRouting, ASectionNotCurrentGetsNoLayoutTickOrPaint) {
     (void)w.studio->tick(0.1f);
     w.paint();
   }
-  w.studio->pointer_down(500, 400, fonts());
+  w.studio->pointer_down(500, 400, false, fonts());
   w.studio->pointer_up(500, 400, fonts());
   (void)w.studio->wheel(500, 400, 3, 0, fonts());
   EXPECT_EQ(run.layouts, run_layouts);
@@ -488,11 +489,11 @@ TEST(RunDataRouting, DataPressesAndKeysMoveTheFocusId) {
   const Rect f = w.data_section().pane.catalogue_filter.field.rect;
   ASSERT_GT(f.width, 0);
   const double x = f.x + 10, y = f.y + f.height / 2;
-  w.studio->pointer_down(x, y, fonts());
+  w.studio->pointer_down(x, y, false, fonts());
   w.studio->pointer_up(x, y, fonts());
   const std::optional<std::uint64_t> first = w.studio->focused_text();
   ASSERT_TRUE(first) << "the catalogue's filter took no focus";
-  w.studio->pointer_down(x + 4, y, fonts());
+  w.studio->pointer_down(x + 4, y, false, fonts());
   w.studio->pointer_up(x + 4, y, fonts());
   const std::optional<std::uint64_t> again = w.studio->focused_text();
   ASSERT_TRUE(again);
@@ -503,6 +504,26 @@ TEST(RunDataRouting, DataPressesAndKeysMoveTheFocusId) {
   const std::optional<std::uint64_t> keyed = w.studio->focused_text();
   ASSERT_TRUE(keyed);
   EXPECT_NE(*keyed, *again);
+}
+
+// A press with Shift held reaches the Data pane as one: in the editor it
+// extends the selection from the caret to the point.
+TEST(RunDataRouting, AShiftPressExtendsTheEditorsSelection) {
+  World w;
+  w.click_section(StudioSection::Data);
+  w.settle();
+  agentdata_pane::DataPane& pane = w.data_section().pane;
+  agentdata_pane::TabEditor* editor = pane.active_editor();
+  ASSERT_TRUE(editor);
+  editor->editor->set_text("person", fonts());
+  const Rect r = pane.editor_text;
+  ASSERT_GT(r.width, 0);
+  const double y = r.y + std::min(r.height / 2, 10.0f), start = r.x + 1, end = r.x + r.width - 2;
+  w.studio->pointer_down(start, y, false, fonts());
+  w.studio->pointer_up(start, y, fonts());
+  w.studio->pointer_down(end, y, true, fonts());
+  w.studio->pointer_up(end, y, fonts());
+  EXPECT_EQ(editor->editor->selected_text(), std::optional<std::string>("person"));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ struct World {
     studio->paint_overlay(p, {0, 48, 1600, 852}, fonts());
   }
   void click(double x, double y) {
-    studio->pointer_down(x, y, fonts());
+    studio->pointer_down(x, y, false, fonts());
     studio->pointer_up(x, y, fonts());
   }
   void click_tab(StudioSection s) {
@@ -166,14 +166,14 @@ TEST(StudioTabs, PressAndReleaseSelectOnlyOnTheSameTab) {
   // Press on Wire, release on Run: nothing.
   auto [wx, wy] = centre(StudioSection::Wire);
   auto [rx, ry] = centre(StudioSection::Run);
-  w.studio->pointer_down(wx, wy, fonts());
+  w.studio->pointer_down(wx, wy, false, fonts());
   EXPECT_TRUE(w.studio->tab_press());
   EXPECT_TRUE(w.studio->tabs()[1].pressed);
   w.studio->pointer_up(rx, ry, fonts());
   EXPECT_EQ(w.studio->section(), StudioSection::Define);
   EXPECT_FALSE(w.studio->tabs()[1].pressed);
   // Leaving and re-entering the pressed tab still selects it.
-  w.studio->pointer_down(wx, wy, fonts());
+  w.studio->pointer_down(wx, wy, false, fonts());
   EXPECT_TRUE(w.studio->pointer_move(rx, ry, fonts()));
   w.studio->pointer_move(wx, wy, fonts());
   w.studio->pointer_up(wx, wy, fonts());
@@ -188,7 +188,7 @@ TEST(StudioTabs, PressAndReleaseSelectOnlyOnTheSameTab) {
   EXPECT_EQ(w.studio->cursor_at(a.x + 5, a.y + 5), 2);
   // A press below the strip and a release on the strip go to the section.
   w.paint();
-  w.studio->pointer_down(400, 400, fonts());
+  w.studio->pointer_down(400, 400, false, fonts());
   EXPECT_FALSE(w.studio->tab_press());
   w.studio->pointer_up(a.x + 5, a.y + 5, fonts());
   EXPECT_EQ(w.studio->section(), StudioSection::Wire);

@@ -22,8 +22,11 @@
 //  - The new-tab box pressed while its tip shows: the new tab takes the
 //    box's place with both tabs' captions whole, and no tip covers it
 //    (golden docs/data-section-new-tab.png).
+//  - A press with Shift held in the editor, after a plain one at the start
+//    of its first line, selects from the caret to the point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -264,6 +267,40 @@ TEST_F(DataSectionRun, ANewQueryTabTakesTheBoxsPlaceWithItsCaptionWholeAndNoTipO
   EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] new tab: captions: entry \\| Query 1 \\(whole: yes\\); tip: none\n");
   if (owner_) expect_picture("data-section-new-tab.png");
+}
+
+// A press with Shift held, as the window's modifier state holds it, after
+// a plain press at the start of the editor's first line: the selection runs
+// from the caret to the point, the whole first line.
+TEST_F(DataSectionRun, AShiftPressInTheEditorSelectsFromTheCaretToThePoint) {
+  std::vector<Step> steps = open_data();
+  // The editor's first line, at its start and its far end, in the window.
+  const auto line_point = [](ui_shell::App& app, bool end) {
+    const agentdata_pane::DataPane& pane = data_section(app)->pane;
+    const ui_paint::Rect r = pane.editor_text;
+    const ui_paint::Rect deck = main_deck(app)->rect();
+    return At{deck.x + (end ? r.x + r.width - 2 : r.x + 1), deck.y + r.y + std::min(r.height / 2, 10.0f)};
+  };
+  steps.push_back({[line_point](ui_shell::App& app) { return click(line_point(app, false)); }, true, section_at_rest,
+                   30});
+  steps.push_back({[line_point](ui_shell::App& app) {
+                     app.modifiers = window_loop::kModShift;
+                     return click(line_point(app, true));
+                   },
+                   true, {}, 20});
+  steps.push_back(without_ctrl([](ui_shell::App& app) {
+    const agentdata_pane::TabEditor* editor = data_section(app)->pane.active_editor();
+    const std::string text = editor ? editor->editor->text() : "";
+    const std::string first_line = text.substr(0, text.find('\n'));
+    const std::optional<std::string> selected = editor ? editor->editor->selected_text() : std::nullopt;
+    std::fprintf(stderr, "[test] shift press: the selection runs to the point: %s (%s)\n",
+                 selected && !first_line.empty() && *selected == first_line ? "yes" : "no",
+                 selected ? selected->c_str() : "no selection");
+    return std::vector<ShellInputEvent>{};
+  }));
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] shift press: the selection runs to the point: yes");
 }
 
 }  // namespace

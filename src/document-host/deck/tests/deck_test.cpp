@@ -30,7 +30,7 @@ class Body : public HostedPane {
     ++paints;
     p.fill_rect(rect, ui_paint::Rgba{200, 10, 10, 1});
   }
-  void pointer_down(double x, double y, Fonts&) override { say("down", x, y); }
+  void pointer_down(double x, double y, bool, Fonts&) override { say("down", x, y); }
   bool pointer_move(double x, double y, Fonts&) override {
     say("move", x, y);
     return true;
@@ -195,14 +195,14 @@ TEST_F(DeckTest, SameTargetDoesNothingAndTheSurfaceCancelsAPendingNavigation) {
 }
 
 TEST_F(DeckTest, InputReachesOnlyTheSettledSlide) {
-  EXPECT_FALSE(deck_->pointer_down(10, 10, ctx_)) << "resting on the surface";
+  EXPECT_FALSE(deck_->pointer_down(10, 10, false, ctx_)) << "resting on the surface";
   go_from_surface(1);
-  EXPECT_TRUE(deck_->pointer_down(10, 10, ctx_)) << "swallowed while moving";
+  EXPECT_TRUE(deck_->pointer_down(10, 10, false, ctx_)) << "swallowed while moving";
   EXPECT_TRUE(deck_->wheel(10, 10, 1, 0, ctx_));
-  EXPECT_FALSE(deck_->pointer_down(2000, 10, ctx_)) << "outside passes on";
+  EXPECT_FALSE(deck_->pointer_down(2000, 10, false, ctx_)) << "outside passes on";
   EXPECT_TRUE(log_.empty());
   finish();
-  EXPECT_TRUE(deck_->pointer_down(10, 20, ctx_));
+  EXPECT_TRUE(deck_->pointer_down(10, 20, false, ctx_));
   EXPECT_TRUE(deck_->pointer_move(2000, 30, ctx_)) << "a held press follows the pointer out";
   EXPECT_TRUE(deck_->pointer_up(ctx_));
   EXPECT_EQ(log_, (std::vector<std::string>{"hub down 10,20", "hub move 2000,30", "hub up 2000,30"}));
@@ -219,7 +219,7 @@ TEST_F(DeckTest, LeavingTheWindowAndLosingFocusReachOnlyTheSettledSlide) {
   EXPECT_FALSE(deck_->pointer_leave()) << "a moving slide hears nothing";
   EXPECT_TRUE(log_.empty());
   finish();
-  deck_->pointer_down(10, 20, ctx_);
+  deck_->pointer_down(10, 20, false, ctx_);
   EXPECT_TRUE(deck_->focus_lost(ctx_));
   EXPECT_EQ(log_, (std::vector<std::string>{"hub down 10,20", "hub cancel", "hub leave"}));
   EXPECT_FALSE(deck_->pointer_up(ctx_)) << "the cancelled press has no release";
@@ -261,7 +261,7 @@ TEST_F(DeckTest, RestyleLaysTheVisibleSlidesOutAgainAndTheOthersWhenShown) {
 TEST_F(DeckTest, ATransitionCancelsTheHeldPress) {
   go_from_surface(1);
   finish();
-  deck_->pointer_down(10, 20, ctx_);
+  deck_->pointer_down(10, 20, false, ctx_);
   deck_->navigate(2);
   deck_->layout(ctx_);  // the next frame
   EXPECT_EQ(log_, (std::vector<std::string>{"hub down 10,20", "hub cancel"}));
