@@ -92,6 +92,16 @@ void requests_stage_one(AppRequestState& state, RequestTargets& targets, std::in
 }
 
 // ---------------------------------------------------------------------------
+// The server's drop confirmation
+
+void queue_drop_confirm(AppRequestState& state, std::string schema, std::uint64_t estimate, std::string token,
+                        const SayLine& say) {
+  say(fmt::format("[data] drop schema {}: the server asks to confirm (about {} rows) -- asking again\n", safe(schema),
+                  estimate));
+  state.queue->push_back({AppRequest::DropSchema{std::move(schema), std::move(token), estimate}});
+}
+
+// ---------------------------------------------------------------------------
 // Catalogue
 
 void check_catalogue(AppRequestState& state, const RequestTargets& targets, const SayLine& say) {
@@ -137,12 +147,16 @@ std::string fit_schema_name(std::string_view name, float max_width,
   return text;
 }
 
-ui_core::PromptSpec drop_schema_prompt(std::string_view fitted) {
+ui_core::PromptSpec drop_schema_prompt(std::string_view fitted, std::optional<std::uint64_t> estimate) {
   ui_core::PromptSpec spec;
   spec.title = "Drop schema";
-  spec.message = fmt::format(
-      "Drop this schema and every relation in it?\n{}\nThe vask keeps the audit trail; the data does not come back.",
-      fitted);
+  spec.message =
+      estimate ? fmt::format("The server asks to confirm: dropping this schema affects about {} rows.\n{}\nThe vask "
+                             "keeps the audit trail; the data does not come back.",
+                             *estimate, fitted)
+               : fmt::format("Drop this schema and every relation in it?\n{}\nThe vask keeps the audit trail; the "
+                             "data does not come back.",
+                             fitted);
   spec.buttons = {ui_core::PromptButton::danger("Drop schema"), ui_core::PromptButton::plain("Cancel")};
   spec.submit_index = 0;
   spec.cancel_index = 1;
@@ -164,9 +178,10 @@ void drop_schema_answer(AppRequestState& state, RequestTargets& targets, const R
   if (!result) return;
   // 3. The answer.
   const std::string schema = std::exchange(state.pending_drop, std::nullopt).value();
+  std::optional<std::string> token = std::exchange(state.pending_drop_token, std::nullopt);
   if (result->first != 0) {
     say(fmt::format("[data] drop schema {}: cancelled\n", name));
-  } else if (std::optional<std::string> refused = targets.drop_schema(schema)) {
+  } else if (std::optional<std::string> refused = targets.drop_schema(schema, std::move(token))) {
     say(fmt::format("[data] drop schema {} refused: {} (said on the pane's strip)\n", name, safe(*refused)));
   } else if (targets.data_live()) {
     say(fmt::format("[data] drop schema {}: submitted (the live arm; the outcome lands on the strip)\n", name));
@@ -225,8 +240,11 @@ void requests_stage_two(AppRequestState& state, RequestTargets& targets, StageTw
         const std::string fitted = fit_schema_name(drop->schema, width, [&](std::string_view t) {
           return ui_core::text::measure_width(t, p.font_size, p.line_height, *ctx.fonts);
         });
-        ctx.root.prompt->open_with(drop_schema_prompt(fitted), *ctx.fonts, kDropPromptOwner);
+        ctx.root.prompt->open_with(
+            drop_schema_prompt(fitted, drop->confirm_token ? std::optional(drop->estimate) : std::nullopt),
+            *ctx.fonts, kDropPromptOwner);
         state.pending_drop = drop->schema;
+        state.pending_drop_token = drop->confirm_token;
         mark("damage");
       } else {
         kept.push_back(std::move(r));  // tried again on the next pump

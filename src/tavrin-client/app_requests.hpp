@@ -68,6 +68,10 @@ struct AppRequest {
   };
   struct DropSchema {  // 5
     std::string schema;
+    // The live server asked to confirm the drop: it affects about
+    // `estimate` rows, and the drop the user confirms carries the token.
+    std::optional<std::string> confirm_token;
+    std::uint64_t estimate = 0;
   };
   struct ExportCsv {  // 6
     std::shared_ptr<const agentdata::GridPage> page;
@@ -123,9 +127,11 @@ class RequestTargets {
   virtual void open_in_define(std::string_view schema, std::int64_t asset_id) = 0;
   // The data slot runs its live arm.
   virtual bool data_live() const = 0;
-  // Drops `schema` through the data slot: none when accepted, else the
+  // Drops `schema` through the data slot (with the server's confirm token
+  // when the user confirmed the server's ask): none when accepted, else the
   // refusal's reason.
-  virtual std::optional<std::string> drop_schema(std::string_view schema) = 0;
+  virtual std::optional<std::string> drop_schema(std::string_view schema,
+                                                 std::optional<std::string> confirm_token) = 0;
   // The live data catalogue's schema names in catalogue order; none without
   // a live catalogue.
   virtual std::optional<std::vector<std::string>> catalogue_names() const = 0;
@@ -139,6 +145,8 @@ struct AppRequestState {
   AppRequestQueue queue = std::make_shared<std::vector<AppRequest>>();
   // The schema whose drop confirmation is on screen, not yet answered.
   std::optional<std::string> pending_drop;
+  // Its confirm token, when the question is the server's.
+  std::optional<std::string> pending_drop_token;
   // The schema names last logged.
   std::optional<std::vector<std::string>> last_catalogue;
 };
@@ -165,6 +173,12 @@ void requests_stage_one(AppRequestState& state, RequestTargets& targets, std::in
 // After the data slot moved: a live catalogue whose names differ from the
 // last logged ones is logged and remembered.
 void check_catalogue(AppRequestState& state, const RequestTargets& targets, const SayLine& say);
+
+// The live server asked to confirm the drop of `schema` (about `estimate`
+// rows): the user is asked again, with the estimate, and only a yes drops
+// it with `token`.
+void queue_drop_confirm(AppRequestState& state, std::string schema, std::uint64_t estimate, std::string token,
+                        const SayLine& say);
 
 // The drop confirmation's answer, when a drop is pending: sent to the data
 // slot after "Drop schema", said after anything else.

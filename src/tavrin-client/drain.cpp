@@ -888,9 +888,9 @@ class ClientTargets final : public RequestTargets {
     }
   }
   bool data_live() const override { return c_.data && c_.data->feed()->is_live(); }
-  std::optional<std::string> drop_schema(std::string_view schema) override {
+  std::optional<std::string> drop_schema(std::string_view schema, std::optional<std::string> confirm_token) override {
     if (!c_.data) return std::string("this session has no data slot");
-    auto done = c_.data->drop_schema(std::string(schema));
+    auto done = c_.data->drop_schema(std::string(schema), std::move(confirm_token));
     if (!done) return done.error();
     return std::nullopt;
   }
@@ -920,6 +920,13 @@ std::int64_t wall_ms() {
 void app_request_steps(ui_shell::App& app, bool data_moved) {
   ClientApp& c = client(app, "app requests");
   AppRequestState& state = c.drain.requests;
+  // A live drop the server asked to confirm goes back to the user.
+  if (c.data) {
+    for (data_slot::DropConfirmAsk& ask : c.data->take_drop_confirms()) {
+      queue_drop_confirm(state, std::move(ask.schema), ask.estimate, std::move(ask.token),
+                         [&app](std::string_view line) { app.print(line); });
+    }
+  }
   // Idle: an empty queue and no drop waiting cost nothing.
   if (state.queue->empty() && !state.pending_drop && !data_moved) return;
   ClientTargets targets(app, c);

@@ -43,8 +43,8 @@ struct FakeTargets final : RequestTargets {
     calls.push_back("define " + std::string(schema) + " " + std::to_string(id));
   }
   bool data_live() const override { return live; }
-  std::optional<std::string> drop_schema(std::string_view schema) override {
-    calls.push_back("drop " + std::string(schema));
+  std::optional<std::string> drop_schema(std::string_view schema, std::optional<std::string> token) override {
+    calls.push_back("drop " + std::string(schema) + (token ? " with " + *token : ""));
     return refusal;
   }
   std::optional<std::vector<std::string>> catalogue_names() const override { return catalogue; }
@@ -145,22 +145,35 @@ TEST(AppRequests, AbsentPartsTakeTheirLinesAndDropTheRequest) {
   }
 }
 
+// The user's drop, and the live server's ask to confirm it (with its
+// estimate and token), each asked on the root prompt; the answer reaches
+// the data slot, the server's with its token.
 TEST(AppRequests, DropSchemaAsksOnceAndTheAnswerReachesTheDataSlot) {
+  const std::string users_question =
+      "Drop this schema and every relation in it?\nold\nThe vask keeps the audit trail; the data does not come back.";
+  const std::string servers_question =
+      "The server asks to confirm: dropping this schema affects about 12 rows.\nold\nThe vask keeps the audit "
+      "trail; the data does not come back.";
   struct Case {
     std::size_t button;
     bool live;
     std::optional<std::string> refusal;
+    bool servers_ask;
     std::string said;
-    bool dropped;
+    std::optional<std::string> call;
   };
   const std::vector<Case> cases = {
-      {1, false, std::nullopt, "[data] drop schema old: cancelled\n", false},
-      {0, false, std::nullopt, "[data] dropped schema old (the mock arm)\n", true},
-      {0, true, std::nullopt, "[data] drop schema old: submitted (the live arm; the outcome lands on the strip)\n",
-       true},
-      {0, true, "in use", "[data] drop schema old refused: in use (said on the pane's strip)\n", true},
+      {1, false, std::nullopt, false, "[data] drop schema old: cancelled\n", std::nullopt},
+      {0, false, std::nullopt, false, "[data] dropped schema old (the mock arm)\n", "drop old"},
+      {0, true, std::nullopt, false,
+       "[data] drop schema old: submitted (the live arm; the outcome lands on the strip)\n", "drop old"},
+      {0, true, "in use", false, "[data] drop schema old refused: in use (said on the pane's strip)\n", "drop old"},
+      {0, true, std::nullopt, true,
+       "[data] drop schema old: submitted (the live arm; the outcome lands on the strip)\n", "drop old with tok-1"},
+      {1, true, std::nullopt, true, "[data] drop schema old: cancelled\n", std::nullopt},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
     RequestsRun r;
     r.targets.live = c.live;
     r.targets.refusal = c.refusal;
@@ -170,14 +183,19 @@ TEST(AppRequests, DropSchemaAsksOnceAndTheAnswerReachesTheDataSlot) {
     ctx.root.prompt = &prompt;
     ctx.fonts = &test_fonts();
     // Two drops in one frame: the first asks, the second waits.
-    *r.state.queue = {R{R::DropSchema{"old"}}, R{R::DropSchema{"older"}}};
+    if (c.servers_ask) {
+      queue_drop_confirm(r.state, "old", 12, "tok-1", r.say);
+      EXPECT_EQ(r.said, "[data] drop schema old: the server asks to confirm (about 12 rows) -- asking again\n");
+      r.said.clear();
+    } else {
+      r.state.queue->push_back(R{R::DropSchema{"old"}});
+    }
+    r.state.queue->push_back(R{R::DropSchema{"older"}});
     requests_stage_two(r.state, r.targets, ctx, r.say, r.mark);
     ASSERT_TRUE(prompt.open);
     ASSERT_TRUE(prompt.spec);
     EXPECT_EQ(prompt.spec->title, "Drop schema");
-    EXPECT_EQ(prompt.spec->message,
-              "Drop this schema and every relation in it?\nold\nThe vask keeps the audit trail; the data does not "
-              "come back.");
+    EXPECT_EQ(prompt.spec->message, c.servers_ask ? servers_question : users_question);
     ASSERT_EQ(prompt.spec->buttons.size(), 2u);
     EXPECT_EQ(prompt.spec->buttons[0].label, "Drop schema");
     EXPECT_EQ(prompt.spec->buttons[0].style, 2);  // destructive
@@ -203,7 +221,8 @@ TEST(AppRequests, DropSchemaAsksOnceAndTheAnswerReachesTheDataSlot) {
     EXPECT_EQ(r.said, c.said);
     EXPECT_EQ(r.marks, std::vector<std::string>{"damage"});
     EXPECT_FALSE(r.state.pending_drop.has_value());
-    EXPECT_EQ(r.targets.calls, c.dropped ? std::vector<std::string>{"drop old"} : std::vector<std::string>{});
+    EXPECT_FALSE(r.state.pending_drop_token.has_value());
+    EXPECT_EQ(r.targets.calls, c.call ? std::vector<std::string>{*c.call} : std::vector<std::string>{});
   }
 }
 
