@@ -327,8 +327,25 @@ Route tool_answer(World& w, const Recorded& rec) {
       payload = payload_of(w, w.store.history(param("schema"), param("table"), param("rowId")));
     } else if (tool == "vaskDropSchema") {
       const std::string schema = param("schema");
-      auto dropped = w.store.drop_schema(schema);
-      if (!dropped) {
+      // As the service does, a drop asks to confirm first, with the rows it
+      // takes; only the drop sent again with the token goes on (and is then
+      // refused when the schema is not there to drop).
+      const std::string token = "drop-confirm-" + schema;
+      const bool confirmed = p && p->get("confirmToken") && param("confirmToken") == token;
+      std::expected<void, agentdata::StoreError> dropped;
+      if (confirmed) dropped = w.store.drop_schema(schema);
+      if (!confirmed) {
+        std::uint64_t rows = 0;
+        if (w.store.schema().name == schema) {
+          for (const auto& [name, table] : w.store.tables()) rows += table.size();
+        }
+        json::Object confirm;
+        confirm.insert("estimate", json::Value::from_u64(rows));
+        confirm.insert("token", json::Value(token));
+        json::Object doc;
+        doc.insert("needsConfirm", json::Value(std::move(confirm)));
+        payload = json::Value(std::move(doc));
+      } else if (!dropped) {
         payload = error_json(dropped.error());
       } else {
         (void)w.store.take_replies();

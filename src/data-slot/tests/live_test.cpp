@@ -94,7 +94,9 @@ TEST(DataSlotLive, TheVaskWorldShowsWhatTheMockShows) {
     EXPECT_EQ(state().affected, 60u);
     EXPECT_EQ(state().rows->row_count(), 340u);
 
-    // A drop is submitted to the shell and said; its outcome lands as a notice.
+    // A drop is submitted to the shell and said; the server asks to confirm
+    // it, with the rows it takes, and that ask is the host's to take: the
+    // slot drops nothing by itself.
     EXPECT_TRUE(slot.drop_schema("timelog"));
     EXPECT_TRUE(lines.back().starts_with("[data] drop schema timelog: vaskDropSchema submitted (request "));
     // Asked outside a pump, it waits in the shell: the loop's next pump is
@@ -102,8 +104,21 @@ TEST(DataSlotLive, TheVaskWorldShowsWhatTheMockShows) {
     EXPECT_TRUE(slot.next_wake(0, 0));
     slot.pump(now += 16);
     EXPECT_FALSE(slot.next_wake(0, 0));
+    std::vector<DropConfirmAsk> asks;
     ASSERT_TRUE(pump_until([&] {
-      return !m.notices().empty() && m.notices().back().starts_with("Drop schema timelog: ");
+      for (DropConfirmAsk& a : slot.take_drop_confirms()) asks.push_back(std::move(a));
+      return !asks.empty();
+    }));
+    ASSERT_EQ(asks.size(), 1u);
+    EXPECT_EQ(asks[0].schema, "timelog");
+    EXPECT_GT(asks[0].estimate, 0u);
+    EXPECT_FALSE(asks[0].token.empty());
+    EXPECT_TRUE(m.notices().empty() || !m.notices().back().starts_with("Drop schema timelog: "));
+    // Confirmed, the drop goes again with the token; its outcome lands as a
+    // notice.
+    EXPECT_TRUE(slot.drop_schema("timelog", asks[0].token));
+    ASSERT_TRUE(pump_until([&] {
+      return !m.notices().empty() && m.notices().back().starts_with("Drop schema timelog: dropped;");
     }));
   }
 }

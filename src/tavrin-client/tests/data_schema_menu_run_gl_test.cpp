@@ -8,6 +8,9 @@
 //  - "Drop schema…" asks first; confirmed with Enter, the mock store drops
 //    the schema and the catalogue read again lists nothing, so the rail
 //    empties. Cancelled with Escape, nothing is dropped.
+//  - Live, against the fake back-end's data store, which asks to confirm a
+//    drop with the rows it takes: the user is asked again with that
+//    estimate, and the second yes drops the schema (its notice lands).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "data-slot/slot.hpp"
+#include "fake_backend.hpp"
 #include "deck_slides.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
@@ -67,33 +71,45 @@ std::vector<ShellInputEvent> click_rect(ui_shell::App& app, const ui_paint::Rect
   return click(in_window(app, r.x + r.width / 2, r.y + r.height / 2));
 }
 
+// The root prompt's message while it is open with the title `title`.
+std::optional<std::string> prompt_message(ui_shell::App& app, std::string_view title) {
+  if (!served_run::prompt_titled(app, title)) return std::nullopt;
+  return client_root(app.roots[0])->prompt.spec->message;
+}
+
+// The Studio from the rail, its Data tab, then the schema menu's item `id`
+// chosen with two clicks.
+std::vector<Step> open_and_choose(const std::string& id) {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true, {}, 90});
+  steps.push_back({[](ui_shell::App&) { return click(kTabData); }, true, deck_rests_on_studio, 240});
+  steps.push_back({[](ui_shell::App& app) {
+                     return click_rect(app, data_section(app)->pane.icon_buttons[agentdata_pane::kMore].rect);
+                   },
+                   true, section_at_rest, 30});
+  steps.push_back({[id](ui_shell::App& app) {
+                     agentdata_pane::DataPane& pane = data_section(app)->pane;
+                     std::size_t index = 0;
+                     while (index < pane.menu.items.size() && pane.menu.items[index].id != id) ++index;
+                     std::fprintf(stderr, "[test] menu: item %s %s\n", id.c_str(),
+                                  index < pane.menu.items.size() && pane.menu.items[index].enabled ? "enabled"
+                                                                                                   : "not offered");
+                     if (index == pane.menu.items.size()) return std::vector<ShellInputEvent>{};
+                     return click_rect(app, pane.menu.item_rect(index, pane.menu_metrics(), pane.bounds));
+                   },
+                   true, [](ui_shell::App& app) { return data_section(app)->pane.menu.open; }, 20});
+  return steps;
+}
+
 class DataSchemaMenuRun : public RunFolder {
  protected:
   DataSchemaMenuRun() : RunFolder("TAVRIN_DATA_SCHEMA_MENU_RUN_DIR", "data-schema-menu-run") {}
 
   fs::path export_file() const { return dir_ / "rt" / "tavrin-client" / "agentdata-export.csv"; }
 
-  // The Studio from the rail, its Data tab, then the schema menu's item
-  // `id` chosen with two clicks; `after` follows.
+  // The schema menu's item `id` chosen (open_and_choose); `after` follows.
   std::vector<Step> choose(const std::string& id, std::vector<Step> after) {
-    std::vector<Step> steps;
-    steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true, {}, 90});
-    steps.push_back({[](ui_shell::App&) { return click(kTabData); }, true, deck_rests_on_studio, 240});
-    steps.push_back({[](ui_shell::App& app) {
-                       return click_rect(app, data_section(app)->pane.icon_buttons[agentdata_pane::kMore].rect);
-                     },
-                     true, section_at_rest, 30});
-    steps.push_back({[id](ui_shell::App& app) {
-                       agentdata_pane::DataPane& pane = data_section(app)->pane;
-                       std::size_t index = 0;
-                       while (index < pane.menu.items.size() && pane.menu.items[index].id != id) ++index;
-                       std::fprintf(stderr, "[test] menu: item %s %s\n", id.c_str(),
-                                    index < pane.menu.items.size() && pane.menu.items[index].enabled ? "enabled"
-                                                                                                     : "not offered");
-                       if (index == pane.menu.items.size()) return std::vector<ShellInputEvent>{};
-                       return click_rect(app, pane.menu.item_rect(index, pane.menu_metrics(), pane.bounds));
-                     },
-                     true, [](ui_shell::App& app) { return data_section(app)->pane.menu.open; }, 20});
+    std::vector<Step> steps = open_and_choose(id);
     for (Step& s : after) steps.push_back(std::move(s));
     steps.push_back(end_run());
     return steps;
@@ -159,6 +175,66 @@ TEST_F(DataSchemaMenuRun, DropSchemaAsksFirstAndOnlyTheConfirmedDropEmptiesTheRa
                 std::string("\\[test\\] menu: item drop enabled\n(.|\n)*") + c.log +
                     "(.|\n)*\\[test\\] drop: the rail lists " + rail + " relations\n");
   }
+}
+
+class DataSchemaMenuLiveRun : public served_run::ServedRun {
+ protected:
+  DataSchemaMenuLiveRun()
+      : ServedRun("TAVRIN_DATA_DROP_LIVE_DIR", "data-drop-live-run", "TAVRIN_DATA_DROP_LIVE_REST",
+                  "TAVRIN_DATA_DROP_LIVE_CHAT") {}
+  void SetUp() override {
+    RunFolder::SetUp();
+    if (IsSkipped() || !owner_) return;
+    serve("tok-data-drop-live");
+    hand_over(backend_->rest_url());
+  }
+  void TearDown() override {
+    stop_serving();
+    RunFolder::TearDown();
+  }
+};
+
+TEST_F(DataSchemaMenuLiveRun, TheServersAskToConfirmADropIsPutToTheUserWithItsEstimate) {
+  std::vector<Step> steps = open_and_choose("drop");
+  // The user's question, answered yes.
+  steps.push_back({[](ui_shell::App&) { return named_key(window_loop::key::kEnter); }, true,
+                   [](ui_shell::App& app) {
+                     const auto m = prompt_message(app, "Drop schema");
+                     return m && m->starts_with("Drop this schema");
+                   },
+                   20});
+  // The server's question, said, then answered yes.
+  steps.push_back({[](ui_shell::App& app) {
+                     const std::string m = *prompt_message(app, "Drop schema");
+                     std::fprintf(stderr, "[test] live drop: asked again: %s\n", m.substr(0, m.find('\n')).c_str());
+                     return named_key(window_loop::key::kEnter);
+                   },
+                   true,
+                   [](ui_shell::App& app) {
+                     const auto m = prompt_message(app, "Drop schema");
+                     return m && m->starts_with("The server asks to confirm");
+                   },
+                   20});
+  steps.push_back({[](ui_shell::App& app) {
+                     auto feed = data_section(app)->slot()->feed()->borrow();
+                     std::fprintf(stderr, "[test] live drop: notice: %s\n",
+                                  feed->adapter.notices().back().substr(0, 40).c_str());
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true,
+                   [](ui_shell::App& app) {
+                     studio::DataSection* data = data_section(app);
+                     if (data == nullptr) return false;
+                     auto feed = data->slot()->feed()->borrow();
+                     const auto& notices = feed->adapter.notices();
+                     return !notices.empty() && notices.back().starts_with("Drop schema timelog: dropped;");
+                   },
+                   20});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] menu: item drop enabled\n(.|\n)*\\[test\\] live drop: asked again: The server asks "
+              "to confirm: dropping this schema affects about [1-9][0-9]* rows\\.\n(.|\n)*\\[test\\] live drop: "
+              "notice: Drop schema timelog: dropped;");
 }
 
 }  // namespace
