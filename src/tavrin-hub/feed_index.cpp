@@ -119,14 +119,4 @@ bool adopt(HubModel& model, FeedBuild output, const ui_shell::WorkerPool& pool) 
   return output.changed;
 }
 
-bool FeedIndexer::step(HubModel& model) {
-  const FeedStamp now{model.instance, model.events_generation};
-  if (submitted_ != now) {
-    submitted_ = now;
-    submit(pool_, "hub.feed-index", mailbox_, FeedBuild{model.events, model.feed_index, now, false});
-  }
-  if (auto out = mailbox_.take()) return adopt(model, std::move(*out), pool_);
-  return false;
-}
-
 }  // namespace tavrin_hub::feed_index

@@ -85,22 +85,6 @@ inline constexpr std::string_view kJobLabel = "pairs";
 void submit(const ui_shell::WorkerPool& pool, std::string lane, ui_shell::ResultMailbox<FeedBuild> mailbox,
             FeedBuild input);
 
-// Submission and adoption for one model on the frame thread.
-class FeedIndexer {
- public:
-  explicit FeedIndexer(ui_shell::WorkerPool pool) : pool_(std::move(pool)) {}
-  // Submits a build when the model's stamp moved since the last submission,
-  // then adopts a waiting output that still matches the model. True when an
-  // adopted output changed the index (the model's feed generation moved).
-  bool step(HubModel& model);
-  const ui_shell::ResultMailbox<FeedBuild>& mailbox() const { return mailbox_; }
-
- private:
-  ui_shell::WorkerPool pool_;
-  ui_shell::ResultMailbox<FeedBuild> mailbox_;
-  std::optional<FeedStamp> submitted_;
-};
-
 // Installs an output that matches the model; what it replaces, or the whole
 // output when it is stale, goes to the pool's retire thread. True when the
 // adopted index changed.

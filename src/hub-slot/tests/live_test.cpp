@@ -23,7 +23,9 @@
 #include "hub-slot/live_step.hpp"
 #include "hub-slot/slot.hpp"
 #include "hub_world.hpp"
+#include "tavrin-hub/feed_index.hpp"
 #include "live_session.hpp"
+#include "wire_world.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace hub {
@@ -158,12 +160,13 @@ class LiveStepTest : public ::testing::Test {
                        [this](std::string_view l) { lines.emplace_back(l); });
   }
   LiveArm& arm() { return *std::get<std::shared_ptr<LiveArm>>(shell->hold()->arm); }
-  void step() {
+  // Whether the step answered that something shown changed.
+  bool step() {
     {
       auto s = shell->hold();
       for (auto& e : live->session().take_events()) s->live()->hub.offer_session_event(std::move(e));
     }
-    live_history(*shell, wall_ms());
+    return live_history(*shell, wall_ms());
   }
   template <class F>
   bool run_until(F done, int rounds = 800) {
@@ -416,19 +419,37 @@ TEST_F(LiveStepTest, FetchOrdersGoOutAndOnlyTheLatestPerKindCounts) {
   EXPECT_EQ(requests_to("/api/specialist-prompt?specialist=agent-creator&mode=create&targetSessionId=s-9"), 1u);
 }
 
+// The step submits a build for each transcript emission and adopts the
+// one that still matches; an adopted change (here the channel's data feed
+// with its two fires, replayed from history) advances the model's feed
+// generation once and counts as a change of the step.
 TEST_F(LiveStepTest, TheFeedIndexIsBuiltOffThreadAndAdopted) {
+  world.add_history("ch-general", fake_backend::WireWorld::fire_event("ch-general", "pos", "fire-1", 600, "{}", true));
+  world.add_history("ch-general", fake_backend::WireWorld::fire_event("ch-general", "pos", "fire-2", 700, "{}", true));
   ui_shell::WorkerPool pool = ui_shell::WorkerPool::create(1, "test-pool", [] {});
   const std::string key = attach(*shell, pool);
   EXPECT_TRUE(key.starts_with("hub.feed-index#"));
   EXPECT_NE(attach(*shell, pool), key);  // a fresh number per link
   ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
   world.push_world();
+  bool adopted_change_counted = false;
   ASSERT_TRUE(run_until([&] {
+    const std::uint64_t generation_before = arm().hub.model->feed_generation;
+    const bool changed = step();
     const auto& m = arm().hub.model;
-    return m && has_body(*m, "from the history page") && tavrin_hub::feed_index::is_current(*m);
+    if (m->feed_generation != generation_before) adopted_change_counted = changed;
+    return has_body(*m, "from the history page") && tavrin_hub::feed_index::entries_for(*m, "ch-general", "pos");
   }));
+  EXPECT_TRUE(adopted_change_counted);
   auto s = shell->hold();
-  EXPECT_EQ(s->feed_index->installed, s->live()->hub.model->feed_index);
+  const tavrin_hub::HubModel& m = *s->live()->hub.model;
+  EXPECT_TRUE(tavrin_hub::feed_index::is_current(m));
+  EXPECT_EQ(m.feed_generation, 1u);
+  EXPECT_EQ(s->feed_index->installed, m.feed_index);
+  const auto pair = tavrin_hub::feed_index::entries_for(m, "ch-general", "pos");
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(pair->first->event_id, "fire-1");
+  EXPECT_EQ(pair->second->event_id, "fire-2");
 }
 
 // The channels the live hub subscribed are announced to the application

@@ -99,25 +99,35 @@ TEST(FeedIndex, LookupsAnswerOnlyWhileTheIndexIsCurrent) {
   EXPECT_TRUE(feed_index::target_of(m, "c1").empty());
 }
 
-TEST(FeedIndex, TheWorkerBuildIsAdoptedOnlyWhileItMatchesTheModel) {
-  ui_shell::WorkerPool pool = ui_shell::WorkerPool::create(2, "feedtest", [] {});
+// Adoption: an output is installed only while it was built from the model's
+// present snapshot and emission; a change advances the feed generation once.
+TEST(FeedIndex, AnOutputIsAdoptedOnlyWhileItMatchesTheModel) {
+  ui_shell::WorkerPool pool = ui_shell::WorkerPool::create(1, "feedtest", [] {});
   HubModel m("me@x.com");
   m.set_events(std::vector<TranscriptEvent>{fire("f1", "c1", "\"pos\"", 10), fire("f2", "c1", "\"pos\"", 20)});
-  feed_index::FeedIndexer indexer(pool);
-  bool changed = false;
-  for (int i = 0; i < 400 && !changed; ++i) {
-    changed = indexer.step(m);
-    if (!changed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(changed);
+  const auto stamp = [&] { return FeedStamp{m.instance, m.events_generation}; };
+
+  // Another snapshot of equal events under the present stamp is not the
+  // model's: refused.
+  const EventList copy = std::make_shared<std::vector<EventPtr>>(*m.events);
+  EXPECT_FALSE(feed_index::adopt(m, feed_index::build(copy, m.feed_index, stamp()), pool));
+  EXPECT_FALSE(feed_index::is_current(m));
+
+  ASSERT_TRUE(feed_index::adopt(m, feed_index::build(m.events, m.feed_index, stamp()), pool));
   EXPECT_EQ(m.feed_generation, 1u);
   EXPECT_TRUE(feed_index::entries_for(m, "c1", "pos"));
 
+  // The same events built again: installed, no change, no new generation.
+  EXPECT_FALSE(feed_index::adopt(m, feed_index::build(m.events, m.feed_index, stamp()), pool));
+  EXPECT_TRUE(feed_index::is_current(m));
+  EXPECT_EQ(m.feed_generation, 1u);
+
   // A stale output (the events moved on meanwhile) is not adopted.
-  FeedBuild stale = feed_index::build(m.events, m.feed_index, {m.instance, m.events_generation});
+  FeedBuild stale = feed_index::build(m.events, m.feed_index, stamp());
   m.set_events(std::vector<TranscriptEvent>{fire("f3", "c1", "\"pos\"", 30)});
   EXPECT_FALSE(feed_index::adopt(m, std::move(stale), pool));
   EXPECT_FALSE(feed_index::is_current(m));
+  EXPECT_EQ(m.feed_generation, 1u);
 }
 
 // Each hosting builds on a lane of its own: a newer build of one hosting
