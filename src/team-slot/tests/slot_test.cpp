@@ -109,6 +109,48 @@ TEST(TeamSlot, PickerRequestsAreAskedOneAtATimeAndResolved) {
   EXPECT_FALSE(feed->model.failure);
 }
 
+// Each answer of "Who can see this?" as the pump resolves it: the whole line
+// written, and whether anything reached the service.
+TEST(TeamSlot, EachPickerAnswerSaysWhatBecameOfIt) {
+  using Kind = GeneralAccessRequest::Kind;
+  const GeneralAccessRequest dashboard{Kind::Dashboard, "1001", "Rates desk", 0};
+  const GeneralAccessRequest channel{Kind::Channel, "42", "desk", 0};
+  struct Case {
+    const char* what;
+    GeneralAccessRequest request;
+    GeneralAccessChoice choice;
+    std::string line;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"just me", dashboard, {0, std::nullopt},
+       "[access] Rates desk: stays private (mock: no creator stamp -- the Share dialog reads the fixture)\n", false},
+      {"a team but none chosen", dashboard, {1, std::nullopt},
+       "[access] Rates desk: this kind has no rung for a team -- stays private\n", false},
+      {"a team but none chosen, channel", channel, {1, std::nullopt},
+       "[access] #desk: this kind has no rung for a team -- stays private\n", false},
+      {"an option the picker lacks", channel, {7, std::nullopt},
+       "[access] #desk: an answer 7 the picker does not offer; dropped\n", false},
+      // A dashboard's only role is Viewer: a team gets that.
+      {"a team on a dashboard", dashboard, {1, 3},
+       "[access] Rates desk: born Grant { principal: Team(3), resource: Asset(\"DASHBOARD\", \"1001\", 0), role: 0 }\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MockRig rig;
+    auto& [feed, slot, host, world] = rig;
+    slot.pump(world, 0);
+    const std::uint64_t before = feed->model.revision;
+    host.outcome = {c.request, c.choice};
+    const std::string text = stderr_of([&] { slot.pump(world, 10); });
+    EXPECT_EQ(text, c.line);
+    // What was sent comes back from the mock service as a changed model.
+    EXPECT_EQ(feed->model.revision != before, c.sent);
+    EXPECT_TRUE(slot.outcomes().empty());
+  }
+}
+
 TEST(TeamSlot, ARefusedDashboardChangeNeverReachesTheMockStore) {
   auto mock = std::make_unique<access_mock::MockAccess>(access_mock::seed());
   mock->set_local_user(access_core::Principal::user(access_mock::seed_people()[1].principal.text));  // no owner grant
