@@ -7,6 +7,9 @@
 //    added by its row's "Add" is not offered again under the field, while
 //    its grant is on its way nor once it landed, and the service takes one
 //    grant.
+//  - In that dialog Admins expanded, its member's remove button, then
+//    "Open team" in the note that says the access comes from Admins: the
+//    dialog closes and Teams & people shows Admins' page, nothing sent.
 //  - Tomas Berg added to quant in Teams & people, the service refusing it:
 //    the window's foot says so, and the Share dialog opened afterwards says
 //    nothing under General access (it sent nothing).
@@ -198,6 +201,69 @@ TEST_F(ShareRun, TheOwnersDialogGivesNoCopyAdviceAndATeamJustAddedIsNotOfferedAg
               "Moreau, Nadia Haddad, Piet de Vries, Ravi Nair\n");
   if (owner_) {
     EXPECT_EQ(patches_->grants.load(), 1) << "grants on quant's role the service took";
+  }
+}
+
+// ---- the team note's "Open team": from the Share dialog into Teams & people --------------------
+
+// The first visible row of the dialog that `pick` takes, with its zones.
+const access_pane::RowZones* zones_of(const access_pane::ShareDialog& d,
+                                      const std::function<bool(const access_pane::GrantRow&)>& pick) {
+  for (const access_pane::RowZones& z : d.zones())
+    if (z.row < d.rows().size() && pick(d.rows()[z.row])) return &z;
+  return nullptr;
+}
+
+served_run::At centre(const ui_paint::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+bool admins_row(const access_pane::GrantRow& r) { return r.name == "Admins" && r.expandable; }
+bool via_admins(const access_pane::GrantRow& r) { return r.via_team && r.via_text == "via Admins"; }
+
+TEST_F(ShareRun, OpenTeamInTheTeamNoteTakesTheUserToThatTeamInTeamsAndPeople) {
+  std::vector<Step> steps = teams_steps::to_risk_share();
+  // Admins' caret: its members are listed under it.
+  steps.push_back({[](ui_shell::App& app) {
+                     return served_run::click(centre(*zones_of(*share_dialog(app), admins_row)->expand));
+                   },
+                   true, announced("the Share dialog with Admins among the holders", [](ui_shell::App& app) {
+                     const access_pane::ShareDialog* d = share_dialog(app);
+                     const access_pane::RowZones* z = d ? zones_of(*d, admins_row) : nullptr;
+                     return z != nullptr && z->expand.has_value();
+                   })});
+  // The remove button of the member listed via Admins: the team note.
+  steps.push_back({[](ui_shell::App& app) {
+                     return served_run::click(centre(*zones_of(*share_dialog(app), via_admins)->remove));
+                   },
+                   true, announced("a member listed via Admins with its remove button", [](ui_shell::App& app) {
+                     const access_pane::ShareDialog* d = share_dialog(app);
+                     const access_pane::RowZones* z = d ? zones_of(*d, via_admins) : nullptr;
+                     return z != nullptr && z->remove.has_value();
+                   })});
+  // "Open team" in the note.
+  steps.push_back({[](ui_shell::App& app) {
+                     const access_pane::ShareDialog* d = share_dialog(app);
+                     std::fprintf(stderr, "[test] the note says: %s\n", joined(d->team_note()->lines).c_str());
+                     return served_run::click(centre(d->team_note()->link_rect));
+                   },
+                   true, announced("the team note with its link", [](ui_shell::App& app) {
+                     const access_pane::ShareDialog* d = share_dialog(app);
+                     return d != nullptr && d->team_note() && d->team_note()->link_rect.width > 0;
+                   })});
+  // The dialog gone, Teams & people shown on Admins' page.
+  steps.push_back(in_teams(nullptr, "Admins' page in Teams & people", [](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = open_teams(app);
+    if (w == nullptr || w->pane().heading_text().empty()) return false;
+    std::fprintf(stderr, "[test] the Share dialog %s; Teams & people shows %s (%s)\n",
+                 share_dialog(app) ? "still open" : "closed", w->pane().heading_text().c_str(),
+                 w->pane().showing_people() ? "people" : "teams");
+    return true;
+  }, 0));
+  EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] the note says: Ana Lind's access comes from Admins\\. Change the team's membership to "
+              "remove it\\.\n"
+              "(.|\n)*\\[test\\] the Share dialog closed; Teams & people shows Admins \\(teams\\)\n");
+  if (owner_) {
+    EXPECT_EQ(patches_->grants.load() + patches_->members.load(), 0) << "the note changes nothing at the service";
   }
 }
 
