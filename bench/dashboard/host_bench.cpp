@@ -310,8 +310,6 @@ class BenchTab final : public dh::DataTab {
   bool has_outgoing() const override { return outgoing; }
   void exchange() override { outgoing = false; }
   std::pair<bool, bool> adopt() override { return {false, false}; }
-  bool editing() const override { return false; }
-  std::array<std::uint32_t, 4> work() const override { return {}; }
   void rebuild_personal_if_moved() override {}
   bool outgoing = false;
 
