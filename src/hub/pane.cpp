@@ -63,6 +63,10 @@ HubPane::HubPane(const HubPaneConfig& config, MarkdownTheme theme, std::shared_p
   composer_manual_ = config.composer_height;
   composer_current_ = composer_min_;
   selected_channel_ = config.conversation_kind == 2 ? std::optional(config.conversation_id) : config.selected_channel;
+  // The header's title shows and hides the rail (and names the hidden
+  // rail's caption beside it) in a pane that may show one: it is the way
+  // back to a rail hidden from its menu.
+  header_.rail_toggle = config.has_rail;
   rail_.set_style(look_.rail, look_.small().size, look_.small().line);
   members_.apply_style(look_.rail, look_.small().size, look_.small().line);
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "hub/cards.hpp"
 #include "hub/pane.hpp"
@@ -383,13 +385,46 @@ TEST_F(PaneTest, ASlidingSplitAsksForFramesUntilItRests) {
   }
 }
 
+// A press on the conversation's title in the header hides the rail and,
+// once hidden ("Hide channels" in the rail's menu does that too), shows it
+// again: the title is the one way back to a hidden rail. A pane built
+// without a rail has no such title press and never shows one.
 TEST_F(PaneTest, TitleTogglesTheRailOnlyWhenThePaneHasOne) {
-  HubPaneConfig config;
-  config.has_rail = false;
-  auto p = pane(config);
-  p->toggle_rail();
-  EXPECT_FALSE(p->rail_visible());
-  EXPECT_TRUE(p->take_intents().empty());
+  const struct {
+    bool has_rail;
+    bool visible_after_first, visible_after_second;
+    std::size_t layout_changes;
+  } cases[] = {{true, false, true, 2}, {false, false, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.has_rail ? "with a rail" : "without a rail");
+    HubPaneConfig config;
+    config.has_rail = c.has_rail;
+    auto p = pane(config);
+    EXPECT_EQ(p->rail_visible(), c.has_rail);
+    std::vector<bool> visible;
+    std::size_t changes = 0;
+    for (int press = 0; press < 2; ++press) {
+      const Rect middle = p->members_split().first_rect();
+      const Rect strip{middle.x, middle.y, middle.width, 44};
+      const std::optional<Rect> title = p->header().title_rect(strip, p->rail_visible());
+      EXPECT_EQ(title.has_value(), c.has_rail) << "press " << press;
+      // Where the title is drawn: its first letters, a little in from the
+      // header's inset.
+      const float x = title ? title->x + 10 : middle.x + 20;
+      p->pointer_down(x, middle.y + 22, fonts);
+      p->pointer_up();
+      settle(*p);  // the rail slides over 0.28 s
+      visible.push_back(p->rail_visible());
+      changes += of<intent::LayoutChanged>(p->take_intents()).size();
+    }
+    EXPECT_EQ(visible, (std::vector<bool>{c.visible_after_first, c.visible_after_second}));
+    EXPECT_EQ(changes, c.layout_changes);
+    // Hiding it directly: a pane with a rail does; one without stays as it is.
+    p->toggle_rail();
+    settle(*p);
+    EXPECT_FALSE(p->rail_visible());
+    EXPECT_EQ(p->take_intents().empty(), !c.has_rail);
+  }
 }
 
 // --- Composer ---------------------------------------------------------------------------

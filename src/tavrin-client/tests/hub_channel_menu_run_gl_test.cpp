@@ -9,8 +9,11 @@
 // organisation at the access service at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "deck_slides.hpp"
@@ -179,6 +182,194 @@ TEST_F(HubChannelMenuRun, EveryoneInTheOrganisationOpensTheNewChannelToTheOrgani
               ::testing::ExitedWithCode(0),
               "\\[access\\] #Desk notes: born SetGeneralAccess \\{ resource: Channel\\(\"Desk notes\"\\), level: 1 "
               "\\}\n(.|\n)*\\[test\\] the access service holds 'Desk notes' open to the organisation: yes");
+}
+
+
+// A click where the header draws the shown conversation's title (over the
+// transcript column), which shows and hides the channel list.
+std::vector<ShellInputEvent> click_header_title(ui_shell::App& app) {
+  hub::HubPane& pane = pane_of(app);
+  const ui_paint::Rect column = pane.members_split().first_rect();
+  const ui_paint::Rect strip{column.x, column.y, column.width, std::min(pane.look().header_height, column.height)};
+  const std::optional<ui_paint::Rect> title = pane.header().title_rect(strip, pane.rail_visible());
+  if (!title) {
+    ADD_FAILURE() << "the header shows no title";
+    return {};
+  }
+  const At at = on_screen(app, title->x + title->width / 2, title->y + title->height / 2);
+  std::vector<ShellInputEvent> out{pointer(ShellInputEvent::Kind::PointerMoved, at.x, at.y)};
+  for (const ShellInputEvent& e : click(at)) out.push_back(e);
+  return out;
+}
+
+bool rail_hidden(ui_shell::App& app) {
+  const hub::HubPane& pane = pane_of(app);
+  if (pane.rail_open() || pane.rail_visible() || pane.rail_split().blend < 1) return false;
+  std::fprintf(stderr, "[test] the channel list is hidden\n");
+  return true;
+}
+
+bool rail_shown(ui_shell::App& app) {
+  const hub::HubPane& pane = pane_of(app);
+  if (!pane.rail_open() || !pane.rail_visible() || pane.rail_split().blend > 0) return false;
+  std::fprintf(stderr, "[test] the channel list is shown again, %.0f px wide\n", pane.rail_rect()->width);
+  return true;
+}
+
+// "Hide channels" in the channel list's menu takes the list away, and a
+// click on the conversation's title in the header brings it back.
+TEST_F(HubChannelMenuRun, HideChannelsHidesTheListAndTheHeaderTitleBringsItBack) {
+  const auto on_direct_message = [](ui_shell::App& app) {
+    return deck_rests_on_hub(app) && pane_of(app).selected_channel() == 202u && pane_of(app).rail_visible();
+  };
+  EXPECT_EXIT(run_client_within(
+                  90, dir_, "ring",
+                  {{[](ui_shell::App& app) { return served_run::click_rail(app, "Hub"); }, true},
+                   {click_more_button, true, on_direct_message},
+                   {[](ui_shell::App& app) { return click_menu_row(app, "Hide channels"); }, true, more_menu_open, 20},
+                   {click_header_title, true, rail_hidden, 20},
+                   {nullptr, true, rail_shown, 20},
+                   end_run()}),
+              ::testing::ExitedWithCode(0),
+              "\\[test\\] the channel list is hidden\n(.|\n)*\\[test\\] the channel list is shown again, [1-9][0-9]+ "
+              "px wide");
+}
+
+constexpr const char* kSection = "Desk";
+
+// The channel list's folders (their whole paths), said on standard error.
+bool say_folders(ui_shell::App& app, bool want_section) {
+  hub_slot::HubWindow* window = hub_window(app);
+  if (window == nullptr) return false;
+  const bool stored = window->slot().fixtures().state.folders.contains(kSection);
+  bool listed = false;
+  std::string shown;
+  for (const auto& [path, label] : pane_of(app).rail().folder_list()) {
+    shown += (shown.empty() ? "" : ", ") + path;
+    listed = listed || path == kSection;
+  }
+  if (stored != want_section || listed != want_section) return false;
+  std::fprintf(stderr, "[test] the channel list's folders: %s\n", shown.c_str());
+  return true;
+}
+
+// "Add Section" in the channel list's menu, a name typed and Enter: the
+// list shows the new, empty folder; its "Remove '…'" in the same menu
+// takes it away again.
+TEST_F(HubChannelMenuRun, AddSectionListsTheNewFolderAndItsRemoveItemTakesItAway) {
+  const auto on_direct_message = [](ui_shell::App& app) {
+    return deck_rests_on_hub(app) && pane_of(app).selected_channel() == 202u;
+  };
+  EXPECT_EXIT(
+      run_client_within(
+          90, dir_, "ring",
+          {{[](ui_shell::App& app) { return served_run::click_rail(app, "Hub"); }, true},
+           {click_more_button, true, on_direct_message},
+           {[](ui_shell::App& app) { return click_menu_row(app, "Add Section"); }, true, more_menu_open, 20},
+           {[](ui_shell::App&) { return served_run::type_and_enter(kSection); }, true, name_dialog_open, 20},
+           {click_more_button, true, [](ui_shell::App& app) { return say_folders(app, true); }, 20},
+           {[](ui_shell::App& app) { return click_menu_row(app, "Remove 'Desk'"); }, true, more_menu_open, 20},
+           {nullptr, true, [](ui_shell::App& app) { return say_folders(app, false); }, 20},
+           end_run()}),
+      ::testing::ExitedWithCode(0),
+      "\\[test\\] the channel list's folders: [^\n]*Desk(.|\n)*\\[test\\] the channel list's folders: [^\n]*Trading "
+      "Ops");
+}
+
+constexpr const char* kDoomed = "careers";
+
+// The rail row of the channel named `kDoomed`, in the pane's space.
+std::optional<std::pair<float, float>> doomed_row(ui_shell::App& app) {
+  hub::HubPane& pane = pane_of(app);
+  const ui_paint::Rect r = pane.rail().rect();
+  for (float y = r.y; y < r.y + r.height; y += 2) {
+    const auto hit = pane.item_link_at(r.x + r.width / 2, y);
+    if (hit && std::get<0>(*hit) == kDoomed) return std::pair{r.x + r.width / 2, y};
+  }
+  return std::nullopt;
+}
+
+std::vector<ShellInputEvent> right_click_doomed(ui_shell::App& app) {
+  const auto at = doomed_row(app);
+  if (!at) {
+    ADD_FAILURE() << "the channel list shows no " << kDoomed;
+    return {};
+  }
+  const At p = on_screen(app, at->first, at->second);
+  ShellInputEvent down = pointer(ShellInputEvent::Kind::PointerDown, p.x, p.y);
+  down.button = window_loop::button::kRight;
+  ShellInputEvent up = pointer(ShellInputEvent::Kind::PointerUp, p.x, p.y);
+  up.button = window_loop::button::kRight;
+  return {pointer(ShellInputEvent::Kind::PointerMoved, p.x, p.y), down, up};
+}
+
+// A click on the open context menu's item labelled `label`.
+std::vector<ShellInputEvent> click_context_item(ui_shell::App& app, const std::string& label) {
+  hub::HubPane& pane = pane_of(app);
+  const hub::RailPopups& popups = pane.rail_popups();
+  const auto& items = popups.context_menu().items;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].label != label) continue;
+    const ui_paint::Rect r = popups.context_menu().item_rect(i, popups.context_metrics(), pane.rect());
+    const At at = on_screen(app, r.x + r.width / 2, r.y + r.height / 2);
+    std::vector<ShellInputEvent> out{pointer(ShellInputEvent::Kind::PointerMoved, at.x, at.y)};
+    for (const ShellInputEvent& e : click(at)) out.push_back(e);
+    return out;
+  }
+  ADD_FAILURE() << "the channel's menu has no " << label;
+  return {};
+}
+
+bool confirmation_titled(ui_shell::App& app) {
+  const ui_core::Prompt& prompt = pane_of(app).rail_popups().confirmation();
+  if (!prompt.open || !prompt.spec) return false;
+  std::fprintf(stderr, "[test] the confirmation asks \"%s\"\n", prompt.spec->title.c_str());
+  return true;
+}
+
+// A click on the confirmation's button labelled `label`, where it draws it.
+std::vector<ShellInputEvent> click_confirmation_button(ui_shell::App& app, std::string_view label) {
+  hub::HubPane& pane = pane_of(app);
+  const ui_core::Prompt& prompt = pane.rail_popups().confirmation();
+  const ui_core::PromptLayout layout = prompt.layout(pane.rect());
+  for (std::size_t i = 0; i < prompt.spec->buttons.size() && i < layout.buttons.size(); ++i) {
+    if (prompt.spec->buttons[i].label != label) continue;
+    const ui_paint::Rect r = layout.buttons[i];
+    const At at = on_screen(app, r.x + r.width / 2, r.y + r.height / 2);
+    std::vector<ShellInputEvent> out{pointer(ShellInputEvent::Kind::PointerMoved, at.x, at.y)};
+    for (const ShellInputEvent& e : click(at)) out.push_back(e);
+    return out;
+  }
+  ADD_FAILURE() << "the confirmation has no button " << label;
+  return {};
+}
+
+bool doomed_gone(ui_shell::App& app) {
+  hub_slot::HubWindow* window = hub_window(app);
+  if (window == nullptr || pane_of(app).rail_popups().any_open()) return false;
+  for (const hub::Conversation& c : window->slot().fixtures().channels)
+    if (c.name == kDoomed) return false;
+  std::fprintf(stderr, "[test] the channel list shows '%s': %s\n", kDoomed, doomed_row(app) ? "yes" : "no");
+  return true;
+}
+
+// "Delete Channel" in a channel's right-click menu asks first; "Delete"
+// in that confirmation removes the channel from the list.
+TEST_F(HubChannelMenuRun, DeleteChannelAsksAndItsDeleteRemovesTheChannel) {
+  const auto on_hub = [](ui_shell::App& app) { return deck_rests_on_hub(app) && doomed_row(app).has_value(); };
+  EXPECT_EXIT(run_client_within(
+                  90, dir_, "ring",
+                  {{[](ui_shell::App& app) { return served_run::click_rail(app, "Hub"); }, true},
+                   {right_click_doomed, true, on_hub},
+                   {[](ui_shell::App& app) { return click_context_item(app, "Delete Channel"); }, true,
+                    [](ui_shell::App& app) { return pane_of(app).rail_popups().context_menu_open(); }, 20},
+                   {[](ui_shell::App& app) { return click_confirmation_button(app, "Delete"); }, true,
+                    confirmation_titled, 30},
+                   {nullptr, true, doomed_gone, 20},
+                   end_run()}),
+              ::testing::ExitedWithCode(0),
+              "\\[test\\] the confirmation asks \"Delete 'careers'\\?\"\n(.|\n)*\\[hub\\] mock: deleted channel "
+              "#105\n(.|\n)*\\[test\\] the channel list shows 'careers': no");
 }
 
 }  // namespace hub_channel_menu_run
