@@ -100,6 +100,15 @@ std::optional<std::pair<std::string, std::pair<float, float>>> first_agent_row(u
   return std::nullopt;
 }
 
+// The user's way to the Run section: the rail's Studio, then its Run tab
+// once the deck rests on the Studio.
+std::vector<Step> to_the_run_section() {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true});
+  steps.push_back({[](ui_shell::App&) { return click(kTabRun); }, true, announced("the Studio", deck_rests_on_studio)});
+  return steps;
+}
+
 // What the run clicked: the agent and the state its menu entry asked for.
 struct Asked {
   std::string id;
@@ -164,9 +173,7 @@ TEST_F(AgentLiveRun, TheRowMenusFirstEntryReachesTheServiceAndTheRowShowsItsWord
     std::fprintf(stderr, "[test] the service lists the first agent %s\n", r->paused ? "paused" : "running");
     return true;
   };
-  std::vector<Step> steps;
-  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true});
-  steps.push_back({[](ui_shell::App&) { return click(kTabRun); }, true, announced("the Studio", deck_rests_on_studio)});
+  std::vector<Step> steps = to_the_run_section();
   steps.push_back({right_click_first, true, announced("the agents listed", agents_listed)});
   steps.push_back({click_first_entry, true, announced("the agent's menu", menu_open), 10});
   steps.push_back({nullptr, true, announced("the service's word on the agent", service_says), 10});
@@ -247,9 +254,7 @@ TEST_F(AgentLiveRun, AClickedAgentIsWatchedAndItsNodeEventsReachThePane) {
     std::fprintf(stderr, "[test] the pane shows the template and %zu memory entries\n", memory->entries.size());
     return true;
   };
-  std::vector<Step> steps;
-  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true});
-  steps.push_back({[](ui_shell::App&) { return click(kTabRun); }, true, announced("the Studio", deck_rests_on_studio)});
+  std::vector<Step> steps = to_the_run_section();
   steps.push_back({click_first, true, announced("the agents listed", agents_listed)});
   steps.push_back({nullptr, true, announced("the selected agent's memory and template", memory_and_template), 10});
   steps.push_back({nullptr, true, announced("the watched session's node", node_shown), 10});
@@ -343,9 +348,7 @@ TEST_F(AgentLiveRun, ARestartRemovesTheSessionAndSaysWhyItWasNotRelaunched) {
     }
     return false;
   };
-  std::vector<Step> steps;
-  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true});
-  steps.push_back({[](ui_shell::App&) { return click(kTabRun); }, true, announced("the Studio", deck_rests_on_studio)});
+  std::vector<Step> steps = to_the_run_section();
   steps.push_back({right_click_row, true, announced("the agents listed", agents_listed)});
   steps.push_back({click_restart, true, announced("the agent's menu", menu_open), 10});
   steps.push_back({confirm, true, announced("the restart's question", dialog_open), 10});
