@@ -572,8 +572,9 @@ constexpr document_host::HeaderMetrics kHeader{48, 28, 16, 22, 120};
 struct StudioRig {
   std::shared_ptr<StudioInbox> inbox = make_inbox();
   std::unique_ptr<Studio> studio;
-  explicit StudioRig(std::shared_ptr<asset_slot::AssetSlot> assets, std::optional<ui_shell::WorkerPool> pool = {}) {
-    studio = std::make_unique<Studio>([] { return ui_paint::Theme::light(); }, [] { return LookCell{1, 0, 0, 0}; },
+  explicit StudioRig(std::shared_ptr<asset_slot::AssetSlot> assets, std::optional<ui_shell::WorkerPool> pool = {},
+                     LookSource look = [] { return LookCell{1, 0, 0, 0}; }) {
+    studio = std::make_unique<Studio>([] { return ui_paint::Theme::light(); }, std::move(look),
                                       wire_slot::WireSlot::start_mock(), make_outbox(), inbox,
                                       hub_slot::make_directory_cell(), fonts(), nullptr, nullptr, std::move(pool),
                                       std::move(assets));
@@ -599,6 +600,29 @@ TEST(StudioConstruction, AMockStartWithoutAPoolShowsTheCatalogueAtOnce) {
   EXPECT_EQ(rig.studio->pending_job(), 0u);
   EXPECT_EQ(rig.studio->focused_text().has_value(), true);
   EXPECT_TRUE(explorer::ExplorerMetrics::eq(rig.ex().metrics, explorer::ExplorerMetrics::preset(1)));
+}
+
+// The Define explorer's sizes follow the look's size setting: each look
+// change takes the preset of its size; a size the look has not announced
+// by a new version waits.
+TEST(StudioConstruction, TheDefineExplorerTakesThePresetOfTheLooksSize) {
+  auto look = std::make_shared<LookCell>(LookCell{1, 0, 0, 0});
+  StudioRig rig(asset_slot::AssetSlot::new_mock(), {}, [look] { return *look; });
+  struct Case {
+    std::uint64_t size;
+    std::uint8_t preset;
+  };
+  std::uint8_t shown = 1;
+  for (const Case c : {Case{2, 2}, Case{0, 0}, Case{1, 1}, Case{2, 2}}) {
+    SCOPED_TRACE(c.size);
+    look->size = c.size;
+    rig.paint();
+    EXPECT_TRUE(explorer::ExplorerMetrics::eq(rig.ex().metrics, explorer::ExplorerMetrics::preset(shown)));
+    ++look->version;
+    rig.paint();
+    EXPECT_TRUE(explorer::ExplorerMetrics::eq(rig.ex().metrics, explorer::ExplorerMetrics::preset(c.preset)));
+    shown = c.preset;
+  }
 }
 
 TEST(StudioConstruction, AMockStartWithAPoolLoadsThenAdopts) {
