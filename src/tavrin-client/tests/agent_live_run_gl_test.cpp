@@ -32,6 +32,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <thread>
@@ -78,10 +79,12 @@ const agent_pane::AgentAdapter* live_agents(ui_shell::App& app) {
   return &c.agent->adapter();
 }
 
-// The first row the Run section's agents table draws for an agent the user
-// may operate (the service's grants say so): its id and a point on it, in
-// the slide's points; none while no such agent is listed.
-std::optional<std::pair<std::string, std::pair<float, float>>> first_agent_row(ui_shell::App& app) {
+using AgentRowAt = std::optional<std::pair<std::string, std::pair<float, float>>>;
+
+// The first row the Run section's agents table draws (top down) for an
+// agent whose record `wanted` takes: its id and a point on it, in the
+// slide's points; none while no such agent is listed.
+AgentRowAt first_row_where(ui_shell::App& app, const std::function<bool(const agent::AgentRecord&)>& wanted) {
   studio::RunSection* run = run_section(app);
   const agent_pane::AgentAdapter* live = live_agents(app);
   if (run == nullptr || live == nullptr) return std::nullopt;
@@ -95,9 +98,14 @@ std::optional<std::pair<std::string, std::pair<float, float>>> first_agent_row(u
     const bool agent = std::any_of(pane.agent_rows.begin(), pane.agent_rows.end(),
                                    [&](const agent::AgentRow& row) { return row.id == id; });
     const agent::AgentRecord* record = live->record(id);
-    if (agent && record != nullptr && record->may_operate) return std::pair{id, std::pair{r.x + r.width / 2, y + 4}};
+    if (agent && record != nullptr && wanted(*record)) return std::pair{id, std::pair{r.x + r.width / 2, y + 4}};
   }
   return std::nullopt;
+}
+
+// The first agent the user may operate (the service's grants say so).
+AgentRowAt first_agent_row(ui_shell::App& app) {
+  return first_row_where(app, [](const agent::AgentRecord& r) { return r.may_operate; });
 }
 
 // The user's way to the Run section: the rail's Studio, then its Run tab
@@ -281,24 +289,10 @@ TEST_F(AgentLiveRun, AClickedAgentIsWatchedAndItsNodeEventsReachThePane) {
   EXPECT_TRUE(payload);
 }
 
-// The first row the agents table draws for an agent the user may manage
-// and that names the asset it was deployed from.
-std::optional<std::pair<std::string, std::pair<float, float>>> first_restartable_row(ui_shell::App& app) {
-  studio::RunSection* run = run_section(app);
-  const agent_pane::AgentAdapter* live = live_agents(app);
-  if (run == nullptr || live == nullptr) return std::nullopt;
-  agent_pane::AgentPane& pane = run->pane;
-  const ui_paint::Rect r = pane.agents_table.rect;
-  for (float y = r.y + 1; y < r.y + r.height; y += 2) {
-    const std::optional<std::string> key = pane.agents_table.row_at_y(r.x + r.width / 2, y);
-    if (!key) continue;
-    const std::size_t cut = key->rfind('\x1f');
-    const std::string id = key->substr(cut == std::string::npos ? 0 : cut + 1);
-    const agent::AgentRecord* record = live->record(id);
-    if (record != nullptr && record->may_manage && record->source_asset)
-      return std::pair{id, std::pair{r.x + r.width / 2, y + 4}};
-  }
-  return std::nullopt;
+// The first agent the user may manage and that names the asset it was
+// deployed from.
+AgentRowAt first_restartable_row(ui_shell::App& app) {
+  return first_row_where(app, [](const agent::AgentRecord& r) { return r.may_manage && r.source_asset; });
 }
 
 TEST_F(AgentLiveRun, ARestartRemovesTheSessionAndSaysWhyItWasNotRelaunched) {
