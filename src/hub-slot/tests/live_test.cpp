@@ -437,7 +437,9 @@ TEST_F(LiveStepTest, TheFeedIndexIsBuiltOffThreadAndAdopted) {
     const std::uint64_t generation_before = arm().hub.model->feed_generation;
     const bool changed = step();
     const auto& m = arm().hub.model;
-    if (m->feed_generation != generation_before) adopted_change_counted = changed;
+    // Only an adoption moves the generation on; a model the step builds
+    // afresh starts it again from zero.
+    if (m->feed_generation > generation_before) adopted_change_counted = adopted_change_counted || changed;
     return has_body(*m, "from the history page") && tavrin_hub::feed_index::entries_for(*m, "ch-general", "pos");
   }));
   EXPECT_TRUE(adopted_change_counted);
