@@ -150,13 +150,12 @@ std::string fit_schema_name(std::string_view name, float max_width,
 ui_core::PromptSpec drop_schema_prompt(std::string_view fitted, std::optional<std::uint64_t> estimate) {
   ui_core::PromptSpec spec;
   spec.title = "Drop schema";
+  // The question: the user's own, or the server's with its estimate.
+  const std::string question =
+      estimate ? fmt::format("The server asks to confirm: dropping this schema affects about {} rows.", *estimate)
+               : std::string("Drop this schema and every relation in it?");
   spec.message =
-      estimate ? fmt::format("The server asks to confirm: dropping this schema affects about {} rows.\n{}\nThe vask "
-                             "keeps the audit trail; the data does not come back.",
-                             *estimate, fitted)
-               : fmt::format("Drop this schema and every relation in it?\n{}\nThe vask keeps the audit trail; the "
-                             "data does not come back.",
-                             fitted);
+      fmt::format("{}\n{}\nThe vask keeps the audit trail; the data does not come back.", question, fitted);
   spec.buttons = {ui_core::PromptButton::danger("Drop schema"), ui_core::PromptButton::plain("Cancel")};
   spec.submit_index = 0;
   spec.cancel_index = 1;
