@@ -123,21 +123,11 @@ struct Asked {
   bool paused = false;
 };
 
-class AgentLiveRun : public served_run::ServedRun {
+class AgentLiveRun : public served_run::PlainServedRun {
  protected:
   AgentLiveRun()
-      : ServedRun("TAVRIN_AGENT_LIVE_DIR", "agent-live-run", "TAVRIN_AGENT_LIVE_REST",
-                  "TAVRIN_AGENT_LIVE_CHAT") {}
-  void SetUp() override {
-    RunFolder::SetUp();
-    if (IsSkipped() || !owner_) return;
-    serve("tok-agent-live");
-    hand_over(backend_->rest_url());
-  }
-  void TearDown() override {
-    stop_serving();
-    RunFolder::TearDown();
-  }
+      : PlainServedRun("TAVRIN_AGENT_LIVE_DIR", "agent-live-run", "TAVRIN_AGENT_LIVE_REST", "TAVRIN_AGENT_LIVE_CHAT",
+                       "tok-agent-live") {}
 };
 
 TEST_F(AgentLiveRun, TheRowMenusFirstEntryReachesTheServiceAndTheRowShowsItsWord) {

@@ -172,21 +172,11 @@ bool creator_reviewing(ui_shell::App& app, std::optional<std::uint64_t> other) {
   return conversation_words(app, creator->shown().id).find("review of ") != std::string::npos;
 }
 
-class AssistantReviewRun : public served_run::ServedRun {
+class AssistantReviewRun : public served_run::PlainServedRun {
  protected:
   AssistantReviewRun()
-      : ServedRun("TAVRIN_ASSISTANT_REVIEW_DIR", "assistant-review-run", "TAVRIN_ASSISTANT_REVIEW_REST",
-                  "TAVRIN_ASSISTANT_REVIEW_CHAT") {}
-  void SetUp() override {
-    RunFolder::SetUp();
-    if (IsSkipped() || !owner_) return;
-    serve("tok-assistant-review");
-    hand_over(backend_->rest_url());
-  }
-  void TearDown() override {
-    stop_serving();
-    RunFolder::TearDown();
-  }
+      : PlainServedRun("TAVRIN_ASSISTANT_REVIEW_DIR", "assistant-review-run", "TAVRIN_ASSISTANT_REVIEW_REST",
+                       "TAVRIN_ASSISTANT_REVIEW_CHAT", "tok-assistant-review") {}
 };
 
 TEST_F(AssistantReviewRun, EachAssistantAndEachReviewKeepsItsOwnConversation) {

@@ -319,21 +319,11 @@ TEST_F(NewDashboardRun, ADashboardRenamedInTheBrowserShowsItsNewNameInItsHeaderA
 
 // ---- live against the fake back-end -------------------------------------------------------------
 
-class NewDashboardLiveRun : public served_run::ServedRun {
+class NewDashboardLiveRun : public served_run::PlainServedRun {
  protected:
   NewDashboardLiveRun()
-      : ServedRun("TAVRIN_NEW_DASHBOARD_LIVE_DIR", "new-dashboard-live", "TAVRIN_NEW_DASHBOARD_LIVE_REST",
-                  "TAVRIN_NEW_DASHBOARD_LIVE_CHAT") {}
-  void SetUp() override {
-    RunFolder::SetUp();
-    if (IsSkipped() || !owner_) return;
-    serve("tok-new-dashboard");
-    hand_over(backend_->rest_url());
-  }
-  void TearDown() override {
-    stop_serving();
-    RunFolder::TearDown();
-  }
+      : PlainServedRun("TAVRIN_NEW_DASHBOARD_LIVE_DIR", "new-dashboard-live", "TAVRIN_NEW_DASHBOARD_LIVE_REST",
+                       "TAVRIN_NEW_DASHBOARD_LIVE_CHAT", "tok-new-dashboard") {}
 };
 
 TEST_F(NewDashboardLiveRun, ADashboardMadeOnTheRailIsCreatedByTheServiceAndOpensAgainAtTheNextStart) {

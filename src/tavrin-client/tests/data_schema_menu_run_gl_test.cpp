@@ -177,21 +177,11 @@ TEST_F(DataSchemaMenuRun, DropSchemaAsksFirstAndOnlyTheConfirmedDropEmptiesTheRa
   }
 }
 
-class DataSchemaMenuLiveRun : public served_run::ServedRun {
+class DataSchemaMenuLiveRun : public served_run::PlainServedRun {
  protected:
   DataSchemaMenuLiveRun()
-      : ServedRun("TAVRIN_DATA_DROP_LIVE_DIR", "data-drop-live-run", "TAVRIN_DATA_DROP_LIVE_REST",
-                  "TAVRIN_DATA_DROP_LIVE_CHAT") {}
-  void SetUp() override {
-    RunFolder::SetUp();
-    if (IsSkipped() || !owner_) return;
-    serve("tok-data-drop-live");
-    hand_over(backend_->rest_url());
-  }
-  void TearDown() override {
-    stop_serving();
-    RunFolder::TearDown();
-  }
+      : PlainServedRun("TAVRIN_DATA_DROP_LIVE_DIR", "data-drop-live-run", "TAVRIN_DATA_DROP_LIVE_REST",
+                       "TAVRIN_DATA_DROP_LIVE_CHAT", "tok-data-drop-live") {}
 };
 
 TEST_F(DataSchemaMenuLiveRun, TheServersAskToConfirmADropIsPutToTheUserWithItsEstimate) {

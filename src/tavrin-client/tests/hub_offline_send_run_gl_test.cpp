@@ -193,21 +193,15 @@ bool reconnecting(ui_shell::App& app) {
   });
 }
 
-class HubOfflineSendRun : public served_run::ServedRun {
+class HubOfflineSendRun : public served_run::PlainServedRun {
  protected:
   HubOfflineSendRun()
-      : ServedRun("TAVRIN_HUB_OFFLINE_DIR", "hub-offline", "TAVRIN_HUB_OFFLINE_REST", "TAVRIN_HUB_OFFLINE_CHAT") {}
-  void SetUp() override {
-    RunFolder::SetUp();
-    if (IsSkipped() || !owner_) return;
-    serve("tok-offline-run");
-    hand_over(backend_->rest_url());
-  }
+      : PlainServedRun("TAVRIN_HUB_OFFLINE_DIR", "hub-offline", "TAVRIN_HUB_OFFLINE_REST", "TAVRIN_HUB_OFFLINE_CHAT",
+                       "tok-offline-run") {}
   void TearDown() override {
     stop_watching();
     second_.reset();
-    stop_serving();
-    RunFolder::TearDown();
+    PlainServedRun::TearDown();
   }
 
   // The parent's part while the child runs: the service stopped and started

@@ -88,21 +88,15 @@ std::vector<ui_shell::ShellInputEvent> click_row(ui_shell::App& app, std::string
   return {};
 }
 
-class HubReselectRun : public served_run::ServedRun {
+class HubReselectRun : public served_run::PlainServedRun {
  protected:
   HubReselectRun()
-      : ServedRun("TAVRIN_HUB_RESELECT_DIR", "hub-reselect", "TAVRIN_HUB_RESELECT_REST", "TAVRIN_HUB_RESELECT_CHAT") {}
-  void SetUp() override {
-    RunFolder::SetUp();
-    if (IsSkipped() || !owner_) return;
-    serve("tok-reselect-run");
-    hand_over(backend_->rest_url());
-  }
+      : PlainServedRun("TAVRIN_HUB_RESELECT_DIR", "hub-reselect", "TAVRIN_HUB_RESELECT_REST",
+                       "TAVRIN_HUB_RESELECT_CHAT", "tok-reselect-run") {}
   void TearDown() override {
     done_ = true;
     if (watcher_.joinable()) watcher_.join();
-    stop_serving();
-    RunFolder::TearDown();
+    PlainServedRun::TearDown();
   }
   std::size_t general_pages() const {
     std::size_t n = 0;

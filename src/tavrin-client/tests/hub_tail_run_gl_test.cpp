@@ -204,19 +204,11 @@ bool shown_last(ui_shell::App& app, std::optional<std::uint64_t> key) {
   return key && tail_of(app, *key).last;
 }
 
-class HubTailRun : public served_run::ServedRun {
+class HubTailRun : public served_run::PlainServedRun {
  protected:
-  HubTailRun() : ServedRun("TAVRIN_HUB_TAIL_DIR", "hub-tail", "TAVRIN_HUB_TAIL_REST", "TAVRIN_HUB_TAIL_CHAT") {}
-  void SetUp() override {
-    RunFolder::SetUp();
-    if (IsSkipped() || !owner_) return;
-    serve("tok-tail-run");
-    hand_over(backend_->rest_url());
-  }
-  void TearDown() override {
-    stop_serving();
-    RunFolder::TearDown();
-  }
+  HubTailRun()
+      : PlainServedRun("TAVRIN_HUB_TAIL_DIR", "hub-tail", "TAVRIN_HUB_TAIL_REST", "TAVRIN_HUB_TAIL_CHAT",
+                       "tok-tail-run") {}
 };
 
 TEST_F(HubTailRun, TheNewestOfMoreMessagesThanTheViewHoldsIsDrawnAndAWheelDownReachesIt) {

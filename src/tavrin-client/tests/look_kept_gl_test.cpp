@@ -224,21 +224,11 @@ INSTANTIATE_TEST_SUITE_P(Choices, LookRecordedChoice, ::testing::ValuesIn(kLookC
 
 // Live: the look and the grid are the signed-in user's, kept over a restart
 // against the same service.
-class LiveLookKept : public served_run::ServedRun {
+class LiveLookKept : public served_run::PlainServedRun {
  protected:
   LiveLookKept()
-      : ServedRun("TAVRIN_LIVE_LOOK_KEPT_DIR", "live-look-kept", "TAVRIN_LIVE_LOOK_KEPT_REST",
-                  "TAVRIN_LIVE_LOOK_KEPT_CHAT") {}
-  void SetUp() override {
-    RunFolder::SetUp();
-    if (IsSkipped() || !owner_) return;
-    serve("tok-look-kept");
-    hand_over(backend_->rest_url());
-  }
-  void TearDown() override {
-    stop_serving();
-    RunFolder::TearDown();
-  }
+      : PlainServedRun("TAVRIN_LIVE_LOOK_KEPT_DIR", "live-look-kept", "TAVRIN_LIVE_LOOK_KEPT_REST",
+                       "TAVRIN_LIVE_LOOK_KEPT_CHAT", "tok-look-kept") {}
   [[noreturn]] void run_live(std::vector<Step> steps) { run_live_client(std::move(steps)); }
 };
 

@@ -252,21 +252,11 @@ std::vector<Step> click_the_toggles_on_the_cylinder() {
   return steps;
 }
 
-class ReopenedRingRun : public served_run::ServedRun {
+class ReopenedRingRun : public served_run::PlainServedRun {
  protected:
   ReopenedRingRun()
-      : ServedRun("TAVRIN_REOPENED_RING_DIR", "reopened-ring", "TAVRIN_REOPENED_RING_REST",
-                  "TAVRIN_REOPENED_RING_CHAT") {}
-  void SetUp() override {
-    RunFolder::SetUp();
-    if (IsSkipped() || !owner_) return;
-    serve("tok-reopened-ring");
-    hand_over(backend_->rest_url());
-  }
-  void TearDown() override {
-    stop_serving();
-    RunFolder::TearDown();
-  }
+      : PlainServedRun("TAVRIN_REOPENED_RING_DIR", "reopened-ring", "TAVRIN_REOPENED_RING_REST",
+                       "TAVRIN_REOPENED_RING_CHAT", "tok-reopened-ring") {}
 };
 
 TEST_F(ReopenedRingRun, EscapeAndTheArrowsLightOnlyTheNamesOfTheCardsFacingTheCamera) {

@@ -234,21 +234,11 @@ TEST_F(ReplayRun, ARenameMadeInAReplayIsThereAtTheNextReplayOfTheFolder) {
 
 // ---- capture -----------------------------------------------------------------------------------
 
-class CaptureStoppedRun : public served_run::ServedRun {
+class CaptureStoppedRun : public served_run::PlainServedRun {
  protected:
   CaptureStoppedRun()
-      : ServedRun("TAVRIN_CAPTURE_STOPPED_DIR", "capture-stopped", "TAVRIN_CAPTURE_STOPPED_REST",
-                  "TAVRIN_CAPTURE_STOPPED_CHAT") {}
-  void SetUp() override {
-    RunFolder::SetUp();
-    if (IsSkipped() || !owner_) return;
-    serve("tok-capture-stopped");
-    hand_over(backend_->rest_url());
-  }
-  void TearDown() override {
-    stop_serving();
-    RunFolder::TearDown();
-  }
+      : PlainServedRun("TAVRIN_CAPTURE_STOPPED_DIR", "capture-stopped", "TAVRIN_CAPTURE_STOPPED_REST",
+                       "TAVRIN_CAPTURE_STOPPED_CHAT", "tok-capture-stopped") {}
   fs::path capture() const { return dir_ / "capture"; }
 };
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "auth/credential.hpp"
@@ -295,6 +296,28 @@ class ServedRun : public scripted_client::RunFolder {
   const char* rest_variable_;
   const char* chat_variable_;
   std::string token_;
+};
+
+// A served run with nothing more to it: the worlds served with the sign-in
+// answered by `token`, the child handed the back-end's own address, and all
+// of it undone at the end.
+class PlainServedRun : public ServedRun {
+ protected:
+  PlainServedRun(const char* folder, const char* prefix, const char* rest, const char* chat, std::string token)
+      : ServedRun(folder, prefix, rest, chat), plain_token_(std::move(token)) {}
+  void SetUp() override {
+    RunFolder::SetUp();
+    if (IsSkipped() || !owner_) return;
+    serve(plain_token_);
+    hand_over(backend_->rest_url());
+  }
+  void TearDown() override {
+    stop_serving();
+    RunFolder::TearDown();
+  }
+
+ private:
+  std::string plain_token_;
 };
 
 }  // namespace tavrin_client::served_run
