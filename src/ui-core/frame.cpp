@@ -58,12 +58,15 @@ void FloatingFrame::copy_fade(const FloatingFrame& other) {
 
 bool FloatingFrame::tick(float dt) {
   const float step = fade_duration > 0 ? dt / fade_duration : 1.0f;
+  const float before = fade;
   if (fade < fade_target) {
     fade = std::min(fade + step, fade_target);
   } else if (fade > fade_target) {
     fade = std::max(fade - step, fade_target);
   }
-  return fade != fade_target;
+  // The step that brings the fade to rest moved it too: its owner paints
+  // that frame, or the window would stay at the last step's opacity.
+  return fade != before || fade != fade_target;
 }
 
 float FloatingFrame::opacity() const { return base::smoothstep(base::clamp01(fade)); }

@@ -91,7 +91,8 @@ struct FloatingFrame {
   void close();
   void copy_fade(const FloatingFrame& other);
   // Moves `fade` towards `fade_target` by dt / `fade_duration`; true while
-  // they still differ.
+  // they still differ and on the step that makes them meet (that frame is
+  // painted too), false once the fade is at rest.
   bool tick(float dt);
   // The eased opacity x²(3 − 2x) of the fade.
   float opacity() const;

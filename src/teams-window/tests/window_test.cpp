@@ -244,6 +244,24 @@ TEST_F(TeamsWindowTest, AnIdleFramePreparesNothingAndANewThemeRepaints) {
   EXPECT_TRUE(window.frame(1.f / 60, {0, 0, kWidth + 10, kHeight}, {ui_paint::Theme::dark(), 1, look_version}, 1, fonts));
 }
 
+// The fade in as the host runs it: a frame is painted only when `frame`
+// says so, and frames stop once the window wants none. The last painted
+// frame is at full opacity, whatever the frame steps (the step that ends
+// the fade is painted too; the window once stayed a shade faded).
+TEST_F(TeamsWindowTest, TheFadeInsLastStepIsPaintedAtFullOpacity) {
+  for (const float dt : {1.f / 60, 1.f / 25, 0.05f, 0.2f}) {
+    TeamsWindow w{feed, &directory, fonts};
+    const WindowLook look{ui_paint::Theme::light(), 1, look_version};
+    w.frame(dt, {0, 0, kWidth, kHeight}, look, 1, fonts);
+    w.open();
+    float painted = -1;
+    for (int i = 0; i < 5000 && (i == 0 || w.wants_frames()); ++i)
+      if (w.frame(dt, {0, 0, kWidth, kHeight}, look, 1, fonts)) painted = w.frame().opacity();
+    EXPECT_FALSE(w.wants_frames()) << dt;
+    EXPECT_EQ(painted, 1.0f) << "steps of " << dt << " s";
+  }
+}
+
 TEST_F(TeamsWindowTest, LeavingClearsFrameMarksAndThePanesHover) {
   window.open();
   settle();

@@ -114,7 +114,11 @@ TEST(FloatingFrame, FadesAndJumpsWithoutAnimation) {
   EXPECT_TRUE(f.tick(0.075f));
   EXPECT_NEAR(f.fade, 0.5f, 1e-5);
   EXPECT_NEAR(f.opacity(), 0.5f, 1e-5);
-  EXPECT_FALSE(f.tick(1));
+  // The step that ends the fade says it moved (its frame is painted at
+  // full opacity); the next one finds it at rest.
+  EXPECT_TRUE(f.tick(1));
+  EXPECT_EQ(f.opacity(), 1.0f);
+  EXPECT_FALSE(f.tick(1.f / 60));
   f.close();
   EXPECT_TRUE(f.tick(0.05f));
   EXPECT_NEAR(f.fade, 0.5f, 1e-5);

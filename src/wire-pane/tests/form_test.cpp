@@ -172,13 +172,17 @@ TEST(FeedForm, EscapeClosesAnOpenListFirstAndTheListIsAtMost220High) {
 TEST(FeedForm, FadesInOverFifteenHundredthsAndOutOverATenth) {
   FeedForm f = signal_form();
   EXPECT_TRUE(f.tick(0.14f));
-  EXPECT_FALSE(f.tick(0.011f));
+  // The step that ends a fade still moved it (its frame is painted); the
+  // next finds the form at rest.
+  EXPECT_TRUE(f.tick(0.011f));
   EXPECT_FLOAT_EQ(f.frame.fade, 1.0f);
+  EXPECT_FALSE(f.tick(0.011f));
   f.close();
   EXPECT_TRUE(f.visible());
   EXPECT_TRUE(f.tick(0.09f));
-  EXPECT_FALSE(f.tick(0.011f));
+  EXPECT_TRUE(f.tick(0.011f));
   EXPECT_FALSE(f.visible());
+  EXPECT_FALSE(f.tick(0.011f));
 }
 
 TEST(FeedForm, ScheduleRowsGrowTheFrame) {
