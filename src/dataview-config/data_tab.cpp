@@ -66,24 +66,6 @@ void set_text(ui_core::TextField& f, std::string_view text, FontSystem* fonts) {
 
 }  // namespace
 
-bool numeric_text_ok(std::uint8_t flag, std::string_view text) {
-  if (text.empty() || flag == 0) return true;
-  if (flag == 1) {
-    std::string_view digits = text;
-    if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      return false;
-    }
-    // A leading "+" is not read by from_chars; the range check ignores it.
-    std::string_view parse = text.front() == '+' ? text.substr(1) : text;
-    std::int64_t v = 0;
-    const auto [end, ec] = std::from_chars(parse.data(), parse.data() + parse.size(), v);
-    return ec == std::errc() && end == parse.data() + parse.size();
-  }
-  if (flag == 2) return dataview::PropertyKind::accepts(2, text);
-  return true;
-}
-
 // ---- construction and listings ------------------------------------------------------
 
 DataPanel DataPanel::make(const Date& today, FontSystem& fonts) {

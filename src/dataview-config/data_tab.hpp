@@ -244,8 +244,4 @@ class DataPanel {
   float defaults_width_ = 60;
 };
 
-// Whether a typed number passes the editor's check (flag 1 integers within
-// 64 bits, 2 decimals, 0 anything); empty always passes.
-bool numeric_text_ok(std::uint8_t flag, std::string_view text);
-
 }  // namespace dataview_config

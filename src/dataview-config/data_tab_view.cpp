@@ -157,7 +157,7 @@ void DataPanel::paint(Paint& painter, const Palette& p, float opacity) const {
           break;
         case PropertyKindCode::Text:
           paint_text_field(cp, e.input, e.input_label ? &*e.input_label : nullptr, focus.is_row(i),
-                           !numeric_text_ok(e.numeric, e.input.input.text()), p, opacity);
+                           !dataview::PropertyKind::accepts(e.numeric, e.input.input.text()), p, opacity);
           break;
         case PropertyKindCode::Date:
         case PropertyKindCode::DateRange: {

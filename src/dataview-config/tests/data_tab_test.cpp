@@ -441,18 +441,6 @@ TEST(DataTabDates, LeavingClearsThePickersHoverAndRangePreview) {
   EXPECT_FALSE(d.pointer_leave());  // nothing left to clear
 }
 
-TEST(DataTabChecks, NumericTextTable) {
-  struct Case {
-    std::uint8_t flag;
-    const char* text;
-    bool ok;
-  };
-  const Case cases[] = {{1, "", true},   {1, "-", false}, {1, "12a", false}, {1, "9223372036854775808", false},
-                        {1, "-9223372036854775808", true}, {1, "+42", true}, {2, "1e5", true}, {2, "x", false},
-                        {0, "anything", true}};
-  for (const Case& c : cases) EXPECT_EQ(numeric_text_ok(c.flag, c.text), c.ok) << c.text;
-}
-
 TEST(DataTabStatus, ListingsAndSmallTabs) {
   auto& fonts = test_fonts();
   DataPanel d = DataPanel::make(kDataToday, fonts);

@@ -76,11 +76,11 @@ TEST(PropertyRows, AcceptsByTable) {
   } cases[] = {
       {1, "-12", true},  {1, "9223372036854775807", true}, {1, "-9223372036854775808", true},
       {1, "+7", true},   {1, "+", false},  {1, "-", false},  {1, "1.5", false},  {1, " 1", false},
-      {1, "1 ", false},  {1, "9223372036854775808", false}, {1, "+-1", false}, {1, "0x10", false},
+      {1, "1 ", false},  {1, "9223372036854775808", false}, {1, "+-1", false}, {1, "0x10", false}, {1, "12a", false},
       {2, "1e3", true},  {2, "-.5", true}, {2, "NaN", true}, {2, "-Infinity", true}, {2, "inf", true},
       {2, "+2.5", true}, {2, "5.", true},  {2, "1e999", true}, {2, "1,5", false}, {2, "nan(1)", false},
       {2, "0x1p3", false}, {2, " 1", false}, {2, "1e", false}, {2, "+-1", false}, {2, "--1", false},
-      {2, "infinite", false}, {2, "", true}, {1, "", true}, {0, "anything at all", true}, {7, " x", true},
+      {2, "infinite", false}, {2, "x", false}, {2, "", true}, {1, "", true}, {0, "anything at all", true}, {7, " x", true},
   };
   for (const auto& c : cases) EXPECT_EQ(PropertyKind::accepts(c.flag, c.text), c.ok) << int(c.flag) << " " << c.text;
 }
