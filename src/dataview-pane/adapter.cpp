@@ -10,10 +10,10 @@ namespace dataview_pane {
 
 namespace {
 
-std::vector<dataview::SortOverride> overrides_of(const std::vector<HeaderSort>& sorts) {
+std::vector<dataview::SortOverride> overrides_of(const dataview::SortDeviations& sorts) {
   std::vector<dataview::SortOverride> out;
-  out.reserve(sorts.size());
-  for (const auto& s : sorts) out.push_back({s.id, s.order, s.sort_index});
+  out.reserve(sorts.entries.size());
+  for (const auto& s : sorts.entries) out.push_back({s.id, s.order, s.priority});
   return out;
 }
 
@@ -45,7 +45,7 @@ std::vector<std::string> DataViewAdapter::applied_sort_ids() const {
 void DataViewAdapter::submit() {
   if (!spec) return;
   auto [sorted, matched] = dataview::with_sort_overrides(*spec, overrides_of(header_sorts));
-  std::erase_if(header_sorts, [&](const HeaderSort& s) {
+  std::erase_if(header_sorts.entries, [&](const dataview::SortDeviation& s) {
     return std::find(matched.begin(), matched.end(), s.id) == matched.end();
   });
   ++submit_epoch;
@@ -344,10 +344,7 @@ bool DataViewAdapter::set_retrying(bool data, bool catalogue) {
   return true;
 }
 
-void DataViewAdapter::set_sort(HeaderSort sort) {
-  std::erase_if(header_sorts, [&](const HeaderSort& s) { return s.id == sort.id; });
-  header_sorts.push_back(std::move(sort));
-}
+void DataViewAdapter::set_sort(dataview::SortDeviation sort) { header_sorts.put(std::move(sort)); }
 
 void DataViewAdapter::clear_sort(const std::string& field_id) {
   if (spec) {
@@ -358,7 +355,7 @@ void DataViewAdapter::clear_sort(const std::string& field_id) {
       }
     }
   }
-  std::erase_if(header_sorts, [&](const HeaderSort& s) { return s.id == field_id; });
+  std::erase_if(header_sorts.entries, [&](const dataview::SortDeviation& s) { return s.id == field_id; });
 }
 
 void DataViewAdapter::header_sort(std::string_view key, const std::optional<std::string>& field_id, bool additive) {

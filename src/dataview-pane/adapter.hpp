@@ -130,13 +130,6 @@ struct LaneEvent {
   Ticket ticket = 0;
 };
 
-struct HeaderSort {
-  std::string id;
-  dataview::SortOrder order;
-  std::optional<std::int32_t> sort_index;
-  friend bool operator==(const HeaderSort&, const HeaderSort&) = default;
-};
-
 struct FeedAttachment {
   enum class Outcome : std::uint8_t { Waiting = 0, Fired = 1, Unavailable = 2, Ended = 3 };
   FeedAddress address;
@@ -207,7 +200,7 @@ class DataViewAdapter {
   std::vector<AdapterEvent> events;
   Ticket last_ticket = 0;
   std::optional<DataViewSpec> spec;
-  std::vector<HeaderSort> header_sorts;
+  dataview::SortDeviations header_sorts;  // the header sorts laid over `spec`, latest last
   std::uint64_t generation = 0;
   std::uint64_t submit_epoch = 0;
   bool busy = false;
@@ -296,7 +289,7 @@ class DataViewAdapter {
 
  private:
   Ticket next_ticket() { return ++last_ticket; }
-  void set_sort(HeaderSort sort);
+  void set_sort(dataview::SortDeviation sort);
 };
 
 namespace adapter {

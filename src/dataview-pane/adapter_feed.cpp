@@ -90,7 +90,7 @@ SubmitOutcome DataViewAdapter::apply_submit(DataViewSpec s) {
   }
   const std::optional<DataViewSpec> current = resolved_spec();
   const auto change = current ? dataview::SpecChange::classify(*current, s) : dataview::SpecChange::Structural;
-  const bool had_sorts = !header_sorts.empty();
+  const bool had_sorts = !header_sorts.entries.empty();
   header_sorts.clear();
   spec = std::move(s);
   ++generation;

@@ -62,14 +62,14 @@ TEST(Submit, ClassifiesAgainstTheSpecWithHeaderSorts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DataViewAdapter a = loaded();
-    if (c.header_sort) a.header_sorts = {{"qty", SortOrder(SortOrder::Ascending), 1}};
+    if (c.header_sort) a.header_sorts.entries = {{"qty", SortOrder(SortOrder::Ascending), 1}};
     DataViewSpec s = tree_spec();
     c.edit(s);
     const auto gen = a.generation;
     EXPECT_EQ(a.apply_submit(s), c.outcome);
     EXPECT_EQ(a.feed_text, c.text);
     EXPECT_EQ(count_data(a, "k"), c.sent);
-    EXPECT_TRUE(a.header_sorts.empty());
+    EXPECT_TRUE(a.header_sorts.entries.empty());
     EXPECT_EQ(a.generation, gen + 1);
     EXPECT_EQ(a.spec->name, s.name);
     if (c.outcome == SubmitOutcome::Local) {
@@ -148,7 +148,7 @@ TEST(HeaderSort, PlainAndAdditiveCycles) {
   EXPECT_EQ(order_of(a, "qty"), SortOrder::Descending);
   a.header_sort("Qty", std::string("qty"), false);
   EXPECT_EQ(order_of(a, "qty"), std::nullopt);
-  EXPECT_TRUE(a.header_sorts.empty());
+  EXPECT_TRUE(a.header_sorts.entries.empty());
 
   a.header_sort("Qty", std::string("qty"), false);
   a.header_sort("Price", std::string("px"), false);  // a plain click clears the other header
@@ -168,7 +168,7 @@ TEST(HeaderSort, PlainAndAdditiveCycles) {
 
   DataViewAdapter none("n");
   none.header_sort("Qty", std::string("qty"), false);  // no data: nothing
-  EXPECT_TRUE(none.header_sorts.empty());
+  EXPECT_TRUE(none.header_sorts.entries.empty());
 }
 
 TEST(ResetToSpec, InstallsEmptyDataOfTheSpecsShape) {

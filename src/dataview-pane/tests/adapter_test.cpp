@@ -36,14 +36,14 @@ TEST(Adapter, SubmitTakesTicketsAndForgetsSortsOfGoneFields) {
   EXPECT_EQ(a.view_name, "Desks");
   EXPECT_EQ(a.generation, 1u);
 
-  a.header_sorts = {{"qty", dataview::SortOrder::from_wire("DESCENDING"), 0},
+  a.header_sorts.entries = {{"qty", dataview::SortOrder::from_wire("DESCENDING"), 0},
                     {"gone", dataview::SortOrder::from_wire("ASCENDING"), std::nullopt}};
   auto resolved = a.resolved_spec();
   ASSERT_TRUE(resolved);
   EXPECT_EQ(resolved->columns[0].sort_order->kind(), dataview::SortOrder::Descending);
-  EXPECT_EQ(a.header_sorts.size(), 2u);  // resolving removes nothing
+  EXPECT_EQ(a.header_sorts.entries.size(), 2u);  // resolving removes nothing
   a.submit();
-  EXPECT_EQ(a.header_sorts.size(), 1u);
+  EXPECT_EQ(a.header_sorts.entries.size(), 1u);
   EXPECT_EQ(a.data_ticket, 2u);
   EXPECT_EQ(a.submit_epoch, 2u);
 }
@@ -145,10 +145,10 @@ TEST(Adapter, FeedAttachAndDetach) {
   EXPECT_TRUE(own.requests.empty());
   own.spec = tree_spec();
   own.follow_feed({"c", "t"}, {});
-  own.header_sorts = {{"qty", dataview::SortOrder::from_wire("ASCENDING"), std::nullopt}};
+  own.header_sorts.entries = {{"qty", dataview::SortOrder::from_wire("ASCENDING"), std::nullopt}};
   own.own_request();
   EXPECT_TRUE(own.spec);
-  EXPECT_TRUE(own.header_sorts.empty());
+  EXPECT_TRUE(own.header_sorts.entries.empty());
   EXPECT_EQ(count_data(own), 1u);
   EXPECT_EQ(own.feed_text, "feed: detached -- the view is this card's own request now");
 }
