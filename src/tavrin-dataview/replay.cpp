@@ -19,6 +19,7 @@
 #include "os/thread_name.hpp"
 #include "tavrin-dataview/capture.hpp"
 #include "tavrin-dataview/params.hpp"
+#include "dataview/spec_change.hpp"
 #include "tavrin-dataview/rows.hpp"
 
 namespace tavrin_dataview {
@@ -197,7 +198,7 @@ class Worker {
       if (!doc || !doc->tree()) continue;
       const auto& spec = index_->data.find(candidate)->second.spec;
       return CatalogueResult{
-          CatalogueResult::Values{r.field_id, wire::cells_from_value(spec, *doc->tree(), r.field_id)}, r.request};
+          CatalogueResult::Values{r.field_id, dataview::FieldValues::from_tree(spec, *doc->tree(), r.field_id).values}, r.request};
     }
     return CatalogueResult{CatalogueResult::Failed{fmt::format("no captured values for '{}'", r.field_id)}, r.request};
   }

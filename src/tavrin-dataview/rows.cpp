@@ -861,32 +861,6 @@ std::optional<DecodedDocument> decode_document(std::string_view text) {
 
 // ---- 5. reading rows back -----------------------------------------------------------
 
-std::vector<std::string> cells_from_value(const dataview::DataViewSpec& spec, const dataview::TreeRows& rows,
-                                          std::string_view field_id) {
-  std::optional<std::size_t> grouping_depth;
-  for (std::size_t i = 0; i < spec.row_groupings.size(); ++i) {
-    if (spec.row_groupings[i].id == field_id) {
-      grouping_depth = i;
-      break;
-    }
-  }
-  std::vector<std::string> out;
-  const std::uint32_t field = rows.store.columns().find(field_id);
-  std::vector<std::pair<const dataview::RowNode*, std::size_t>> stack;
-  for (auto it = rows.rows.rbegin(); it != rows.rows.rend(); ++it) stack.emplace_back(&*it, 0);
-  while (!stack.empty()) {
-    const auto [row, depth] = stack.back();
-    stack.pop_back();
-    if (grouping_depth && depth == *grouping_depth) out.push_back(row->key);
-    if (auto c = rows.cells(*row).at_index(field)) out.push_back(cell_key(*c));
-    if (depth + 1 >= dataview::kMaxReplyDepth) continue;
-    for (const auto& child : row->children) stack.emplace_back(&child, depth + 1);
-  }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
-
 std::vector<std::string> ranked_keys(const dataview::TreeRows& rows, std::string_view field_id) {
   std::vector<std::pair<double, std::size_t>> ranks;
   ranks.reserve(rows.rows.size());

@@ -61,11 +61,6 @@ std::optional<DecodedDocument> decode_document(std::string_view text);
 // number, and a text that does not read, a missing cell and NaN all rank as 0.
 std::vector<std::string> ranked_keys(const dataview::TreeRows& rows, std::string_view field_id);
 
-// The distinct values of a field in the rows of a tree made for `spec`: the
-// keys at the field's depth when it is a row grouping, and every row's cell
-// for it (numbers in their key text), sorted by bytes without repeats.
-std::vector<std::string> cells_from_value(const dataview::DataViewSpec& spec, const dataview::TreeRows& rows,
-                                          std::string_view field_id);
 
 // ---- building blocks --------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "dataview/spec_change.hpp"
 #include "json/json.hpp"
 #include "log_capture.hpp"
 
@@ -385,7 +386,7 @@ TEST(DecodeDocument, NeedsASpecNoErrorsAndRows) {
   EXPECT_TRUE(seen);
 }
 
-TEST(CellsFromValue, GroupingKeysAndCellsSortedWithoutRepeats) {
+TEST(FieldValuesOfADecodedTree, GroupingKeysAndCellsSortedWithoutRepeats) {
   dataview::DataViewSpec spec;
   spec.row_groupings = {dataview::FieldSpec("desk"), dataview::FieldSpec("book")};
   const DataResult r = decode_data_response(
@@ -393,11 +394,11 @@ TEST(CellsFromValue, GroupingKeysAndCellsSortedWithoutRepeats) {
                R"({"children":{"D1":{"children":{"b2":{"leaves":[{"values":["b9",2.5]}]},"b1":{}}},"D0":{"aggregates":[null,3]}}})"),
       1);
   ASSERT_TRUE(r.tree());
-  EXPECT_EQ(cells_from_value(spec, *r.tree(), "desk"), (std::vector<std::string>{"D0", "D1"}));
+  EXPECT_EQ(dataview::FieldValues::from_tree(spec, *r.tree(), "desk").values, (std::vector<std::string>{"D0", "D1"}));
   // Keys at depth 1 plus the leaf's own book cell.
-  EXPECT_EQ(cells_from_value(spec, *r.tree(), "book"), (std::vector<std::string>{"b1", "b2", "b9"}));
-  EXPECT_EQ(cells_from_value(spec, *r.tree(), "n"), (std::vector<std::string>{"2.5", "3"}));
-  EXPECT_TRUE(cells_from_value(spec, *r.tree(), "none").empty());
+  EXPECT_EQ(dataview::FieldValues::from_tree(spec, *r.tree(), "book").values, (std::vector<std::string>{"b1", "b2", "b9"}));
+  EXPECT_EQ(dataview::FieldValues::from_tree(spec, *r.tree(), "n").values, (std::vector<std::string>{"2.5", "3"}));
+  EXPECT_TRUE(dataview::FieldValues::from_tree(spec, *r.tree(), "none").values.empty());
 }
 
 // ---- ranking --------------------------------------------------------------------
