@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../../dataview-pane/tests/fixture.hpp"
 #include "text-engine/testing/fonts.hpp"
 
@@ -134,6 +136,59 @@ TEST(DashboardCalls, GetViewResolvesOnlyInsideTheNamedDashboard) {
   EXPECT_EQ(answer(call(Call::Kind::GetView, "", "v1"), w.snap).error, std::string(kNoDataView));
   // The dashboard id matches ignoring case when nothing matches exactly.
   EXPECT_FALSE(answer(call(Call::Kind::GetView, "d-1", "v1"), w.snap).error);
+}
+
+TEST(DashboardCalls, GetViewWritesTheHeaderSortsNotYetTakenIntoTheSpec) {
+  using dataview::SortOrder;
+  using dataview_pane::HeaderSort;
+  // The tab's spec: "px" already sorts descending at position 3.
+  DataViewSpec held = typed();
+  held.columns[1].sort_order = SortOrder(SortOrder::Descending);
+  held.columns[1].sort_idx = 3;
+  struct Case {
+    const char* what;
+    std::vector<HeaderSort> sorts;
+    std::function<void(DataViewSpec&)> want;
+  };
+  const Case cases[] = {
+      {"no header sort: the spec as held", {}, [](DataViewSpec&) {}},
+      {"a column sorted ascending with its position",
+       {{"qty", SortOrder(SortOrder::Ascending), 0}},
+       [](DataViewSpec& s) {
+         s.columns[0].sort_order = SortOrder(SortOrder::Ascending);
+         s.columns[0].sort_idx = 0;
+       }},
+      {"a sort switched off on the header gives NONE and keeps the spec's position",
+       {{"px", SortOrder(SortOrder::None), std::nullopt}},
+       [](DataViewSpec& s) { s.columns[1].sort_order = SortOrder(SortOrder::None); }},
+      {"a row grouping is a field of the view too",
+       {{"region", SortOrder(SortOrder::Descending), 1}},
+       [](DataViewSpec& s) {
+         s.row_groupings[0].sort_order = SortOrder(SortOrder::Descending);
+         s.row_groupings[0].sort_idx = 1;
+       }},
+      {"a sort on an id no field carries changes nothing", {{"gone", SortOrder(SortOrder::Ascending), 0}},
+       [](DataViewSpec&) {}},
+      {"the later of two sorts on one field wins",
+       {{"qty", SortOrder(SortOrder::Ascending), 0}, {"qty", SortOrder(SortOrder::Descending), 2}},
+       [](DataViewSpec& s) {
+         s.columns[0].sort_order = SortOrder(SortOrder::Descending);
+         s.columns[0].sort_idx = 2;
+       }},
+  };
+  for (const Case& c : cases) {
+    World w;
+    DvTab& tab = *w.a.panels[0].tab;
+    tab.adapter.spec = held;
+    tab.adapter.header_sorts = c.sorts;
+    DataViewSpec want = held;
+    c.want(want);
+    Reply r = answer(call(Call::Kind::GetView, "D-1", "v1"), w.snap);
+    ASSERT_FALSE(r.error) << c.what;
+    EXPECT_EQ(std::get<std::optional<std::string>>(r.result), text_of(want)) << c.what;
+    // Reading the view changes nothing the tab holds.
+    EXPECT_EQ(*tab.adapter.spec, held) << c.what;
+  }
 }
 
 TEST(DashboardCalls, ApplyViewChecksInOrderAndChangesOnlyOnSuccess) {
