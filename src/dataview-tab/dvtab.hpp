@@ -143,6 +143,9 @@ class DvTab final : public ui_core::TabContent {
   // The reading of a stored configuration text `from_config` opens the tab
   // with. Pure; any thread.
   static ConfigReading read_config(std::string_view config);
+  // The same reading of a configuration already parsed (a dashboard
+  // document's copy of the tab's configuration).
+  static ConfigReading read_config_value(const json::Value& config);
 
   // --- TabContent ---
   void set_bounds(ui_core::Rect rect) override;
@@ -212,7 +215,6 @@ class DvTab final : public ui_core::TabContent {
   void rebuild_personal();
   ConfigSnapshot snapshot_config() const;
   static std::optional<std::string> encode_config(const ConfigSnapshot& snapshot);
-  static std::optional<DataViewSpec> parse_config(const json::Value& value);
   std::uint64_t delivery_count() const;
   // The content revision of a config revision, a pane state revision, the
   // personal flag and the revision of the cached capture.

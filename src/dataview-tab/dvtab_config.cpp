@@ -40,15 +40,6 @@ std::string optional_text(const std::optional<std::string>& v) { return v ? "Som
 
 // ------------------------------------------------- reading a configuration
 
-std::optional<DataViewSpec> DvTab::parse_config(const json::Value& value) {
-  const json::Value* spec = value.get("dataViewSpec");
-  if (!spec) return std::nullopt;
-  json::Value copy = *spec;
-  auto read = DataViewSpec::from_value(std::move(copy));
-  if (!read) return std::nullopt;
-  return std::move(*read);
-}
-
 ConfigReading DvTab::read_config(std::string_view config) {
   ConfigReading out;
   auto parsed = json::parse(config);
@@ -56,10 +47,18 @@ ConfigReading DvTab::read_config(std::string_view config) {
     out.lines.push_back(fmt::format("[dvtab] config is not JSON ({}) -- the tab opens with no source: {}",
                                     base::log_safe(parsed.error().display()), base::log_safe(config, 200)));
     out.unread = true;
-  } else if (const json::Value* source = parsed->get("source")) {
+  } else {
+    out = read_config_value(*parsed);
+  }
+  return out;
+}
+
+ConfigReading DvTab::read_config_value(const json::Value& parsed) {
+  ConfigReading out;
+  if (const json::Value* source = parsed.get("source")) {
     if (const std::string* s = source->if_string()) {
       if (*s == "feed") {
-        const json::Value* feed = parsed->get("feed");
+        const json::Value* feed = parsed.get("feed");
         if (feed) {
           const json::Value* channel = feed->get("channel");
           const json::Value* topic = feed->get("topic");
@@ -68,7 +67,7 @@ ConfigReading DvTab::read_config(std::string_view config) {
             out.unread = true;
           } else {
             dataview::Presentation presentation;
-            if (const json::Value* p = parsed->get("presentation")) {
+            if (const json::Value* p = parsed.get("presentation")) {
               json::Value copy = *p;
               auto read = dataview::Presentation::read(std::move(copy));
               if (read) {
@@ -91,7 +90,7 @@ ConfigReading DvTab::read_config(std::string_view config) {
         out.unread = true;
       }
     }
-  } else if (const json::Value* spec = parsed->get("dataViewSpec")) {
+  } else if (const json::Value* spec = parsed.get("dataViewSpec")) {
     json::Value copy = *spec;
     auto read = DataViewSpec::from_value(std::move(copy));
     if (read) {

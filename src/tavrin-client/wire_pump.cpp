@@ -16,6 +16,7 @@
 #include "base/debug.hpp"
 #include "base/overloaded.hpp"
 #include "dashboard-persist/doc.hpp"
+#include "dataview-tab/dvtab.hpp"
 #include "json/value.hpp"
 #include "perf/perf.hpp"
 #include "studio/row_pick.hpp"
@@ -296,19 +297,16 @@ std::vector<DataViewEntry> collect_data_views(const dashboard_persist::Definitio
     if (tab->type_id != "table.v1" && tab->type_id != "dataview.v1") continue;
     const json::Value* config = doc.config_of(*tab);
     if (config == nullptr || !config->is_object() || config->get("source") != nullptr) continue;
-    const json::Value* spec = config->get("dataViewSpec");
-    if (spec == nullptr) continue;
-    json::Value copy = *spec;
-    auto read = dataview::DataViewSpec::from_value(std::move(copy));
-    if (!read) {
-      say(fmt::format("[dvtab] config's dataViewSpec did not decode ({}) -- the tab opens with no spec\n",
-                      safe(read.error().display())));
-      continue;
-    }
-    std::string name = !is_blank(tab->title)     ? tab->title
-                       : !is_blank(read->name) ? read->name
-                                               : tab->instance_id;
-    out.push_back(DataViewEntry{tab->instance_id, std::move(name), std::move(*read)});
+    // The tab's own reading of its configuration, so a view listed here is
+    // the view the tab opens with.
+    dataview_tab::ConfigReading read = dataview_tab::DvTab::read_config_value(*config);
+    for (const std::string& line : read.lines) say(line + "\n");
+    if (!read.snapshot.spec) continue;
+    dataview::DataViewSpec& spec = *read.snapshot.spec;
+    std::string name = !is_blank(tab->title)    ? tab->title
+                       : !is_blank(spec.name) ? spec.name
+                                              : tab->instance_id;
+    out.push_back(DataViewEntry{tab->instance_id, std::move(name), std::move(spec)});
   }
   return out;
 }
