@@ -2,7 +2,9 @@
 // display: the session signs in, the dashboard service's world lands with
 // its panes' rows and a scripted run captures the main window (golden
 // docs/live-start.png) and exits 0; the credential travels to the service and never reaches standard
-// error; with the wire world seeded like the mock wire, the Studio's Wire
+// error; a capture of that start (DASH_CAPTURE) holds each pane's answer and
+// the catalogue's warm-up, and its replay (TAVRIN_LIVE=0) shows the same rows
+// with no service; with the wire world seeded like the mock wire, the Studio's Wire
 // section lists the service's schedules and opens "trades" as the mock run
 // does (golden docs/live-studio-wire.png); with the explorer world beside
 // it, the Studio's Define section shows the service's library with the
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +33,7 @@
 
 #include "auth/credential.hpp"
 #include "auth/path_segment.hpp"
+#include "dataview/spec.hpp"
 #include "fake_backend.hpp"
 #include "json/writer.hpp"
 #include "wire/mock.hpp"
@@ -131,6 +135,68 @@ TEST_F(LiveRun, TheMainWindowShowsTheServicesDashboardsAndTheRunEndsWithZero) {
   constexpr tavrin_client::program_run::UnsteadyArea kCardEdge[] = {{1212, 310, 18, 320}};
   tavrin_client::program_run::expect_steady_capture(path, ui_paint_testing::docs_picture("live-start.png"), 1600, 900,
                                                     kCardEdge);
+}
+
+// A capture of that start (DASH_CAPTURE) records each pane's answer: every
+// data document lies beside the view it answers, and the catalogue's
+// warm-up (the data types) lies in discovery. A replay of the folder
+// (TAVRIN_LIVE=0, no service at all) answers every pane from its own
+// capture, and the ring shows the same rows as the live start did.
+TEST_F(LiveRun, ACaptureOfTheStartReplaysItsRowsWithoutTheService) {
+  fake_backend::serve_dashboard_world(backend_, fake_backend::with_pane_views(fake_backend::sample_dashboard_world()));
+  fake_backend::serve_data_world(backend_, "20260805");
+  const fs::path folder = dir_ / "capture";
+  const LiveProgramRun live = run({{"DASH_GOLDEN", "ring"}, {"DASH_CAPTURE", folder.string()}});
+  ASSERT_EQ(live.exit_code, 0) << live.err;
+  EXPECT_NE(live.err.find("[app] DASH_CAPTURE: recording"), std::string::npos) << live.err;
+  const fs::path live_picture = dir_ / "live-ring.png";
+  fs::rename(dir_ / "ring@1.00.png", live_picture);
+
+  // What the capture holds: each spec with its document, each spec a view.
+  std::size_t specs = 0;
+  std::set<std::string> views;
+  for (const auto& entry : fs::directory_iterator(folder / "data")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".spec.json")) continue;
+    ++specs;
+    const fs::path document = folder / "data" / (name.substr(0, name.size() - 10) + ".json");
+    EXPECT_TRUE(fs::is_regular_file(document)) << name << " has no document beside it";
+    EXPECT_GT(fs::file_size(document), 0u) << document;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto spec = dataview::DataViewSpec::from_str(text);
+    ASSERT_TRUE(spec) << name << ": " << spec.error().display();
+    views.insert(spec->name);
+  }
+  // Risk Overview's three panes, each its own view.
+  EXPECT_GE(specs, 3u);
+  EXPECT_GE(views.size(), 3u);
+  std::size_t type_keys = 0;
+  for (const auto& entry : fs::directory_iterator(folder / "discovery")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("types-") || !name.ends_with(".key.json")) continue;
+    std::ifstream in(entry.path());
+    const std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(key, "types") << name;
+    ++type_keys;
+  }
+  EXPECT_EQ(type_keys, 1u);
+
+  // The replay: the service stopped, so nothing can reach it.
+  backend_.stop();
+  const LiveProgramRun replay = tavrin_client::program_run::run_program(
+      dir_, {{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", folder.string()}, {"DASH_GOLDEN", "ring"}});
+  ASSERT_EQ(replay.exit_code, 0) << replay.err;
+  EXPECT_NE(replay.err.find("[app] replay: " + std::to_string(specs) + " data document(s), "), std::string::npos)
+      << replay.err;
+  // No pane was answered from another view's capture, and none was refused.
+  EXPECT_EQ(replay.err.find("[replay] no captured document"), std::string::npos) << replay.err;
+  EXPECT_EQ(replay.err.find("[replay] the decode worker is gone"), std::string::npos) << replay.err;
+  // Painted over in both: the card edge that differs from run to run, and
+  // the rail's user picture (a replay's people are the mock's).
+  constexpr tavrin_client::program_run::UnsteadyArea kUnsteady[] = {{1212, 310, 18, 320}, {18, 844, 48, 48}};
+  tavrin_client::program_run::expect_steady_capture((dir_ / "ring@1.00.png").string(), live_picture.string(), 1600, 900,
+                                                    kUnsteady);
 }
 
 // The schedules' owners are named from the service's directory (the live
