@@ -119,7 +119,7 @@ void FieldPicker::rebuild_selected_grid(FontSystem& fonts) {
       tree->push_row(*group, std::move(cell));
     }
   }
-  selected_grid.set_columns(std::move(tree));
+  selected_grid.set_model(std::move(tree));
   build_group_headers(fonts);
   install_header_painter();
 }
@@ -197,7 +197,7 @@ void FieldPicker::rebuild_available_grid() {
     if (!group) continue;
     tree->push_row(*group, AvailableCell{f.id, f.label()});
   }
-  available_grid.set_columns(std::move(tree));
+  available_grid.set_model(std::move(tree));
   install_row_painter();
 }
 

@@ -2,6 +2,9 @@
 // every gesture to its action.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "dataview-config/picker.hpp"
 #include "fixture.hpp"
 
@@ -137,6 +140,88 @@ TEST(PickerFades, PivotSwitchesFadeInOutAndBack) {
   prepare(p);  // the waiting draft lands without a fade-in
   EXPECT_EQ(group_names(p), (std::vector<std::string>{"Row groupings", "Columns"}));
   EXPECT_EQ(p.fade.kind, PlacementFade::Kind::None);
+}
+
+// ---- rows sliding to their new places ----
+
+// The row offsets of the selected list by row key (a row is drawn at its
+// place plus its offset; the offsets then die away frame by frame).
+std::map<std::string, float> selected_offsets(const FieldPicker& p) {
+  std::map<std::string, float> out;
+  const table::TreeBase* t = p.selected_grid.tree();
+  for (const auto& [node, offset] : p.selected_grid.row_offsets) out[t->node_key(node)] = offset;
+  return out;
+}
+
+TEST(PickerRowMotion, RowsThatStayGlideFromWhereTheyWereDrawn) {
+  struct Case {
+    const char* what;
+    std::function<void(Draft&)> edit;
+    // Offsets in rows (times the row height) by row key.
+    std::map<std::string, float> rows;
+  };
+  const std::string cols = "Columns" + kSep, groups = "Row groupings" + kSep;
+  const std::vector<Case> cases = {
+      {"an unchanged draft moves nothing", [](Draft&) {}, {}},
+      {"a removed column lifts the one below it by a row",
+       [](Draft& d) { d.columns.erase(d.columns.begin() + 1); },
+       {{cols + "px", 1.0f}}},
+      {"a grouping placed first pushes every row after its group header down",
+       [](Draft& d) { d.row_groupings.insert(d.row_groupings.begin(), field("ccy", "Currency")); },
+       {{groups + "desk", -1.0f},
+        {groups + "book", -1.0f},
+        {"Columns", -1.0f},
+        {cols + "pnl", -1.0f},
+        {cols + "qty", -1.0f},
+        {cols + "px", -1.0f}}},
+      {"two columns swapped trade places",
+       [](Draft& d) { std::swap(d.columns[0], d.columns[1]); },
+       {{cols + "pnl", -1.0f}, {cols + "qty", 1.0f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeClock clock;
+    FieldPicker p = picker(draft(), clock);
+    ASSERT_TRUE(p.selected_grid.row_offsets.empty());
+    Draft d = draft();
+    c.edit(d);
+    p.sync(d, test_fonts());
+    const float h = p.selected_grid.row_height;
+    std::map<std::string, float> want;
+    for (const auto& [key, rows] : c.rows) want[key] = rows * h;
+    const auto got = selected_offsets(p);
+    ASSERT_EQ(got.size(), want.size());
+    for (const auto& [key, offset] : want) {
+      ASSERT_TRUE(got.contains(key)) << key;
+      EXPECT_NEAR(got.at(key), offset, 1e-3) << key;
+    }
+    EXPECT_EQ(p.selected_rows_moving(), !want.empty());
+    // The glide ends: frames run until nothing is left to move.
+    for (int i = 0; i < 600 && p.selected_rows_moving(); ++i) p.animate(1.0f / 60);
+    EXPECT_TRUE(p.selected_grid.row_offsets.empty());
+  }
+}
+
+// A search that filters the available fields: a row that stays is drawn
+// where it stood, then glides up to its place among the matches.
+TEST(PickerRowMotion, FilteredAvailableRowsGlideToTheirNewPlaces) {
+  FakeClock clock;
+  FieldPicker p = picker(draft(), clock);
+  table::Table& grid = p.available_grid;
+  const std::string ccy = "Market" + kSep + "ccy";
+  const float before = row(p, grid, ccy).y, top = row(p, grid, "Trading").y;
+  p.search.set_focus(true);
+  p.insert_text("cur", test_fonts());  // Currency alone: its group first, then ccy
+  prepare(p);
+  const table::TreeBase* t = grid.tree();
+  ASSERT_EQ(t->node_count(), 3u);
+  EXPECT_FLOAT_EQ(row(p, grid, ccy).y, before);
+  const auto [found, node] = t->find_by_path(ccy);
+  ASSERT_TRUE(found);
+  ASSERT_TRUE(grid.row_offsets.contains(node));
+  EXPECT_NEAR(grid.row_offsets.at(node), before - (top + grid.row_height), 1e-3);
+  for (int i = 0; i < 600 && !grid.row_offsets.empty(); ++i) p.animate(1.0f / 60);
+  EXPECT_FLOAT_EQ(row(p, grid, ccy).y, top + grid.row_height);
 }
 
 // ---- search, selection, deletion ----

@@ -5,12 +5,15 @@
 // and its Fields tab: SELECTED FIELDS marks that field's row "°"
 // (docs/run-picker-header-sort.png). In the same dialog the user selects a
 // field, opens its filter from the inspector, adds a term and types into it:
-// the letters show in the term.
+// the letters show in the term. Deleting a selected field (its row
+// clicked, then Delete) lets the rows below it glide up to their new places:
+// with TABLE_TRACE=1 the grids log their pending row offsets.
 //
 // Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 
 #include "user_run.hpp"
@@ -81,6 +84,39 @@ TEST_F(FieldPickerRun, TypingIntoAFilterTermShowsTheLetters) {
   });
   if (!typed) keep(*capture_area(run.display(), *g), "filter-term-untyped.png");
   ASSERT_TRUE(typed.has_value()) << "the typed letters never showed in the term";
+}
+
+
+// The "[table-trace]" lines of `log` from `from` on that show rows still
+// gliding (a non-zero offset count).
+std::size_t gliding_lines(const std::string& log, std::size_t from) {
+  static const std::regex gliding(R"(\[table-trace\] rows=\d+ .* offsets=([1-9]\d*) )");
+  std::size_t n = 0;
+  const std::string tail = from < log.size() ? log.substr(from) : std::string();
+  for (auto it = std::sregex_iterator(tail.begin(), tail.end(), gliding); it != std::sregex_iterator(); ++it) ++n;
+  return n;
+}
+
+TEST_F(FieldPickerRun, RowsBelowADeletedFieldGlideUp) {
+  ProgramOnDisplay run(dir_, false, {{"TABLE_TRACE", "1"}});
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  step(run, *g, kCardX, kCardY, "opening Risk");
+  step(run, *g, kStripMenuX, kStripMenuY, "the strip's menu");
+  step(run, *g, kStripConfigureX, kStripConfigureY, "Configure\xE2\x80\xA6");
+  step(run, *g, kFieldsTabX, kFieldsTabY, "the Fields tab");
+  step(run, *g, kExposureX, kExposureY, "the Exposure row");
+  ASSERT_TRUE(run.steady(*g).has_value());
+  const std::size_t before = run.log().size();
+  ASSERT_EQ(gliding_lines(run.log(), before), 0u);
+  const Geometry list{g->x + kSelectedFields.x, g->y + kSelectedFields.y, kSelectedFields.width,
+                      kSelectedFields.height};
+  const auto deleted = run.after_step(list, [&] { ASSERT_TRUE(run.key_in(main_, "Delete")); });
+  ASSERT_TRUE(deleted.has_value()) << "Delete changed nothing in SELECTED FIELDS";
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (gliding_lines(run.log(), before) == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_GT(gliding_lines(run.log(), before), 0u) << "the rows jumped to their new places";
 }
 
 }  // namespace
