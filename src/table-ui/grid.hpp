@@ -493,6 +493,9 @@ struct Table {
   std::optional<Deferral> deferral;
   std::unordered_map<NodeId, std::uint32_t> deferred_expanded;
   std::optional<std::string> pending_toggle;
+  // Where the caret of `pending_toggle` was pressed: 3 px of travel from
+  // there turn the press into movement and drop the toggle.
+  std::pair<double, double> pending_toggle_at{0, 0};
   // Present while the host builds expansions off the frame thread
   // (`offload_expansion`): the last request handed out and the one the grid
   // waits for, with the expansion generation it was asked for.

@@ -219,6 +219,7 @@ std::optional<TableEvent> Table::pointer_down(double x, double y, std::uint64_t 
   };
   if (hit && hit->action.kind == CellAction::Kind::Toggle) {
     pending_toggle = key;
+    pending_toggle_at = {x, y};
     arm();
     return std::nullopt;
   }
@@ -272,6 +273,9 @@ bool Table::pointer_move(double x, double y) {
       if (auto c = column_at_x(pointer->first)) column_before = c->first;
   }
   pointer = std::make_pair(x, y);
+  // A caret press that has turned into movement is no click any more.
+  if (pending_toggle && distance(pending_toggle_at.first, pending_toggle_at.second, x, y) >= 3.0)
+    pending_toggle.reset();
 
   // Inside tracking for the scrollbar fade.
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);

@@ -369,6 +369,37 @@ TEST(GridRowDrag, CaretPressTogglesUnlessDragged) {
   EXPECT_FALSE(t.view.is_expanded(kEUA));
 }
 
+// On a row that cannot be dragged, a caret press stays a click only while
+// the pointer keeps within 3 px of the press; once dropped it stays dropped.
+TEST(GridPress, CaretPressTurnsIntoMovementAtThreePixels) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> moves;  // from the press point
+    bool toggles;
+  };
+  const double px = 30, py = row_y(1);  // EU/A caret: depth 2, zone [24, 44]
+  const Case cases[] = {
+      {"no move", {}, true},
+      {"a wobble of 2 px", {{2, 0}, {-2, 1}}, true},
+      {"2.9 px away", {{2.05, 2.05}}, true},
+      {"3 px to the right", {{3, 0}}, false},
+      {"3 px up", {{0, -3}}, false},
+      {"away and back again", {{6, 0}, {0, 0}}, false},
+      {"the pointer leaving the grid", {{-1000000 - px, -1000000 - py}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Table t = grid();
+    ASSERT_FALSE(t.row_draggable(1));
+    t.pointer_down(px, py, 0, false);
+    ASSERT_EQ(t.pending_toggle, kEUA);
+    for (const auto& [dx, dy] : c.moves) t.pointer_move(px + dx, py + dy);
+    const auto ev = t.pointer_up();
+    EXPECT_EQ(ev && std::holds_alternative<TableEvent::Toggled>(ev->v), c.toggles);
+    EXPECT_EQ(t.view.is_expanded(kEUA), !c.toggles);
+  }
+}
+
 TEST(GridRowDrag, DropTargetDepthFollowsSidewaysTravel) {
   // A row of the same depth as an expanded childless group G, with the gap
   // right below G: 7 px right makes it G's sibling, 8 px its first child.
