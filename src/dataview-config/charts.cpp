@@ -84,6 +84,8 @@ ui_core::FieldStyle title_style() {
 
 ChartsPanel::ChartsPanel(FontSystem& fonts) : view(chart::ChartConfig{}, fonts) {
   for (auto& c : combos) c = name_combo({}, std::nullopt);
+  // The preview is shown with the tab: its axes glide when they change.
+  view.set_visible(true);
 }
 
 void ChartsPanel::rebuild_combos() {

@@ -135,6 +135,33 @@ TEST(ChartsTab, StatusNotesPreviewAndStaleMapping) {
 }
 
 
+// The preview's axes glide when they change under the same model: a
+// smaller preview lays out fewer ticks, and for 0.2 s the old ticks fade
+// while the new ones come in.
+TEST(ChartsTabPreview, AxesGlideWhenThePreviewChangesSize) {
+  ChartsPanel c = synced(chart_draft());
+  chart::ChartResolution r{std::nullopt, std::nullopt, false, chart::ChartSource::RowGrouping,
+                           chart::ChartSource::Column};
+  c.adopt_preview(chart::ChartModel::make({"a", "b"}, {"pnl"}, {{10.0}, {97.0}}, false, r));
+  c.prepare(test_fonts(), Palette{}, 1);
+  EXPECT_FALSE(c.animate(1.0f / 60)) << "the first layout shows at once";
+  c.prepare(test_fonts(), Palette{}, 1);
+  EXPECT_FALSE(c.animate(1.0f / 60)) << "an unchanged layout starts nothing";
+  const std::size_t tall_ticks = c.view.chart.axis_layout->ticks.size();
+
+  c.bounds.height = 250;
+  c.prepare(test_fonts(), Palette{}, 1);
+  ASSERT_LT(c.view.chart.axis_layout->ticks.size(), tall_ticks);
+  ASSERT_TRUE(c.view.chart.start.has_value()) << "the smaller preview's axes jumped";
+  int frames = 0;
+  while (c.animate(0.05f)) {
+    ASSERT_LT(++frames, 10);
+    c.prepare(test_fonts(), Palette{}, 1);
+  }
+  EXPECT_EQ(frames, 4) << "0.2 s of 0.05 s frames";
+  EXPECT_FALSE(c.view.chart.start.has_value());
+}
+
 // The summary and notes wrap to the summary width instead of being cut to
 // one line, and stop above the preview: a note that needs more lines than
 // are left keeps one line ending in "…", and no note is lost.
