@@ -140,14 +140,14 @@ TEST(DashboardCalls, GetViewResolvesOnlyInsideTheNamedDashboard) {
 
 TEST(DashboardCalls, GetViewWritesTheHeaderSortsNotYetTakenIntoTheSpec) {
   using dataview::SortOrder;
-  using dataview_pane::HeaderSort;
+  using dataview::SortDeviation;
   // The tab's spec: "px" already sorts descending at position 3.
   DataViewSpec held = typed();
   held.columns[1].sort_order = SortOrder(SortOrder::Descending);
   held.columns[1].sort_idx = 3;
   struct Case {
     const char* what;
-    std::vector<HeaderSort> sorts;
+    std::vector<SortDeviation> sorts;
     std::function<void(DataViewSpec&)> want;
   };
   const Case cases[] = {
@@ -180,7 +180,7 @@ TEST(DashboardCalls, GetViewWritesTheHeaderSortsNotYetTakenIntoTheSpec) {
     World w;
     DvTab& tab = *w.a.panels[0].tab;
     tab.adapter.spec = held;
-    tab.adapter.header_sorts = c.sorts;
+    tab.adapter.header_sorts.entries = c.sorts;
     DataViewSpec want = held;
     c.want(want);
     Reply r = answer(call(Call::Kind::GetView, "D-1", "v1"), w.snap);
