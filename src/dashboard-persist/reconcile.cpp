@@ -37,14 +37,6 @@ bool addressable(const LiveTab& t) { return t.type_id && t.instance_id; }
 
 }  // namespace
 
-std::vector<const LiveTab*> addressable_tabs(const std::vector<LiveTab>& tabs) {
-  std::vector<const LiveTab*> out;
-  for (const LiveTab& t : tabs) {
-    if (addressable(t)) out.push_back(&t);
-  }
-  return out;
-}
-
 // ---------------------------------------------------------------------------
 // Shape comparison
 
@@ -62,7 +54,7 @@ bool same_shape(const LiveNode& live, const Node& node) {
   }
   const Node::Panel* np = n->if_panel();
   if (!np) return false;
-  // Compared in place rather than through `addressable_tabs`: this runs for
+  // The addressable tabs are walked in place, not collected: this runs for
   // every open dashboard on every pass and must not allocate.
   std::size_t i = 0;
   for (const LiveTab& t : l->if_panel()->tabs) {

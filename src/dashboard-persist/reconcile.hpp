@@ -91,7 +91,6 @@ bool same_shape(const LiveNode& live, const Node& node);
 Node build_node(const LiveNode& live, const Node* old, const TabIndex& index);
 TabIndex index_tabs(const Node& old);
 std::optional<TabDef> tab_def(const LiveTab& tab, const TabIndex& index);
-std::vector<const LiveTab*> addressable_tabs(const std::vector<LiveTab>& tabs);
 // `path` is a scratch buffer: it holds the node's pane path on entry and on return.
 bool gather_personal(const LiveNode& live, const Node& node, DashboardViewState& view, std::string& path);
 bool sync_configs(const LiveNode& live, std::map<std::string, json::Value>& config);
