@@ -103,11 +103,7 @@ void Viewer::select(std::size_t index) {
   selected = index;
   open_requested = true;
   retarget_open(open_tween, 1.0f, now(), index);
-  footer.press_index.reset();
-  for (FooterItem& item : footer.items) {
-    item.hovered = false;
-    item.pressed = false;
-  }
+  footer.reset();
 }
 
 void Viewer::select_now(std::size_t index) {
@@ -116,11 +112,7 @@ void Viewer::select_now(std::size_t index) {
   selected = index;
   open_requested = true;
   open_tween = OpenTween{index, 0, 0, 1.0f, 1.0f, 0};
-  footer.press_index.reset();
-  for (FooterItem& item : footer.items) {
-    item.hovered = false;
-    item.pressed = false;
-  }
+  footer.reset();
 }
 
 void Viewer::activate(std::size_t index, const docking::PanelCtx& ctx) {
@@ -380,11 +372,7 @@ void Viewer::reset_transient(const docking::PanelCtx& ctx) {
   hovered.reset();
   caption.hovered.reset();
   caption.pressed.reset();
-  footer.press_index.reset();
-  for (FooterItem& item : footer.items) {
-    item.hovered = false;
-    item.pressed = false;
-  }
+  footer.reset();
   if (prompt != nullptr) {
     for (ui_paint::IconButton& b : prompt->buttons) b.hover = false;
     prompt->pressed.reset();

@@ -4,6 +4,8 @@
 // what losing the pointer drops.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dashboard/viewer.hpp"
 #include "docking/tests/fake_content.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -386,6 +388,40 @@ TEST(ViewToggles, SyncCheckedAndEnabledByTheGridFlag) {
   f.v->footer.items.clear();
   f.v->sync_view_toggles(true);
   EXPECT_TRUE(f.v->footer.items.empty());
+}
+
+// A tooltip shown (or waiting) over a toggle goes with every step that
+// drops the viewer's pointer state: opening a dashboard, at once or
+// animated, and the pointer leaving the window. It must not wait there for
+// the next hover to come back with the cylinder.
+TEST(ViewToggles, TheTooltipGoesWithThePointerState) {
+  struct Case {
+    const char* name;
+    float rest;  // seconds on the toggle before the step
+    std::function<void(Layers&)> step;
+  };
+  const Case cases[] = {
+      {"select, shown", 0.5f, [](Layers& f) { f.v->select(0); }},
+      {"select, waiting", 0.2f, [](Layers& f) { f.v->select(0); }},
+      {"select_now, shown", 0.5f, [](Layers& f) { f.v->select_now(0); }},
+      {"pointer leave, shown", 0.5f, [](Layers& f) { f.v->pointer_leave(f.ctx); }},
+      {"pointer leave, waiting", 0.2f, [](Layers& f) { f.v->pointer_leave(f.ctx); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layers f(2);
+    f.v->footer.items = Footer::view_toggles();
+    const ui_paint::Rect bar = f.v->footer_rect();
+    const ui_paint::Rect grid = f.v->footer.layout(bar)[1];
+    f.v->pointer_move(grid.x + grid.width / 2, grid.y + grid.height / 2, f.ctx);
+    ASSERT_TRUE(f.v->footer.items[1].hovered);
+    f.v->footer.tick(c.rest);
+    ASSERT_NE(f.v->footer.tip_state, Footer::kTipNone);
+    c.step(f);
+    EXPECT_EQ(f.v->footer.tip_state, Footer::kTipNone);
+    EXPECT_FALSE(f.v->footer.items[1].hovered);
+    EXPECT_FALSE(f.v->footer.tick(1.0f)) << "a tip left waiting keeps the frames coming";
+  }
 }
 
 TEST(ViewToggles, SetGridSwitchesOnlyOnAChange) {
