@@ -262,6 +262,8 @@ class Browser {
   std::optional<ui_paint::Rect> restore_rect(const BrowserLayout& l) const;
   // The footer buttons of the selected dashboard: (action index, rectangle).
   std::vector<std::pair<std::size_t, ui_paint::Rect>> footer_buttons(const BrowserLayout& l) const;
+  // The footer buttons' pointer states, by action index.
+  const std::vector<DrawerButton>& action_buttons() const { return action_buttons_; }
   bool restore_enabled() const;
   // The selected dashboard's picture area and the preview pane around it,
   // placed by the last preparation (a paint or a press); both none without

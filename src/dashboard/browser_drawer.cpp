@@ -58,7 +58,10 @@ void Browser::set_open(bool open) {
   }
   frame_.close();
   strip_.end_drag();
+  // A footer button held while the drawer closes gets no release: its
+  // pressed look must not wait for the reopened drawer's pointer.
   pressed_action_.reset();
+  for (DrawerButton& b : action_buttons_) b.pressed = false;
   search_dragging_ = false;
   // A closed drawer takes no release, so a divider held while it closes
   // would follow the pointer once it opens again.

@@ -439,6 +439,28 @@ TEST_F(Drawer, ClosingTheDrawerEndsADividerDrag) {
   EXPECT_EQ(b.preview_width, dragged);
 }
 
+// A footer button held down while the drawer closes (Escape, say) gets no
+// release; reopened, the button shows only its hover under the pointer,
+// and a release there queues nothing.
+TEST_F(Drawer, ClosingTheDrawerDropsAHeldFooterButton) {
+  b.paint_measure_for_tests();
+  b.select_by_id("d-1");
+  drain(b);
+  const auto l = b.layout(kWindow);
+  const auto buttons = b.footer_buttons(l);
+  const auto del = std::find_if(buttons.begin(), buttons.end(), [](const auto& e) { return e.first == 4; })->second;
+  const float x = del.x + 5, y = del.y + 5;
+  b.on_pointer_move(kWindow, x, y);
+  b.on_press(kWindow, x, y);
+  ASSERT_EQ(b.action_buttons()[4].state(), 2u);
+  b.set_open(false);
+  b.set_open(true);
+  b.on_pointer_move(kWindow, x + 1, y);
+  EXPECT_EQ(b.action_buttons()[4].state(), 1u) << "the reopened drawer draws Delete pressed";
+  b.on_release(kWindow, x + 1, y);
+  EXPECT_TRUE(drain(b).empty());
+}
+
 // The close button takes its hover look while the pointer rests on it, and
 // loses it when the pointer moves off or leaves the window.
 TEST_F(Drawer, TheCloseButtonShowsItsHoverWhileThePointerRestsOnIt) {
