@@ -64,9 +64,9 @@ std::vector<Person> seed_directory() {
     return Person{{kAgentKind, std::move(key)}, std::string(name), std::nullopt, true, false, 0};
   };
   return {
-      Person{person(kPersonA), std::string(kPersonA.name), std::string(kPersonA.handle), true, true, 0},
-      Person{person(kPersonB), std::string(kPersonB.name), std::string(kPersonB.handle), true, true, 0},
-      Person{person(kPersonC), std::string(kPersonC.name), std::nullopt, false, false, 0},
+      Person{person_ref_1(), std::string(kPersonA.name), std::string(kPersonA.handle), true, true, 0},
+      Person{person_ref_2(), std::string(kPersonB.name), std::string(kPersonB.handle), true, true, 0},
+      Person{person_ref_3(), std::string(kPersonC.name), std::nullopt, false, false, 0},
       agent_person(std::string(kCommentaryAgent), kCommentaryAgentName),
       agent_person(pos_monitor(1), "Position Monitor 1"),
       agent_person(pos_monitor(2), "Position Monitor 2"),

@@ -67,6 +67,35 @@ TEST(MockContent, TenConversationsAndFortyEightItems) {
   EXPECT_EQ(d.items.conversation_items(105).front()->time_ms, 8 * 3'600'000);
 }
 
+// The people list names the three demo people by their references, in
+// order, with the display name and presence each shows in the rail.
+TEST(MockContent, PeopleListHoldsTheThreeDemoPeople) {
+  const std::vector<Person> people = mock::seed_directory();
+  struct Case {
+    MemberRef ref;
+    std::string_view name;
+    std::optional<std::string> display;
+    bool online;
+  };
+  const Case cases[] = {
+      {mock::person_ref_1(), "Ana Ruiz", "ana", true},
+      {mock::person_ref_2(), "Sam Lee", "sam", true},
+      {mock::person_ref_3(), "Jordan Park", std::nullopt, false},
+  };
+  ASSERT_GE(people.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(people[i].member, cases[i].ref);
+    EXPECT_EQ(people[i].member.kind, kPersonKind);
+    EXPECT_EQ(people[i].name, cases[i].name);
+    EXPECT_EQ(people[i].display, cases[i].display);
+    EXPECT_EQ(people[i].first_flag, cases[i].online);
+    EXPECT_EQ(mock::email_of(cases[i].name), cases[i].ref.key);
+  }
+  EXPECT_NE(mock::person_ref_1(), mock::person_ref_2());
+  EXPECT_NE(mock::person_ref_2(), mock::person_ref_3());
+}
+
 TEST(MockContent, WhatTheDemoShows) {
   Demo d;
   const HubView v = d.view(202);
