@@ -115,10 +115,12 @@ void adapter::apply_feed(DataViewAdapter& a, dataview::Presentation presentation
   a.feed->presentation = std::move(presentation);
   a.feed->held_spec.reset();
   if (a.feed->spec) {
+    // The feed's published spec stays as it came: every later presentation
+    // is derived against it and laid over it again.
     DataViewSpec derived = dataview::feed::apply_presentation(a.feed->presentation, *a.feed->spec);
     a.view_name = derived.name;
     if (a.data) a.data->second = derived;
-    a.feed->spec = std::move(derived);
+    a.spec = std::move(derived);
   }
   a.header_sorts.clear();
   a.shown_sort_ids.clear();

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "dataview-pane/adapter.hpp"
@@ -102,6 +104,87 @@ TEST(Submit, FeedCardHoldsUntilTheFirstEventThenFoldsPresentation) {
   EXPECT_EQ(a.apply_submit(again), SubmitOutcome::Local);
   EXPECT_EQ(a.feed_text, "submit: presentation \xe2\x80\x94 folded over the feed's spec, no round trip");
   EXPECT_TRUE(a.requests.empty());
+}
+
+// What the reader changes on a feed card is a presentation over the feed's
+// published spec: the published spec itself never takes the changes, so a
+// later change, and the next event, start from it and keep the earlier ones.
+TEST(FeedPresentation, ChangesStackOverThePublishedSpecAndOutliveTheNextEvent) {
+  auto hide_px = [](DataViewAdapter& a) {
+    DataViewSpec s = a.spec ? *a.spec : tree_spec();
+    s.columns[1].hidden = true;
+    a.apply_submit(s);
+  };
+  auto click_qty = [](DataViewAdapter& a) { a.header_sort("Qty", std::string("qty"), false); };
+  auto format_qty = [](DataViewAdapter& a) {
+    DataViewSpec s = *a.spec;
+    s.columns[0].format = "0.00";
+    a.apply_submit(s);
+  };
+  struct Case {
+    const char* what;
+    bool held;  // the first change comes before the first event
+    std::vector<std::function<void(DataViewAdapter&)>> steps;
+    bool qty_sorted;
+    bool qty_formatted;
+  };
+  const Case cases[] = {
+      {"a Submit hiding a field", false, {hide_px}, false, false},
+      {"then a header click", false, {hide_px, click_qty}, true, false},
+      {"then a Submit of the shown spec with a format", false, {hide_px, format_qty}, false, true},
+      {"a held Submit, then a header click", true, {hide_px, click_qty}, true, false},
+      {"a header click, then a Submit hiding a field", false, {click_qty, hide_px}, true, false},
+  };
+  auto px_hidden = [](const DataViewSpec& s) { return s.columns[1].hidden; };
+  auto qty_ascending = [](const DataViewSpec& s) {
+    return s.columns[0].sort_order && s.columns[0].sort_order->kind() == SortOrder::Ascending;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataViewAdapter a("k");
+    a.follow_feed(kFeed, {});
+    std::size_t step = 0;
+    if (c.held) c.steps[step++](a);
+    ASSERT_TRUE(a.apply_feed_item(fired("e1")));
+    for (; step < c.steps.size(); ++step) c.steps[step](a);
+    EXPECT_TRUE(a.requests.empty());  // no round trip for any of them
+    for (const char* when : {"after the changes", "after the next event"}) {
+      SCOPED_TRACE(when);
+      ASSERT_TRUE(a.spec && a.data && a.feed && a.feed->spec);
+      EXPECT_EQ(*a.feed->spec, tree_spec());  // as published
+      EXPECT_TRUE(px_hidden(*a.spec));
+      EXPECT_TRUE(px_hidden(a.data->second));
+      EXPECT_EQ(qty_ascending(*a.spec), c.qty_sorted);
+      EXPECT_EQ(a.spec->columns[0].format == std::optional<std::string>("0.00"), c.qty_formatted);
+      ASSERT_TRUE(a.feed->presentation.hidden);
+      EXPECT_EQ(*a.feed->presentation.hidden, std::vector<std::string>{"px"});
+      if (std::string_view(when) == "after the changes") {
+        ASSERT_TRUE(a.apply_feed_item(fired("e2", 11)));
+      }
+    }
+  }
+}
+
+// Header clicks on a feed card cycle as on a card of its own: each click
+// starts from the order the card shows.
+TEST(FeedPresentation, HeaderClicksCycleAscendingDescendingUnsorted) {
+  DataViewAdapter a("k");
+  a.follow_feed(kFeed, {});
+  ASSERT_TRUE(a.apply_feed_item(fired("e1")));
+  const std::optional<SortOrder::Kind> cycle[] = {SortOrder::Ascending, SortOrder::Descending, std::nullopt,
+                                                  SortOrder::Ascending};
+  int click = 0;
+  for (const auto& want : cycle) {
+    SCOPED_TRACE(++click);
+    a.header_sort("Qty", std::string("qty"), false);
+    EXPECT_EQ(a.feed_text, "header sort: Qty (folded into the feed card's presentation)");
+    EXPECT_TRUE(a.requests.empty());
+    for (const DataViewSpec* shown : {&*a.spec, &a.data->second}) {
+      const auto& order = shown->columns[0].sort_order;
+      const bool sorted = order && order->kind() != SortOrder::None;
+      EXPECT_EQ(sorted ? std::optional<SortOrder::Kind>(order->kind()) : std::nullopt, want);
+    }
+  }
 }
 
 TEST(FeedItems, EventsInstallDataAndKeepTheChangeBase) {
