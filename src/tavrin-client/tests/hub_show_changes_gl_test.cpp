@@ -4,7 +4,9 @@
 // rail's more menu and its name dialog (its "Who can see this?" answered
 // with Escape), the channel's row right-clicked,
 // and "Show changes · {topic}" chosen with a click; the event inspector
-// then shows the changes between the feed's two publications.
+// then shows the changes between the feed's two publications. The menu's
+// "Show on dashboard" puts the feed on Risk, whose card then sorts by clicks
+// on a column header.
 //
 // Every step of the Hub is a pointer event or a key on the main window, sent
 // through the application's own input routing. The two publications are
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "dashboard/viewer.hpp"
+#include "dataview-tab/dvtab.hpp"
 #include "docking/dashboard_content.hpp"
 #include "document-host/deck/deck.hpp"
 #include "tabpane/tab_box.hpp"
@@ -418,6 +421,173 @@ TEST_F(HubShowChanges, TheInspectorsSummaryGivesEachPublicationsDateAndTime) {
               "\\[test\\] the inspector's tab: Raw\n"
               "\\[test\\] Previous: [^\n]+ at [0-9]{1,2} [A-Z][a-z][a-z] [0-9]{4} [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\n"
               "\\[test\\] Current: [^\n]+ at [0-9]{1,2} [A-Z][a-z][a-z] [0-9]{4} [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\n");
+}
+
+// The data view tab "positions" that follows the feed on the first
+// dashboard, when it is its pane's front tab (none otherwise).
+dataview_tab::DvTab* positions_tab(ui_shell::App& app) {
+  dashboard::Viewer& v = main_dashboards(app)->viewer();
+  if (v.dashboards.empty() || !v.dashboards[0].content) return nullptr;
+  docking::DashboardContent& content = *v.dashboards[0].content;
+  for (const docking::PanelId pid : content.panel_ids()) {
+    std::any any = content.content_of_mut(pid)->as_any();
+    auto** box = std::any_cast<tabpane::TabBox*>(&any);
+    if (box == nullptr) continue;
+    const auto front = (*box)->active_instance_id();
+    for (auto& item : (*box)->state.tabs.items) {
+      if (item.value.caption.text != "positions" || !item.value.content) continue;
+      const auto ids = item.value.content->ids();
+      if (!ids || !front || ids->second != *front) continue;
+      return dataview_tab::as_dvtab(*item.value.content);
+    }
+  }
+  return nullptr;
+}
+
+// Where the tab's own coordinates start in the main window: the tab was
+// last laid out where the pointer meets the dashboard (the window's content
+// area) or where the viewer records it (from its own origin).
+std::pair<float, float> tab_origin(ui_shell::App& app, const dataview_tab::DvTab& tab) {
+  dashboard::Viewer& v = main_dashboards(app)->viewer();
+  const docking::Rect area = v.content_rect(1.0f);
+  const bool recorded = v.dashboards[0].content->inner_bounds().x < area.x;
+  return {(recorded ? area.x : 0) + tab.bounds.x, (recorded ? area.y : 0) + tab.bounds.y};
+}
+
+// The first shown value field of what the tab shows, with its header's
+// window point; none until the feed's data is in the grid with that header
+// wide enough to click.
+struct HeaderPoint {
+  std::string field_id;
+  std::string label;
+  float x = 0, y = 0;
+};
+std::optional<HeaderPoint> first_value_header(ui_shell::App& app) {
+  dataview_tab::DvTab* tab = positions_tab(app);
+  if (tab == nullptr || !tab->adapter.data || !tab->adapter.feed || tab->adapter.feed->events_landed == 0)
+    return std::nullopt;
+  const table::Table& grid = tab->pane.tree_grid;
+  if (grid.rect.width <= 0) return std::nullopt;
+  const auto [ox, oy] = tab_origin(app, *tab);
+  for (const dataview::FieldSpec& f : tab->adapter.data->second.columns) {
+    if (f.hidden) continue;
+    const std::string label = f.name.value_or(f.id);
+    for (const table::LayoutSpan& span : grid.clip_columns(grid.column_layout(), grid.scrollbar_gutter)) {
+      if (grid.header.path_key(span.leaf) != label) continue;
+      // The middle of the header's shown part, short of the resize grip
+      // along its right edge, in the pane's zoomed body.
+      const float cell = span.width - 8;
+      if (cell < 20) return std::nullopt;
+      const dataview_pane::Rect body = tab->pane.table_body_rect();
+      const float z = tab->pane.zoom > 0 ? tab->pane.zoom : 1.0f;
+      const float gx = span.x + cell / 2;
+      const float gy = grid.rect.y + grid.header_row_height * (float(grid.header_levels()) - 0.5f);
+      return HeaderPoint{f.id, label, ox + body.x + gx * z, oy + body.y + gy * z};
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The divider on the left of the feed's pane, found by the cursor along the
+// pane's middle row, dragged 400 px to the left: the pane is too narrow to
+// show a value column beside its tree column.
+Events widen_positions(ui_shell::App& app) {
+  dataview_tab::DvTab* tab = positions_tab(app);
+  if (tab == nullptr) {
+    ADD_FAILURE() << "the feed's tab is not its pane's front tab";
+    return {};
+  }
+  dashboard::Viewer& v = main_dashboards(app)->viewer();
+  const auto [left, top] = tab_origin(app, *tab);
+  const float y = top + tab->bounds.height / 2;
+  for (float x = left; x > left - 40; x -= 1) {
+    if (v.splitter_cursor(x, y) == dashboard::kCursorNone) continue;
+    Events out{pointer(K::PointerMoved, x, y), pointer(K::PointerDown, x, y)};
+    for (int i = 1; i <= 10; ++i) out.push_back(pointer(K::PointerMoved, x - 40.0f * float(i), y));
+    out.push_back(pointer(K::PointerUp, x - 400, y));
+    std::fprintf(stderr, "[test] dragged the feed pane's divider 400 px to the left\n");
+    return out;
+  }
+  ADD_FAILURE() << "no divider on the left of the feed's pane";
+  return {};
+}
+
+// The order the tab shows the field in, as the grid was built with it.
+std::optional<dataview::SortOrder::Kind> shown_order(ui_shell::App& app, const std::string& field_id) {
+  dataview_tab::DvTab* tab = positions_tab(app);
+  if (tab == nullptr || !tab->adapter.data) return std::nullopt;
+  for (const dataview::FieldSpec& f : tab->adapter.data->second.columns) {
+    if (f.id != field_id || !f.sort_order || f.sort_order->kind() == dataview::SortOrder::None) continue;
+    return f.sort_order->kind();
+  }
+  return std::nullopt;
+}
+
+// The header the run clicks, found once, and the clicks made on it.
+struct HeaderClicks {
+  std::optional<HeaderPoint> at;
+  int clicks = 0;
+};
+
+Events click_header(ui_shell::App& app, HeaderClicks& state) {
+  if (!state.at) state.at = first_value_header(app);
+  if (!state.at) {
+    ADD_FAILURE() << "the feed's tab shows no value header";
+    return {};
+  }
+  ++state.clicks;
+  std::fprintf(stderr, "[test] click %d on the \"%s\" header at %.0f, %.0f\n", state.clicks, state.at->label.c_str(),
+               state.at->x, state.at->y);
+  return click({state.at->x, state.at->y});
+}
+
+// The order the card now shows the clicked field in, and its status line.
+Events say_order(ui_shell::App& app, const HeaderClicks& state) {
+  const dataview_tab::DvTab* tab = positions_tab(app);
+  const auto order = shown_order(app, state.at->field_id);
+  const char* text = !order                                         ? "unsorted"
+                     : *order == dataview::SortOrder::Ascending  ? "ascending"
+                     : *order == dataview::SortOrder::Descending ? "descending"
+                                                                 : "other";
+  std::fprintf(stderr, "[test] after click %d: \"%s\" %s; the card says \"%s\"\n", state.clicks,
+               state.at->label.c_str(), text, tab ? tab->adapter.feed_text.c_str() : "");
+  return {};
+}
+
+// A card that follows a feed sorts by clicks on a header as a card of its
+// own does: ascending, then descending on the second click, then unsorted.
+// The feed is shown on Risk from the channel's menu and published to; its
+// pane is widened by its divider until a value column shows beside the
+// tree column, and that column's header is clicked three times.
+TEST_F(HubShowChanges, HeaderClicksOnAFollowedFeedSortAscendingThenDescendingThenNot) {
+  auto state = std::make_shared<HeaderClicks>();
+  std::vector<Step> steps = to_the_channels_menu();
+  steps.push_back({choose_show_on_first_dashboard, true, menu_open, 20});
+  steps.push_back({publish_twice, true, first_dashboard_shows_the_feed, 30});
+  auto say = [state](ui_shell::App& app) { return say_order(app, *state); };
+  auto header = [state](ui_shell::App& app) { return click_header(app, *state); };
+  steps.push_back({widen_positions, true,
+                   [](ui_shell::App& app) {
+                     const dataview_tab::DvTab* tab = positions_tab(app);
+                     return tab != nullptr && tab->adapter.feed && tab->adapter.feed->events_landed > 0;
+                   },
+                   30});
+  steps.push_back({header, true, [](ui_shell::App& app) { return first_value_header(app).has_value(); }, 30});
+  // A click is taken with its events, so what the card shows after each
+  // is said as it stands: a sort stuck at ascending is said too and fails
+  // the run's expectation.
+  steps.push_back({say, true, {}, 40});
+  steps.push_back({header, true, {}, 10});
+  steps.push_back({say, true, {}, 40});
+  steps.push_back({header, true, {}, 10});
+  steps.push_back({say, true, {}, 40});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client_within(240, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] after click 1: \"[^\"]+\" ascending; the card says \"header sort: [^\"]+ \\(folded into "
+              "the feed card's presentation\\)\"\n(.|\n)*"
+              "\\[test\\] after click 2: \"[^\"]+\" descending;(.|\n)*"
+              "\\[test\\] after click 3: \"[^\"]+\" unsorted;");
 }
 
 }  // namespace show_changes
