@@ -36,6 +36,10 @@
 
 namespace dataview_config {
 
+// A density preset (0 compact, 1 standard, 2 large; higher reads as 2) as
+// the explicit metrics of the toolkit's search field, field for field.
+ui_core::SearchMetrics search_metrics(std::uint32_t density);
+
 enum class PickerMode : std::uint8_t { Editable = 0, FeedOwned = 1, ReadOnly = 2 };
 
 // What a gesture asks the host to do to its draft.

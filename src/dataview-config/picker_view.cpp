@@ -18,14 +18,14 @@
 
 namespace dataview_config {
 
-namespace {
-
 ui_core::SearchMetrics search_metrics(std::uint32_t density) {
   const table::GridDensity d = table::GridDensity::preset(density);
   return ui_core::SearchMetrics{d.text_size,           d.line_height,           d.control_height,   d.inset,
                                 d.secondary_text_size, d.secondary_line_height, d.small_text_size,
                                 d.small_line_height};
 }
+
+namespace {
 
 ui_core::Label make_label(std::string_view text, float size, float line, float max_w, std::uint16_t weight,
                           FontSystem& fonts) {

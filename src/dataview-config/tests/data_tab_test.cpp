@@ -308,6 +308,31 @@ float thumb_alpha(const DataPanel& d, const CheckList& c) {
 // A check list first shows its first checked option: a chosen value the
 // listing lacks comes after the twenty listed ones, below the list's fold,
 // where the summary counted a check no visible box showed.
+TEST(DataTabChecklist, StartsEmptyWithAFilterFieldOfTheStandardDensity) {
+  // The list's rows scale with the panel's text; the filter field keeps the
+  // standard density whatever the scale.
+  struct Case {
+    float font_scale, row_height;
+  };
+  for (const Case& c : {Case{1.0f, 28.0f}, Case{1.5f, 42.0f}}) {
+    SCOPED_TRACE(c.font_scale);
+    const CheckList list = CheckList::make(test_fonts(), c.font_scale);
+    EXPECT_TRUE(list.options.empty());
+    EXPECT_TRUE(list.checked.empty());
+    EXPECT_TRUE(list.chosen().empty());
+    EXPECT_EQ(list.field.input.text(), "");
+    EXPECT_EQ(list.field.placeholder, "Filter");
+    EXPECT_FLOAT_EQ(list.field.style.font_size, 14.0f);
+    EXPECT_FLOAT_EQ(list.field.style.line_height, 20.0f);
+    EXPECT_FLOAT_EQ(list.field.style.height, 30.0f);
+    EXPECT_FLOAT_EQ(list.field.style.inset, 10.0f);
+    EXPECT_FALSE(list.field_focused);
+    EXPECT_EQ(list.scroll, 0.f);
+    EXPECT_EQ(list.scale, c.font_scale);
+    EXPECT_EQ(list.row_height, c.row_height);
+  }
+}
+
 TEST(DataTabChecklist, FirstShowScrollsTheFirstCheckedOptionIntoView) {
   auto& fonts = test_fonts();
   std::vector<std::string> funds;

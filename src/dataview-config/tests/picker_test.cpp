@@ -36,6 +36,26 @@ ui_paint::Rect row(FieldPicker& p, table::Table& grid, const std::string& key) {
 
 // ---- rows, groups and headers ----
 
+
+TEST(PickerSearchMetrics, DensityPresetsBecomeSearchMetricsFieldForField) {
+  // Every value of a preset differs from its neighbours, so any swapped
+  // pair shows; densities past the large one read as the large one.
+  struct Case {
+    std::uint32_t density;
+    ui_core::SearchMetrics metrics;
+  };
+  const Case cases[] = {
+      {0, {12.5f, 18.0f, 28.0f, 8.0f, 11.5f, 16.0f, 11.0f, 15.0f}},
+      {1, {14.0f, 20.0f, 30.0f, 10.0f, 13.0f, 18.0f, 12.0f, 17.0f}},
+      {2, {16.0f, 23.0f, 33.0f, 14.0f, 15.0f, 21.0f, 13.5f, 19.0f}},
+      {7, {16.0f, 23.0f, 33.0f, 14.0f, 15.0f, 21.0f, 13.5f, 19.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.density);
+    EXPECT_EQ(search_metrics(c.density), c.metrics);
+  }
+}
+
 TEST(PickerRows, GroupsCellsAndHeadersFollowTheDraft) {
   FakeClock clock;
   Draft d = draft();
