@@ -1,7 +1,6 @@
 #include "table/columns.hpp"
 
 #include <algorithm>
-#include <limits>
 
 namespace table {
 
@@ -50,23 +49,6 @@ ColumnSpec build::column_spec_from_field(const FieldSpec& field) {
     s = ColumnSpec::with_style(std::move(s), std::move(style));
   }
   return s;
-}
-
-std::optional<std::pair<std::string, bool>> build::view_sort_key(const DataViewSpec& spec) {
-  const FieldSpec* best = nullptr;
-  std::int32_t best_pos = 0;
-  for (const FieldSpec& f : spec.columns) {
-    if (f.hidden || !f.sort_order) continue;
-    const auto k = f.sort_order->kind();
-    if (k != SortOrder::Ascending && k != SortOrder::Descending) continue;
-    const std::int32_t pos = f.sort_idx.value_or(std::numeric_limits<std::int32_t>::max());
-    if (!best || pos < best_pos) {
-      best = &f;
-      best_pos = pos;
-    }
-  }
-  if (!best) return std::nullopt;
-  return std::make_pair(grid_label(*best), best->sort_order->kind() == SortOrder::Descending);
 }
 
 std::optional<std::string> build::field_id_for_label(const DataViewSpec& spec, std::string_view label) {

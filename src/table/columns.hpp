@@ -1,8 +1,9 @@
 #pragma once
 // Grid columns from field specifications: a data view's fields become
 // `ColumnSpec`s and then typed tree columns, with the hidden derived-extreme
-// columns that bar renderers need, and the small readers of a view's fields
-// (sort key, field by label, renamed fields). Pure functions.
+// columns that bar renderers need, and two small readers of a view's fields
+// (field by label, renamed fields; the view's sort key is the data view
+// build's). Pure functions.
 //
 // The fields are the data view model's own records (`dataview::FieldSpec`,
 // `dataview::DataViewSpec`); the grid reads only their ids, names, formats,
@@ -46,7 +47,6 @@ using NameIndex = std::vector<std::pair<std::string, std::size_t>>;
 namespace build {
 
 ColumnSpec column_spec_from_field(const FieldSpec& field);
-std::optional<std::pair<std::string, bool>> view_sort_key(const DataViewSpec& spec);
 std::optional<std::string> field_id_for_label(const DataViewSpec& spec, std::string_view label);
 
 }  // namespace build

@@ -105,6 +105,12 @@ TEST(ViewBuild, SortKeyTakesTheSmallestIndexAmongVisibleSortedColumns) {
     f.hidden = hidden;
     return f;
   };
+  // The key is the field's grid label: its name whenever it has one, the
+  // empty name included, else its id.
+  auto named = [](dataview::FieldSpec f, std::string name) {
+    f.name = std::move(name);
+    return f;
+  };
   struct Case {
     std::vector<dataview::FieldSpec> columns;
     std::optional<ViewSortKey> want;
@@ -114,6 +120,11 @@ TEST(ViewBuild, SortKeyTakesTheSmallestIndexAmongVisibleSortedColumns) {
       {{sorted("a", "ASCENDING", std::nullopt), sorted("b", "ASCENDING", std::nullopt)},
        ViewSortKey{"a", 2147483647, false}},
       {{sorted("a", "NONE", 0), sorted("b", "DESCENDING", 0, true), sorted("c", nullptr, 0)}, std::nullopt},
+      // An equal index keeps the earlier field; a hidden one never counts.
+      {{named(sorted("a", "ASCENDING", 3), "A"), named(sorted("b", "DESCENDING", std::nullopt), "B"),
+        named(sorted("c", "ASCENDING", 3), "C"), named(sorted("d", "DESCENDING", 0, true), "D")},
+       ViewSortKey{"A", 3, false}},
+      {{named(sorted("px", "DESCENDING", std::nullopt), "")}, ViewSortKey{"", 2147483647, true}},
   };
   for (const Case& c : cases) {
     DataViewSpec s;

@@ -68,7 +68,7 @@ TEST(Columns, FieldsBecomeColumnsWithScaleColumns) {
   EXPECT_EQ(plain[0].painter, 0);
 }
 
-TEST(Columns, SortKeyLabelsAndRenames) {
+TEST(Columns, LabelsAndRenames) {
   DataViewSpec spec;
   auto f1 = field("a", "A");
   f1.sort_order = SortOrder::from_wire("ASCENDING");
@@ -83,7 +83,6 @@ TEST(Columns, SortKeyLabelsAndRenames) {
   f4.sort_idx = 0;
   f4.hidden = true;
   spec.columns = {f1, f2, f3, f4};
-  EXPECT_EQ(build::view_sort_key(spec), std::make_pair(std::string("A"), false));
   EXPECT_EQ(build::field_id_for_label(spec, "C"), "c");
   EXPECT_FALSE(build::field_id_for_label(spec, "D"));
   EXPECT_TRUE(renamed_fields(spec, spec).empty());
@@ -106,13 +105,11 @@ TEST(Columns, SortKeyLabelsAndRenames) {
 // every reader of labels here follows the title.
 TEST(Columns, AnEmptyNameIsTheGridLabel) {
   FieldSpec f = field("px", "");
-  f.sort_order = SortOrder::from_wire("DESCENDING");
   EXPECT_EQ(build::column_spec_from_field(f).title, "");
   EXPECT_EQ(grid_label(f), "");
   EXPECT_EQ(f.label(), "px");
   DataViewSpec spec;
   spec.columns = {f};
-  EXPECT_EQ(build::view_sort_key(spec), std::make_pair(std::string(), true));
   EXPECT_EQ(build::field_id_for_label(spec, ""), "px");
   EXPECT_FALSE(build::field_id_for_label(spec, "px"));
   DataViewSpec named = spec;
