@@ -118,10 +118,7 @@ std::vector<std::size_t> drop_empty_columns(std::vector<std::string>& labels, Va
       if (any) keep.push_back(j);
     }
     if (keep.size() == labels.size()) return keep;
-    std::vector<std::string> kept;
-    kept.reserve(keep.size());
-    for (std::size_t j : keep) kept.push_back(std::move(labels[j]));
-    labels = std::move(kept);
+    labels = table::pick<std::string>(keep, labels);
     for (auto& row : values) {
       std::vector<double> r;
       r.reserve(keep.size());
@@ -136,14 +133,8 @@ std::vector<std::size_t> drop_empty_columns(std::vector<std::string>& labels, Va
       if (any) keep.push_back(c);
     }
     if (keep.size() == labels.size()) return keep;
-    std::vector<std::string> kept;
-    Values rows;
-    for (std::size_t c : keep) {
-      kept.push_back(std::move(labels[c]));
-      rows.push_back(std::move(values[c]));
-    }
-    labels = std::move(kept);
-    values = std::move(rows);
+    labels = table::pick<std::string>(keep, labels);
+    values = table::pick<std::vector<double>>(keep, values);
   }
   return keep;
 }

@@ -284,7 +284,8 @@ TEST(Panes, DensityLabelsAndSortedFields) {
   EXPECT_EQ(other_sorted_fields(fields, "x"), (std::vector<std::string>{"z", "v"}));
 
   // The visible columns and their titles are the chart adapter's (its tests
-  // chart a tree with a hidden column); `pick` takes the values at indices.
+  // chart a tree with a hidden column); `pick` takes the values at indices,
+  // as the adapter keeps the labels of the columns that hold a number.
   const std::vector<std::size_t> vis{0, 2};
   std::vector<std::uint64_t> values{10, 20, 30};
   EXPECT_EQ(pick<std::uint64_t>(vis, values), (std::vector<std::uint64_t>{10, 30}));
