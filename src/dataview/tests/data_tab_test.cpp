@@ -104,14 +104,6 @@ TEST(TextOrder, OrderingsAndStripping) {
   EXPECT_FALSE(text::less_ignoring_case("B", "b"));
   EXPECT_FALSE(text::less_ignoring_case("b", "B"));
   EXPECT_TRUE(text::less_ignoring_case("\u00c9cole", "\u00e9cole2"));
-  EXPECT_TRUE(text::path_less({"a"}, {"a", ""}));
-  EXPECT_TRUE(text::path_less({"a", "b"}, {"b"}));
-  EXPECT_FALSE(text::path_less({"b"}, {"b"}));
-  const std::string k = "k";
-  const std::string l = "l";
-  EXPECT_TRUE(text::keyed_name_less("z", nullptr, "a", &k));
-  EXPECT_TRUE(text::keyed_name_less("z", &k, "a", &l));
-  EXPECT_TRUE(text::keyed_name_less("a", &k, "b", &k));
   EXPECT_EQ(text::strip_whitespace("a b\tc\u00a0d\u3000"), "abcd");
   EXPECT_EQ(text::strip_whitespace("x\xa0y"), "x\xa0y");  // a lone byte is not white space
 }

@@ -170,6 +170,57 @@ TEST(DiffEquality, PivotCellsComparedAtThePivotColumnsDecimals) {
 
 // --- rows and cells ---------------------------------------------------------
 
+// The keyed order of cells: no pivot key before any key (the empty key
+// included), keys bytewise, then the column bytewise.
+TEST(DiffOrder, CellKeysByPivotKeyThenColumn) {
+  const struct {
+    CellKey a, b;
+    bool less;
+  } cases[] = {
+      {key("z"), key("a", "k"), true},       {key("a", "k"), key("z"), false},
+      {key("z"), key("a", ""), true},        {key("a", ""), key("z"), false},
+      {key("z", "k"), key("a", "l"), true},  {key("a", "l"), key("z", "k"), false},
+      {key("a", "k"), key("b", "k"), true},  {key("b", "k"), key("a", "k"), false},
+      {key("B"), key("a"), true},            {key("a", "\xc3\xa9"), key("a", "z"), false},
+      {key("b", "k"), key("b", "k"), false}, {key("b"), key("b"), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.a < c.b, c.less) << c.a.column << " / " << c.a.pivot.value_or("<none>") << " vs " << c.b.column
+                                 << " / " << c.b.pivot.value_or("<none>");
+  }
+}
+
+// Rows pair up by path segment by segment, each segment bytewise, a path
+// before the longer paths it begins: a walk in any other order would report
+// a row on both sides as removed and added.
+TEST(DiffOrder, RowsPairByPathSegmentBySegment) {
+  const Rows before = tree({
+      node("a", {{"v", 1.0}}, {node("", {{"v", 1.0}}), node("ab", {{"v", 1.0}})}),
+      node("ab", {{"v", 1.0}}),
+      node("b", {{"v", 1.0}}),
+  });
+  const Rows after = tree({
+      node("b", {{"v", 2.0}}),
+      node("a", {{"v", 1.0}}, {node("ab", {{"v", 2.0}}), node("b", {{"v", 3.0}}), node("", {{"v", 2.0}})}),
+      node("B", {{"v", 1.0}}),
+  });
+  const ChangeSet set = diff::compare(before, after, Precisions{});
+  const struct {
+    RowPath path;
+    ChangeKind kind;
+  } want[] = {
+      {{"B"}, ChangeKind::Added},         {{"a", ""}, ChangeKind::Changed}, {{"a", "ab"}, ChangeKind::Changed},
+      {{"a", "b"}, ChangeKind::Added},    {{"ab"}, ChangeKind::Removed},    {{"b"}, ChangeKind::Changed},
+  };
+  ASSERT_EQ(set.rows.size(), std::size(want));
+  auto row = set.rows.begin();
+  for (const auto& w : want) {
+    EXPECT_EQ(row->first, w.path);
+    EXPECT_EQ(row->second.kind, w.kind) << row->first.back();
+    ++row;
+  }
+}
+
 TEST(DiffRows, AddedRemovedAndChangedRowsInPathOrder) {
   const Rows before = tree({
       node("EMEA", {{"qty", 10.0}, {"desk", std::string("fx")}},
