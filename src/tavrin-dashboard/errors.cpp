@@ -28,8 +28,6 @@ std::optional<std::int64_t> parse_doc_id(std::string_view text) {
   return v;
 }
 
-std::string doc_id_debug(std::string_view text) { return "DashboardDocId(" + base::debug_quote(text) + ")"; }
-
 std::string_view first_chars(std::string_view body, std::size_t count) {
   return body.substr(0, base::utf8::prefix_size(body, count));
 }

@@ -26,8 +26,6 @@ inline constexpr std::string_view kLegacyLog = "tavrin_dashboard::legacy_layout"
 // Converts when it is an optional "+" or "-" and decimal digits only, within
 // the signed 64-bit range; anything else names no dashboard.
 std::optional<std::int64_t> parse_doc_id(std::string_view text);
-// DashboardDocId("12")
-std::string doc_id_debug(std::string_view text);
 
 // The body's first `count` Unicode scalar values (never a split character).
 std::string_view first_chars(std::string_view body, std::size_t count);

@@ -16,6 +16,7 @@ TEST(Records, DebugRenderingByTable) {
       {RequestId{7}.debug(), "RequestId(7)"},
       {PanePath::parse("")->debug(), "PanePath(\"\")"},
       {DashboardRef::name("Risk \"A\"\n").debug(), "Name(\"Risk \\\"A\\\"\\n\")"},
+      {DashboardDocId{"a\"b"}.debug(), "DashboardDocId(\"a\\\"b\")"},
       {DashboardInfo{std::nullopt, "FX", false}.debug(), "DashboardInfo { doc_id: None, name: \"FX\", selected: false }"},
       {DashboardInfo{DashboardDocId{"d-2"}, "FX", true}.debug(),
        "DashboardInfo { doc_id: Some(DashboardDocId(\"d-2\")), name: \"FX\", selected: true }"},

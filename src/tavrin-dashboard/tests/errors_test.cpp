@@ -67,7 +67,6 @@ TEST(DocId, ConvertsSignedDecimalOnly) {
                         {" 1", {}},      {"1 ", {}},  {"+-1", {}},        {"9223372036854775807", INT64_MAX},
                         {"9223372036854775808", {}},  {"-9223372036854775808", INT64_MIN}, {"1/../2", {}}};
   for (const Case& c : cases) EXPECT_EQ(parse_doc_id(c.text), c.id) << c.text;
-  EXPECT_EQ(doc_id_debug("a\"b"), "DashboardDocId(\"a\\\"b\")");
   EXPECT_EQ(PersistError::conflict(7).debug(), "Conflict { latest: 7 }");
 }
 
