@@ -109,10 +109,6 @@ ui_paint::Theme derived_hub_theme(const ui_paint::Theme& theme) {
   return out;
 }
 
-PaletteProvider pane_theme_provider(ThemeIndexCell cell) {
-  return [cell = std::move(cell)] { return ui_paint::theme_for_pane(*cell); };
-}
-
 ThemeProvider window_theme_provider(ThemeIndexCell cell) {
   return [cell = std::move(cell)] { return ui_paint::theme_for_window(*cell); };
 }

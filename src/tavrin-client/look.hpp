@@ -110,9 +110,6 @@ ui_paint::Theme derived_hub_theme(const ui_paint::Theme& theme);
 // the colour builders reduce it modulo 3.
 using ThemeIndexCell = std::shared_ptr<const std::uint32_t>;
 using ThemeProvider = std::function<ui_paint::Theme()>;
-using PaletteProvider = std::function<ui_paint::Palette()>;
-// The data view panes' colours (`theme_for_pane`).
-PaletteProvider pane_theme_provider(ThemeIndexCell cell);
 // The window bodies' colours (`theme_for_window`).
 ThemeProvider window_theme_provider(ThemeIndexCell cell);
 // The derived hub look over another provider (the window bodies'): each

@@ -179,6 +179,9 @@ TEST(ContentTheme, SetThemeTakesModuloThreeAndOwesRepaints) {
   f.v->set_content_theme(4);
   EXPECT_EQ(f.v->theme_index, 1u);
   EXPECT_EQ(f.v->theme_record.at(8).r, 0x14);  // the dark window colour
+  // The palette every pane and card of the viewer paints with.
+  EXPECT_EQ(f.v->theme.canvas, ui_paint::Palette::from_theme(ui_paint::Theme::dark()).canvas);
+  EXPECT_EQ(f.v->theme.text, ui_paint::Palette::from_theme(ui_paint::Theme::dark()).text);
   EXPECT_EQ(f.v->stage_clear, f.v->theme_record.at(14).linear());
   for (auto& e : f.v->dashboards) {
     EXPECT_TRUE(e.dirty);

@@ -195,13 +195,11 @@ TEST_F(LookTest, DataViewTabsShareTheLookRecordThatTheLookWrites) {
 
 TEST_F(LookTest, ThemeProvidersFollowTheThemeWithoutBeingRebuilt) {
   const ThemeProvider window = window_theme_provider(state->theme_index);
-  const PaletteProvider pane = pane_theme_provider(state->theme_index);
   const ThemeProvider hub = hub_theme_provider(window);
   EXPECT_EQ(hub().at(ui_paint::slot::kWindow), (ui_paint::Rgba{255, 255, 255, 1.0f}));
   EXPECT_EQ(window().at(ui_paint::slot::kCanvas), ui_paint::Theme::light().at(ui_paint::slot::kCanvas));
   apply_theme(app, 1, "input");
   EXPECT_EQ(window().at(ui_paint::slot::kCanvas), ui_paint::Theme::dark().at(ui_paint::slot::kCanvas));
-  EXPECT_EQ(pane().canvas, ui_paint::Palette::from_theme(ui_paint::Theme::dark()).canvas);
   // The hub look now sits on the dark canvas: its window colour is the
   // dark theme's raised colour, no longer white.
   const ui_paint::Rgba raised = ui_paint::Theme::dark().at(ui_paint::slot::kRaised);
