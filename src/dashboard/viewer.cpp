@@ -73,8 +73,6 @@ ViewerMetrics ViewerMetrics::preset(std::uint64_t size) {
 
 ui_paint::Theme theme_preset(std::uint64_t index) { return ui_paint::theme_for_window(std::size_t(index % 3)); }
 
-ui_paint::Palette theme_palette(std::uint64_t index) { return ui_paint::Palette::from_theme(theme_preset(index)); }
-
 docking::DockLook content_style(const ui_paint::Theme& theme, const ViewerMetrics& metrics, bool content_flag,
                                 std::string_view icon) {
   docking::DockLook look;
@@ -119,7 +117,7 @@ Viewer::Viewer(text_engine::FontSystem& f)
       browser(f),
       footer(Footer::view_toggles()),
       theme_record(theme_preset(0)),
-      theme(ui_paint::Palette::from_theme(theme_record)),
+      theme(ui_paint::theme_for_pane(0)),
       metrics(ViewerMetrics::medium()) {
   stage_clear = theme_record.at(14).linear();
   chrome_colours = ChromeColours::from_theme(theme_record);
@@ -262,7 +260,7 @@ void Viewer::reset_caches() {
 void Viewer::set_content_theme(std::uint64_t n) {
   theme_index = n % 3;
   theme_record = theme_preset(theme_index);
-  theme = ui_paint::Palette::from_theme(theme_record);
+  theme = ui_paint::theme_for_pane(theme_index);
   std::fprintf(stderr, "%s",
                fmt::format("[viewer] content theme -> {} surfaces owe a repaint (far side passes the facing gate "
                            "until painted; budget {} per frame, {} ms)\n",

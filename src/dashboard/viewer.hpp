@@ -78,9 +78,8 @@ struct ViewerMetrics {
 };
 
 // The theme record of a content-theme number taken modulo 3 (0 light,
-// 1 dark, 2 terminal), and the palette derived from it.
+// 1 dark, 2 terminal); its palette is `ui_paint::theme_for_pane`.
 ui_paint::Theme theme_preset(std::uint64_t index);
-ui_paint::Palette theme_palette(std::uint64_t index);
 
 // The style every dashboard content gets (`apply_look`): built from the
 // theme's slots 14, 10 or 11, 25, 15 and 39, the card title metrics and the

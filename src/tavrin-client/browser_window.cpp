@@ -50,7 +50,7 @@ ui_paint::Rect BrowserWindowBody::rect() const { return {0, 0, width_, height_};
 
 std::array<float, 4> BrowserWindowBody::background() const {
   const dashboard::Viewer* v = browser_main_viewer(*app_);
-  const ui_paint::Palette palette = v ? v->theme : dashboard::theme_palette(0);
+  const ui_paint::Palette palette = v ? v->theme : ui_paint::theme_for_pane(0);
   return ui_core::caption::frame_base(ui_core::FloatingFrame{}, palette).linear();
 }
 
