@@ -147,8 +147,10 @@ Rail::Rail() : table(table::Table::make()) {
   table.header_row_height = 0;
   table.header_rule = false;
   table.text_metrics = {text_size_, line_height_};
+  // Channels move anywhere, but only between rows: a channel held over a
+  // folder row passes it (it reaches an open folder between its rows).
   table.row_drag_mode = table::RowDragMode::Free;
-  table.drop_into_groups = true;
+  table.drop_into_groups = false;
   install_painter();
 }
 

@@ -2,6 +2,8 @@
 // deferred input, the attention panel's geometry and presses, row drops.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "hub/rail.hpp"
 #include "hub/tests/widgets_fixture.hpp"
 
@@ -287,6 +289,52 @@ TEST_F(RailFixture, DraggedFolderNamedLikeANumberIsAFolder) {
   for (const RailAction& a : out) EXPECT_FALSE(std::holds_alternative<RailAction::SetPath>(a.v));
   // Dropped into another folder: nothing (an entry with id 7 would move).
   EXPECT_TRUE(rail.on_row_dropped(key({"Desk", "+7"}), "").empty());
+}
+
+// A channel dragged by the pointer: pressed at its row's middle, lifted,
+// held with its centre at `drop_y` and released. The rail's rows are 32 px
+// high and start at the top of the rail.
+struct RailDragCase {
+  const char* what;
+  bool folder_closed;
+  float press_y;
+  float drop_y;
+  std::vector<RailAction> expected;
+};
+
+TEST_F(RailFixture, ChannelDraggedOverFoldersMovesOnlyBetweenRows) {
+  const std::vector<RailDragCase> cases = {
+      // Rows: A (closed), top. Over the closed folder's middle the gap does
+      // not pass the folder row: the channel stays where it was.
+      {"over the middle of a closed folder", true, 48, 16, {}},
+      // Rows: A (closed), top. Just under the folder's middle: no move either.
+      {"over the lower half of a closed folder", true, 48, 26, {}},
+      // Rows: A (open), a, top. Between the folder and its channel: into A.
+      {"between an open folder and its first channel",
+       false,
+       80,
+       32,
+       {RailAction{RailAction::SetPath{"A", 5}},
+        RailAction{RailAction::SetOrder{"A", {OrderEntry::conversation(5), OrderEntry::conversation(1)}}},
+        RailAction{RailAction::SetCollapsed{"A", false}}}},
+  };
+  for (const RailDragCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto dragged = std::make_unique<Rail>();
+    Rail& r = *dragged;
+    entries = {entry(1, "a", "A"), entry(5, "top", "")};
+    folders = {"A"};
+    collapsed.clear();
+    if (c.folder_closed) collapsed.insert("A");
+    r.set_rect({0, 0, 240, 400});
+    r.set_entries(entries, attention, filter, folders, extra, collapsed);
+    r.table.ensure_rows();
+    ASSERT_EQ(r.pointer_down(100, c.press_y), RailAction{RailAction::Select{5}});
+    r.pointer_move(100, c.press_y - 6);  // past the 3 px threshold: lifted
+    ASSERT_TRUE(r.table.row_drag && r.table.row_drag->started);
+    r.pointer_move(100, c.drop_y);
+    EXPECT_EQ(r.pointer_up(), c.expected);
+  }
 }
 
 TEST_F(RailFixture, AdoptionDuringADragIsDeferredUntilRelease) {
