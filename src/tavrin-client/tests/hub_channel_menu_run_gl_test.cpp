@@ -6,7 +6,8 @@
 // message that was selected), and it is what the Hub now shows: selected in
 // the channel list, titled in the header (golden docs/hub-new-channel.png).
 // Answered "Everyone in the organisation", the new channel is open to the
-// organisation at the access service at once.
+// organisation at the access service at once. A channel dragged by the
+// pointer over a closed folder's row and let go there is not filed in it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "hub-slot/drain.hpp"
 #include "hub/model.hpp"
 #include "hub/pane.hpp"
+#include "hub/rail.hpp"
 #include "program_run.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
@@ -370,6 +372,87 @@ TEST_F(HubChannelMenuRun, DeleteChannelAsksAndItsDeleteRemovesTheChannel) {
               ::testing::ExitedWithCode(0),
               "\\[test\\] the confirmation asks \"Delete 'careers'\\?\"\n(.|\n)*\\[hub\\] mock: deleted channel "
               "#105\n(.|\n)*\\[test\\] the channel list shows 'careers': no");
+}
+
+// The rail's folder "Trading Ops/Equity" and the channel desk-commentary
+// (in "Trading Ops/Fixed Income/Commentary", below that folder in the list).
+constexpr const char* kClosedFolder = "Trading Ops/Equity";
+constexpr std::uint64_t kDragged = 101;
+
+std::string dragged_key() {
+  return hub::rail::path_key("Trading Ops/Fixed Income/Commentary") + '\x1f' + hub::rail::entry_label(kDragged);
+}
+
+// The middle of the rail row `key`, where the main window shows it.
+std::optional<At> rail_row_middle(ui_shell::App& app, const std::string& key) {
+  const std::optional<ui_paint::Rect> r = pane_of(app).rail().table.row_rect(key);
+  if (!r) return std::nullopt;
+  return on_screen(app, r->x + r->width / 2, r->y + r->height / 2);
+}
+
+// The rail at rest: no drag, no row on its way.
+bool rail_at_rest(ui_shell::App& app) {
+  const table::Table& t = pane_of(app).rail().table;
+  return !t.row_drag && t.row_offsets.empty() && t.sweeps.empty() && t.ghosts.empty();
+}
+
+bool folder_closed(ui_shell::App& app) {
+  return deck_rests_on_hub(app) && rail_at_rest(app) &&
+         !pane_of(app).rail().table.view.is_expanded(hub::rail::path_key(kClosedFolder));
+}
+
+// desk-commentary pressed at its row's middle, lifted, held with its middle
+// over the middle of the closed folder's row, and let go there.
+std::vector<ShellInputEvent> drag_over_closed_folder(ui_shell::App& app) {
+  const std::optional<At> from = rail_row_middle(app, dragged_key());
+  const std::optional<At> onto = rail_row_middle(app, hub::rail::path_key(kClosedFolder));
+  if (!from || !onto) {
+    ADD_FAILURE() << "the channel list shows no desk-commentary or no " << kClosedFolder;
+    return {};
+  }
+  using K = ShellInputEvent::Kind;
+  return {pointer(K::PointerMoved, from->x, from->y), pointer(K::PointerDown, from->x, from->y),
+          pointer(K::PointerMoved, from->x, from->y - 6), pointer(K::PointerMoved, onto->x, onto->y),
+          pointer(K::PointerUp, onto->x, onto->y)};
+}
+
+// The folder the channel list now files desk-commentary in.
+bool say_dragged_folder(ui_shell::App& app) {
+  if (!rail_at_rest(app)) return false;
+  const hub::RailTree* t = pane_of(app).rail().tree();
+  if (t == nullptr) return false;
+  for (table::NodeId n = 1; n < t->node_count(); ++n) {
+    if (t->is_group(n) || t->row(n).id != kDragged) continue;
+    const std::string folder = hub::rail::key_path(t->node_key(t->parent(n)));
+    std::fprintf(stderr, "[test] desk-commentary after the drop over the closed folder: in '%s', in the closed "
+                 "folder: %s\n", folder.c_str(), folder == kClosedFolder ? "yes" : "no");
+    return true;
+  }
+  return false;
+}
+
+// A channel dragged over the middle of a closed folder's row passes the
+// folder: let go there it is not filed in the closed folder.
+TEST_F(HubChannelMenuRun, AChannelLetGoOverAClosedFolderIsNotFiledInIt) {
+  EXPECT_EXIT(run_client_within(
+                  90, dir_, "ring",
+                  {{[](ui_shell::App& app) { return served_run::click_rail(app, "Hub"); }, true},
+                   {[](ui_shell::App& app) {
+                      const std::optional<At> at = rail_row_middle(app, hub::rail::path_key(kClosedFolder));
+                      return at ? click(*at) : std::vector<ShellInputEvent>{};
+                    },
+                    true,
+                    [](ui_shell::App& app) {
+                      return deck_rests_on_hub(app) && rail_at_rest(app) &&
+                             rail_row_middle(app, hub::rail::path_key(kClosedFolder)).has_value();
+                    },
+                    20},
+                   {drag_over_closed_folder, true, folder_closed, 20},
+                   {nullptr, true, say_dragged_folder, 20},
+                   end_run()}),
+              ::testing::ExitedWithCode(0),
+              "\\[test\\] desk-commentary after the drop over the closed folder: in '[^']*', in the closed "
+              "folder: no\n");
 }
 
 }  // namespace hub_channel_menu_run
