@@ -7,7 +7,8 @@
 // field, opens its filter from the inspector, adds a term and types into it:
 // the letters show in the term. Deleting a selected field (its row
 // clicked, then Delete) lets the rows below it glide up to their new places:
-// with TABLE_TRACE=1 the grids log their pending row offsets.
+// with TABLE_TRACE=1 the grids log their pending row offsets, and a click on
+// a row of the data view's grid logs the grid's press and release lines.
 //
 // Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "user_run.hpp"
 #include "user_run_fixture.hpp"
@@ -117,6 +119,29 @@ TEST_F(FieldPickerRun, RowsBelowADeletedFieldGlideUp) {
   while (gliding_lines(run.log(), before) == 0 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(50ms);
   EXPECT_GT(gliding_lines(run.log(), before), 0u) << "the rows jumped to their new places";
+}
+
+// With TABLE_TRACE=1 a click on a row of the first pane's grid logs the
+// grid's press line (where, which row and node, what a painter claimed, the
+// scroll and the row total) and then its release line.
+TEST_F(FieldPickerRun, TracedGridLogsAPressAndItsRelease) {
+  ProgramOnDisplay run(dir_, false, {{"TABLE_TRACE", "1"}});
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  step(run, *g, kCardX, kCardY, "opening Risk");
+  const std::size_t before = run.log().size();
+  // The first row under the Market Value header.
+  step(run, *g, kMarketValueX, kMarketValueY + 28, "a row of the first pane");
+  static const std::regex press(
+      R"(\[table-trace\] press at \(\d+\.\d,\d+\.\d\) row=0 node=[1-9]\d* claimed=None scroll=0\.00 rows=[1-9]\d*\n)"
+      R"(([^\n]*\n)*\[table-trace\] release pending_toggle=None drag=None\n)");
+  const auto traced = [&] {
+    const std::string log = run.log();
+    return before < log.size() && std::regex_search(log.substr(before), press);
+  };
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!traced() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(traced()) << "no press line followed by its release line after the click:\n" << run.log().substr(before);
 }
 
 }  // namespace
