@@ -55,12 +55,12 @@ Box cut(const float r[4], const float clip[4]) {
 
 bool empty(const Box& b) { return !(b.w > 0) || !(b.h > 0); }
 
-std::uint32_t alpha_byte(float a) {
-  const float c = std::isnan(a) ? 0.0f : std::clamp(a, 0.0f, 1.0f);
-  return static_cast<std::uint32_t>(std::lround(c * 255.0f));
+// An op's 0xRRGGBB colour word with its alpha, packed as every colour of the
+// render side is.
+std::uint32_t pack(float alpha, std::uint32_t rgb) {
+  return dashboard_scene::pack_argb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                                    static_cast<std::uint8_t>(rgb), alpha);
 }
-
-std::uint32_t pack(float alpha, std::uint32_t rgb) { return alpha_byte(alpha) << 24 | (rgb & 0xFFFFFFu); }
 
 QuadInstance solid(const float rect[4], const Box& vis, std::uint32_t colour, const float radii[4]) {
   QuadInstance q;
