@@ -202,16 +202,19 @@ struct FrameBench {
     // Warm up past the settling: label fades, the rest that lets previews
     // retarget, the first recordings, and the first periodic report (every
     // 120 frames; it prints the warm-up's recordings).
+    dashboard_scene::Scene scene;
     for (int i = 0; i < 130; ++i) {
       v->tick(1.0f / 60, 1);
-      v->update_frame(painter, 1, 1600, 900, 1.0f);
+      v->update_frame(scene, painter, 1, 1600, 900, 1.0f);
     }
   }
 };
 
 void BM_UpdateFrameIdle(benchmark::State& state) {
   FrameBench b(std::size_t(state.range(0)));
-  dashboard_scene::SceneDescriptor last = b.v->update_frame(b.painter, 1, 1600, 900, 1.0f).snapshot();
+  dashboard_scene::Scene first;
+  b.v->update_frame(first, b.painter, 1, 1600, 900, 1.0f);
+  dashboard_scene::SceneDescriptor last = first.snapshot();
   std::uint64_t publishes = 0;
   const std::uint64_t fresh0 = b.v->fresh_allocations;
   const std::uint64_t allocs0 = bench_support::allocations();
@@ -224,7 +227,7 @@ void BM_UpdateFrameIdle(benchmark::State& state) {
     b.v->tick(1.0f / 60, 1);
     in_tick += bench_support::allocations() - at;
     at = bench_support::allocations();
-    b.v->update_frame_into(s, b.painter, 1, 1600, 900, 1.0f);
+    b.v->update_frame(s, b.painter, 1, 1600, 900, 1.0f);
     in_update += bench_support::allocations() - at;
     // Compared as the frame loop does: the descriptor filled in place.
     s.snapshot(d);
@@ -260,7 +263,8 @@ void BM_ThemeChangeConverges(benchmark::State& state) {
     int n = 0;
     for (; n < 200; ++n) {
       b.v->tick(1.0f / 60, 1);
-      const auto s = b.v->update_frame(b.painter, 1, 1600, 900, 1.0f);
+      dashboard_scene::Scene s;
+      b.v->update_frame(s, b.painter, 1, 1600, 900, 1.0f);
       const auto& c = std::get<dashboard_scene::CardsScene>(s.content);
       worst = std::max(worst, double(c.recording.record_ms));
       if (c.recording.records == 0) break;
@@ -294,7 +298,8 @@ void BM_CutLatencyPool(benchmark::State& state) {
     b.v->dashboards[0].dirty = true;
     b.v->cuts_inline = false;
     b.v->tick(1.0f / 60, 1);
-    b.v->update_frame(b.painter, 1, 1600, 900, 1.0f);
+    dashboard_scene::Scene scene;
+    b.v->update_frame(scene, b.painter, 1, 1600, 900, 1.0f);
     auto reqs = b.v->take_cut_requests();
     std::thread worker([&] {
       for (auto& r : reqs) {

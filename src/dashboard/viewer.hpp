@@ -684,14 +684,12 @@ class Viewer final : public PeopleSink {
   // "[viewer] direct:" line.
   void add_render_figures(const dashboard_scene::RenderFigures& figures);
   // Advances the viewer by a frame: recording work, the flat record, the
-  // card titles and layer records, and the scene for the render side.
-  dashboard_scene::Scene update_frame(const RecordPainter& painter, std::uint64_t window_id, std::uint32_t width_px,
-                                      std::uint32_t height_px, float scale);
-  // The same, filling `scene` in place: a scene handed back frame after
-  // frame (one the render side no longer holds) keeps the storage of its
-  // lists, so an idle frame allocates none.
-  void update_frame_into(dashboard_scene::Scene& scene, const RecordPainter& painter, std::uint64_t window_id,
-                         std::uint32_t width_px, std::uint32_t height_px, float scale);
+  // card titles and layer records, and the scene for the render side,
+  // filled in place: a scene handed back frame after frame (one the render
+  // side no longer holds) keeps the storage of its lists, so an idle frame
+  // allocates none.
+  void update_frame(dashboard_scene::Scene& scene, const RecordPainter& painter, std::uint64_t window_id,
+                    std::uint32_t width_px, std::uint32_t height_px, float scale);
 
   // ---- Chrome (viewer_chrome.cpp)
   // Paints the chrome and cap layer records and commits them; the number of

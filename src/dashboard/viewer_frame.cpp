@@ -528,13 +528,6 @@ void Viewer::record_titles(const RecordPainter& painter, float stage_w) {
 
 // ---- The scene ----------------------------------------------------------------------------------
 
-dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::uint64_t window_id,
-                                            std::uint32_t width_px, std::uint32_t height_px, float scale) {
-  dashboard_scene::Scene scene;
-  update_frame_into(scene, painter, window_id, width_px, height_px, scale);
-  return scene;
-}
-
 namespace {
 
 // Takes a list's storage out of the scene being refilled, emptied.
@@ -547,8 +540,8 @@ std::vector<T> reuse_list(std::vector<T>& from) {
 
 }  // namespace
 
-void Viewer::update_frame_into(dashboard_scene::Scene& scene, const RecordPainter& painter, std::uint64_t window_id,
-                               std::uint32_t width_px, std::uint32_t height_px, float scale) {
+void Viewer::update_frame(dashboard_scene::Scene& scene, const RecordPainter& painter, std::uint64_t window_id,
+                          std::uint32_t width_px, std::uint32_t height_px, float scale) {
   using namespace dashboard_scene;
   const float s = scale > 0 ? scale : 1.0f;
   // 1-2. Stage and its size.

@@ -441,7 +441,7 @@ std::shared_ptr<const dashboard_scene::Scene> RootDashboards::record(ui_shell::W
   const ui_paint::Palette palette = viewer_->theme;
   const dashboard::RecordPainter painter{fonts_, icon_set(), palette, ctx()};
   if (!scene_ || scene_.use_count() != 1) scene_ = std::make_shared<dashboard_scene::Scene>();
-  viewer_->update_frame_into(*scene_, painter, window, width_px, height_px, scale);
+  viewer_->update_frame(*scene_, painter, window, width_px, height_px, scale);
   submit_cuts();
   return scene_;
 }

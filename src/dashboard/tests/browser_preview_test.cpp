@@ -139,7 +139,8 @@ struct HostedPreview : ::testing::Test {
     v->place_preview(PreviewPayload{"Risk", std::move(content), {}}, kKey);
   }
   dashboard_scene::CardsScene frame() {
-    dashboard_scene::Scene s = v->update_frame(painter, 42, 1600, 900, 1.0f);
+    dashboard_scene::Scene s;
+    v->update_frame(s, painter, 42, 1600, 900, 1.0f);
     return std::get<dashboard_scene::CardsScene>(std::move(s.content));
   }
 };

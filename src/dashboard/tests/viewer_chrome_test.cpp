@@ -413,12 +413,14 @@ TEST(PaintChrome, NoRailDrawsNoRailNorIdentity) {
 TEST(PaintChrome, TheFrameUpdateCommitsTheChromeLayers) {
   Chrome c(1);
   c.v->tick(0.016f, 1);
-  auto s = c.v->update_frame(c.painter, 1, 1600, 900, 1.0f);
+  dashboard_scene::Scene s;
+  c.v->update_frame(s, c.painter, 1, 1600, 900, 1.0f);
   const auto& cards = std::get<dashboard_scene::CardsScene>(s.content);
   ASSERT_TRUE(cards.tagged[0].body);
   EXPECT_FALSE(cards.tagged[0].body->base_vertices.empty());  // rail, mark, footer
   EXPECT_FALSE(cards.tagged[3].body->base_vertices.empty());  // caption buttons
-  auto again = c.v->update_frame(c.painter, 1, 1600, 900, 1.0f);
+  dashboard_scene::Scene again;
+  c.v->update_frame(again, c.painter, 1, 1600, 900, 1.0f);
   EXPECT_EQ(&*std::get<dashboard_scene::CardsScene>(again.content).tagged[0].body, &*cards.tagged[0].body);
 }
 

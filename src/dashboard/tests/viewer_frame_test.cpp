@@ -43,7 +43,11 @@ struct Frame {
     if (setup) setup(*v);
     v->tick(0.016f, 1);
   }
-  dashboard_scene::Scene frame() { return v->update_frame(painter, 42, 1600, 900, 1.0f); }
+  dashboard_scene::Scene frame() {
+    dashboard_scene::Scene s;
+    v->update_frame(s, painter, 42, 1600, 900, 1.0f);
+    return s;
+  }
 };
 
 // What the render side reads of a viewer settled on the cylinder or the
@@ -111,14 +115,14 @@ TEST(UpdateFrame, AHandedBackSceneIsRefilledInItsOwnStorage) {
   Frame f(3);
   dashboard_scene::Scene kept;
   kept.content = dashboard_scene::SingleScene{};
-  f.v->update_frame_into(kept, f.painter, 42, 1600, 900, 1.0f);
+  f.v->update_frame(kept, f.painter, 42, 1600, 900, 1.0f);
   auto* c = std::get_if<dashboard_scene::CardsScene>(&kept.content);
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->cards.size(), 3u);
   const void* cards = c->cards.data();
   const void* tagged = c->tagged.data();
   const void* poses = c->channels.transition.poses.data();
-  f.v->update_frame_into(kept, f.painter, 42, 1600, 900, 1.0f);
+  f.v->update_frame(kept, f.painter, 42, 1600, 900, 1.0f);
   c = std::get_if<dashboard_scene::CardsScene>(&kept.content);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->cards.data(), cards);
@@ -412,7 +416,7 @@ TEST(UpdateFrame, RecordingsReuseTheListsTheRenderSideGivesBack) {
     v.tick(1.0f / 60, 1);
     for (DashboardEntry& e : v.dashboards) e.dirty = true;
     auto scene = std::make_shared<dashboard_scene::Scene>();
-    v.update_frame_into(*scene, f.painter, 42, 1600, 900, 1.0f);
+    v.update_frame(*scene, f.painter, 42, 1600, 900, 1.0f);
     dashboard_gfx::ViewerFrame vf;
     vf.viewer_scene = std::move(scene);
     dashboard_gfx::FramePacket next{std::move(vf)};

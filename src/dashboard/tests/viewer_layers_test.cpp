@@ -75,7 +75,8 @@ struct Layers {
     v->tick(0.016f, 1);
   }
   dashboard_scene::CardsScene frame() {
-    auto s = v->update_frame(painter, 1, 1600, 900, 1.0f);
+    dashboard_scene::Scene s;
+    v->update_frame(s, painter, 1, 1600, 900, 1.0f);
     return std::get<dashboard_scene::CardsScene>(std::move(s.content));
   }
   static const DrawList& tag(const dashboard_scene::CardsScene& c, std::size_t t) { return *c.tagged[t].body; }
@@ -340,7 +341,8 @@ TEST(PointerShapes, TheFloatingDrawerTakesTheWindowsScale) {
   for (int i = 0; i < 30; ++i) f.v->browser.tick(0.02f);
   const ui_paint::Rect window{0, 0, 1600, 900};
   const auto at_one = f.v->browser.layout(window);
-  (void)f.v->update_frame(f.painter, 1, 1600, 900, 1.5f);
+  dashboard_scene::Scene scene;
+  f.v->update_frame(scene, f.painter, 1, 1600, 900, 1.5f);
   const auto at_scale = f.v->browser.layout(window);
   const float row_bottom = at_one.list.y - 1;  // at scale 1 the hairline is one unit
   EXPECT_NEAR(at_scale.list.y, std::round(row_bottom * 1.5f) / 1.5f + 2 / 1.5f, 1e-4);

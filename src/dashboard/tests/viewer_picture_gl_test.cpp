@@ -226,7 +226,7 @@ class ViewerPicture : public gpu_testing::GlDeviceTest {
       if (before) before(i);
       dashboard_scene::step_fixed_clock();
       v.tick(1.0f / 60.0f, 1.0f);
-      scene = v.update_frame(painter, 1, kW, kH, 1.0f);
+      v.update_frame(scene, painter, 1, kW, kH, 1.0f);
     }
     const auto& cards = std::get<dashboard_scene::CardsScene>(scene.content);
     dashboard_gfx::ViewerGfx shared(dev(), kFormat, 4);
