@@ -112,12 +112,17 @@ bool same_quads(const std::vector<BodyQuad>& a, const std::vector<BodyQuad>& b) 
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(BodyQuad)) == 0);
 }
 
+// A layer's parts against a kept layer, by the rules above: the one test
+// of whether a recording changed.
+bool same_parts(float opacity, const std::vector<render_core::MeshVertex>& rects, const std::vector<BodyQuad>& quads,
+                const std::vector<ui_paint::GlyphInstance>& glyphs, const PictureLayer& was) {
+  return opacity == was.opacity && same_list(rects, was.rects, same_vertex) && same_quads(quads, was.quads) &&
+         same_list(glyphs, was.glyphs, same_glyph);
+}
+
 }  // namespace
 
-bool same_layer(const PictureLayer& a, const PictureLayer& b) {
-  return a.opacity == b.opacity && same_list(a.rects, b.rects, same_vertex) && same_quads(a.quads, b.quads) &&
-         same_list(a.glyphs, b.glyphs, same_glyph);
-}
+bool same_layer(const PictureLayer& a, const PictureLayer& b) { return same_parts(a.opacity, a.rects, a.quads, a.glyphs, b); }
 
 // ---- 3. Recording ------------------------------------------------------------------------------
 
@@ -161,8 +166,7 @@ bool record_body(BodyRecorder& rec, float width, float height, float scale, cons
 
   // 4. Unchanged: keep the shared picture.
   auto same_as = [](const BodyRecorder::Layer& now, const PictureLayer& was) {
-    return now.opacity == was.opacity && same_list(now.mesh.vertices, was.rects, same_vertex) &&
-           same_quads(now.quads, was.quads) && same_list(now.glyphs, was.glyphs, same_glyph);
+    return same_parts(now.opacity, now.mesh.vertices, now.quads, now.glyphs, was);
   };
   if (const BodyPicture* was = rec.shared_.get();
       was != nullptr && was->width == w && was->height == h && was->scale == scale && same_as(rec.first_, was->first) &&

@@ -62,10 +62,9 @@ bool PersistHost::switch_by_command(const MainWindow& main, const std::vector<Sa
 }
 
 bool PersistHost::switch_to_new_principal(const MainWindow& main, const std::vector<SatelliteWindow>& satellites) {
-  if (flow_ || !principal_switch_) return false;
-  std::string target = *principal_switch_;
-  principal_switch_.reset();
-  return begin_flow(FlowKind{FlowKind::Switch{std::move(target)}}, main, satellites);
+  if (flow_ || !principal_switch_pending()) return false;
+  std::optional<std::string> target = take_principal_switch();
+  return begin_flow(FlowKind{FlowKind::Switch{std::move(*target)}}, main, satellites);
 }
 
 // ---- 2. Flushing, completing a switch, quit readiness --------------------------------------
