@@ -50,6 +50,15 @@ class FieldPickerRun : public UserRunTest {
   void step(ProgramOnDisplay& run, const Geometry& g, int x, int y, const char* what) {
     ASSERT_TRUE(run.after_step(g, [&] { run.click(g, x, y); }).has_value()) << what << " changed nothing";
   }
+  // From the ring: Risk opened, its strip's Configure… and the Fields tab,
+  // the Exposure row chosen there.
+  void to_exposure_row(ProgramOnDisplay& run, const Geometry& g) {
+    step(run, g, kCardX, kCardY, "opening Risk");
+    step(run, g, kStripMenuX, kStripMenuY, "the strip's menu");
+    step(run, g, kStripConfigureX, kStripConfigureY, "Configure\xE2\x80\xA6");
+    step(run, g, kFieldsTabX, kFieldsTabY, "the Fields tab");
+    step(run, g, kExposureX, kExposureY, "the Exposure row");
+  }
 };
 
 TEST_F(FieldPickerRun, AFieldSortedFromItsColumnHeaderIsMarkedInConfigureView) {
@@ -72,11 +81,7 @@ TEST_F(FieldPickerRun, TypingIntoAFilterTermShowsTheLetters) {
   ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  step(run, *g, kCardX, kCardY, "opening Risk");
-  step(run, *g, kStripMenuX, kStripMenuY, "the strip's menu");
-  step(run, *g, kStripConfigureX, kStripConfigureY, "Configure\xE2\x80\xA6");
-  step(run, *g, kFieldsTabX, kFieldsTabY, "the Fields tab");
-  step(run, *g, kExposureX, kExposureY, "the Exposure row");
+  ASSERT_NO_FATAL_FAILURE(to_exposure_row(run, *g));
   step(run, *g, kFilterButtonX, kFilterButtonY, "the inspector's Filter button");
   step(run, *g, kAddTermX, kAddTermY, "+ term");
   step(run, *g, kTermInputX, kTermInputY, "the term's input");
@@ -103,11 +108,7 @@ TEST_F(FieldPickerRun, RowsBelowADeletedFieldGlideUp) {
   ProgramOnDisplay run(dir_, false, {{"TABLE_TRACE", "1"}});
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  step(run, *g, kCardX, kCardY, "opening Risk");
-  step(run, *g, kStripMenuX, kStripMenuY, "the strip's menu");
-  step(run, *g, kStripConfigureX, kStripConfigureY, "Configure\xE2\x80\xA6");
-  step(run, *g, kFieldsTabX, kFieldsTabY, "the Fields tab");
-  step(run, *g, kExposureX, kExposureY, "the Exposure row");
+  ASSERT_NO_FATAL_FAILURE(to_exposure_row(run, *g));
   ASSERT_TRUE(run.steady(*g).has_value());
   const std::size_t before = run.log().size();
   ASSERT_EQ(gliding_lines(run.log(), before), 0u);
