@@ -430,16 +430,29 @@ TEST_F(LiveStepTest, TheFeedIndexIsBuiltOffThreadAndAdopted) {
   const std::string key = attach(*shell, pool);
   EXPECT_TRUE(key.starts_with("hub.feed-index#"));
   EXPECT_NE(attach(*shell, pool), key);  // a fresh number per link
-  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
-  world.push_world();
+  // Every step is looked at (the adoption may come in any of them, even
+  // before the world is pushed): only an adoption moves the generation on,
+  // and a model the step builds afresh starts it again from zero.
   bool adopted_change_counted = false;
-  ASSERT_TRUE(run_until([&] {
-    const std::uint64_t generation_before = arm().hub.model->feed_generation;
-    const bool changed = step();
+  const auto counted_step = [&] {
     const auto& m = arm().hub.model;
-    // Only an adoption moves the generation on; a model the step builds
-    // afresh starts it again from zero.
-    if (m->feed_generation > generation_before) adopted_change_counted = adopted_change_counted || changed;
+    const std::optional<std::uint64_t> generation_before =
+        m ? std::optional<std::uint64_t>(m->feed_generation) : std::nullopt;
+    const bool changed = step();
+    if (m && m->feed_generation > generation_before.value_or(0))
+      adopted_change_counted = adopted_change_counted || changed;
+  };
+  const auto steps_until = [&](auto done) {
+    for (int i = 0; i < 800 && !done(); ++i) {
+      counted_step();
+      std::this_thread::sleep_for(5ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(steps_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(steps_until([&] {
+    const auto& m = arm().hub.model;
     return has_body(*m, "from the history page") && tavrin_hub::feed_index::entries_for(*m, "ch-general", "pos");
   }));
   EXPECT_TRUE(adopted_change_counted);
