@@ -68,7 +68,9 @@ TEST(AgentPaneSync, PendingPauseShowsBeforeTheModelConfirms) {
     const auto it = std::find_if(p.agent_rows.begin(), p.agent_rows.end(), [&](const auto& r) { return r.id == c.id; });
     ASSERT_NE(it, p.agent_rows.end());
     EXPECT_EQ(it->paused, c.paused);
-    if (c.state) EXPECT_EQ(it->state, *c.state);
+    if (c.state) {
+      EXPECT_EQ(it->state, *c.state);
+    }
     const auto rec = std::find_if(p.agent_records.begin(), p.agent_records.end(),
                                   [&](const auto& r) { return r.id == c.id; });
     ASSERT_NE(rec, p.agent_records.end());
