@@ -1,13 +1,13 @@
 // libFuzzer target: a data view tab's stored configuration
 // (`dataview_tab::DvTab::read_config`, what the tab opens with, and
-// `parse_config`, what the dashboard's view list reads).
+// `read_config_value`, the same reading of a parsed document, which the
+// Wire listing's view list reads).
 //
 // The input is the configuration text. What is read must write a
 // configuration that reads back to the same source with nothing left
 // unread and nothing logged (so saving the dashboard keeps the tab as it
 // opened); what is left unread is said in the log; and the view list's
-// reading of the document agrees with the tab's about the card's own
-// specification.
+// reading of the parsed document finds what the tab opens with.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,11 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again.unread || !again.lines.empty() || !same_source(again.snapshot, read.snapshot)) std::abort();
   }
   if (auto doc = json::parse(text)) {
-    // The view list reads the card's own specification from the document
-    // (a source names none of its own).
-    const auto listed = DvTab::parse_config(*doc);
-    if (listed && doc->get("source") == nullptr && (!read.snapshot.spec || !(*listed == *read.snapshot.spec)))
-      std::abort();
+    // The view list reads the configuration from the parsed document: the
+    // same source, and unread exactly when the tab's reading is.
+    const dataview_tab::ConfigReading listed = DvTab::read_config_value(*doc);
+    if (listed.unread != read.unread || !same_source(listed.snapshot, read.snapshot)) std::abort();
   }
   return 0;
 }
