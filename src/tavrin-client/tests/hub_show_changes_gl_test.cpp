@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "control-host/tabs/host_exchange.hpp"
 #include "dashboard/viewer.hpp"
 #include "dataview-tab/dvtab.hpp"
 #include "docking/dashboard_content.hpp"
@@ -444,6 +445,19 @@ dataview_tab::DvTab* positions_tab(ui_shell::App& app) {
   return nullptr;
 }
 
+// The feed's tab is among the data view hub's subscribers of its feed, so
+// a publication from now on reaches it (one made before its follow does
+// not: a card waits for the feed's next event).
+bool positions_followed(ui_shell::App& app) {
+  const dataview_tab::DvTab* tab = positions_tab(app);
+  const control_host::dvtab::HubExchange* exchange = data_exchange(*client(app, "hub show changes").host);
+  if (tab == nullptr || exchange == nullptr || !tab->adapter.feed) return false;
+  const auto& subscribers = exchange->hub().subscribers();
+  const auto it = subscribers.find(tab->adapter.feed->address);
+  return it != subscribers.end() &&
+         std::find(it->second.begin(), it->second.end(), tab->adapter.view_key) != it->second.end();
+}
+
 // Where the tab's own coordinates start in the main window: the tab was
 // last laid out where the pointer meets the dashboard (the window's content
 // area) or where the viewer records it (from its own origin).
@@ -490,27 +504,32 @@ std::optional<HeaderPoint> first_value_header(ui_shell::App& app) {
 }
 
 // The divider on the left of the feed's pane, found by the cursor along the
-// pane's middle row, dragged 400 px to the left: the pane is too narrow to
+// pane's middle row (none while the tab is not its pane's front tab), and
+// the same divider dragged 400 px to the left: the pane is too narrow to
 // show a value column beside its tree column.
-Events widen_positions(ui_shell::App& app) {
+std::optional<std::pair<float, float>> positions_divider(ui_shell::App& app) {
   dataview_tab::DvTab* tab = positions_tab(app);
-  if (tab == nullptr) {
-    ADD_FAILURE() << "the feed's tab is not its pane's front tab";
-    return {};
-  }
+  if (tab == nullptr) return std::nullopt;
   dashboard::Viewer& v = main_dashboards(app)->viewer();
   const auto [left, top] = tab_origin(app, *tab);
   const float y = top + tab->bounds.height / 2;
-  for (float x = left; x > left - 40; x -= 1) {
-    if (v.splitter_cursor(x, y) == dashboard::kCursorNone) continue;
-    Events out{pointer(K::PointerMoved, x, y), pointer(K::PointerDown, x, y)};
-    for (int i = 1; i <= 10; ++i) out.push_back(pointer(K::PointerMoved, x - 40.0f * float(i), y));
-    out.push_back(pointer(K::PointerUp, x - 400, y));
-    std::fprintf(stderr, "[test] dragged the feed pane's divider 400 px to the left\n");
-    return out;
+  for (float x = left; x > left - 40; x -= 1)
+    if (v.splitter_cursor(x, y) != dashboard::kCursorNone) return std::pair{x, y};
+  return std::nullopt;
+}
+
+Events widen_positions(ui_shell::App& app) {
+  const auto at = positions_divider(app);
+  if (!at) {
+    ADD_FAILURE() << "no divider on the left of the feed's pane";
+    return {};
   }
-  ADD_FAILURE() << "no divider on the left of the feed's pane";
-  return {};
+  const auto [x, y] = *at;
+  Events out{pointer(K::PointerMoved, x, y), pointer(K::PointerDown, x, y)};
+  for (int i = 1; i <= 10; ++i) out.push_back(pointer(K::PointerMoved, x - 40.0f * float(i), y));
+  out.push_back(pointer(K::PointerUp, x - 400, y));
+  std::fprintf(stderr, "[test] dragged the feed pane's divider 400 px to the left\n");
+  return out;
 }
 
 // The order the tab shows the field in, as the grid was built with it.
@@ -564,13 +583,18 @@ TEST_F(HubShowChanges, HeaderClicksOnAFollowedFeedSortAscendingThenDescendingThe
   auto state = std::make_shared<HeaderClicks>();
   std::vector<Step> steps = to_the_channels_menu();
   steps.push_back({choose_show_on_first_dashboard, true, menu_open, 20});
-  steps.push_back({publish_twice, true, first_dashboard_shows_the_feed, 30});
+  steps.push_back({publish_twice, true,
+                   [](ui_shell::App& app) { return positions_followed(app) && first_dashboard_shows_the_feed(app); },
+                   30});
   auto say = [state](ui_shell::App& app) { return say_order(app, *state); };
   auto header = [state](ui_shell::App& app) { return click_header(app, *state); };
   steps.push_back({widen_positions, true,
                    [](ui_shell::App& app) {
                      const dataview_tab::DvTab* tab = positions_tab(app);
-                     return tab != nullptr && tab->adapter.feed && tab->adapter.feed->events_landed > 0;
+                     // The feed's data in, and the divider where the
+                     // pointer finds it (the flat view laid out).
+                     return tab != nullptr && tab->adapter.feed && tab->adapter.feed->events_landed > 0 &&
+                            positions_divider(app).has_value();
                    },
                    30});
   steps.push_back({header, true, [](ui_shell::App& app) { return first_value_header(app).has_value(); }, 30});
