@@ -73,8 +73,8 @@ Reply get_view(const Call& call, Snapshot& s) {
   const auto row = find_dashboard(s.rows, call.dashboard_id);
   DvTab* tab = row ? find_view(*s.dashboards[*row], call.view_id) : nullptr;
   if (!tab) return error(call.kind, kNoDataView);
-  // The view as the tab shows it: header sorts not yet taken into the
-  // specification are written as the fields' sort orders and positions.
+  // The view as the tab shows it: header sorts the stored view has not
+  // taken in yet are written as the fields' sort orders and positions.
   const std::optional<DataViewSpec> current = tab->adapter.resolved_spec();
   if (!current) return success(call.kind, std::optional<std::string>());
   std::string text;
