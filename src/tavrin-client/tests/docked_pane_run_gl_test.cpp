@@ -41,19 +41,12 @@ namespace docked_pane_run {
 using namespace scripted_client;
 using served_run::At;
 using served_run::click;
+using served_run::kFrontCard;
+using served_run::open_flat;
 using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;
 
-// Where a 1600 x 900 main window draws the front card.
-constexpr At kFrontCard{840, 390};
-
 dashboard::Viewer& viewer(ui_shell::App& app) { return main_dashboards(app)->viewer(); }
-
-bool open_flat(ui_shell::App& app) {
-  const dashboard::Viewer& v = viewer(app);
-  const double t = dashboard_scene::process_clock_ms();
-  return v.selected.has_value() && v.flat_focus() && !(v.transition && v.transition->tween.runs(t));
-}
 
 docking::DockPane* open_pane(ui_shell::App& app) {
   dashboard::Viewer& v = viewer(app);

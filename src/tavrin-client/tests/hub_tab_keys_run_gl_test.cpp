@@ -33,19 +33,15 @@ namespace hub_tab_keys_run {
 using namespace scripted_client;
 using served_run::At;
 using served_run::click;
+using served_run::kFrontCard;
+using served_run::open_flat;
 using ui_shell::ShellInputEvent;
 
-// Where a 1600 x 900 main window draws them: the front card, and with Risk
-// open flat the Alerts pane's strip menu ⋯.
-constexpr At kFrontCard{840, 390}, kStripMenu{1502, 79};
+// Where a 1600 x 900 main window draws, with Risk open flat, the Alerts
+// pane's strip menu ⋯.
+constexpr At kStripMenu{1502, 79};
 
 dashboard::Viewer& viewer(ui_shell::App& app) { return main_dashboards(app)->viewer(); }
-
-bool open_flat(ui_shell::App& app) {
-  const dashboard::Viewer& v = viewer(app);
-  const double t = dashboard_scene::process_clock_ms();
-  return v.selected.has_value() && v.flat_focus() && !(v.transition && v.transition->tween.runs(t));
-}
 
 bool menu_open(ui_shell::App& app) { return client_root(app.roots[0])->modal.menu.open; }
 

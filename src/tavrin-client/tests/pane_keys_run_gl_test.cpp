@@ -36,21 +36,17 @@ namespace pane_keys_run {
 using namespace scripted_client;
 using served_run::At;
 using served_run::click;
+using served_run::kFrontCard;
+using served_run::open_flat;
 using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;
 
-// Where a 1600 x 900 main window draws them: the front card, and with Risk
-// open flat the left pane's Limits tab (the second of Exposure and Limits)
-// and a point inside the Alerts pane.
-constexpr At kFrontCard{840, 390}, kLimitsTab{222, 79}, kAlertsPane{1300, 500};
+// Where a 1600 x 900 main window draws, with Risk open flat, the left
+// pane's Limits tab (the second of Exposure and Limits) and a point inside
+// the Alerts pane.
+constexpr At kLimitsTab{222, 79}, kAlertsPane{1300, 500};
 
 dashboard::Viewer& viewer(ui_shell::App& app) { return main_dashboards(app)->viewer(); }
-
-bool open_flat(ui_shell::App& app) {
-  const dashboard::Viewer& v = viewer(app);
-  const double t = dashboard_scene::process_clock_ms();
-  return v.selected.has_value() && v.flat_focus() && !(v.transition && v.transition->tween.runs(t));
-}
 
 docking::DashboardContent* open_content(ui_shell::App& app) {
   dashboard::Viewer& v = viewer(app);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "auth/credential.hpp"
+#include "dashboard-scene/clock.hpp"
 #include "fake_backend.hpp"
 #include "fault_proxy.hpp"
 #include "os/env.hpp"
@@ -43,6 +44,16 @@ inline constexpr std::int64_t kServiceNow = 1785922200000;
 struct At {
   float x, y;
 };
+
+// Where a 1600 x 900 main window draws the ring's front card.
+inline constexpr At kFrontCard{840, 390};
+
+// A dashboard is open flat in the main window, its flight there over.
+inline bool open_flat(ui_shell::App& app) {
+  const dashboard::Viewer& v = main_dashboards(app)->viewer();
+  const double t = dashboard_scene::process_clock_ms();
+  return v.selected.has_value() && v.flat_focus() && !(v.transition && v.transition->tween.runs(t));
+}
 
 // The pointer moved to `at`, pressed and released there.
 inline std::vector<ui_shell::ShellInputEvent> click(At at) {

@@ -29,20 +29,13 @@ namespace status_tip_run {
 using namespace scripted_client;
 using served_run::At;
 using served_run::click;
+using served_run::kFrontCard;
+using served_run::open_flat;
 using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;
 using Tip = dataview_pane::DataViewPane::Tooltip;
 
-// The front card of a 1600 x 900 main window.
-constexpr At kFrontCard{840, 390};
-
 dashboard::Viewer& viewer(ui_shell::App& app) { return main_dashboards(app)->viewer(); }
-
-bool open_flat(ui_shell::App& app) {
-  const dashboard::Viewer& v = viewer(app);
-  const double t = dashboard_scene::process_clock_ms();
-  return v.selected.has_value() && v.flat_focus() && !(v.transition && v.transition->tween.runs(t));
-}
 
 // The open dashboard's leftmost data view tab.
 dataview_tab::DvTab* left_tab(ui_shell::App& app) {
