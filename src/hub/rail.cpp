@@ -302,7 +302,9 @@ std::vector<RailAction> Rail::pointer_up() {
   std::vector<RailAction> out;
   if (std::optional<table::TableEvent> ev = table.pointer_up()) {
     if (const auto* toggled = std::get_if<table::TableEvent::Toggled>(&ev->v)) {
-      out.push_back(RailAction{RailAction::SetCollapsed{rail::key_path(toggled->key), !toggled->expanded}});
+      // The one action (`out` is still empty); assigned rather than pushed,
+      // which made GCC warn of the moved variant as maybe uninitialised.
+      out.assign(1, RailAction{RailAction::SetCollapsed{rail::key_path(toggled->key), !toggled->expanded}});
     } else if (const auto* moved = std::get_if<table::TableEvent::RowMoved>(&ev->v)) {
       out = on_row_dropped(moved->key, moved->parent);
     }
