@@ -215,7 +215,9 @@ class FrameHook {
   virtual bool pointer_move(float x, float y) = 0;
   virtual bool pointer_down(float x, float y) = 0;
   virtual bool pointer_up(float x, float y) = 0;
-  virtual bool wheel(float x, float y, float delta) = 0;
+  // `delta` in notches; `flag`: Shift is held (the window passes Shift
+  // rather than Ctrl while the host is active).
+  virtual bool wheel(float x, float y, float delta, bool flag) = 0;
   virtual void pointer_leave() = 0;
   virtual std::uint8_t cursor_at(float x, float y) = 0;
   // Lays the host out over the viewport for this frame's two paints.

@@ -364,7 +364,7 @@ void Viewer::on_release(const docking::PanelCtx& ctx, float scale) {
 bool Viewer::on_wheel_turn(float delta, bool zoom_flag) {
   const float x = pointer_x, y = pointer_y;
   if (prompt_open()) return false;
-  if (frame_hook && frame_hook->is_active()) return frame_hook->wheel(x, y, delta);
+  if (frame_hook && frame_hook->is_active()) return frame_hook->wheel(x, y, delta, zoom_flag);
   if (drawer_here(*this) && (!pressed || browser_captured) && browser.on_scroll(window_rect(*this), x, y, delta))
     return true;
   if (frozen) return false;

@@ -221,7 +221,9 @@ class ConfigDialog {
   std::uint8_t cursor_at(float x, float y) const;
   // Restyles the panels after a theme or look change.
   void apply_look();
-  void wheel(float x, float y, float delta);
+  // `delta` in pixels (positive moves the content up); `horizontal`: the
+  // turn scrolls sideways (Shift held), which only the field picker reads.
+  void wheel(float x, float y, float delta, bool horizontal = false);
   // A text input of the current tab has the focus (on the Fields tab also a
   // term of the inspector's filter popup being typed into).
   bool captures_keys() const;

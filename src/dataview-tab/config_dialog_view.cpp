@@ -517,7 +517,7 @@ DialogOutcome ConfigDialog::enter() {
 
 // ---- keys and wheel ----------------------------------------------------------------
 
-void ConfigDialog::wheel(float x, float y, float delta) {
+void ConfigDialog::wheel(float x, float y, float delta, bool horizontal) {
   if (!open) return;
   switch (popup_owner()) {
     case PopupOwner::DefaultsMenu:
@@ -546,7 +546,7 @@ void ConfigDialog::wheel(float x, float y, float delta) {
       if (inspector.has_popup() || contains_point(inspector.rect, x, y)) {
         inspector.wheel(x, y, delta);
       } else {
-        picker.wheel(x, y, delta, false);
+        picker.wheel(x, y, delta, horizontal);
       }
       break;
     case kCharts:

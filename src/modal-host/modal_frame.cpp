@@ -135,14 +135,17 @@ void take_dialog_outcome(dataview_tab::DialogOutcome outcome, dataview_tab::dvho
   }
 }
 
-bool ModalFrameHook::wheel(float x, float y, float delta) {
+bool ModalFrameHook::wheel(float x, float y, float delta, bool shift) {
   // The picker ignores the wheel entirely, and a turn with a modifier held
   // over the share dialog does nothing.
   if (host_.picker_open()) return false;
   if (host_.share_open()) return !(modifier_ && modifier_()) && host_.share_dialog()->wheel(x, y, delta);
   if (host_.menu.open) return host_.menu.scroll_by(delta, modal_menu_metrics(), window_);
   if (dataview_tab::ConfigDialog* d = host_.config_view(); d != nullptr && d->open) {
-    d->wheel(x, y, delta);
+    // The dialog scrolls in pixels, 60 to a notch, a notch up (positive)
+    // moving the content down; with Shift held the field picker's lists
+    // take the turn sideways.
+    d->wheel(x, y, -60.0f * delta, shift);
     return true;
   }
   return false;

@@ -41,7 +41,7 @@ class ModalFrameHook final : public dashboard::FrameHook {
   bool pointer_move(float x, float y) override;
   bool pointer_down(float x, float y) override;
   bool pointer_up(float x, float y) override;
-  bool wheel(float x, float y, float delta) override;
+  bool wheel(float x, float y, float delta, bool shift) override;
   void pointer_leave() override;
   std::uint8_t cursor_at(float x, float y) override;
   void prepare(ui_paint::Rect viewport, const ui_paint::Palette& theme, float scale,

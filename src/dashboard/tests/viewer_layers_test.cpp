@@ -29,7 +29,7 @@ class FakeHook final : public FrameHook {
   bool pointer_move(float, float) override { return note("move", true); }
   bool pointer_down(float, float) override { return note("down", true); }
   bool pointer_up(float, float) override { return note("up", true); }
-  bool wheel(float, float, float) override { return note("wheel", true); }
+  bool wheel(float, float, float, bool) override { return note("wheel", true); }
   void pointer_leave() override { note("leave", false); }
   std::uint8_t cursor_at(float, float) override { return 1; }
   void prepare(ui_paint::Rect viewport, const ui_paint::Palette&, float scale, text_engine::FontSystem&) override {

@@ -359,6 +359,31 @@ TEST(ConfigDialog, DefaultsAndFieldsAnswers) {
   EXPECT_EQ(d.draft.name, "Default view");
 }
 
+// On the Fields tab a wheel turn over AVAILABLE FIELDS scrolls the list
+// down; the same turn with Shift held goes sideways, which the list (its
+// columns fitted to its width) does not do, so nothing moves.
+TEST(ConfigDialog, TheWheelScrollsTheFieldListsAndShiftTurnsItSideways) {
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  const ui_core::Rect window{0, 0, 1600, 900};
+  ConfigDialog d = opened();
+  std::vector<dataview::FieldSpec> many;
+  for (int i = 0; i < 60; ++i) many.push_back(field("f" + std::to_string(i)));
+  d.adopt_input({DialogInput::Fields{"Trades", std::move(many)}});
+  d.select_tab(ConfigDialog::kFields);
+  d.prepare(window, palette);
+  d.prepare(window, palette);
+  const ui_core::Rect list = d.picker.available_rect();
+  ASSERT_TRUE(d.picker.available_ready);
+  const float x = list.x + list.width / 2, y = list.y + list.height / 2;
+  table::Table& grid = d.picker.available_grid;
+  ASSERT_GT(grid.scroll_y.content, grid.scroll_y.viewport) << "the list fits: nothing to scroll";
+  d.wheel(x, y, 120, true);
+  EXPECT_EQ(grid.scroll_y.offset, 0.f);
+  EXPECT_EQ(grid.scroll_x.offset, 0.f);
+  d.wheel(x, y, 120);
+  EXPECT_GT(grid.scroll_y.offset, 0.f);
+}
+
 TEST(ConfigDialog, PreviewSerialsDropStaleBuilds) {
   ConfigDialog d = opened();
   d.take_outbox();

@@ -124,7 +124,7 @@ TEST_F(ModalHostTest, WheelRules) {
   ASSERT_TRUE(open_picker());
   w.frame();
   const ui_paint::Rect f = host.picker()->frame_rect();
-  EXPECT_FALSE(w.hook.wheel(f.x + 20, f.y + 60, -3));
+  EXPECT_FALSE(w.hook.wheel(f.x + 20, f.y + 60, -3, false));
   ASSERT_TRUE(host.close_picker());
 }
 
@@ -308,7 +308,8 @@ TEST_F(ModalHostTest, TheInspectorsFeedLinkBecomesAnOpenRequest) {
   w.frame();
   w.frame();
   const ui_paint::Rect column = d.inspector.rect;
-  w.hook.wheel(column.x + 20, column.y + 20, 400);  // the link lies below the column's fold
+  // The link lies below the column's fold: seven notches down (60 px each).
+  w.hook.wheel(column.x + 20, column.y + 20, -7, false);
   w.frame();
   const ui_paint::Rect link = d.inspector.link.rect;
   ASSERT_GT(link.width, 0.f);

@@ -9,14 +9,20 @@
 // clicked, then Delete) lets the rows below it glide up to their new places:
 // with TABLE_TRACE=1 the grids log their pending row offsets, and a click on
 // a row of the data view's grid logs the grid's press and release lines.
+// The wheel over AVAILABLE FIELDS scrolls the list 60 px a notch; with Shift
+// held the turn goes sideways, which the list (its columns fitted to its
+// width) does not take, so the list stays where it was.
 //
 // Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "user_run.hpp"
 #include "user_run_fixture.hpp"
@@ -34,6 +40,8 @@ constexpr int kStripMenuX = 932, kStripMenuY = 79;
 constexpr int kStripConfigureX = 978, kStripConfigureY = 99;
 constexpr int kFieldsTabX = 342, kFieldsTabY = 206;
 constexpr Geometry kSelectedFields{664, 244, 370, 200};
+// A point inside AVAILABLE FIELDS' rows.
+constexpr int kAvailableX = 480, kAvailableY = 420;
 // The "Exposure" row of SELECTED FIELDS, the inspector's Filter button and,
 // in the filter popup that opens from it, aligned with that button, "+ term"
 // and the term it adds.
@@ -143,6 +151,74 @@ TEST_F(FieldPickerRun, TracedGridLogsAPressAndItsRelease) {
   const auto end = std::chrono::steady_clock::now() + 10s;
   while (!traced() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(traced()) << "no press line followed by its release line after the click:\n" << run.log().substr(before);
+}
+
+// A grid's vertical scroll as a "[table-trace]" frame line prints it: the
+// offset, the viewport and the content.
+struct TracedScroll {
+  double offset, viewport, content;
+};
+
+// The scrolls of the frame lines of `log` from `from` on, in order.
+std::vector<TracedScroll> traced_scrolls(const std::string& log, std::size_t from) {
+  static const std::regex line(R"(\[table-trace\] rows=\d+ scroll=(-?[\d.]+) vp=(-?[\d.]+) virt=(-?[\d.]+) )");
+  std::vector<TracedScroll> out;
+  const std::string tail = from < log.size() ? log.substr(from) : std::string();
+  for (auto it = std::sregex_iterator(tail.begin(), tail.end(), line); it != std::sregex_iterator(); ++it)
+    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+  return out;
+}
+
+// Three notches down over AVAILABLE FIELDS scroll it by 180 px (60 a
+// notch). Three more down with Shift held are a sideways turn, which the
+// list (its columns fitted to its width) does not take; one notch up then
+// brings it to 120 px. Had Shift scrolled it down, the first move after
+// 180 px would be to 240 px.
+TEST_F(FieldPickerRun, TheWheelScrollsTheFieldListAndShiftWheelGoesSideways) {
+  ProgramOnDisplay run(dir_, false, {{"TABLE_TRACE", "1"}});
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  step(run, *g, kCardX, kCardY, "opening Risk");
+  step(run, *g, kStripMenuX, kStripMenuY, "the strip's menu");
+  step(run, *g, kStripConfigureX, kStripConfigureY, "Configure\xE2\x80\xA6");
+  step(run, *g, kFieldsTabX, kFieldsTabY, "the Fields tab");
+  run.move(g->x + kAvailableX, g->y + kAvailableY);
+  ASSERT_TRUE(run.steady(*g).has_value());
+  // Shift is seen by the window that has the keyboard.
+  ASSERT_TRUE(run.wait_focus(main_)) << "the main window never took the keys";
+  // `n` notches of wheel button `button` (4 up, 5 down), Shift held around
+  // them when `shift` is set.
+  const auto wheel = [&](const char* button, int n, bool shift) {
+    std::vector<std::string> args{"xdotool"};
+    if (shift) args.insert(args.end(), {"keydown", "shift"});
+    for (int i = 0; i < n; ++i) args.insert(args.end(), {"click", button});
+    if (shift) args.insert(args.end(), {"keyup", "shift"});
+    run_tool(run.display(), args);
+  };
+  // The first traced scroll from `from` on that `pick` accepts.
+  const auto first = [&](std::size_t from, const std::function<bool(const TracedScroll&)>& pick) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    do {
+      for (const TracedScroll& t : traced_scrolls(run.log(), from))
+        if (pick(t)) return std::optional<TracedScroll>(t);
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return std::optional<TracedScroll>();
+  };
+  std::size_t from = run.log().size();
+  wheel("5", 3, false);
+  const auto down = first(from, [](const TracedScroll& t) { return t.offset == 180.0; });
+  ASSERT_TRUE(down.has_value()) << "three notches down did not scroll AVAILABLE FIELDS by 180 px:\n"
+                                << run.log().substr(from);
+  ASSERT_GE(down->content - down->viewport, 240.0) << "the list is too short to tell a vertical turn";
+  from = run.log().size();
+  wheel("5", 3, true);
+  wheel("4", 1, false);
+  const auto moved = first(from, [&](const TracedScroll& t) {
+    return t.viewport == down->viewport && t.content == down->content && t.offset != 180.0;
+  });
+  ASSERT_TRUE(moved.has_value()) << "the list never moved again:\n" << run.log().substr(from);
+  EXPECT_EQ(moved->offset, 120.0) << "Shift+wheel down scrolled the list vertically";
 }
 
 }  // namespace
