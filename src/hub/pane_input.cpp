@@ -301,6 +301,9 @@ void HubPane::wheel(double xd, double yd, float amount) {
   if (rail_visible() && rail_.rect().contains(x, y)) {
     rail_.table.scroll_y.scroll_by(amount);
     rail_.table.scroll_y.clamp();
+    // A lifted channel stays under the pointer: its gap follows the rows
+    // that scrolled beneath it.
+    rail_.table.track_row_drag();
     return;
   }
   if (members_visible() && members_.grid.rect.contains(x, y)) {

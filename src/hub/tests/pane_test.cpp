@@ -761,6 +761,29 @@ TEST_F(PaneTest, WheelScrollsTheRegionUnderThePointer) {
   EXPECT_EQ(p->shown_entry()->view.scroll.offset, 0) << "the rail took it";
 }
 
+// A channel lifted in the rail stays under the pointer while the wheel
+// scrolls the rail beneath it: the gap moves to the rows that scrolled
+// under the pointer, as it would for a move of the pointer.
+TEST_F(PaneTest, WheelingTheRailDuringAChannelDragMovesTheGap) {
+  auto p = pane();
+  p->relayout({0, 0, 1600, 260});  // a rail shorter than its rows
+  settle(*p);
+  table::Table& t = p->rail().table;
+  ASSERT_GT(t.scroll_y.content, t.scroll_y.viewport + 2 * t.row_height) << "the rail must scroll";
+  const Rect rail = *p->rail_rect();
+  // The first channel row under the rail's top, pressed and lifted.
+  float y = t.body_top() + t.row_height / 2;
+  while (y < t.rect.y + t.rect.height && !p->rail().entry_at(rail.x + 40, y)) y += t.row_height;
+  ASSERT_LT(y, t.rect.y + t.rect.height) << "no channel row in the rail";
+  p->pointer_down(rail.x + 40, y, fonts);
+  p->pointer_drag(rail.x + 40, y + 6, fonts);
+  ASSERT_TRUE(t.row_drag && t.row_drag->started);
+  const std::uint64_t before = t.row_drag->slot;
+  p->wheel(rail.x + 40, y + 6, 2 * t.row_height);
+  ASSERT_GE(t.scroll_y.offset, t.row_height) << "the rail did not scroll a row";
+  EXPECT_GT(t.row_drag->slot, before) << "the gap stayed where the pointer no longer is";
+}
+
 TEST_F(PaneTest, PointerGoneClearsHover) {
   auto p = pane();
   const Rect title = p->members_split().first_rect();

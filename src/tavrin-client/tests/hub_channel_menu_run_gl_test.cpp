@@ -8,10 +8,14 @@
 // Answered "Everyone in the organisation", the new channel is open to the
 // organisation at the access service at once. A channel dragged by the
 // pointer over a closed folder's row and let go there is not filed in it.
+// In a small window, a channel lifted in the channel list and held while
+// the wheel scrolls the list has its gap follow the rows that scrolled
+// under the pointer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -453,6 +457,72 @@ TEST_F(HubChannelMenuRun, AChannelLetGoOverAClosedFolderIsNotFiledInIt) {
               ::testing::ExitedWithCode(0),
               "\\[test\\] desk-commentary after the drop over the closed folder: in '[^']*', in the closed "
               "folder: no\n");
+}
+
+// The middle of the first channel row (not a folder) from the channel
+// list's top, where the main window shows it, and that row's index among
+// the list's rows.
+struct HeldRow {
+  At at;
+  std::uint64_t row = 0;
+};
+std::optional<HeldRow> first_channel_row(ui_shell::App& app) {
+  hub::Rail& rail = pane_of(app).rail();
+  const table::Table& t = rail.table;
+  const float x = t.rect.x + t.rect.width / 2;
+  for (float y = t.body_top() + t.row_height / 2; y < t.rect.y + t.rect.height; y += t.row_height) {
+    if (!rail.entry_at(x, y)) continue;
+    const auto row = static_cast<std::uint64_t>((y - t.body_top() + t.scroll_y.offset) / t.row_height);
+    return HeldRow{on_screen(app, x, y), row};
+  }
+  return std::nullopt;
+}
+
+// The channel list taller than its view by a few rows, at rest.
+bool rail_scrolls(ui_shell::App& app) {
+  const table::Table& t = pane_of(app).rail().table;
+  return deck_rests_on_hub(app) && rail_at_rest(app) && t.scroll_y.offset == 0 &&
+         t.scroll_y.content > t.scroll_y.viewport + 4 * t.row_height && first_channel_row(app).has_value();
+}
+
+// A channel lifted in the channel list and held while the wheel turns one
+// notch down over the list: the list scrolls under the held channel, whose
+// gap moves to the rows now under the pointer.
+TEST_F(HubChannelMenuRun, TheWheelMovesALiftedChannelsGapWithTheRows) {
+  auto held = std::make_shared<HeldRow>();
+  using K = ShellInputEvent::Kind;
+  const auto lift_and_wheel = [held](ui_shell::App& app) -> std::vector<ShellInputEvent> {
+    const std::optional<HeldRow> row = first_channel_row(app);
+    if (!row) return {};
+    *held = *row;
+    const At at = row->at;
+    ShellInputEvent notch = pointer(K::Wheel, at.x, at.y - 6);
+    notch.lines = 1;
+    notch.dy = -1;
+    return {pointer(K::PointerMoved, at.x, at.y), pointer(K::PointerDown, at.x, at.y),
+            pointer(K::PointerMoved, at.x, at.y - 6), notch};
+  };
+  const auto gap_told = [held](ui_shell::App& app) {
+    const table::Table& t = pane_of(app).rail().table;
+    if (!t.row_drag || !t.row_drag->started || t.scroll_y.offset <= 0) return false;
+    std::fprintf(stderr, "[test] the lifted channel's gap after the wheel: moved with the rows %s\n",
+                 t.row_drag->slot > held->row ? "yes" : "no");
+    return true;
+  };
+  const auto release = [held](ui_shell::App&) {
+    return std::vector<ShellInputEvent>{pointer(K::PointerUp, held->at.x, held->at.y - 6)};
+  };
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App& app) { return served_run::click_rail(app, "Hub"); }, true});
+  steps.push_back({lift_and_wheel, true, rail_scrolls, 20});
+  steps.push_back({release, true, gap_told, 20});
+  steps.push_back(end_run());
+  EXPECT_EXIT(
+      {
+        give_up_after(90);
+        run_client(dir_, "ring", std::move(steps), {}, {{"DASH_WINDOW", "700x450"}});
+      },
+      ::testing::ExitedWithCode(0), "\\[test\\] the lifted channel's gap after the wheel: moved with the rows yes\n");
 }
 
 }  // namespace hub_channel_menu_run
