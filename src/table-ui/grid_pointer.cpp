@@ -387,11 +387,7 @@ bool Table::pointer_move(double x, double y) {
   if (fade_changed) return true;
   if (row_under(*this, x, y) != row_before) return true;
   if (header_hovered(*this) != header_before || level_button_at() != button_before) return true;
-  if (cell_mode) {
-    std::optional<std::uint64_t> column_now;
-    if (auto c = column_at_x(x)) column_now = c->first;
-    return column_now != column_before;
-  }
+  if (cell_mode) return column_changed(x, column_before.has_value(), column_before.value_or(0));
   return false;
 }
 

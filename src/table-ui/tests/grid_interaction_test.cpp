@@ -647,5 +647,25 @@ TEST(GridHover, MovesReportOnlyVisibleChanges) {
   EXPECT_FALSE(t.scrollbar_wanted);
 }
 
+// In cell mode a move along a row reports the hovered cell changing: into
+// another column, off the columns, or onto one from beyond them (the tree
+// column and the space past the last column are no cell).
+TEST(GridHover, CellModeMovesReportTheColumnUnderThePointer) {
+  Table t = grid();
+  t.cell_mode = true;
+  t.horizontal_scroll = true;  // 550 px of columns in 800: Qty at 400, Price at 500
+  ASSERT_TRUE(t.pointer_move(400, row_y(1)));
+  struct Case {
+    double x;
+    bool changed;
+    const char* what;
+  };
+  for (const Case c : {Case{410, false, "within Qty"}, Case{500, true, "Qty to Price"},
+                       Case{700, true, "Price to past the columns"}, Case{720, false, "still past the columns"},
+                       Case{400, true, "past the columns to Qty"}, Case{100, true, "Qty to the tree column"},
+                       Case{120, false, "within the tree column"}})
+    EXPECT_EQ(t.pointer_move(c.x, row_y(1)), c.changed) << c.what;
+}
+
 }  // namespace
 }  // namespace table
