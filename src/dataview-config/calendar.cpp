@@ -39,6 +39,12 @@ Rgba rule_on_surface(const Linear& candidate, const Linear& fallback, float mini
   return contrast_ratio(luminance(candidate), bg) >= minimum ? paint_colour(candidate) : paint_colour(fallback);
 }
 
+// How far a placed picker keeps from the viewport's edges.
+constexpr float kCalendarMargin = 8;
+
+// A month's title line and weekday row above its day grid.
+float month_header(const PanelMetrics& m) { return m.line_height() + m.at(2) + m.small_line_height() + m.at(1); }
+
 bool valid_month(std::int32_t year, std::uint8_t month) {
   return month >= 1 && month <= 12 && year >= 1 && year <= 9999;
 }
@@ -67,41 +73,26 @@ Calendar Calendar::prepare(Rect anchor, Rect viewport, std::size_t months, std::
   c.sizes = z;
   const float s0 = m.at(1), s1 = m.at(2), s2 = m.at(3), s3 = m.at(4), s4 = m.at(5);
   const float bts = m.text_size(), bl = m.line_height(), sts = m.small_text_size(), sl = m.small_line_height();
-  const float k = float(preset_names.size()), n = float(months);
-  const float h = std::max(std::round(bts), bl);
-  const float row_h = bl + s2 + s1;
-  const float lh = z.pad + h + s2 + 1 + s2 + k * row_h + z.pad;
-  const float gw = z.pad + z.arrow + s2 + n * 7 * z.cell + (n - 1) * z.month_gap + s2 + z.arrow + z.pad;
-  const float gh = 2 * z.pad + bl + s1 + sl + s0 + 6 * (z.cell + 2 * z.gap);
-  const float w = z.list_width + 1 + gw;
-  const float ht = std::max(lh, gh) + 1 + z.footer_height;
-  // Below the anchor, else above it; then pulled into the viewport.
-  const float margin = s3;
-  float x = anchor.x;
-  float y = anchor.y + anchor.height + 6;
-  if (y + ht > viewport.y + viewport.height - margin) y = anchor.y - 6 - ht;
-  auto clamp_axis = [](float v, float start, float size, float extent) {
-    const float mg = size + 16 <= extent ? 8.0f : 0.0f;
-    v = std::min(v, start + extent - mg - size);
-    return std::max(v, start + mg);
-  };
-  x = clamp_axis(x, viewport.x, w, viewport.width);
-  y = clamp_axis(y, viewport.y, ht, viewport.height);
-  c.popup_rect = {x, y, w, ht};
-  c.content_origin = {x + z.pad, y + z.pad};
-  const float box = std::round(bts);
+  // The side column's head is the Relative check box (the text size, whole
+  // pixels) or its line, whichever is taller; the months carry a navigation
+  // arrow on each side; below the anchor, else above it, 8 px inside the
+  // viewport.
+  const ui_core::CalendarMetrics cm{z.cell, z.gap, z.pad, z.month_gap, z.list_width, z.footer_height, 0, z.arrow};
+  const ui_core::CalendarTitleMetrics tm{bts, bl, sl};
+  const ui_core::CalendarRowMetrics rm{s0, s1, s2};
+  const ui_core::CalendarLayout L =
+      ui_core::calendar_layout(viewport, anchor, preset_names.size(), months, cm, tm, rm, kCalendarMargin);
+  const float x = L.popup.x, w = L.popup.width;
+  c.popup_rect = L.popup;
+  c.content_origin = L.title_origin;
+  const float box = L.title_width;
   c.box_size = {box, box};
-  c.list_right = x + z.list_width;
-  c.relative_box.rect = {x + z.pad, y + z.pad, box, box};
+  c.list_right = L.separator_x;
+  c.relative_box.rect = {L.title_origin.first, L.title_origin.second, box, box};
   c.relative_label = label_of("Relative", bts, bl, z.list_width - z.pad, fonts);
-  for (std::size_t i = 0; i < preset_names.size(); ++i) {
-    c.preset_rows.push_back({x + z.pad / 2, y + z.pad + h + s2 + 1 + s2 + float(i) * row_h, z.list_width - z.pad, row_h});
-    c.preset_labels.push_back(label_of(preset_names[i], bts, bl, z.list_width - z.pad, fonts));
-  }
-  for (std::size_t i = 0; i < months; ++i) {
-    c.month_origins.emplace_back(x + z.list_width + 1 + z.pad + z.arrow + s2 + float(i) * (7 * z.cell + z.month_gap),
-                                 y + z.pad);
-  }
+  c.preset_rows = L.preset_rows;
+  for (const std::string& name : preset_names) c.preset_labels.push_back(label_of(name, bts, bl, z.list_width - z.pad, fonts));
+  c.month_origins = L.month_origins;
   const float arrow_y = c.month_origins[0].second + (bl - z.arrow) / 2;
   c.prev_button = {{x + z.list_width + 1 + z.pad, arrow_y, z.arrow, z.arrow}, "caret-left", 0.62f * z.arrow, 6};
   c.next_button = {{x + w - z.pad - z.arrow, arrow_y, z.arrow, z.arrow}, "caret-right", 0.62f * z.arrow, 6};
@@ -112,7 +103,7 @@ Calendar Calendar::prepare(Rect anchor, Rect viewport, std::size_t months, std::
   for (std::string_view b : {"Reset", "Cancel", "Apply"}) {
     c.button_labels.push_back(label_of(b, bts, bl, std::numeric_limits<float>::infinity(), fonts));
   }
-  c.footer_top = y + ht - z.footer_height - 1;
+  c.footer_top = L.footer_y;
   const float by = c.footer_top + 1 + (z.footer_height - z.button_height) / 2;
   auto bw = [&](std::size_t i) { return std::ceil(c.button_labels[i].shown_width) + 2 * (s4 + s0); };
   c.reset_button = {{x + z.pad, by, bw(0), z.button_height}, "reset", 16, 6};
@@ -126,7 +117,7 @@ void Calendar::set_titles(std::span<const std::string> titles, const PanelMetric
 }
 
 float Calendar::grid_top(std::size_t month, const PanelMetrics& m) const {
-  return month_origins[month].second + m.line_height() + m.at(2) + m.small_line_height() + m.at(1);
+  return month_origins[month].second + month_header(m);
 }
 
 Rect Calendar::relative_row(const PanelMetrics& m) const {
@@ -137,15 +128,10 @@ Rect Calendar::relative_row(const PanelMetrics& m) const {
 
 std::optional<std::pair<std::size_t, std::size_t>> Calendar::pointer_down(float x, float y,
                                                                           const PanelMetrics& m) const {
-  const float step = sizes.cell + 2 * sizes.gap;
-  for (std::size_t i = 0; i < month_origins.size(); ++i) {
-    const float mx = month_origins[i].first, y0 = grid_top(i, m);
-    if (x < mx || x > mx + 7 * sizes.cell || y < y0 || y > y0 + 6 * step) continue;
-    const auto col = std::min<std::int64_t>(base::saturating_cast<std::int64_t>(std::floor((x - mx) / sizes.cell)), 6);
-    const auto row = std::min<std::int64_t>(base::saturating_cast<std::int64_t>(std::floor((y - y0) / step)), 5);
-    return std::pair{i, std::size_t(std::max<std::int64_t>(row, 0) * 7 + std::max<std::int64_t>(col, 0))};
-  }
-  return std::nullopt;
+  ui_core::CalendarMetrics cm;
+  cm.cell = sizes.cell;
+  cm.cell_pad = sizes.gap;
+  return ui_core::cell_at(month_origins, x, y, cm, month_header(m));
 }
 
 // ---- painting ---------------------------------------------------------------------

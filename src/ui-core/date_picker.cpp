@@ -305,7 +305,7 @@ std::optional<std::string> DatePicker::preset_date(const std::vector<DatePreset>
 CalendarLayout calendar_layout(Rect window, Rect anchor, std::size_t presets, std::size_t months,
                                const CalendarMetrics& m, const CalendarTitleMetrics& t, const CalendarRowMetrics& r,
                                float margin) {
-  const float head = t.title_line;
+  const float head = std::max(std::round(t.title_width), t.title_line);
   const float step = t.title_line + r.gap + r.gap_b;
   const float side_h = float(presets) * step + m.pad + head + r.gap + 1 + r.gap + m.pad;
   const float months_h = 6 * (m.cell + 2 * m.cell_pad) + t.title_line + r.gap_b + t.weekday_line + r.gap_a + 2 * m.pad;

@@ -115,8 +115,8 @@ struct CalendarLayout {
   float title_width = 0;
 };
 
-// The head of the side column is the title's line height (a width never
-// enters a height).
+// The side column's head is `title_width` in whole pixels or `title_line`,
+// whichever is larger.
 CalendarLayout calendar_layout(Rect window, Rect anchor, std::size_t presets, std::size_t months,
                                const CalendarMetrics& m, const CalendarTitleMetrics& t, const CalendarRowMetrics& r,
                                float margin);

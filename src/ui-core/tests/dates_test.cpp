@@ -208,7 +208,15 @@ TEST(CalendarGeometry, LayoutAndCellHits) {
   EXPECT_FLOAT_EQ(L.popup.y, 134);
   EXPECT_FLOAT_EQ(L.popup.width, 150 + 1 + 20 + 2 * (12 + 8 + 6) + 2 * 7 * 28);
   const float step = 20 + 6 + 4;
-  EXPECT_FLOAT_EQ(L.popup.height, std::max(11 * step + 12 + 20 + 6 + 1 + 6 + 12, 6 * 30.0f + 20 + 4 + 18 + 4 + 24) + 1 + 44);
+  const float months_h = 6 * 30.0f + 20 + 4 + 18 + 4 + 24;
+  // The side column's head is the larger of the rounded title width and the title line.
+  EXPECT_FLOAT_EQ(L.popup.height, std::max(11 * step + 12 + 180 + 6 + 1 + 6 + 12, months_h) + 1 + 44);
+  EXPECT_FLOAT_EQ(L.preset_rows[0].y, L.popup.y + 12 + 180 + 6 + 1 + 6);
+  const CalendarLayout narrow_title =
+      calendar_layout({0, 0, 1600, 900}, {100, 100, 200, 28}, 11, 2, m, {13.4f, 20, 18}, rm, 8);
+  EXPECT_FLOAT_EQ(narrow_title.popup.height, std::max(11 * step + 12 + 20 + 6 + 1 + 6 + 12, months_h) + 1 + 44);
+  EXPECT_FLOAT_EQ(narrow_title.preset_rows[0].y, narrow_title.popup.y + 12 + 20 + 6 + 1 + 6);
+  EXPECT_FLOAT_EQ(narrow_title.title_width, 13);
   EXPECT_EQ(L.preset_rows.size(), 11u);
   EXPECT_FLOAT_EQ(L.title_width, 180);
   ASSERT_EQ(L.month_origins.size(), 2u);
