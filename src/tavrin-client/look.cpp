@@ -32,10 +32,12 @@ std::string_view size_label(std::uint32_t size) { return kSizeLabels[clamp2(size
 std::string_view font_label(std::uint32_t font) { return kFontLabels[clamp2(font)]; }
 std::string_view motion_label(bool reduced) { return kMotionLabels[reduced ? 1 : 0]; }
 
-FontPair font_pair(std::uint32_t font) {
-  static constexpr FontPair kPairs[3] = {
-      {"IBM Plex Sans", "JetBrains Mono"}, {"Geist", "Geist Mono"}, {"Arial", "Courier New"}};
-  return kPairs[clamp2(font)];
+ui_core::FontSet font_set(std::uint32_t font) {
+  switch (clamp2(font)) {
+    case 0: return ui_core::FontSet::default_set();
+    case 1: return ui_core::FontSet::second();
+    default: return ui_core::FontSet::system();
+  }
 }
 
 namespace {
@@ -159,8 +161,7 @@ void apply_look(ui_shell::App& app, std::uint32_t size, std::uint32_t font, bool
   TAVRIN_ASSERT(app.init != nullptr, "apply_look after init");
   // 4
   if (font_changed && c.fonts) {
-    const FontPair pair = font_pair(font);
-    ui_core::Fonts::set_default_family({std::string(pair.sans), std::string(pair.mono)}, *c.fonts);
+    ui_core::Fonts::set_default_family(font_set(font), *c.fonts);
   }
   // The data view tabs share one look record with their factory: the size
   // preset is their density, which each tab takes when the viewer below

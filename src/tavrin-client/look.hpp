@@ -30,6 +30,10 @@ namespace ui_core {
 struct Prompt;
 }
 
+namespace ui_core {
+struct FontSet;
+}
+
 namespace tavrin_client {
 
 class WorkspaceLook;  // client_app.hpp
@@ -52,13 +56,9 @@ std::string_view size_label(std::uint32_t size);    // clamped to 2
 std::string_view font_label(std::uint32_t font);    // clamped to 2
 std::string_view motion_label(bool reduced);
 
-// The families a font choice installs as the font system's defaults.
-struct FontPair {
-  std::string_view sans;
-  std::string_view mono;
-  friend bool operator==(const FontPair&, const FontPair&) = default;
-};
-FontPair font_pair(std::uint32_t font);  // clamped to 2
+// The families a font choice installs as the font system's defaults: the
+// toolkit's default, second and system sets (ui-core/label.hpp).
+ui_core::FontSet font_set(std::uint32_t font);  // clamped to 2
 
 // The viewer's size preset: 42 values whose meanings are the viewer's. Value
 // 20 is the width of the viewer's left rail, value 36 the rail badge's size.

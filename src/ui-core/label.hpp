@@ -103,9 +103,6 @@ struct FontSet {
   friend bool operator==(const FontSet&, const FontSet&) = default;
 };
 
-// The pair the embedded fonts start with.
-inline FontSet default_families() { return FontSet::default_set(); }
-
 struct Fonts {
   // Installs the set's families as the font system's defaults; texts shaped
   // afterwards in the default families use them.

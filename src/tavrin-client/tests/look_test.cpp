@@ -12,6 +12,7 @@
 #include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "dataview-tab/factory.hpp"
+#include "ui-core/label.hpp"
 #include "text-engine/font_system.hpp"
 
 namespace {
@@ -234,8 +235,10 @@ TEST(LookTables, LabelsFontPairsAndPresetColumns) {
   EXPECT_EQ(size_label(9), "L");
   EXPECT_EQ(font_label(1), "Geist");
   EXPECT_EQ(motion_label(true), "Reduced");
-  EXPECT_EQ(font_pair(0), (FontPair{"IBM Plex Sans", "JetBrains Mono"}));
-  EXPECT_EQ(font_pair(1), (FontPair{"Geist", "Geist Mono"}));
+  EXPECT_EQ(font_set(0), (ui_core::FontSet{"IBM Plex Sans", "JetBrains Mono"}));
+  EXPECT_EQ(font_set(1), (ui_core::FontSet{"Geist", "Geist Mono"}));
+  EXPECT_EQ(font_set(2), (ui_core::FontSet{"Arial", "Courier New"}));
+  EXPECT_EQ(font_set(9), font_set(2));
   EXPECT_EQ(viewer_metrics(0, true)[0], 14.5f);
   EXPECT_EQ(viewer_metrics(7, true)[0], 16.0f);
   EXPECT_EQ(viewer_metrics(1, true)[41], 12.0f);

@@ -147,7 +147,8 @@ TEST(WrapLines, GreedyWordsParagraphsAndBlankText) {
 
 TEST(FontSet, ApplyingASetRedirectsDefaultLabels) {
   FontSystem f(test_fonts().setup());
-  EXPECT_EQ(default_families(), FontSet::default_set());
+  // A fresh font system starts on the default set.
+  EXPECT_EQ((FontSet{f.sans_serif_family(), f.monospace_family()}), FontSet::default_set());
   const float plex = text::measure_width("Revenue", 14, 18, f);
   Fonts::set_default_family(FontSet::second(), f);
   EXPECT_EQ(f.sans_serif_family(), "Geist");
