@@ -34,10 +34,11 @@ struct QueryTabStrip {
   void reset_press();
   bool tick(float dt, float x, float y, const TabMetrics& look);
   std::optional<Rect> underline(const TabMetrics& look) const;
+  // The span (x, width) of the caption with that tab id in the strip as last
+  // laid out; none when no tab has the id.
+  std::optional<std::pair<float, float>> tab_span(std::uint64_t id) const;
 
  private:
-  // The span (x, width) of a tab's caption in the strip.
-  std::optional<std::pair<float, float>> tab_span(std::uint64_t id) const;
   std::pair<float, float> shown_span() const;
   void bookkeep(const TabMetrics& look);
 };

@@ -59,3 +59,41 @@ TEST(QueryTabs, UnderlineSnapsToDevicePixels) {
   QueryTabStrip empty;
   EXPECT_FALSE(empty.underline(m));
 }
+
+TEST(QueryTabs, TabSpanIsTheCaptionsStripRect) {
+  TabMetrics m;
+  QueryTabStrip q = strip(m);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto s = q.tab_span(q.state.tabs.items[i].id);
+    ASSERT_TRUE(s) << i;
+    EXPECT_EQ(*s, (std::pair{span(q, i).x, span(q, i).width})) << i;
+    EXPECT_GT(s->second, 0.0f) << i;
+  }
+  EXPECT_FALSE(q.tab_span(999));
+}
+
+TEST(QueryTabs, SelectionChangeStartsTheSwitchOnlyFromAShownTabWithASwitchTime) {
+  struct Case {
+    float switch_time;
+    bool from_first;  // a selection was seen before
+    bool runs;
+  };
+  for (const Case c : {Case{0.18f, true, true}, Case{0, true, false}, Case{0.18f, false, false}}) {
+    TabMetrics m;
+    m.query_switch_time = c.switch_time;
+    QueryTabStrip q;
+    for (const char* t : {"One", "Two"}) {
+      header::add_tab(q.state, TabEntry::make(t, std::make_unique<ui_core::QuietContent>(), m, test_fonts()), m,
+                      test_fonts());
+    }
+    if (c.from_first) q.select_index(0, m);
+    q.select_index(1, m);
+    EXPECT_EQ(q.state.switching.running(), c.runs) << c.switch_time << c.from_first;
+    if (!c.runs) continue;
+    EXPECT_EQ(q.state.switching.from, q.state.tabs.items[0].id);
+    EXPECT_EQ(q.state.switching.to, q.state.tabs.items[1].id);
+    ASSERT_TRUE(q.state.unselect);
+    EXPECT_EQ(q.state.unselect->tab, q.state.tabs.items[0].id);
+    EXPECT_FLOAT_EQ(q.state.unselect->duration, 0.18f);
+  }
+}
