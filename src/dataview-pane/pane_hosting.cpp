@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui-core/scroll.hpp"
+
 // Sections: view mode, zoom and scrolling; look and options; clock and
 // names; view-state capture and conversion.
 
@@ -24,10 +26,7 @@ void DataViewPane::set_view_mode(ViewMode mode) {
 }
 
 void DataViewPane::set_zoom(float factor) {
-  if (!std::isfinite(factor)) return;
-  const float z = std::clamp(factor, 0.5f, 3.0f);
-  if (z == zoom) return;
-  zoom = z;
+  if (!ui_core::zoom::set_clamped(zoom, factor).changed) return;
   ++paint_serial;
   dirty = true;
 }

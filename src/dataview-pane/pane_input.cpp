@@ -7,6 +7,7 @@
 
 #include "base/num.hpp"
 #include "ui-core/popup.hpp"
+#include "ui-core/scroll.hpp"
 
 // Sections: commands and the context menu; press; release; move and leave;
 // pointer shapes; zoom; keys and the filter strip.
@@ -512,7 +513,9 @@ void DataViewPane::zoom_at_x(double x) {
 
 void DataViewPane::zoom_by(float steps) {
   if (!std::isfinite(steps)) return;
-  set_zoom(zoom * std::pow(1.1f, steps));
+  if (!ui_core::zoom::step(zoom, steps).changed) return;
+  ++paint_serial;
+  dirty = true;
 }
 
 // ------------------------------------------------- keys and the filter strip
