@@ -372,6 +372,13 @@ void DataPane::context_click(double dx, double dy) {
 bool DataPane::wheel(double dx, double dy, float lines) {
   const float x = float(dx), y = float(dy);
   dirty = true;
+  // An open menu takes the wheel: three rows a notch when it is taller than
+  // the pane.
+  if (menu.open) {
+    const ui_core::MenuMetrics mm = menu_metrics();
+    menu.scroll_by(-3.0f * lines * mm.row_height, mm, bounds);
+    return true;
+  }
   const float grid_step = -3.0f * lines * metrics.row_height;
   auto scroll = [&](table::Table& g) {
     g.ensure_rows();

@@ -479,6 +479,12 @@ std::uint8_t WirePane::cursor_at(float x, float y) const {
 
 bool WirePane::wheel(float x, float y, float delta) {
   if (prompt.open) return true;
+  // An open menu takes the wheel: three rows a notch when it is taller than
+  // the pane.
+  if (menu.open) {
+    if (menu.scroll_by(delta * -3 * menu_metrics.row_height, menu_metrics, rect)) needs_paint = true;
+    return true;
+  }
   if (form.open) {
     for (auto* box : {&form.channel, &form.view}) {
       if (box->is_open() && box->popup->dropdown.popup_rect.contains(x, y)) {

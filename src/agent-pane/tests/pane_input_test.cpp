@@ -2,6 +2,7 @@
 // dialogs (Enter, Escape and clicks take the outcome at once), the wheel,
 // the keys and the cursor, all answered as `AgentAction`s.
 #include "pane_fixture.hpp"
+#include "ui-core/tests/long_menu.hpp"
 
 namespace agent_pane_test {
 namespace {
@@ -227,6 +228,21 @@ TEST_F(Input, WheelScrollsTheRegionUnderThePointer) {
   // The dialog blocks the wheel.
   p.open_dialog(AgentPane::confirm_delete("x"), test_fonts());
   EXPECT_FALSE(p.wheel(x, y, -1));
+}
+
+TEST_F(Input, AnOpenMenuTakesTheWheelFromTheTableUnderIt) {
+  p.layout({0, 0, 1600, 160}, test_fonts());
+  p.paint(test_fonts(), look, 1);
+  p.agents_table.scroll_y.offset = 100;
+  const float under = p.agents_table.scroll_y.offset;
+  const auto [x, y] = mid(p.agents_table.rect);
+  p.menu = ui_core_test::long_menu(float(x), float(y));
+  EXPECT_TRUE(p.wheel(x, y, -1));
+  EXPECT_FLOAT_EQ(p.menu.scroll, 3 * p.menu_style.metrics().row_height);
+  EXPECT_TRUE(p.wheel(x, y, 4));
+  EXPECT_FLOAT_EQ(p.menu.scroll, 0);
+  EXPECT_EQ(p.agents_table.scroll_y.offset, under);
+  EXPECT_TRUE(p.menu.open);
 }
 
 TEST_F(Input, KeysByTab) {

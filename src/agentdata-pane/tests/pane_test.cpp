@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "agentdata-pane/testing/pane_host.hpp"
+#include "ui-core/tests/long_menu.hpp"
 
 namespace agentdata_pane {
 namespace {
@@ -704,6 +705,18 @@ TEST_F(Settled, HeaderClicksCycleTheSort) {
   EXPECT_EQ(seen[0]->direction, ResultSort::Direction::Ascending);
   EXPECT_EQ(seen[1]->direction, ResultSort::Direction::Descending);
   EXPECT_FALSE(seen[2]);
+}
+
+TEST_F(Settled, AnOpenMenuTakesTheWheelFromTheGridUnderIt) {
+  const Rect g = p().results_grid.rect;
+  const float under = p().results_grid.scroll_y.offset;
+  p().menu = ui_core_test::long_menu(testing::cx(g), testing::cy(g), 120);
+  EXPECT_TRUE(p().wheel(testing::cx(g), testing::cy(g), -2));
+  EXPECT_FLOAT_EQ(p().menu.scroll, 6 * p().menu_metrics().row_height);
+  EXPECT_TRUE(p().wheel(testing::cx(g), testing::cy(g), 3));
+  EXPECT_FLOAT_EQ(p().menu.scroll, 0);
+  EXPECT_EQ(p().results_grid.scroll_y.offset, under);
+  EXPECT_TRUE(p().menu.open);
 }
 
 TEST_F(Settled, WheelCursorAndPointerLeave) {

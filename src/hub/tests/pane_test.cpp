@@ -784,6 +784,33 @@ TEST_F(PaneTest, WheelingTheRailDuringAChannelDragMovesTheGap) {
   EXPECT_GT(t.row_drag->slot, before) << "the gap stayed where the pointer no longer is";
 }
 
+TEST_F(PaneTest, AnOpenContextMenuTakesTheWheelFromTheRail) {
+  auto p = pane();
+  const Rect r = *p->rail_rect();
+  std::optional<std::pair<float, float>> at;
+  std::uint64_t id = 0;
+  for (float y = r.y + 44; y < r.y + r.height && !at; y += 8) {
+    if (auto e = p->rail().entry_at(r.x + 60, y)) {
+      at = std::pair{r.x + 60, y};
+      id = e->id;
+    }
+  }
+  ASSERT_TRUE(at);
+  // More host items than the pane is high.
+  std::vector<HostMenuItem> many;
+  for (int i = 0; i < 80; ++i) many.push_back({"i" + std::to_string(i), "Item " + std::to_string(i), true});
+  p->set_opened_target({{id, many}});
+  ASSERT_TRUE(p->context_click(at->first, at->second, fonts));
+  ASSERT_TRUE(p->rail_popups().context_menu_open());
+  const float rail_before = p->rail().table.scroll_y.offset;
+  p->wheel(at->first, at->second, 96);
+  EXPECT_FLOAT_EQ(p->rail_popups().context_menu().scroll, 96);
+  p->wheel(at->first, at->second, -1000);
+  EXPECT_FLOAT_EQ(p->rail_popups().context_menu().scroll, 0);
+  EXPECT_EQ(p->rail().table.scroll_y.offset, rail_before);
+  EXPECT_TRUE(p->rail_popups().context_menu_open());
+}
+
 TEST_F(PaneTest, PointerGoneClearsHover) {
   auto p = pane();
   const Rect title = p->members_split().first_rect();

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "ui-core/tests/long_menu.hpp"
 #include "wire-pane/pane.hpp"
 #include "wire-pane/testing/world.hpp"
 
@@ -294,6 +295,23 @@ TEST(WirePaneInput, AWheelNotchScrollsThreeRows) {
   EXPECT_TRUE(p.needs_paint);
   // Outside the list and the card's picker the wheel is not the pane's.
   EXPECT_FALSE(p.wheel(p.list_rect().x + 4, p.list_rect().y + 4, 1));
+}
+
+// An open menu taller than the pane takes the wheel (three rows a notch);
+// the list under it stays where it was.
+TEST(WirePaneInput, AnOpenMenuTakesTheWheel) {
+  Fixture f({0, 0, 1600, 240});
+  f.p.grid.scroll_y.offset = 0;
+  f.p.menu = ui_core_test::long_menu(f.p.grid_rect.x + 20, f.p.grid_rect.y + 10);
+  const float under = f.p.grid.scroll_y.offset;
+  f.p.needs_paint = false;
+  EXPECT_TRUE(f.p.wheel(f.p.grid_rect.x + 40, f.p.grid_rect.y + 40, -1));
+  EXPECT_FLOAT_EQ(f.p.menu.scroll, 3 * f.p.menu_metrics.row_height);
+  EXPECT_TRUE(f.p.needs_paint);
+  EXPECT_TRUE(f.p.wheel(f.p.grid_rect.x + 40, f.p.grid_rect.y + 40, 5));
+  EXPECT_FLOAT_EQ(f.p.menu.scroll, 0);
+  EXPECT_EQ(f.p.grid.scroll_y.offset, under);
+  EXPECT_TRUE(f.p.menu.open);
 }
 
 // The wheel over a card too short for its content scrolls the card (three
