@@ -10,6 +10,7 @@
 
 #include "access-pane/option_rows.hpp"
 #include "access-pane/teams_pane.hpp"
+#include "ui-core/label_list.hpp"
 #include "ui-paint/button.hpp"
 #include "text-engine/unicode.hpp"
 #include "ui-paint/theme.hpp"
@@ -437,8 +438,11 @@ void TeamsPane::paint_overlay(ui_paint::Paint& painter, const ui_paint::Palette&
       if (nl == std::string_view::npos) break;
       rest.remove_prefix(nl + 1);
     }
-    for (const ui_core::PromptButton& b : prompt.spec->buttons)
-      prompt_button_labels_.push_back(fixed(b.label, metrics_.text.body_size, metrics_.text.body_line, fonts));
+    std::vector<std::string> captions;
+    captions.reserve(prompt.spec->buttons.size());
+    for (const ui_core::PromptButton& b : prompt.spec->buttons) captions.push_back(b.label);
+    prompt_button_labels_ =
+        ui_core::labels_for_texts(captions, {metrics_.text.body_size, metrics_.text.body_line}, fonts);
   }
   if (prompt_title_)
     painter.text(prompt_title_->buffer, L.title.x, L.title.y, L.frame, faded(wc::argb(palette.text_strong)));
