@@ -552,13 +552,6 @@ bool AgentPane::wheel(double x, double y, float delta) {
   if (prompt.open) return false;
   const float fx = float(x), fy = float(y);
   dirty = true;
-  // An open menu takes the wheel: three rows a notch when it is taller than
-  // the pane.
-  if (menu.open) {
-    const ui_core::MenuMetrics mm = menu_style.metrics();
-    menu.scroll_by(-3 * delta * mm.row_height, mm, bounds);
-    return true;
-  }
   if (chart_content.contains(fx, fy)) {
     const treechart::Point p = chart_point(x, y);
     state_chart.wheel(p.x, p.y, -delta);

@@ -251,11 +251,7 @@ bool Explorer::pointer_move(double x, double y, ui_core::FontSystem& fonts) {
 // ---- wheel ----------------------------------------------------------------------------
 
 void Explorer::wheel(double x, double y, float delta) {
-  // An open menu takes the wheel: a menu taller than the pane scrolls.
-  if (menu.open) {
-    menu.scroll_by(delta, menu_metrics, rect);
-    return;
-  }
+  if (menu.open) return;
   if (loaded(listing) && inside(canvas_rect(), x, y)) {
     canvas.zoom_at(static_cast<float>(x - strip_content.x), static_cast<float>(y - strip_content.y), delta);
     return;

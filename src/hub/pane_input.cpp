@@ -296,12 +296,6 @@ void HubPane::pointer_cancel() {
 // --- Wheel and context click -------------------------------------------------------
 
 void HubPane::wheel(double xd, double yd, float amount) {
-  // An open context menu taller than the pane scrolls; other popups keep
-  // the wheel from the rail and transcript under them.
-  if (popups_.context_menu_open()) {
-    popups_.scroll_context_menu(amount, rect_);
-    return;
-  }
   if (popups_open()) return;
   const float x = float(xd), y = float(yd);
   if (rail_visible() && rail_.rect().contains(x, y)) {

@@ -97,9 +97,6 @@ class RailPopups {
   void open_more_menu(std::span<const std::pair<std::string, std::string>> folders, ui_core::FontSystem& fonts);
   void open_name_dialog(bool channel, ui_core::FontSystem& fonts);
   void close_all();
-  // The wheel over an open context menu (pixels, positive scrolls down):
-  // true when the menu moved.
-  bool scroll_context_menu(float delta, ui_paint::Rect pane) { return context_.scroll_by(delta, context_metrics_, pane); }
 
   void prepare(ui_core::FontSystem& fonts, const HubPalette& palette, ui_paint::Rect more_button, ui_paint::Rect pane);
   // Advances the confirmation's fade; true while it moves.

@@ -230,18 +230,17 @@ TEST_F(Input, WheelScrollsTheRegionUnderThePointer) {
   EXPECT_FALSE(p.wheel(x, y, -1));
 }
 
-TEST_F(Input, AnOpenMenuTakesTheWheelFromTheTableUnderIt) {
+// An open menu does not block the wheel: the table under the pointer
+// scrolls and the menu stays open where it is.
+TEST_F(Input, AnOpenMenuLeavesTheWheelToTheTableUnderIt) {
   p.layout({0, 0, 1600, 160}, test_fonts());
   p.paint(test_fonts(), look, 1);
-  p.agents_table.scroll_y.offset = 100;
-  const float under = p.agents_table.scroll_y.offset;
   const auto [x, y] = mid(p.agents_table.rect);
   p.menu = ui_core_test::long_menu(float(x), float(y));
+  const float before = p.agents_table.scroll_y.offset;
   EXPECT_TRUE(p.wheel(x, y, -1));
-  EXPECT_FLOAT_EQ(p.menu.scroll, 3 * p.menu_style.metrics().row_height);
-  EXPECT_TRUE(p.wheel(x, y, 4));
+  EXPECT_GT(p.agents_table.scroll_y.offset, before);
   EXPECT_FLOAT_EQ(p.menu.scroll, 0);
-  EXPECT_EQ(p.agents_table.scroll_y.offset, under);
   EXPECT_TRUE(p.menu.open);
 }
 

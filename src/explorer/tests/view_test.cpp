@@ -6,7 +6,6 @@
 
 #include "explorer/explorer.hpp"
 #include "explorer_fixture.hpp"
-#include "ui-core/tests/long_menu.hpp"
 
 namespace explorer {
 namespace {
@@ -406,17 +405,9 @@ TEST(ExplorerInput, CursorCodesWheelAndDividerDrag) {
   EXPECT_FLOAT_EQ(ex->canvas.view().scale, 5.0f);
   for (int i = 0; i < 60; ++i) ex->wheel(px, py, 40);
   EXPECT_FLOAT_EQ(ex->canvas.view().scale, 0.1f);
-  // While the menu is open the wheel is the menu's: a short one stays put,
-  // one taller than the pane scrolls; the canvas under it never zooms.
+  // While the menu is open the wheel does nothing.
   ex->menu = ui_core::Menu::single(100, 100, {{"x", "x", {}, true}});
   ex->wheel(px, py, -40);
-  EXPECT_FLOAT_EQ(ex->canvas.view().scale, 0.1f);
-  EXPECT_FLOAT_EQ(ex->menu.scroll, 0);
-  ex->menu = ui_core_test::long_menu(100, 100, 120);
-  ex->wheel(px, py, 40);
-  EXPECT_FLOAT_EQ(ex->menu.scroll, 40);
-  ex->wheel(px, py, -400);
-  EXPECT_FLOAT_EQ(ex->menu.scroll, 0);
   EXPECT_FLOAT_EQ(ex->canvas.view().scale, 0.1f);
 }
 

@@ -784,8 +784,13 @@ TEST_F(PaneTest, WheelingTheRailDuringAChannelDragMovesTheGap) {
   EXPECT_GT(t.row_drag->slot, before) << "the gap stayed where the pointer no longer is";
 }
 
-TEST_F(PaneTest, AnOpenContextMenuTakesTheWheelFromTheRail) {
+// While the rail popups are open the wheel does nothing: neither the menu,
+// however long, nor the rail under it moves.
+TEST_F(PaneTest, AnOpenContextMenuLeavesTheWheelUnused) {
   auto p = pane();
+  p->relayout({0, 0, 1600, 260});  // a rail that could scroll
+  settle(*p);
+  ASSERT_GT(p->rail().table.scroll_y.content, p->rail().table.scroll_y.viewport + 96);
   const Rect r = *p->rail_rect();
   std::optional<std::pair<float, float>> at;
   std::uint64_t id = 0;
@@ -804,8 +809,6 @@ TEST_F(PaneTest, AnOpenContextMenuTakesTheWheelFromTheRail) {
   ASSERT_TRUE(p->rail_popups().context_menu_open());
   const float rail_before = p->rail().table.scroll_y.offset;
   p->wheel(at->first, at->second, 96);
-  EXPECT_FLOAT_EQ(p->rail_popups().context_menu().scroll, 96);
-  p->wheel(at->first, at->second, -1000);
   EXPECT_FLOAT_EQ(p->rail_popups().context_menu().scroll, 0);
   EXPECT_EQ(p->rail().table.scroll_y.offset, rail_before);
   EXPECT_TRUE(p->rail_popups().context_menu_open());
