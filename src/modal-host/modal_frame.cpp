@@ -140,7 +140,11 @@ bool ModalFrameHook::wheel(float x, float y, float delta, bool shift) {
   // over the share dialog does nothing.
   if (host_.picker_open()) return false;
   if (host_.share_open()) return !(modifier_ && modifier_()) && host_.share_dialog()->wheel(x, y, delta);
-  if (host_.menu.open) return host_.menu.scroll_by(delta, modal_menu_metrics(), window_);
+  if (host_.menu.open) {
+    // Three rows a notch, a notch up (positive) moving towards the start.
+    const ui_core::MenuMetrics mm = modal_menu_metrics();
+    return host_.menu.scroll_by(-3.0f * delta * mm.row_height, mm, window_);
+  }
   if (dataview_tab::ConfigDialog* d = host_.config_view(); d != nullptr && d->open) {
     // The dialog scrolls in pixels, 60 to a notch, a notch up (positive)
     // moving the content down; with Shift held the field picker's lists

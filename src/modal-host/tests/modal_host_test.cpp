@@ -11,6 +11,7 @@
 #include "dataview-tab/config_dialog.hpp"
 #include "host_fixture.hpp"
 #include "team-slot/feed.hpp"
+#include "ui-core/tests/long_menu.hpp"
 
 namespace modal_host::testing {
 namespace {
@@ -126,6 +127,16 @@ TEST_F(ModalHostTest, WheelRules) {
   const ui_paint::Rect f = host.picker()->frame_rect();
   EXPECT_FALSE(w.hook.wheel(f.x + 20, f.y + 60, -3, false));
   ASSERT_TRUE(host.close_picker());
+  // The host's menu taller than the window scrolls three rows a notch, a
+  // notch down (negative) towards its end, and stops at its start.
+  w.frame();
+  host.menu = ui_core_test::long_menu(40, 40, 200);
+  const float row = modal_menu_metrics().row_height;
+  EXPECT_TRUE(w.hook.wheel(60, 60, -1, false));
+  EXPECT_FLOAT_EQ(host.menu.scroll, 3 * row);
+  EXPECT_TRUE(w.hook.wheel(60, 60, 5, false));
+  EXPECT_FLOAT_EQ(host.menu.scroll, 0);
+  EXPECT_TRUE(host.menu.open);
 }
 
 TEST_F(ModalHostTest, CapturesKeysOnlyWhileTheSearchFieldHasFocus) {
