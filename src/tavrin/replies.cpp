@@ -192,12 +192,6 @@ std::string rejected_text(std::string_view message) {
 }
 }  // namespace
 
-std::optional<std::string> subscription_outcome(std::string_view body) {
-  auto wire = read_reply<SubscribeReplyWire>(body);
-  if (!wire || accepts(wire->response_type)) return std::nullopt;
-  return rejected_text(wire->message);
-}
-
 std::optional<std::string> subscription_outcome(const ReplyFrame& reply) {
   if (!reply.subscribe || reply.subscribe->accepted) return std::nullopt;
   return rejected_text(reply.subscribe->message);

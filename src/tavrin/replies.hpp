@@ -115,11 +115,6 @@ bool is_reply_type(std::string_view type);
 // read is not claimed.
 ReplyMatcher reply_matcher(std::string_view expected_type, std::string correlation_id);
 
-// For a "NewSubscriptionResponseDTO" body: nothing when accepted or when the
-// body does not read; otherwise "channel subscription rejected: {}" with the
-// message, or "(no reason given)" for an empty one.
-std::optional<std::string> subscription_outcome(std::string_view body);
-
 struct SendReply {
   std::string message;
   std::string event_id;
@@ -199,8 +194,10 @@ struct ReplyFrame {
 };
 ReplyFrame read_reply_frame(std::string_view type, std::string_view body);
 
-// `subscription_outcome` of a subscribe reply already read (nothing for
-// any other reply, or one that did not read).
+// The diagnostic of a refused subscription: for a "NewSubscriptionResponseDTO"
+// frame that read and was not accepted, "channel subscription rejected: {}"
+// with its message, or "(no reason given)" for an empty one; nothing for an
+// accepted one, one that did not read, or any other reply.
 std::optional<std::string> subscription_outcome(const ReplyFrame& reply);
 
 }  // namespace commands

@@ -53,12 +53,34 @@ TEST(Replies, MatcherNeedsTypeAndCorrelation) {
   EXPECT_FALSE(cmd::is_reply_type("ListDataTypesRequest"));
 }
 
+// The router's diagnostic for a subscribe reply, as it reads it: once, where
+// the frame enters (`read_reply_frame`).
 TEST(Replies, SubscriptionOutcome) {
-  EXPECT_FALSE(cmd::subscription_outcome(R"({"responseType":"Accept"})").has_value());
-  EXPECT_FALSE(cmd::subscription_outcome("[1]").has_value());
-  EXPECT_EQ(cmd::subscription_outcome("{}"), "channel subscription rejected: (no reason given)");
-  EXPECT_EQ(cmd::subscription_outcome(R"({"responseType":"accept","message":"busy"})"),
-            "channel subscription rejected: busy");
+  struct Case {
+    std::string_view type;
+    const char* body;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {cmd::kSubscribeReply, R"({"responseType":"Accept"})", std::nullopt},
+      {cmd::kSubscribeReply, R"({"correlationId":"s-1","responseType":"Accept","subscriptionId":"sub"})", std::nullopt},
+      {cmd::kSubscribeReply, "[1]", std::nullopt},  // does not read: no trace
+      {cmd::kSubscribeReply, "{", std::nullopt},
+      {cmd::kSubscribeReply, "", std::nullopt},
+      {cmd::kSubscribeReply, R"({"message":"a","message":"b"})", std::nullopt},
+      {cmd::kSubscribeReply, "{}", "channel subscription rejected: (no reason given)"},
+      {cmd::kSubscribeReply, R"({"responseType":"Reject","message":""})",
+       "channel subscription rejected: (no reason given)"},
+      {cmd::kSubscribeReply, R"({"responseType":"accept","message":"busy"})", "channel subscription rejected: busy"},
+      {cmd::kSubscribeReply, R"({"responseType":"Accepted","message":"late"})", "channel subscription rejected: late"},
+      {cmd::kSubscribeReply, R"(["Reject","sub","no"])", "channel subscription rejected: no"},
+      // Another reply's refusal is no subscription's.
+      {cmd::kSendReply, R"({"responseType":"Reject","message":"busy"})", std::nullopt},
+      {cmd::kUnsubscribeReply, "{}", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cmd::subscription_outcome(cmd::read_reply_frame(c.type, c.body)), c.text) << c.type << " " << c.body;
+  }
 }
 
 TEST(Replies, Decoders) {
@@ -125,7 +147,6 @@ TEST(Replies, OneReadingAgreesWithReadingEachRecord) {
       EXPECT_EQ(one.subscribe->message, decoded->message) << body;
       EXPECT_EQ(one.subscribe->accepted, decoded->accepted) << body;
     }
-    EXPECT_EQ(cmd::subscription_outcome(one), cmd::subscription_outcome(body)) << body;
     // Another reply type: the correlation only, never a subscribe decoding.
     const cmd::ReplyFrame send = cmd::read_reply_frame(cmd::kSendReply, body);
     EXPECT_EQ(send.correlation_id, one.correlation_id) << body;
