@@ -47,9 +47,9 @@ struct RpcAsk {
   Kind kind = Kind::ListDashboardViews;
   std::string correlation_id;
   std::string body;  // the request record's JSON
-  // The record as the decoder read it (none for asks made without the
-  // decoder); the answering code reads this, never the body again.
-  std::optional<tavrin::dashboard_rpc::DashboardRequest> request;
+  // The record as the decoder read it; the answering code reads this, never
+  // the body again.
+  tavrin::dashboard_rpc::DashboardRequest request;
   // "ListDashboardViewsRequest", ...
   std::string_view kind_name() const;
 };

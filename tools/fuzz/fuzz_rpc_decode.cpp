@@ -54,9 +54,8 @@ bool same_request(const tavrin::dashboard_rpc::DashboardRequest& a, const tavrin
 void check_ask(const RpcAsk& ask, std::string_view type, std::string_view body) {
   if (ask.kind_name() != type) std::abort();
   if (ask.body != body) std::abort();
-  if (!ask.request) std::abort();
-  if (static_cast<std::size_t>(ask.kind) != ask.request->index()) std::abort();
-  const std::string& id = std::visit([](const auto& r) -> const std::string& { return r.correlation_id; }, *ask.request);
+  if (static_cast<std::size_t>(ask.kind) != ask.request.index()) std::abort();
+  const std::string& id = std::visit([](const auto& r) -> const std::string& { return r.correlation_id; }, ask.request);
   if (id != ask.correlation_id) std::abort();
 }
 
@@ -66,7 +65,7 @@ bool same_call(const DecodedCall& a, const DecodedCall& b) {
   if (const auto* x = std::get_if<RpcAsk>(&a)) {
     const auto& y = std::get<RpcAsk>(b);
     return x->kind == y.kind && x->correlation_id == y.correlation_id && x->body == y.body &&
-           same_request(*x->request, *y.request);
+           same_request(x->request, y.request);
   }
   return true;
 }

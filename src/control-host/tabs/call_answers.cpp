@@ -112,23 +112,10 @@ rpc::DashboardReply reply_of(const calls::Reply& reply) {
   return rpc::reply::ListDataTypes{std::unexpected(std::string(calls::kNoTypes))};
 }
 
-std::optional<RpcAnswer> answer_ask(const RpcAsk& ask, calls::Snapshot& snapshot) {
-  std::optional<rpc::DashboardRequest> request = ask.request;
-  if (!request) {
-    // An ask made without the decoder: its record is read here once.
-    rpc::RequestParse parsed = rpc::parse_request(ask.kind_name(), ask.body);
-    if (auto* r = std::get_if<rpc::DashboardRequest>(&parsed)) {
-      request = std::move(*r);
-    } else {
-      const std::string why = std::holds_alternative<rpc::Invalid>(parsed) ? std::get<rpc::Invalid>(parsed).text
-                                                                           : std::string("not a dashboard call");
-      answer_line(fmt::format("[rpc] {}", base::log_safe(why, kAnswerEchoCap)));
-      return std::nullopt;
-    }
-  }
-  const calls::Reply reply = calls::answer(call_of(*request, snapshot), snapshot);
+RpcAnswer answer_ask(const RpcAsk& ask, calls::Snapshot& snapshot) {
+  const calls::Reply reply = calls::answer(call_of(ask.request, snapshot), snapshot);
   const std::string_view correlation =
-      std::visit([](const auto& r) -> std::string_view { return r.correlation_id; }, *request);
+      std::visit([](const auto& r) -> std::string_view { return r.correlation_id; }, ask.request);
   tavrin::Frame frame = rpc::encode_reply(correlation, reply_of(reply));
   return RpcAnswer{std::move(frame.type), std::move(frame.body)};
 }
@@ -144,13 +131,12 @@ BatchOutcome answer_batch(RpcAsks& asks, const std::function<calls::Snapshot()>&
   };
   for (const RpcAsk& ask : batch) {
     calls::Snapshot s = snapshot();
-    std::optional<RpcAnswer> answer = answer_ask(ask, s);
+    const RpcAnswer answer = answer_ask(ask, s);
     note(out.changed, s.changed);
     note(out.gained_panel, s.gained_panel);
-    if (!answer) continue;
     answer_line(fmt::format("[rpc] {} {} answered with {}", ask.kind_name(),
-                            base::log_safe(ask.correlation_id, kAnswerEchoCap), answer->name));
-    asks.send_answer(*answer);
+                            base::log_safe(ask.correlation_id, kAnswerEchoCap), answer.name));
+    asks.send_answer(answer);
   }
   return out;
 }

@@ -29,10 +29,8 @@ calls::Call call_of(const tavrin::dashboard_rpc::DashboardRequest& request, cons
 // The reply record of a call's answer.
 tavrin::dashboard_rpc::DashboardReply reply_of(const calls::Reply& reply);
 
-// The reply frame to one ask; none when the ask carries no readable record
-// (it is then reported and left to the server's time-out, as the decoder
-// would have).
-std::optional<RpcAnswer> answer_ask(const RpcAsk& ask, calls::Snapshot& snapshot);
+// The reply frame to one ask, served from the record its decoder read.
+RpcAnswer answer_ask(const RpcAsk& ask, calls::Snapshot& snapshot);
 
 // What one batch did: the asks taken, and the open dashboards the calls
 // changed and gave a new panel (indexes in the snapshots' dashboard order,

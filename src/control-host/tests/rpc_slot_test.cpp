@@ -89,8 +89,7 @@ TEST(RpcAsks, SessionMessagesAreDecodedOnce) {
   const auto batch = q.take_batch();
   EXPECT_EQ(batch[0].kind, RpcAsk::Kind::GetDashboardView);
   EXPECT_EQ(batch[0].correlation_id, "c-9");
-  ASSERT_TRUE(batch[0].request);
-  const auto* get = std::get_if<tavrin::dashboard_rpc::request::GetDashboardView>(&*batch[0].request);
+  const auto* get = std::get_if<tavrin::dashboard_rpc::request::GetDashboardView>(&batch[0].request);
   ASSERT_NE(get, nullptr);
   EXPECT_EQ(get->view_id, "v-2");
 }
@@ -141,7 +140,7 @@ TEST(RpcAsks, ACallIsReadFromTheSessionsReading) {
     if (std::holds_alternative<NotADashboardCall>(d)) return "not a call";
     if (const auto* e = std::get_if<std::string>(&d)) return "error: " + *e;
     const RpcAsk& a = std::get<RpcAsk>(d);
-    return fmt::format("{} {} {} {}", a.kind_name(), a.correlation_id, a.body, a.request ? static_cast<int>(a.request->index()) : -1);
+    return fmt::format("{} {} {} {}", a.kind_name(), a.correlation_id, a.body, static_cast<int>(a.request.index()));
   };
   for (const Case& c : cases) {
     const std::string from_text = describe(decode_call(c.type, c.body));

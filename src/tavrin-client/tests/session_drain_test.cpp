@@ -276,8 +276,7 @@ TEST_F(LaneDelivery, TheRpcLaneReadsACallFromTheSessionsReading) {
   const auto batch = asks.take_batch();
   ASSERT_EQ(batch.size(), 1u);
   EXPECT_EQ(batch[0].correlation_id, "c1");
-  ASSERT_TRUE(batch[0].request);
-  EXPECT_EQ(std::get<tavrin::dashboard_rpc::request::GetDashboardView>(*batch[0].request).view_id, "v");
+  EXPECT_EQ(std::get<tavrin::dashboard_rpc::request::GetDashboardView>(batch[0].request).view_id, "v");
 }
 
 TEST_F(LaneDelivery, UnclaimedNotificationsAreLoggedOnceAsAWarningNotWritten) {

@@ -125,11 +125,10 @@ TEST(CallAnswers, EachCallKindIsAnsweredInItsReplyFrame) {
     DecodedCall decoded = decode_call(c.type, c.body);
     ASSERT_TRUE(std::holds_alternative<RpcAsk>(decoded));
     calls::Snapshot s = w.snapshot();
-    const auto answer = answer_ask(std::get<RpcAsk>(decoded), s);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->name, c.reply);
-    EXPECT_NE(answer->body.find(c.expect), std::string::npos) << answer->body;
-    EXPECT_TRUE(json::parse(answer->body)) << answer->body;
+    const RpcAnswer answer = answer_ask(std::get<RpcAsk>(decoded), s);
+    EXPECT_EQ(answer.name, c.reply);
+    EXPECT_NE(answer.body.find(c.expect), std::string::npos) << answer.body;
+    EXPECT_TRUE(json::parse(answer.body)) << answer.body;
   }
   // Nothing was applied to either "v1"; the new view went to the one
   // dashboard whose id matches ignoring case.
@@ -146,14 +145,13 @@ TEST(CallAnswers, ApplyReachesTheOneViewOfThatIdAndMarksItsDashboard) {
                                         json_string(text_of(typed("pnl2"))) + "}");
   ASSERT_TRUE(std::holds_alternative<RpcAsk>(decoded));
   calls::Snapshot s = w.snapshot();
-  const calls::Call call = call_of(*std::get<RpcAsk>(decoded).request, s);
+  const calls::Call call = call_of(std::get<RpcAsk>(decoded).request, s);
   EXPECT_EQ(call.dashboard_id, "doc-desk");
-  const auto answer = answer_ask(std::get<RpcAsk>(decoded), s);
-  ASSERT_TRUE(answer);
-  const json::Value body = parsed(answer->body);
+  const RpcAnswer answer = answer_ask(std::get<RpcAsk>(decoded), s);
+  const json::Value body = parsed(answer.body);
   ASSERT_TRUE(body.get("ok"));
   ASSERT_TRUE(body.get("ok")->if_bool());
-  EXPECT_TRUE(*body.get("ok")->if_bool()) << answer->body;
+  EXPECT_TRUE(*body.get("ok")->if_bool()) << answer.body;
   EXPECT_EQ(w.b.tabs[1].second->adapter.spec->name, "pnl2");
   EXPECT_TRUE(w.b.dirty);
   EXPECT_FALSE(w.a.dirty);
