@@ -26,13 +26,26 @@
 //    took the channel the agent machine started watching, so the frames
 //    get to the agent shell; the pane's current node and its events show
 //    what the service sent.
+//
+// Dashboard calls: an agent's tools look at the dashboards the user has
+// open, as the service forwards them over the session.
+//  - Listing the views answers with every data view of the three open
+//    dashboards, each under its dashboard's name.
+//  - Reading one view answers with the specification the card shows; a
+//    view no dashboard holds is answered with the error; a call without a
+//    correlation id is dropped unanswered (the next call is answered).
+//  - A specification the agent applies to a view is what reading that view
+//    answers next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <stop_token>
 #include <thread>
@@ -44,7 +57,11 @@
 
 #include "agent-slot/feed.hpp"
 #include "agent_world.hpp"
+#include "dashboard/viewer.hpp"
+#include "dataview-tab/dashboard_calls.hpp"
 #include "deck_slides.hpp"
+#include "json/reader.hpp"
+#include "json/writer.hpp"
 #include "served_run.hpp"
 #include "studio/run_section.hpp"
 #include "studio/studio.hpp"
@@ -352,6 +369,188 @@ TEST_F(AgentLiveRun, ARestartRemovesTheSessionAndSaysWhyItWasNotRelaunched) {
     deploys += r.method == "POST" && r.target == "/api/mcp" && r.body.find("\"deployAgent\"") != std::string::npos;
   EXPECT_EQ(removals, 1u);
   EXPECT_EQ(deploys, 1u);
+}
+
+
+class AgentCallsLiveRun : public served_run::PlainServedRun {
+ protected:
+  AgentCallsLiveRun()
+      : PlainServedRun("TAVRIN_AGENT_CALLS_LIVE_DIR", "agent-calls-live-run", "TAVRIN_AGENT_CALLS_LIVE_REST",
+                       "TAVRIN_AGENT_CALLS_LIVE_CHAT", "tok-agent-calls-live") {}
+};
+
+// What the parent heard back from the client, one reply frame per call.
+struct CallReplies {
+  std::mutex mu;
+  std::string list, get, get_unknown, apply, get_applied;
+  std::string applied_name;  // the view name the agent applied
+  std::string failure;       // why the parent stopped calling
+};
+
+// The reply frame's body as an object (null when it does not read).
+json::Value reply_body(const std::string& text) {
+  auto v = json::parse(text);
+  return v && v->is_object() ? std::move(*v) : json::Value();
+}
+
+const std::string* string_member(const json::Value& v, std::string_view key) {
+  const json::Value* m = v.get(key);
+  return m != nullptr ? m->if_string() : nullptr;
+}
+
+// The parent: once the child says its dashboards are open, the agent's
+// calls one after the other, as the service forwards them, each waiting
+// for the client's reply; then it tells the child it is done.
+std::jthread call_as_an_agent(fake_backend::FakeBackend& backend, std::filesystem::path dir,
+                              std::shared_ptr<CallReplies> out) {
+  return std::jthread([&backend, dir = std::move(dir), out](std::stop_token stop) {
+    const auto done = [&] { std::ofstream(dir / "calls-answered") << "done\n"; };
+    if (!served_run::wait_seen(dir / "dashboards-open", stop)) return;
+    const auto call = [&](std::string_view type, const std::string& members, std::string_view reply,
+                          std::size_t nth) -> std::string {
+      backend.push(fake_backend::server_frame(type, members));
+      auto f = backend.wait_for_frame(reply, std::chrono::seconds(30), nth);
+      return f ? f->text : std::string();
+    };
+    std::string list = call("ListDashboardViewsRequest", R"("correlationId":"agent-list-1")", "ListDashboardViewsReply", 1);
+    // The view the agent reads: the risk dashboard's "Exposure".
+    std::string view_id;
+    if (const json::Value body = reply_body(list); const json::Value* views = body.get("views")) {
+      for (const json::Value& v : views->is_array() ? views->as_array() : json::Array{}) {
+        const std::string* name = string_member(v, "viewName");
+        const std::string* id = string_member(v, "viewId");
+        if (name != nullptr && id != nullptr && *name == "Exposure") view_id = *id;
+      }
+    }
+    {
+      std::lock_guard lock(out->mu);
+      out->list = list;
+    }
+    if (view_id.empty()) {
+      std::lock_guard lock(out->mu);
+      out->failure = "no Exposure view listed";
+      return done();
+    }
+    const std::string id_json = json::to_text(json::Value(view_id));
+    std::string get = call("GetDashboardViewRequest", R"("correlationId":"agent-get-1","viewId":)" + id_json,
+                           "GetDashboardViewReply", 1);
+    // A call without its id is dropped: the next reply of that kind is the
+    // unknown view's.
+    backend.push(fake_backend::server_frame("GetDashboardViewRequest", R"("viewId":)" + id_json));
+    std::string unknown = call("GetDashboardViewRequest", R"("correlationId":"agent-get-2","viewId":"no-such-view")",
+                               "GetDashboardViewReply", 2);
+    // The agent renames the view it read and applies it.
+    std::string proposal;
+    std::string applied_name = "Exposure by desk, as the agent left it";
+    if (const json::Value body = reply_body(get); const std::string* spec = string_member(body, "dataViewSpecJson")) {
+      if (auto v = json::parse(*spec); v && v->is_object()) {
+        v->as_object().insert("name", json::Value(applied_name));
+        proposal = json::to_text(*v);
+      }
+    }
+    {
+      std::lock_guard lock(out->mu);
+      out->get = get;
+      out->get_unknown = unknown;
+      out->applied_name = applied_name;
+    }
+    if (proposal.empty()) {
+      std::lock_guard lock(out->mu);
+      out->failure = "the view read had no specification";
+      return done();
+    }
+    std::string apply = call("ApplyDataViewToDashboardRequest",
+                             R"("correlationId":"agent-apply-1","viewId":)" + id_json +
+                                 R"(,"dataViewSpecJson":)" + json::to_text(json::Value(proposal)),
+                             "ApplyDataViewToDashboardReply", 1);
+    std::string again = call("GetDashboardViewRequest", R"("correlationId":"agent-get-3","viewId":)" + id_json,
+                             "GetDashboardViewReply", 3);
+    {
+      std::lock_guard lock(out->mu);
+      out->apply = apply;
+      out->get_applied = again;
+    }
+    done();
+  });
+}
+
+TEST_F(AgentCallsLiveRun, TheAgentsToolsListReadAndChangeTheViewsOfTheOpenDashboards) {
+  std::jthread agent;
+  auto replies = std::make_shared<CallReplies>();
+  if (backend_) agent = call_as_an_agent(*backend_, dir_, replies);  // the parent alone serves
+  const auto panes_open = [](ui_shell::App& app) {
+    RootDashboards* main = main_dashboards(app);
+    if (main == nullptr || main->viewer().dashboards.size() < 3) return false;
+    for (const dashboard::DashboardEntry& e : main->viewer().dashboards)
+      if (!e.content) return false;
+    return true;
+  };
+  const auto say_open = [this](ui_shell::App&) -> std::vector<ShellInputEvent> {
+    std::fprintf(stderr, "[test] the dashboards' panes are open\n");
+    std::ofstream(dir_ / "dashboards-open") << "open\n";
+    return {};
+  };
+  const auto answered = [this](ui_shell::App&) {
+    std::error_code ec;
+    return std::filesystem::exists(dir_ / "calls-answered", ec);
+  };
+  std::vector<Step> steps;
+  steps.push_back({say_open, false, announced("the dashboards' panes", panes_open)});
+  steps.push_back({nullptr, false, announced("the agent's calls answered", answered), 10});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_live_client(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[rpc\\] ListDashboardViewsRequest agent-list-1 answered with ListDashboardViewsReply\n"
+              "(.|\n)*\\[rpc\\] GetDashboardViewRequest without a correlationId; dropped"
+              "(.|\n)*\\[rpc\\] ApplyDataViewToDashboardRequest agent-apply-1 answered with ApplyDataViewToDashboardReply\n");
+  agent = {};
+
+  std::lock_guard lock(replies->mu);
+  ASSERT_EQ(replies->failure, "");
+  // The listing: every data view of the three dashboards, under its
+  // dashboard's name, and no error.
+  const json::Value list = reply_body(replies->list);
+  ASSERT_TRUE(list.is_object()) << replies->list;
+  EXPECT_EQ(string_member(list, "correlationId") ? *string_member(list, "correlationId") : "", "agent-list-1");
+  ASSERT_TRUE(list.get("error") && list.get("error")->is_null()) << replies->list;
+  std::multiset<std::pair<std::string, std::string>> views;
+  for (const json::Value& v : list.get("views")->as_array()) {
+    const std::string* d = string_member(v, "dashboardName");
+    const std::string* n = string_member(v, "viewName");
+    views.emplace(d ? *d : "<none>", n ? *n : "<none>");
+    EXPECT_TRUE(v.get("selected") && v.get("selected")->is_bool()) << replies->list;
+    EXPECT_TRUE(v.get("locked") && v.get("locked")->is_bool()) << replies->list;
+  }
+  const std::multiset<std::pair<std::string, std::string>> want = {
+      {"Risk Overview", "Exposure"}, {"Risk Overview", "Alerts"}, {"Risk Overview", "P&L"},
+      {"Flow Monitor", "Flow"},      {"FX Desk", "Spot"},         {"FX Desk", "Forwards"}};
+  EXPECT_EQ(views, want) << replies->list;
+
+  // The view read: its specification, no error.
+  const json::Value get = reply_body(replies->get);
+  EXPECT_EQ(string_member(get, "correlationId") ? *string_member(get, "correlationId") : "", "agent-get-1");
+  ASSERT_NE(string_member(get, "dataViewSpecJson"), nullptr) << replies->get;
+  EXPECT_TRUE(json::parse(*string_member(get, "dataViewSpecJson"))) << replies->get;
+  EXPECT_TRUE(get.get("error") && get.get("error")->is_null()) << replies->get;
+  // The unknown view (the call before it, without its id, had no answer).
+  const json::Value unknown = reply_body(replies->get_unknown);
+  EXPECT_EQ(string_member(unknown, "correlationId") ? *string_member(unknown, "correlationId") : "", "agent-get-2")
+      << replies->get_unknown;
+  EXPECT_TRUE(unknown.get("dataViewSpecJson") && unknown.get("dataViewSpecJson")->is_null()) << replies->get_unknown;
+  EXPECT_EQ(string_member(unknown, "error") ? *string_member(unknown, "error") : "",
+            std::string(dataview_tab::calls::kNoDataView));
+  // The applied specification is the one the view now gives.
+  const json::Value apply = reply_body(replies->apply);
+  ASSERT_TRUE(apply.get("ok") && apply.get("ok")->is_bool()) << replies->apply;
+  EXPECT_TRUE(apply.get("ok")->as_bool()) << replies->apply;
+  EXPECT_TRUE(apply.get("error") && apply.get("error")->is_null()) << replies->apply;
+  const json::Value again = reply_body(replies->get_applied);
+  EXPECT_EQ(string_member(again, "correlationId") ? *string_member(again, "correlationId") : "", "agent-get-3");
+  const std::string* spec = string_member(again, "dataViewSpecJson");
+  ASSERT_NE(spec, nullptr) << replies->get_applied;
+  const auto read = json::parse(*spec);
+  ASSERT_TRUE(read && read->is_object()) << *spec;
+  ASSERT_NE(string_member(*read, "name"), nullptr) << *spec;
+  EXPECT_EQ(*string_member(*read, "name"), replies->applied_name);
 }
 
 }  // namespace
