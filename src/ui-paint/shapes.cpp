@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui-icons/icon_set.hpp"
-
 namespace ui_paint {
 namespace {
 
@@ -91,69 +89,6 @@ Points mirrored(const Points& points) {
   Points out(points.rbegin(), points.rend());
   for (auto& p : out) p.x = -p.x;
   return out;
-}
-
-void TabSilhouette::ensure(float height, float cap_radius, float inner_radius) {
-  if (valid_ && height == height_ && cap_radius == cap_ && inner_radius == inner_) return;
-  valid_ = true;
-  height_ = height;
-  cap_ = cap_radius;
-  inner_ = inner_radius;
-  const float e = std::min(cap_radius, height);
-  const Points profile = corner_profile(e, cap_radius);
-  // The foot's outer corner takes the inner radius, so neighbouring tabs
-  // meet the panel with a soft corner instead of a spike.
-  left_ = inner_radius > 0 ? fill_below_clipped(profile, height, inner_radius, 0) : fill_below(profile, height);
-  right_ = mirrored(left_);
-  ++builds_;
-}
-
-void TabSilhouette::fill(render_core::Mesh& mesh, Rect rect, float cap_radius, float inner_radius,
-                         const Linear& colour, float clip) {
-  ensure(rect.height, cap_radius, inner_radius);
-  const float e = std::min(cap_radius, rect.height);
-  if (rect.width < 2 * e) {
-    mesh.fill_rect({rect.x, rect.y, rect.width, rect.height}, colour);
-    return;
-  }
-  if (clip < e) {
-    const Points cap = fill_below_clipped(corner_profile(e, cap_radius), rect.height, e, std::max(clip, 0.0f));
-    push_points(mesh, cap, {rect.x, rect.y}, colour);
-  } else {
-    push_points(mesh, left_, {rect.x, rect.y}, colour);
-  }
-  mesh.fill_rect({rect.x + e, rect.y, rect.width - 2 * e, rect.height}, colour);
-  // The right cap is drawn from its mirror at x = 0, so it sits at the right
-  // edge: its points run from −e to 0.
-  push_points(mesh, right_, {rect.x + rect.width, rect.y}, colour);
-}
-
-void TabSilhouette::fill_outlined(render_core::Mesh& mesh, Rect rect, float cap_radius, float inner_radius,
-                                  const Linear& fill_colour, const Linear& outline, float width, float clip) {
-  fill(mesh, rect, cap_radius, inner_radius, outline, clip);
-  const float w = std::max(width, 0.0f);
-  const Rect inner{rect.x + w, rect.y + w, std::max(rect.width - 2 * w, 0.0f), std::max(rect.height - w, 0.0f)};
-  if (!outline_fill_) outline_fill_ = std::make_unique<TabSilhouette>();
-  outline_fill_->fill(mesh, inner, std::max(cap_radius - w, 0.0f), std::max(inner_radius - w, 0.0f), fill_colour,
-                   clip - w);
-}
-
-void paint_close_button(render_core::Mesh& mesh, Rect rect, const CloseButtonStyle& style,
-                        const ui_icons::IconSet& icons, float px, float py, float opacity) {
-  const bool hovered = rect.contains(px, py);
-  const CloseVariant& v = hovered ? style.hovered : style.normal;
-  const float bg_alpha = v.background.a * opacity;
-  if (bg_alpha > 0) {
-    Linear bg = v.background.linear();
-    bg[3] = bg_alpha;
-    rounded_rect(mesh, rect, style.radius, bg);
-  }
-  Linear ic = v.icon.linear();
-  ic[3] = v.icon.a * opacity;
-  if (!(ic[3] > 0)) return;
-  const float side = std::min({style.icon_size, rect.width, rect.height});
-  const render_core::Rect square{rect.x + (rect.width - side) / 2, rect.y + (rect.height - side) / 2, side, side};
-  icons.draw(mesh, "x", square, square, ic);
 }
 
 std::vector<float> caption_opacities(std::size_t from, std::size_t to,

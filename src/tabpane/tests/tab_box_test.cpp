@@ -480,13 +480,152 @@ TEST(TabPaint, ActiveCloseButtonShowsWithItsFade) {
   Recorder r;
   const auto pal = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
   ui_core::PaintContext pc{r, test_fonts(), pal};
+  const Rect close = header::label_layout(b->state, *b->state.active_index(), m, test_fonts()).second;
+  auto close_icons = [&] {
+    std::size_t n = 0;
+    for (const auto& op : r.of("icon")) n += op.name == "x" && close.contains(op.rect.x + 1, op.rect.y + 1);
+    return n;
+  };
+  b->state.close_fade = 0;
+  header::paint(pc, b->state, m, b->paint_cache, {-1e9, -1e9}, {0, 0, 800, 400}, {0, 0, 800, 400});
+  EXPECT_EQ(close_icons(), 0u) << "no close button before its fade";
+  r.ops.clear();
   b->state.close_fade = 1;
   header::paint(pc, b->state, m, b->paint_cache, {-1e9, -1e9}, {0, 0, 800, 400}, {0, 0, 800, 400});
-  const auto icons = r.of("icon");
-  const auto x = std::find_if(icons.begin(), icons.end(), [](const auto& o) { return o.name == "x"; });
-  ASSERT_NE(x, icons.end());
-  const Rect close = header::label_layout(b->state, *b->state.active_index(), m, test_fonts()).second;
-  EXPECT_TRUE(close.contains(x->rect.x + 1, x->rect.y + 1));
+  EXPECT_EQ(close_icons(), 1u);
+}
+
+// The active tab's shape: a body over the visible rect with rounded top
+// corners (the radius at most half the width) and outward feet of the
+// flare at its bottom corners, the right one the left one's mirror. A first
+// tab flush with the strip's start has no left foot, and no foot reaches
+// left of the strip. The feet are built once per flare.
+TEST(TabPaint, TheActiveShapeHasRoundedTopCornersAndOutwardFeet) {
+  struct Case {
+    const char* what;
+    std::size_t active;
+    float offset;  // slide offset of the first tab
+    float radius;
+    bool left_foot;
+  };
+  const Case cases[] = {
+      {"first tab, flush with the strip", 0, 0, 6, false},
+      {"second tab", 1, 0, 6, true},
+      {"first tab sliding in from the right", 0, 3, 6, true},
+      {"radius wider than half the tab", 1, 0, 500, true},
+  };
+  const float kQuarterCut = 1 - 3.14159265f / 4;  // a flare square less the quarter disc
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    auto b = fx.box(3);
+    TabMetrics m = metrics();
+    m.tab_corner_radius = c.radius;
+    b->state.appear.reset();
+    b->state.tabs.selected = b->state.tabs.items[c.active].id;
+    b->state.tabs.items[0].offset = c.offset;
+    b->layout(m, test_fonts());
+    const Rect vis = header::visible_rect(b->state, c.active, m);
+    Recorder r;
+    const auto pal = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+    ui_core::PaintContext pc{r, test_fonts(), pal};
+    header::paint(pc, b->state, m, b->paint_cache, {-1e9, -1e9}, {0, 0, 800, 400}, {0, 0, 800, 400});
+    std::vector<ui_core_test::Op> bodies;
+    for (const auto& op : r.of("round"))
+      if (op.radii[2] == 0 && op.radii[3] == 0 && op.radii[0] > 0) bodies.push_back(op);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0].rect, vis);
+    const float radius = std::min(c.radius, vis.width / 2);
+    EXPECT_FLOAT_EQ(bodies[0].radii[0], radius);
+    EXPECT_FLOAT_EQ(bodies[0].radii[1], radius);
+    // Sort the feet by side; each lies in the flare square beside a bottom
+    // corner and fills it but for the quarter disc.
+    const float f = m.tab_flare, bottom = vis.y + vis.height;
+    float left_area = 0, right_area = 0;
+    for (const auto& t : r.triangles) {
+      const auto& p = t.points;
+      const float area = std::abs((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y)) / 2;
+      for (const auto& q : p) {
+        EXPECT_GE(q.y, bottom - f - 1e-3f);
+        EXPECT_LE(q.y, bottom + 1e-3f);
+      }
+      if (p[0].x <= vis.x + 1e-3f && p[1].x <= vis.x + 1e-3f && p[2].x <= vis.x + 1e-3f) {
+        for (const auto& q : p) EXPECT_GE(q.x, vis.x - f - 1e-3f);
+        EXPECT_FLOAT_EQ(t.clip.x, b->state.tabs.strip.x) << "cut at the strip's start";
+        left_area += area;
+      } else {
+        for (const auto& q : p) {
+          EXPECT_GE(q.x, vis.x + vis.width - 1e-3f);
+          EXPECT_LE(q.x, vis.x + vis.width + f + 1e-3f);
+        }
+        right_area += area;
+      }
+    }
+    // Up to the 12 chords of the arc (0.08 at a flare of 6).
+    EXPECT_NEAR(right_area, f * f * kQuarterCut, 0.1f);
+    EXPECT_NEAR(left_area, c.left_foot ? f * f * kQuarterCut : 0.0f, 0.1f);
+    EXPECT_EQ(b->paint_cache.builds, 1u);
+    header::paint(pc, b->state, m, b->paint_cache, {-1e9, -1e9}, {0, 0, 800, 400}, {0, 0, 800, 400});
+    EXPECT_EQ(b->paint_cache.builds, 1u) << "the same flare reuses its feet";
+  }
+  PaintCache cache;
+  cache.ensure(6);
+  ASSERT_EQ(cache.right_foot.size(), cache.left_foot.size());
+  for (std::size_t i = 0; i < cache.left_foot.size(); ++i) {
+    const auto l = cache.left_foot[i], q = cache.right_foot[cache.right_foot.size() - 1 - i];
+    EXPECT_EQ(q.x, -l.x);
+    EXPECT_EQ(q.y, l.y);
+  }
+  cache.ensure(8);
+  EXPECT_EQ(cache.builds, 2u);
+}
+
+// A header icon button: the hover entries while the pointer is in its
+// square (edges included), else the normal ones; a background only while
+// its alpha is positive; the icon fitted into the square less the inset,
+// its alpha the entry's times the opacity.
+TEST(TabPaint, IconButtonsTakeTheHoverEntriesUnderThePointerAndTheirInset) {
+  struct Case {
+    const char* what;
+    std::pair<double, double> pointer;
+    float background_alpha;
+    float opacity;
+    bool hovered;
+    bool background;
+  };
+  const Rect sq{100, 4, 22, 22};
+  const Case cases[] = {
+      {"pointer away", {0, 0}, 0.5f, 1, false, true},
+      {"pointer inside", {110, 10}, 0.5f, 1, true, true},
+      {"pointer on the far edge", {122, 26}, 0.5f, 1, true, true},
+      {"transparent background", {110, 10}, 0, 1, true, false},
+      {"opacity 0", {110, 10}, 0.5f, 0, true, false},
+      {"half opacity", {0, 0}, 0.5f, 0.5f, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TabMetrics m = metrics();
+    for (auto& e : m.button_background) e.a = c.background_alpha;
+    m.icon_colour[0].a = 0.8f;
+    m.icon_colour[1].a = 0.6f;
+    Recorder r;
+    header::icon_button(r, sq, m, c.pointer, c.opacity, "x", 3);
+    const auto& bg = m.button_background[c.hovered ? 1 : 0];
+    const auto rounds = r.of("round");
+    ASSERT_EQ(rounds.size(), c.background ? 1u : 0u);
+    if (c.background) {
+      EXPECT_EQ(rounds[0].rect, sq);
+      EXPECT_EQ(rounds[0].radii[0], m.button_corner_radius);
+      EXPECT_EQ(rounds[0].colour.r, bg.r);
+      EXPECT_FLOAT_EQ(rounds[0].colour.a, bg.a * c.opacity);
+    }
+    const auto icons = r.of("icon");
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0].rect, (Rect{103, 7, 16, 16}));
+    const auto& ic = m.icon_colour[c.hovered ? 1 : 0];
+    EXPECT_EQ(icons[0].colour.r, ic.r);
+    EXPECT_FLOAT_EQ(icons[0].colour.a, ic.a * c.opacity);
+  }
 }
 
 TEST(TabBox, ReplaceComponentAndVisitAndRestore) {

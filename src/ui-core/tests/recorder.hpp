@@ -1,6 +1,7 @@
 #pragma once
 // A `Paint` that records every call as a line of text and keeps the shapes,
 // for tests that check what a widget paints without a window.
+#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -25,10 +26,17 @@ struct Op {
   std::string name;  // icon name or text
 };
 
+// A filled triangle with the clip it was cut by.
+struct Triangle {
+  std::array<ui_paint::Point, 3> points{};
+  Rect clip;
+};
+
 class Recorder final : public ui_paint::Paint {
  public:
   float scale = 1;  // pixel scale of `inset_rect`
   std::vector<Op> ops;
+  std::vector<Triangle> triangles;  // the points of every "triangle" op, in order
 
   void fill_rect(Rect r, Rgba c) override { ops.push_back({"fill", r, {}, c, {}, {}}); }
   void fill_rounded_rect(Rect r, Radii radii, Rgba c) override { ops.push_back({"round", r, radii, c, {}, {}}); }
@@ -52,8 +60,9 @@ class Recorder final : public ui_paint::Paint {
   void stroke_polyline(std::span<const ui_paint::Point>, float, Rect, Rgba c) override {
     ops.push_back({"polyline", {}, {}, c, {}, {}});
   }
-  void fill_triangle(std::array<ui_paint::Point, 3>, std::array<Rgba, 3> c, Rect) override {
+  void fill_triangle(std::array<ui_paint::Point, 3> points, std::array<Rgba, 3> c, Rect clip) override {
     ops.push_back({"triangle", {}, {}, c[0], {}, {}});
+    triangles.push_back({points, clip});
   }
 
   std::vector<Op> of(std::string_view kind) const {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <random>
 
-#include "ui-icons/icon_set.hpp"
 #include "ui-paint/mat4.hpp"
 #include "ui-paint/shapes.hpp"
 
@@ -82,80 +81,6 @@ TEST(Shapes, ClippedFillRoundsTheCornerNearZero) {
   for (const auto& p : clipped)
     if (p.x == 0 && p.y > 0) min_level_at_zero = std::min(min_level_at_zero, p.y);
   EXPECT_NEAR(min_level_at_zero, 10 - 3, 1e-5f);  // level − (a − b)
-}
-
-TEST(TabSilhouette, MirroredCapsJoinTheMiddle) {
-  TabSilhouette s;
-  render_core::Mesh mesh;
-  s.fill(mesh, {10, 0, 100, 24}, 8, 0, kWhite, 100);
-  EXPECT_EQ(s.builds(), 1u);
-  ASSERT_EQ(s.right_cap().size(), s.left_cap().size());
-  for (std::size_t i = 0; i < s.left_cap().size(); ++i) {
-    const auto l = s.left_cap()[i];
-    const auto r = s.right_cap()[s.right_cap().size() - 1 - i];
-    EXPECT_EQ(r.x, -l.x);
-    EXPECT_EQ(r.y, l.y);
-  }
-  float max_x = -INFINITY, min_x = INFINITY;
-  for (const auto& v : mesh.vertices) {
-    max_x = std::max(max_x, v.position[0]);
-    min_x = std::min(min_x, v.position[0]);
-  }
-  EXPECT_NEAR(min_x, 10.0f, 1e-5f);
-  EXPECT_NEAR(max_x, 110.0f, 1e-5f);
-  // Full height rect minus the two corners that the caps round off.
-  EXPECT_NEAR(area(mesh.vertices), 2400 - 2 * (1 - 3.14159265f / 4) * 64, 0.5f);
-  s.fill(mesh, {10, 30, 100, 24}, 8, 0, kWhite, 100);
-  EXPECT_EQ(s.builds(), 1u);  // same key: cached
-  s.ensure(30, 8, 0);
-  EXPECT_EQ(s.builds(), 2u);
-}
-
-TEST(TabSilhouette, OutlinedIsTheShapeWithAnInsetFillOpenAtTheFoot) {
-  TabSilhouette s;
-  render_core::Mesh mesh;
-  const Linear fill{0, 0, 1, 1}, outline{1, 0, 0, 1};
-  s.fill_outlined(mesh, {10, 0, 100, 24}, 8, 0, fill, outline, 2, 100);
-  float fill_min_x = INFINITY, fill_min_y = INFINITY, fill_max_y = -INFINITY, outline_min_x = INFINITY;
-  for (const auto& v : mesh.vertices) {
-    if (v.colour[2] == 1) {
-      fill_min_x = std::min(fill_min_x, v.position[0]);
-      fill_min_y = std::min(fill_min_y, v.position[1]);
-      fill_max_y = std::max(fill_max_y, v.position[1]);
-    } else {
-      outline_min_x = std::min(outline_min_x, v.position[0]);
-    }
-  }
-  EXPECT_NEAR(outline_min_x, 10.0f, 1e-5f);
-  EXPECT_NEAR(fill_min_x, 12.0f, 1e-5f);
-  EXPECT_NEAR(fill_min_y, 2.0f, 1e-5f);
-  EXPECT_NEAR(fill_max_y, 24.0f, 1e-5f);
-  const std::size_t once = mesh.vertices.size();
-  s.fill_outlined(mesh, {10, 30, 100, 24}, 8, 0, fill, outline, 2, 100);
-  EXPECT_EQ(mesh.vertices.size(), 2 * once);
-  EXPECT_EQ(s.builds(), 1u);
-}
-
-TEST(TabSilhouette, NarrowTabIsAPlainRect) {
-  TabSilhouette s;
-  render_core::Mesh mesh;
-  s.fill(mesh, {0, 0, 10, 24}, 8, 0, kWhite, 100);
-  EXPECT_EQ(mesh.vertices.size(), 6u);
-}
-
-TEST(CloseButton, HoverVariantAndZeroOpacity) {
-  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
-  CloseButtonStyle style{{{0, 0, 0, 0.0f}, {10, 10, 10, 1}}, {{200, 0, 0, 1}, {255, 255, 255, 1}}, 4, 10};
-  render_core::Mesh mesh;
-  paint_close_button(mesh, {0, 0, 20, 20}, style, icons, 50, 50, 0);
-  EXPECT_TRUE(mesh.vertices.empty());
-  paint_close_button(mesh, {0, 0, 20, 20}, style, icons, 50, 50, 1);
-  const std::size_t icon_only = mesh.vertices.size();
-  EXPECT_GT(icon_only, 0u);
-  mesh.clear();
-  paint_close_button(mesh, {0, 0, 20, 20}, style, icons, 10, 10, 1);
-  EXPECT_EQ(mesh.vertices.size(), icon_only + 3 * 6 + 4 * 36);
-  EXPECT_NEAR(mesh.vertices[0].colour[0], std::pow(200 / 255.0f, 2.2f), 1e-6f);
 }
 
 TEST(CaptionOpacities, OnlyTheAppearingCaptionFades) {
