@@ -10,6 +10,11 @@
 //  - The gap between the two panes is a divider: over it the pointer shows
 //    the column resize shape, and dragging it gives the left pane the
 //    width the right one loses.
+//  - A pane's "+" adds a tab in front; once its header row is full, the
+//    tabs that do not fit go into the menu, whose button lists the pane's
+//    tabs, and the one chosen there comes to the front, back in the row.
+//  - Over the front tab its close button fades in; pressed, it takes that
+//    tab away and the pane's last tab comes to the front.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,9 +32,11 @@
 #include "program_run.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
+#include "tabpane/header.hpp"
 #include "tabpane/tab_box.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "ui-shell/app.hpp"
 #include "window-loop/window_loop.hpp"
 
@@ -289,6 +296,162 @@ TEST_F(DockedPaneRun, DraggingTheDividerBetweenTwoPanesGivesTheLeftOneTheWidthTh
               "\\[test\\] over the gap the pointer shows the column resize shape\n"
               "(.|\n)*\\[test\\] after the drag: the left pane grew by the drag, the right pane lost as much, "
               "their outer edges kept\n");
+}
+
+// ---- the tab header --------------------------------------------------------------
+
+tabpane::TabBox* left_box(ui_shell::App& app) {
+  docking::DockPane* pane = open_pane(app);
+  const std::optional<docking::PanelId> id = left_pane(app);
+  return pane != nullptr && id ? box_of(*pane, *id) : nullptr;
+}
+
+tabpane::TabMetrics metrics_of(ui_shell::App& app, const tabpane::TabBox& box) {
+  return box.look(main_dashboards(app)->ctx());
+}
+
+std::vector<ShellInputEvent> click_centre(ui_paint::Rect r) { return click({r.x + r.width / 2, r.y + r.height / 2}); }
+
+// The left pane's header laid out, no tab opening or sliding.
+bool header_still(ui_shell::App& app) {
+  tabpane::TabBox* box = left_box(app);
+  if (box == nullptr || !(box->state.header.width > 0) || box->state.appear) return false;
+  for (const auto& item : box->state.tabs.items)
+    if (item.offset != 0) return false;
+  return true;
+}
+
+std::vector<ShellInputEvent> press_plus(ui_shell::App& app) {
+  tabpane::TabBox* box = left_box(app);
+  return click_centre(tabpane::header::add_rect(box->state, metrics_of(app, *box)));
+}
+
+std::size_t tabs_before = 0;
+std::optional<std::uint64_t> added_tab, chosen_tab;
+
+TEST_F(DockedPaneRun, APanesPlusAddsATabAndTheMenuBringsATabTheFullRowHidesToTheFront) {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kFrontCard); }, true});
+  steps.push_back({[](ui_shell::App& app) {
+                     tabpane::TabBox* box = left_box(app);
+                     tabs_before = box->state.tabs.size();
+                     std::fprintf(stderr, "[test] before: the pane holds %s, %s in its menu\n",
+                                  tabs_before > 0 ? "its tabs" : "no tab",
+                                  box->state.overflow.empty() ? "none" : "some");
+                     return press_plus(app);
+                   },
+                   true, [](ui_shell::App& app) { return open_flat(app) && settled(app) && header_still(app); }, 30});
+  steps.push_back({[](ui_shell::App& app) {
+                     tabpane::TabBox* box = left_box(app);
+                     const auto active = box->state.active_index();
+                     std::fprintf(stderr, "[test] after +: %s, the new one %s\n",
+                                  box->state.tabs.size() == tabs_before + 1 ? "one tab more" : "another count",
+                                  active && *active + 1 == box->state.tabs.size() ? "last and in front" : "elsewhere");
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true, [](ui_shell::App& app) { return left_box(app)->state.tabs.size() > tabs_before && header_still(app); },
+                   10});
+  // More tabs until the row cannot hold them all.
+  for (int i = 0; i < 40; ++i) {
+    steps.push_back({[](ui_shell::App& app) {
+                       if (!left_box(app)->state.overflow.empty()) return std::vector<ShellInputEvent>{};
+                       return press_plus(app);
+                     },
+                     true, header_still, 4});
+  }
+  steps.push_back({[](ui_shell::App& app) {
+                     tabpane::TabBox* box = left_box(app);
+                     const std::optional<ui_paint::Rect> menu = tabpane::header::menu_rect(box->state, metrics_of(app, *box));
+                     std::fprintf(stderr, "[test] the row is full: %s in the menu, its button %s\n",
+                                  box->state.overflow.empty() ? "no tab" : "tabs", menu ? "shown" : "missing");
+                     chosen_tab = box->state.overflow.empty() ? std::nullopt : std::optional(box->state.overflow.front());
+                     return menu ? click_centre(*menu) : std::vector<ShellInputEvent>{};
+                   },
+                   true, header_still, 10});
+  steps.push_back({[](ui_shell::App& app) {
+                     tabpane::TabBox* box = left_box(app);
+                     const ui_core::Menu& menu = client_root(app.roots[0])->modal.menu;
+                     bool all = menu.items.size() == box->state.tabs.size();
+                     for (std::size_t i = 0; all && i < menu.items.size(); ++i)
+                       all = menu.items[i].id == "tab:" + std::to_string(box->state.tabs.items[i].id);
+                     std::fprintf(stderr, "[test] the menu lists %s\n",
+                                  all ? "every tab of the pane in its order, the hidden ones too" : "other entries");
+                     const std::string wanted = "tab:" + std::to_string(*chosen_tab);
+                     std::optional<std::size_t> index;
+                     for (std::size_t i = 0; i < menu.items.size(); ++i)
+                       if (menu.items[i].id == wanted) index = i;
+                     const ui_core::Rect window{0, 0, 1600, 900};
+                     for (float y = menu.anchor.second; index && y < 900; y += 2) {
+                       const auto [hit, at] = menu.item_at(menu.anchor.first + 20, y, modal_menu_metrics(), window);
+                       if (hit && at == *index) return click({menu.anchor.first + 20, y + 4});
+                     }
+                     std::fprintf(stderr, "[test] no point on the hidden tab's entry\n");
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true, [](ui_shell::App& app) { return client_root(app.roots[0])->modal.menu.open; }, 30});
+  steps.push_back({[](ui_shell::App& app) {
+                     tabpane::TabBox* box = left_box(app);
+                     std::fprintf(stderr, "[test] chosen: the hidden tab is in front and %s\n",
+                                  box->state.is_hidden(*chosen_tab) ? "still hidden" : "back in the row");
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true,
+                   [](ui_shell::App& app) {
+                     tabpane::TabBox* box = left_box(app);
+                     return box->state.tabs.selected == chosen_tab && header_still(app);
+                   },
+                   30});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client_within(180, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] before: the pane holds its tabs, none in its menu\n"
+              "(.|\n)*\\[test\\] after \\+: one tab more, the new one last and in front\n"
+              "(.|\n)*\\[test\\] the row is full: tabs in the menu, its button shown\n"
+              "(.|\n)*\\[test\\] the menu lists every tab of the pane in its order, the hidden ones too\n"
+              "(.|\n)*\\[test\\] chosen: the hidden tab is in front and back in the row\n");
+}
+
+TEST_F(DockedPaneRun, OverTheFrontTabItsCloseButtonShowsAndTakesTheTabAway) {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kFrontCard); }, true});
+  steps.push_back({[](ui_shell::App& app) {
+                     tabs_before = left_box(app)->state.tabs.size();
+                     return press_plus(app);
+                   },
+                   true, [](ui_shell::App& app) { return open_flat(app) && settled(app) && header_still(app); }, 30});
+  steps.push_back({[](ui_shell::App& app) {
+                     tabpane::TabBox* box = left_box(app);
+                     added_tab = box->state.tabs.selected;
+                     const ui_paint::Rect r = box->state.tabs.item_rects(*box->state.active_index(), *box->state.active_index() + 1).front();
+                     std::fprintf(stderr, "[test] the pane holds %zu tabs, the added one in front\n", box->state.tabs.size());
+                     return std::vector<ShellInputEvent>{pointer(K::PointerMoved, r.x + r.width / 2, r.y + r.height / 2)};
+                   },
+                   true, [](ui_shell::App& app) { return left_box(app)->state.tabs.size() > tabs_before && header_still(app); },
+                   10});
+  steps.push_back({[](ui_shell::App& app) {
+                     tabpane::TabBox* box = left_box(app);
+                     std::fprintf(stderr, "[test] over the front tab its close button shows\n");
+                     const ui_paint::Rect close =
+                         tabpane::header::label_layout(box->state, *box->state.active_index(), metrics_of(app, *box),
+                                                       *main_dashboards(app)->ctx().fonts)
+                             .second;
+                     return click_centre(close);
+                   },
+                   true, [](ui_shell::App& app) { return left_box(app)->state.close_fade >= 1; }, 10});
+  steps.push_back({[](ui_shell::App& app) {
+                     tabpane::TabBox* box = left_box(app);
+                     const bool gone = !box->state.tabs.index_of(*added_tab);
+                     const bool last = !box->state.tabs.empty() && box->state.tabs.selected == box->state.tabs.items.back().id;
+                     std::fprintf(stderr, "[test] after its close button: %s, the added tab %s, %s\n",
+                                  box->state.tabs.size() == tabs_before ? "one tab fewer" : "another count",
+                                  gone ? "gone" : "kept", last ? "the last tab in front" : "another tab in front");
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true, [](ui_shell::App& app) { return left_box(app)->state.tabs.size() == tabs_before; }, 30});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] the pane holds [0-9]+ tabs, the added one in front\n"
+              "(.|\n)*\\[test\\] over the front tab its close button shows\n"
+              "(.|\n)*\\[test\\] after its close button: one tab fewer, the added tab gone, the last tab in front\n");
 }
 
 }  // namespace docked_pane_run
