@@ -15,9 +15,6 @@ using ui_paint::Rgba;
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
-constexpr int kFootSteps = 12;
-
 Rgba linear_rgba(const ui_paint::Linear& c, float alpha) {
   Rgba r = Rgba::from_linear(c);
   r.a = std::max(alpha, 0.0f);
@@ -43,12 +40,12 @@ void PaintCache::ensure(float f) {
   flare = f;
   ++builds;
   // The concave arc of a foot, from its outer end on the baseline up to the
-  // tab's side, and the triangles between it and the baseline.
-  ui_paint::Points arc;
-  for (int k = 0; k <= kFootSteps; ++k) {
-    const float a = float(k) * kHalfPi / kFootSteps;
-    arc.push_back({-f + f * std::sin(a), -f + f * std::cos(a)});
-  }
+  // tab's side: a corner profile of the flare turned half round about the
+  // tab's bottom-left corner (so its x runs from −flare to 0), and the
+  // triangles between it and the baseline.
+  ui_paint::Points arc = ui_paint::corner_profile(f, f);
+  std::reverse(arc.begin(), arc.end());
+  for (auto& p : arc) p = {-p.x, -p.y};
   left_foot = ui_paint::fill_below(arc, 0);
   right_foot = ui_paint::mirrored(left_foot);
 }
