@@ -175,15 +175,17 @@ void DataPane::draw(ui_paint::Paint& painter, const ui_paint::Palette& p) const 
     const Rect clip = editor_text;
     const float in = m.inset();
     const text::TextEditor& ed = *e->editor;
+    // The buffer lies unscrolled; the selection and the caret come already
+    // in the text area's scrolled coordinates.
     const float sy = ed.scroll_y().offset;
     for (const text::ViewRect& s : ed.selection_rects()) {
-      painter.fill_rect({clip.x + in + s.x, clip.y + in + s.y - sy, s.w, s.h}, lin(p.selection));
+      painter.fill_rect({clip.x + in + s.x, clip.y + in + s.y, s.w, s.h}, lin(p.selection));
     }
     painter.text(ed.buffer(), clip.x + in, clip.y + in - sy, clip, text);
     const auto [cx, cy] = ed.caret();
     if (focus == PaneFocus::EditorFocus && window_focused && ed.caret_visible() && cx >= 0) {
-      const float top = std::max(cy - sy, 0.0f);
-      const float bottom = std::min(cy - sy + ed.line_height(), clip.height - 2 * in);
+      const float top = std::max(cy, 0.0f);
+      const float bottom = std::min(cy + ed.line_height(), clip.height - 2 * in);
       if (bottom > top && cx <= clip.width - 2 * in) {
         painter.fill_rect({clip.x + in + cx, clip.y + in + top, 1.0f, bottom - top}, lin(p.accent));
       }

@@ -371,6 +371,8 @@ class DataPane {
     std::optional<std::array<std::uint64_t, 4>> info, band, count;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> editor;  // (tab, revision) last shaped
     float editor_w = -1, editor_h = -1;
+    // The scroll offsets (vertical, sideways) the view was last laid out at.
+    std::pair<float, float> editor_scroll{-1, -1};
     bool highlight_pending = false;
     Rect tab_bounds{-1, -1, -1, -1};
     float tab_close = -1;

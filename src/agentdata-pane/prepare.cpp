@@ -220,14 +220,17 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
   }
   // 8. Active editor: shaped, highlighted (2000 lines a frame at most, so a
   // long script finishes over several frames) and kept in view; again only
-  // when its text, cursor, size or colours moved or lines wait for colour.
+  // when its text, cursor, size, scroll or colours moved or lines wait for
+  // colour (a wheel moves the text under the caret and the selection, and
+  // brings lines into view that may not be shaped yet).
   if (TabEditor* e = active_editor()) {
+    const std::pair<float, float> scroll{e->editor->scroll_y().offset, e->editor->scroll_x().offset};
     const std::array<std::uint32_t, 8> colours{palette.accent_argb, palette.success,    palette.warning_text,
                                                palette.accent_text, palette.text_faint, palette.text_muted,
                                                palette.text_muted,  palette.danger};
     if (keys.editor != std::pair{e->id, e->editor->revision()} || keys.editor_w != editor_text.width ||
-        keys.editor_h != editor_text.height || e->editor->reveal_cursor() || e->editor->palette() != colours ||
-        keys.highlight_pending) {
+        keys.editor_h != editor_text.height || keys.editor_scroll != scroll || e->editor->reveal_cursor() ||
+        e->editor->palette() != colours || keys.highlight_pending) {
       keys.editor = std::pair{e->id, e->editor->revision()};
       keys.editor_w = editor_text.width;
       keys.editor_h = editor_text.height;
@@ -236,6 +239,8 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
       e->editor->measure(fonts);
       e->editor->layout_view(std::max(1.0f, editor_text.height),
                              std::max(1.0f, editor_text.width - 2 * m.inset()) + 2 * m.inset());
+      // The view's clamp or a revealed caret may move the scroll again.
+      keys.editor_scroll = {e->editor->scroll_y().offset, e->editor->scroll_x().offset};
       if (keys.highlight_pending) layout_changed = true;  // another frame finishes the colouring
     }
   }

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "agentdata-pane/testing/pane_host.hpp"
 #include "ui-core/tests/long_menu.hpp"
@@ -1037,6 +1039,87 @@ TEST_F(Settled, AShiftPressExtendsTheSelectionInBothTextFields) {
     (void)p().pointer_down(r.x + r.width - 2, y, true, h.fonts);
     h.route_all(p().pointer_up(r.x + r.width - 2, y, h.fonts));
     EXPECT_EQ(f.selected(), std::optional<std::string>("person"));
+  }
+}
+
+// The editor's caret and selection are drawn on the lines they belong to
+// however the wheel has scrolled the text under them: at each step the
+// caret's bar starts at its line's top in the drawn text, and every
+// selection fill at the top of a selected line.
+TEST_F(Settled, TheCaretAndTheSelectionStayOnTheirLinesWhileTheEditorScrolls) {
+  const Rect t = p().editor_text;
+  h.click(t.x + 8, t.y + 8);
+  ASSERT_EQ(p().focus, PaneFocus::EditorFocus);
+  TabEditor* e = p().active_editor();
+  ASSERT_TRUE(e);
+  std::string sql;
+  for (int i = 0; i < 80; ++i) sql += "SELECT " + std::to_string(i) + " FROM person\n";
+  e->editor->set_text(sql, h.fonts);
+  h.frame();
+  const float in = p().metrics.inset(), lh = e->editor->line_height();
+  const ui_paint::Rgba caret_colour = ui_paint::Rgba::from_linear(h.palette.accent);
+  const ui_paint::Rgba selection_colour = ui_paint::Rgba::from_linear(h.palette.selection);
+  struct Drawn {
+    float text_y = 0;
+    std::optional<float> caret_y;
+    std::vector<float> selection_ys;
+  };
+  auto drawn = [&] {
+    const Recorder& r = h.frame();
+    Drawn d;
+    const Call* text = r.text_call(e->editor->text());
+    EXPECT_TRUE(text);
+    if (text) d.text_y = text->rect.y;
+    for (const Call& c : r.calls) {
+      const bool inside = c.rect.x >= t.x && c.rect.right() <= t.right() && c.rect.y >= t.y && c.rect.bottom() <= t.bottom();
+      if (c.kind != Call::Fill || !inside) continue;
+      if (c.colour == caret_colour && c.rect.width == 1.0f) d.caret_y = c.rect.y;
+      if (c.colour == selection_colour) d.selection_ys.push_back(c.rect.y);
+    }
+    return d;
+  };
+  // The view's line `row` (from its top), where a press lands in the text.
+  auto row_y = [&](float row) { return t.y + in + (row + 0.5f) * lh; };
+
+  // Six lines down (two notches), then a press on the view's third line: line 8.
+  EXPECT_TRUE(p().wheel(testing::cx(t), testing::cy(t), -2));
+  (void)drawn();
+  h.click(t.x + in + 1, row_y(2));
+  ASSERT_EQ(e->editor->cursor_line_col(), (std::pair<std::uint64_t, std::uint64_t>{9, 1}));
+  struct Case {
+    const char* what;
+    float notches;  // the wheel turn before the frame (negative: down)
+    bool select;    // a Shift press at the end of line 9 before the frame
+  };
+  const Case cases[] = {
+      {"the caret placed on a scrolled view", 0, false},
+      {"the wheel turned up a notch", 1, false},
+      {"a Shift press selects to the next line's end", 0, true},
+      {"the wheel turned down a notch again", -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.notches != 0) {
+      EXPECT_TRUE(p().wheel(testing::cx(t), testing::cy(t), c.notches));
+    }
+    if (c.select) {
+      const float line9 = t.y + in + 9.5f * lh - e->editor->scroll_y().offset;
+      (void)p().pointer_down(t.x + t.width - 4, line9, true, h.fonts);
+      h.route_all(p().pointer_up(t.x + t.width - 4, line9, h.fonts));
+    }
+    const Drawn d = drawn();
+    if (c.select) {
+      EXPECT_EQ(e->editor->selected_text(), std::optional<std::string>("SELECT 8 FROM person\nSELECT 9 FROM person"));
+    }
+    const float line8 = d.text_y + 8 * lh;
+    if (e->editor->selected_text()) {
+      ASSERT_EQ(d.selection_ys.size(), 2u);
+      EXPECT_FLOAT_EQ(d.selection_ys[0], line8);
+      EXPECT_FLOAT_EQ(d.selection_ys[1], line8 + lh);
+    } else {
+      ASSERT_TRUE(d.caret_y.has_value());
+      EXPECT_FLOAT_EQ(*d.caret_y, line8);
+    }
   }
 }
 
