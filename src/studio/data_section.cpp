@@ -169,7 +169,11 @@ bool DataSection::tick(float dt) {
     awaited = !feed->adapter.pending().empty();
   }
   if (queued || awaited) perf::count("data.ask", 1);
-  return animating || queued;
+  // The last paint's prepare pass left work for the next frame (an editor's
+  // lines still waiting for colour after a long paste): it keeps ticking
+  // until the pass finishes it.
+  const bool owed = pane.layout_changed;
+  return animating || queued || owed;
 }
 
 void DataSection::paint(ui_paint::Paint& painter, const ui_paint::Palette& palette, float scale, Fonts& fonts) {
@@ -186,9 +190,10 @@ void DataSection::paint(ui_paint::Paint& painter, const ui_paint::Palette& palet
   route_outbox();
   slot_->retire(std::exchange(pane.retired, {}));
   dirty = false;
-  // The frame just drawn is the one the pane's marks asked for.
+  // The frame just drawn is the one the pane's marks asked for. Its prepare
+  // pass cleared the layout mark itself and set it again only for work it
+  // left to the next frame (an editor's lines still waiting for colour).
   pane.needs_paint = false;
-  pane.layout_changed = false;
   if (bounds.width > 0 && bounds.height > 0) pane.draw(painter, palette);
 }
 

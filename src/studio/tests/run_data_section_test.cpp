@@ -526,5 +526,32 @@ TEST(RunDataRouting, AShiftPressExtendsTheEditorsSelection) {
   EXPECT_EQ(editor->editor->selected_text(), std::optional<std::string>("person"));
 }
 
+// A paste longer than one frame's highlighting budget is coloured over the
+// frames that follow it, to its last line, with no input in between: each
+// frame that leaves lines uncoloured asks for the next.
+TEST(DataEditorHighlight, ALongPasteIsColouredToItsLastLineOverTheNextFrames) {
+  World w;
+  w.click_section(StudioSection::Data);
+  w.settle();
+  agentdata_pane::DataPane& pane = w.data_section().pane;
+  agentdata_pane::TabEditor* editor = pane.active_editor();
+  ASSERT_TRUE(editor);
+  const Rect r = pane.editor_text;
+  w.studio->pointer_down(r.x + 8, r.y + 8, false, fonts());
+  w.studio->pointer_up(r.x + 8, r.y + 8, fonts());
+  std::string script;
+  for (int i = 0; i < 5000; ++i) script += "SELECT " + std::to_string(i) + ";\n";
+  ASSERT_TRUE(w.studio->key(document_host::EditKey{document_host::EditKey::Kind::SelectAll}, fonts()));
+  document_host::EditKey paste{document_host::EditKey::Kind::Text};
+  paste.text = script;
+  ASSERT_TRUE(w.studio->key(paste, fonts()));
+  w.settle();
+  const text::TextEditor& ed = *editor->editor;
+  ASSERT_TRUE(ed.highlighter());
+  EXPECT_FALSE(ed.highlighter()->dirty()) << "lines were left waiting for colour";
+  ASSERT_EQ(ed.line_spans().size(), 5001u);
+  EXPECT_FALSE(ed.line_spans()[4999].empty()) << "the paste's last line has no highlight";
+}
+
 }  // namespace
 }  // namespace studio::run_data_test
