@@ -22,12 +22,17 @@
 //  - The new-tab box pressed while its tip shows: the new tab takes the
 //    box's place with both tabs' captions whole, and no tip covers it
 //    (golden docs/data-section-new-tab.png).
+//  - A line selected in the editor stays selected on the screen where it is
+//    drawn after the wheel scrolls the text under it.
 //  - A press with Shift held in the editor, after a plain one at the start
 //    of its first line, selects from the caret to the point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -267,6 +272,108 @@ TEST_F(DataSectionRun, ANewQueryTabTakesTheBoxsPlaceWithItsCaptionWholeAndNoTipO
   EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] new tab: captions: entry \\| Query 1 \\(whole: yes\\); tip: none\n");
   if (owner_) expect_picture("data-section-new-tab.png");
+}
+
+// A line of spaces selected with Shift+End, then the wheel turned up a
+// notch over the editor: on the screen the selection's fill sits on that
+// line where it is drawn now, and the blank line below it shows the
+// editor's own background (the run writes where both are drawn; its
+// capture is read here).
+TEST_F(DataSectionRun, TheSelectionStaysOnItsLineWhenTheWheelScrollsTheEditor) {
+  using K = ShellInputEvent::Kind;
+  constexpr int kLines = 40, kSelected = 12;
+  std::vector<Step> steps = open_data();
+  steps.push_back({[](ui_shell::App& app) {
+                     const ui_paint::Rect r = data_section(app)->pane.editor_text;
+                     return click({r.x + r.width / 2, r.y + r.height / 2});
+                   },
+                   true, section_at_rest, 30});
+  steps.push_back(with_ctrl(press("a")));
+  // Lines 12 and 13 hold spaces only, the others a statement each.
+  steps.push_back(without_ctrl([](ui_shell::App&) {
+    std::string script;
+    for (int i = 0; i < kLines; ++i) {
+      script += i == kSelected || i == kSelected + 1 ? std::string(40, ' ') : "SELECT " + std::to_string(i) + ";";
+      script += "\n";
+    }
+    std::vector<ShellInputEvent> keys = press("v");
+    keys[0].key.text = script;
+    return keys;
+  }));
+  // From the end up to line 12's start, then Shift+End.
+  steps.push_back(without_ctrl([](ui_shell::App&) {
+    std::vector<ShellInputEvent> keys;
+    for (int i = 0; i < kLines - kSelected; ++i) {
+      for (const ShellInputEvent& e : press("", window_loop::key::kArrowUp)) keys.push_back(e);
+    }
+    return keys;
+  }));
+  steps.push_back({[](ui_shell::App& app) {
+                     app.modifiers = window_loop::kModShift;
+                     return press("", window_loop::key::kEnd);
+                   },
+                   true, {}, 20});
+  steps.push_back(without_ctrl([](ui_shell::App& app) {
+    const ui_paint::Rect r = data_section(app)->pane.editor_text;
+    const ui_paint::Rect deck = main_deck(app)->rect();
+    std::vector<ShellInputEvent> out{
+        scripted_client::pointer(K::PointerMoved, deck.x + r.x + r.width / 2, deck.y + r.y + r.height / 2)};
+    ShellInputEvent e = out[0];
+    e.kind = K::Wheel;
+    e.lines = 1;
+    e.dy = 1;  // up
+    out.push_back(e);
+    return out;
+  }));
+  const auto scrolled_and_drawn = [](ui_shell::App& app) {
+    if (!section_at_rest(app)) return false;
+    const agentdata_pane::TabEditor* e = data_section(app)->pane.active_editor();
+    return e != nullptr && e->editor->selected_text() == std::optional<std::string>(std::string(40, ' ')) &&
+           e->editor->scroll_y().offset > 0;
+  };
+  const std::string spots = (dir_ / "spots.txt").string();
+  steps.push_back({[spots](ui_shell::App& app) {
+                     const agentdata_pane::DataPane& pane = data_section(app)->pane;
+                     const text::TextEditor& ed = *pane.active_editor()->editor;
+                     const ui_paint::Rect r = pane.editor_text;
+                     const ui_paint::Rect deck = main_deck(app)->rect();
+                     // Line 12's top as the buffer lays it out, less the scroll.
+                     float top = 0;
+                     for (const auto& run : ed.buffer().layout_runs()) {
+                       if (run.line_index == std::size_t(kSelected)) {
+                         top = run.line_top;
+                         break;
+                       }
+                     }
+                     const float x = deck.x + r.x + pane.metrics.inset() + 30;
+                     const float y = deck.y + r.y + pane.metrics.inset() + top - ed.scroll_y().offset + ed.line_height() / 2;
+                     if (FILE* f = std::fopen(spots.c_str(), "w")) {
+                       std::fprintf(f, "%.0f %.0f %.0f\n", x, y, y + ed.line_height());
+                       std::fclose(f);
+                     }
+                     std::fprintf(stderr, "[test] wheel over a selection: line %d drawn at %.0f\n", kSelected, y);
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true, served_run::announced("the editor scrolled over its selection", scrolled_and_drawn), 30});
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] wheel over a selection: line 12 drawn at");
+  if (!owner_) return;
+  int x = 0, selected_y = 0, blank_y = 0;
+  FILE* f = std::fopen(spots.c_str(), "r");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(std::fscanf(f, "%d %d %d", &x, &selected_y, &blank_y), 3);
+  std::fclose(f);
+  ui_paint_testing::Frame shot;
+  ASSERT_TRUE(gpu_testing::read_png((dir_ / "ring@1.00.png").string(), shot.rgba, shot.width, shot.height));
+  auto pixel = [&](int px, int py) {
+    const std::size_t at = (std::size_t(py) * shot.width + std::size_t(px)) * 4;
+    return std::array<int, 3>{shot.rgba[at], shot.rgba[at + 1], shot.rgba[at + 2]};
+  };
+  const auto sel = pixel(x, selected_y), blank = pixel(x, blank_y);
+  const int difference = std::abs(sel[0] - blank[0]) + std::abs(sel[1] - blank[1]) + std::abs(sel[2] - blank[2]);
+  EXPECT_GT(difference, 24) << "the selected line (" << sel[0] << "," << sel[1] << "," << sel[2]
+                            << ") looks like the blank one below it (" << blank[0] << "," << blank[1] << ","
+                            << blank[2] << ")";
 }
 
 // A press with Shift held, as the window's modifier state holds it, after
