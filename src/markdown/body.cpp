@@ -597,7 +597,19 @@ void MarkdownBody::paint_at(float x, float y, Rect clip, ui_paint::Paint& painte
         stack.push_back({c, 0});
         break;
       case NodeKind::Table: {
-        painter.stroke_rect(r, 1, st.table_border);
+        // The outline keeps to the clip like every fill here: a table the
+        // view scrolls partly out of sight draws no edge over what lies
+        // beyond it.
+        const bool whole = r.x >= clip.x && r.y >= clip.y && r.right() <= clip.right() && r.bottom() <= clip.bottom();
+        if (whole) {
+          painter.stroke_rect(r, 1, st.table_border);
+        } else {
+          const float bar = std::max(r.height - 2, 0.0f);
+          fill(Rect{r.x, r.y, r.width, 1}, st.table_border);
+          fill(Rect{r.x, r.bottom() - 1, r.width, 1}, st.table_border);
+          fill(Rect{r.x, r.y + 1, 1, bar}, st.table_border);
+          fill(Rect{r.right() - 1, r.y + 1, 1, bar}, st.table_border);
+        }
         const Rect inner{r.x + 1, r.y + 1, std::max(0.0f, r.width - 2), std::max(0.0f, r.height - 2)};
         const Rect cells_clip = ui_paint::intersect(inner, clip);
         for (const auto& row : tree_.table_rows(tree_.nodes[c].children)) {

@@ -159,6 +159,51 @@ TEST(MarkdownBody, ImagesArePlaceholdersUntilSized) {
   EXPECT_EQ(mixed.body.text(), "before \uFFFC after");
 }
 
+// A table's outline stays inside the clip it is painted with: whole in
+// view it is one stroke of its rectangle; cut by the clip's top or bottom
+// edge, its four edges are drawn only where the clip lets them, from the
+// clip's edge to the table's own.
+TEST(MarkdownBody, ATableCutByTheClipDrawsItsOutlineOnlyInsideIt) {
+  Laid t("intro\n\n| k | v |\n|---|---|\n| a | 1 |\n| b | 2 |\n");
+  const Block& table = t.child(1);
+  ASSERT_EQ(t.body.tree().nodes[t.body.tree().nodes[0].children[1]].kind, NodeKind::Table);
+  const Rect r{table.x, table.y, table.width, table.height};
+  const Rgba border = t.body.style().table_border;
+  struct Case {
+    const char* what;
+    Rect clip;
+  } cases[] = {
+      {"whole in view", {0, 0, 1000, 1000}},
+      {"top cut", {0, r.y + 10, 1000, 1000}},
+      {"bottom cut", {0, 0, 1000, r.bottom() - 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    markdown_testing::Recorder rec;
+    t.body.paint_at(0, 0, c.clip, rec);
+    const bool whole = c.clip.y <= r.y && c.clip.bottom() >= r.bottom();
+    if (whole) {
+      ASSERT_EQ(rec.strokes.size(), 1u);
+      EXPECT_EQ(rec.strokes[0].rect, r);
+      continue;
+    }
+    EXPECT_TRUE(rec.strokes.empty());
+    float top = 1e9f, bottom = -1e9f;
+    std::size_t edges = 0;
+    for (const auto& f : rec.fills) {
+      if (!(f.colour == border)) continue;
+      ++edges;
+      EXPECT_GE(f.rect.y, c.clip.y);
+      EXPECT_LE(f.rect.bottom(), c.clip.bottom());
+      top = std::min(top, f.rect.y);
+      bottom = std::max(bottom, f.rect.bottom());
+    }
+    EXPECT_EQ(edges, 3u) << "the two sides and the edge inside the clip";
+    EXPECT_FLOAT_EQ(top, std::max(r.y, c.clip.y));
+    EXPECT_FLOAT_EQ(bottom, std::min(r.bottom(), c.clip.bottom()));
+  }
+}
+
 // Inline code gets one fill per stretch of code glyphs on a line, 2 px
 // wider on each side; an image between runs splits the paragraph into
 // segments, each with the fills of its own code runs.
