@@ -89,7 +89,10 @@ struct CalendarPainter {
   void paint(ui_paint::Paint& p, const Palette& pal, Rect window, Rect anchor,
              const std::vector<std::pair<std::pair<std::int32_t, std::uint8_t>, ui_core::MonthCells>>& months,
              std::optional<std::size_t> selected_preset, bool is_relative, text_engine::FontSystem& f) {
-    title_metrics.title_width = title.shown_width;
+    // The side column's head is the Relative check box's size (the text
+    // size, 13) or the title's line, whichever is taller, as the Data tab
+    // passes it: not the heading's width.
+    title_metrics.title_width = 13;
     const auto L = ui_core::calendar_layout(window, anchor, presets.size(), months.size(), metrics, title_metrics, rows, 8);
     const float r = pal.radius;
     const Rect P = L.popup;
