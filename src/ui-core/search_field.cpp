@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/num.hpp"
+#include "ui-core/popup.hpp"
 
 namespace ui_core {
 
@@ -25,8 +26,9 @@ SearchListGeometry search_list_geometry(const SearchListSpec& spec) {
   SearchListGeometry g;
   g.row_height = spec.row_height;
   g.padding = spec.padding;
-  g.shown = std::min<std::size_t>(spec.count, spec.max_rows);
-  g.more = spec.count > spec.max_rows;
+  const RowCap cap = RowCap::make(spec.count, spec.max_rows, spec.row_height, spec.padding, spec.gap, spec.more_height);
+  g.shown = static_cast<std::size_t>(cap.shown);
+  g.more = cap.capped;
   g.action_width = spec.action_width;
   g.action_inset = spec.action_inset;
   g.action_height = std::min(spec.row_height, spec.entry_height);
