@@ -183,10 +183,14 @@ StateColours rail_state_colours(bool dark, std::uint8_t state, std::uint32_t tex
 
 // ---- Caption buttons -------------------------------------------------------------------
 
-// The window's caption buttons at the right end of the top bar.
+// The window's caption buttons at the right end of the top bar. Their
+// metrics are the title-bar button row's (34 x 26 buttons 4 apart, 16 px
+// icons, 8 px from the bar's right end), the same row the application's own
+// title bar shows before the viewer draws its first frame, so the buttons do
+// not jump when the viewer takes over.
 struct CaptionStrip {
   std::vector<std::string> icons;  // one per button, left to right
-  float button_width = 40, button_height = 32, gap = 2, margin = 6;
+  float button_width = 34, button_height = 26, gap = 4, margin = 8;
   std::optional<std::size_t> hovered, pressed;
   float scale = 1;
 

@@ -2,6 +2,7 @@
 // title-bar buttons with one hovered.
 #include <gtest/gtest.h>
 
+#include "dashboard/chrome.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "tavrin-client/chrome.hpp"
 #include "tavrin-client/modal_hook.hpp"
@@ -79,6 +80,23 @@ TEST(TitlebarHit, ButtonsAreRightAlignedAndHitByPoint) {
   auto without_min = buttons;
   without_min[0].present = false;
   EXPECT_EQ(titlebar_button_at(bar, without_min, rects[0].x + 1, 20), std::nullopt);
+}
+
+// The viewer's caption strip takes over from the title bar drawn before its
+// first frame: in the same bar its buttons stand exactly where the title
+// bar's did, so nothing jumps or changes size at the hand-over.
+TEST(TitlebarHit, ViewerCaptionStripStandsWhereTheTitleBarButtonsStood) {
+  const auto buttons = window_loop::titlebar_buttons();
+  const dashboard::CaptionStrip strip = dashboard::CaptionStrip::window_buttons();
+  for (const Rect bar : {Rect{0, 0, 400, kTitleBarHeight}, Rect{72, 0, 1528, 48}, Rect{10, 5, 200, 30}}) {
+    const auto want = titlebar_button_rects(bar, buttons);
+    const auto got = strip.rects(bar);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i], want[i]) << "button " << i << " in a bar " << bar.width << " x " << bar.height;
+      EXPECT_EQ(strip.hit(bar, want[i].x + 1, want[i].y + 1), titlebar_button_at(bar, buttons, want[i].x + 1, want[i].y + 1));
+    }
+  }
 }
 
 }  // namespace
