@@ -22,8 +22,8 @@ using namespace std::chrono_literals;
 // In a 1600 x 900 main window at size M: the top bar's clock line (the
 // three names with their times, right-aligned before the connection dot),
 // London's name in it, and the band under the bar where its tip opens.
-constexpr Geometry kClockLine{1100, 10, 340, 28};
-constexpr int kLondonX = 1210, kLondonY = 24;
+constexpr Geometry kClockLine{1112, 10, 340, 28};
+constexpr int kLondonX = 1222, kLondonY = 24;
 constexpr Geometry kUnderTheBar{1000, 44, 560, 50};
 
 class ClockLineRun : public UserRunTest {
