@@ -306,6 +306,9 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   bool viewer_changed = false;
   bool inline_work = false;
   if (viewer) {
+    // The title-bar buttons it draws show the window's maximised state
+    // (the restore icon while maximised), however the state came about.
+    viewer->set_maximized(root.maximized);
     viewer_changed = viewer->update(dt, s, logical_w, logical_h);
     const bool landed = viewer->land_cuts();
     inline_work = landed && !threaded(app);

@@ -60,6 +60,9 @@ class RootViewer {
   // Advances the viewer by `dt` seconds laid out over the window's logical
   // size; true when the viewer changed.
   virtual bool update(float dt, float scale, float logical_width, float logical_height) = 0;
+  // The window's maximised state as the frame starts (its title-bar
+  // buttons show it).
+  virtual void set_maximized(bool maximized) { (void)maximized; }
   // Adopts the preview cuts that landed; true when any did.
   virtual bool land_cuts() = 0;
   // The viewer's scene of this frame for the window's target.

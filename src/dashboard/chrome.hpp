@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "render-core/mesh.hpp"
@@ -190,13 +191,20 @@ StateColours rail_state_colours(bool dark, std::uint8_t state, std::uint32_t tex
 // not jump when the viewer takes over.
 struct CaptionStrip {
   std::vector<std::string> icons;  // one per button, left to right
+  // (icon, alternate): a button showing `icon` shows the alternate instead
+  // while `use_alt` is set (the maximise button's restore look while the
+  // window is maximised).
+  std::vector<std::pair<std::string, std::string>> alternates;
   float button_width = 34, button_height = 26, gap = 4, margin = 8;
   std::optional<std::size_t> hovered, pressed;
   float scale = 1;
+  bool use_alt = false;
 
-  // Minimise, maximise and close.
+  // Minimise, maximise (restore while maximised) and close.
   static CaptionStrip window_buttons();
   std::size_t count() const { return icons.size(); }
+  // The icon button i shows now.
+  std::string_view shown_icon(std::size_t i) const;
   // The strip's width: n buttons, n - 1 gaps and the margin; 0 without buttons.
   float width() const;
   std::vector<ui_paint::Rect> rects(ui_paint::Rect bar) const;

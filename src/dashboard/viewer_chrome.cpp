@@ -211,7 +211,16 @@ std::string fit_title_text(std::string_view name, float whole_width, float room,
 CaptionStrip CaptionStrip::window_buttons() {
   CaptionStrip c;
   c.icons = {"minus", "corners-out", "x"};
+  c.alternates = {{"corners-out", "corners-in"}};
   return c;
+}
+
+std::string_view CaptionStrip::shown_icon(std::size_t i) const {
+  const std::string& icon = icons[i];
+  if (use_alt)
+    for (const auto& [from, to] : alternates)
+      if (from == icon) return to;
+  return icon;
 }
 
 float CaptionStrip::width() const {
@@ -268,7 +277,7 @@ void CaptionStrip::paint(render_core::Mesh& mesh, const ui_icons::IconSet& set, 
     const std::size_t st = (pressed == i && hovered == i) ? 2 : (hovered == i ? 1 : 0);
     if (fills[st][3] > 0) mesh.push_quad(rc(r), {radius, radius, radius, radius}, fills[st]);
     const float side = 16;
-    cache.draw(mesh, set, icons[i], {r.x + (r.width - side) / 2, r.y + (r.height - side) / 2, side, side}, bar,
+    cache.draw(mesh, set, shown_icon(i), {r.x + (r.width - side) / 2, r.y + (r.height - side) / 2, side, side}, bar,
                inks[st]);
   }
 }

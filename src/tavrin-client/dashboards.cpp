@@ -380,6 +380,8 @@ bool RootDashboards::update(float dt, float scale, float logical_width, float lo
   return viewer_->tick(dt, scale);
 }
 
+void RootDashboards::set_maximized(bool maximized) { viewer_->caption.use_alt = maximized; }
+
 bool RootDashboards::land_cuts() { return viewer_->land_cuts() > 0; }
 
 void RootDashboards::add_render_figures(const dashboard_scene::RenderFigures& figures) {

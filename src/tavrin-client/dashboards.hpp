@@ -122,6 +122,7 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
 
   // --- app_loop::RootViewer
   bool update(float dt, float scale, float logical_width, float logical_height) override;
+  void set_maximized(bool maximized) override;
   bool land_cuts() override;
   std::shared_ptr<const dashboard_scene::Scene> record(ui_shell::WindowId window, std::uint32_t width_px,
                                                        std::uint32_t height_px, float scale) override;

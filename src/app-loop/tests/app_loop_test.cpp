@@ -1195,6 +1195,45 @@ TEST_F(Loop, TheReportsAnimationFiguresAreTheClocksStepsAgainstTheFramesWallInte
   EXPECT_NE(periods[0].find("| interval 20.3/60.0 ms, 1 lost, 0 late, 0 held |"), std::string::npos) << periods[0];
 }
 
+// A viewer that keeps the maximised states it was handed, one per frame.
+struct MaximisedViewer final : RootViewer {
+  void set_maximized(bool maximized) override { handed.push_back(maximized); }
+  bool update(float, float, float, float) override {
+    updated_after.push_back(handed.size());
+    return false;
+  }
+  bool land_cuts() override { return false; }
+  std::shared_ptr<const dashboard_scene::Scene> record(WindowId, std::uint32_t, std::uint32_t, float) override {
+    return nullptr;
+  }
+  bool content_owed() override { return false; }
+  bool dashboard_open() const override { return false; }
+  std::size_t dashboards() const override { return 0; }
+  std::vector<bool> handed;
+  std::vector<std::size_t> updated_after;
+};
+struct MaximisedSide final : FrameHooks {
+  using FrameHooks::FrameHooks;
+  RootViewer* root_viewer(ui::App&, ui::RootWindow&) override { return &viewer; }
+  MaximisedViewer viewer;
+};
+
+// However the window came to be maximised or restored (its title-bar
+// button, the window manager), the viewer hears the state before it steps,
+// so its title-bar buttons draw it in that very frame.
+TEST_F(Loop, EveryFrameTellsTheViewerWhetherItsWindowIsMaximisedBeforeItSteps) {
+  auto h = std::make_unique<MaximisedSide>(handle, nullptr);
+  MaximisedViewer& v = h->viewer;
+  app.hooks = std::move(h);
+  for (const bool maximised : {false, true, true, false}) {
+    app.roots[0].maximized = maximised;
+    app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+    app.hook().frame_tail(app, kMain, 2);
+  }
+  EXPECT_EQ(v.handed, (std::vector<bool>{false, true, true, false}));
+  EXPECT_EQ(v.updated_after, (std::vector<std::size_t>{1, 2, 3, 4}));
+}
+
 // A deck whose slide pictures are allocated anew on some frames.
 struct AllocatingDeck final : RootDeck {
   bool step(float, float, float, float) override { return false; }

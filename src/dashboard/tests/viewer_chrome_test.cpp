@@ -4,6 +4,8 @@
 // presses and releases.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "dashboard/viewer.hpp"
 #include "docking/tests/fake_content.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -501,6 +503,44 @@ TEST(RailPress, ClickOnlyWhenReleasedOnThePressedEntry) {
   EXPECT_TRUE(c.v->captures_pointer(av.x + 4, av.y + 4));
   c.v->on_release(c.ctx, 1);
   EXPECT_TRUE(c.v->avatar_clicked);
+}
+
+// The caption strip painted into a mesh, every button in its normal look.
+std::vector<render_core::MeshVertex> painted(const CaptionStrip& strip) {
+  render_core::Mesh mesh;
+  IconVertexCache cache;
+  const std::array<ui_paint::Linear, 3> fills{}, inks{ui_paint::Linear{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+  strip.paint(mesh, test_icons(), {0, 0, 400, 48}, fills, inks, 4, cache);
+  return mesh.vertices;
+}
+
+bool same_vertices(const std::vector<render_core::MeshVertex>& a, const std::vector<render_core::MeshVertex>& b) {
+  return a.size() == b.size() &&
+         std::memcmp(a.data(), b.data(), a.size() * sizeof(render_core::MeshVertex)) == 0;
+}
+
+TEST(CaptionStrip, TheMaximiseButtonShowsTheRestoreIconWhileTheWindowIsMaximised) {
+  struct Case {
+    const char* name;
+    bool house;  // a further window's strip, the house button first
+    bool use_alt;
+    std::vector<std::string> drawn_as;
+  };
+  for (const Case& c : {Case{"normal", false, false, {"minus", "corners-out", "x"}},
+                        Case{"maximised", false, true, {"minus", "corners-in", "x"}},
+                        Case{"house, maximised", true, true, {"house", "minus", "corners-in", "x"}},
+                        Case{"house, normal", true, false, {"house", "minus", "corners-out", "x"}}}) {
+    CaptionStrip strip = CaptionStrip::window_buttons();
+    if (c.house) strip.icons.insert(strip.icons.begin(), "house");
+    strip.use_alt = c.use_alt;
+    CaptionStrip plain;
+    plain.icons = c.drawn_as;
+    ASSERT_EQ(strip.count(), c.drawn_as.size()) << c.name;
+    for (std::size_t i = 0; i < strip.count(); ++i) EXPECT_EQ(strip.shown_icon(i), c.drawn_as[i]) << c.name;
+    const auto got = painted(strip);
+    EXPECT_FALSE(got.empty()) << c.name;
+    EXPECT_TRUE(same_vertices(got, painted(plain))) << c.name;
+  }
 }
 
 TEST(TopBar, WindowDragAreaAndCaptionButtons) {

@@ -334,6 +334,14 @@ TEST_F(TitleBarRun, EachButtonOfARootWindowByTable) {
       EXPECT_EQ(app.roots[c.window].redraw_reasons, c.reasons) << c.name;
       EXPECT_EQ(client_root(app.roots[c.window])->maximised, app.roots[c.window].maximized) << c.name;
       EXPECT_EQ(app.roots[c.window].maximized, ops->maximised[app.roots[c.window].window_id]) << c.name;
+      // The next frame hands the state to the window's viewer: its own
+      // maximise button (after the house on a satellite) shows it.
+      auto* d = dynamic_cast<RootDashboards*>(client_root(app.roots[c.window])->viewer.get());
+      ASSERT_NE(d, nullptr) << c.name;
+      d->set_maximized(app.roots[c.window].maximized);
+      EXPECT_EQ(d->viewer().caption.shown_icon(c.window == 0 ? 1 : 2),
+                app.roots[c.window].maximized ? "corners-in" : "corners-out")
+          << c.name;
     }
   }
   // The satellite's dashboard went back to the main window.
