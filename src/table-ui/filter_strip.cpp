@@ -27,7 +27,8 @@ constexpr std::uint64_t kFocusHoldMs = 300;
 // below the chips.
 constexpr double kHitSlack = 2;
 constexpr float kBandMargin = 4;
-// Chips stand this much narrower than their column, leaving a gap.
+// Chips stand this much narrower than their column, centred under it, so
+// that neighbouring chips keep a gap.
 constexpr float kChipGap = 4;
 
 ui_paint::Rgba paint_colour(const Rgba& c) { return {c.r, c.g, c.b, c.a}; }
@@ -319,7 +320,8 @@ void FilterStrip::sync(StripGrid& grid, FontSystem& fonts) {
   const std::size_t placed = std::min(grid.columns.size(), chips.size());
   for (std::size_t i = 0; i < placed; ++i) {
     const StripGrid::Column& c = grid.columns[i];
-    chips[i].input.rect = {c.x, grid.band_top + kBandMargin, std::max(0.0f, c.width - kChipGap), style.height};
+    chips[i].input.rect = {c.x + kChipGap * 0.5f, grid.band_top + kBandMargin, std::max(0.0f, c.width - kChipGap),
+                           style.height};
   }
 
   // The pointer action waits for this frame's geometry, then is spent.

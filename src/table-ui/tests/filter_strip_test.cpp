@@ -16,11 +16,12 @@ namespace {
 
 using Kind = StripKey::Kind;
 
-// Columns 100 px wide side by side from x = 0; the band starts at y = 30,
-// so chip i is [100 i, 100 i + 96) x [34, 62) and the band is [30, 66).
+// Columns 100 px wide side by side from x = -2; the band starts at y = 30,
+// so chip i (2 px in from both edges of its column) is [100 i, 100 i + 96)
+// x [34, 62) and the band is [30, 66).
 StripGrid grid_of(std::vector<std::string> names, bool tree_first = true) {
   StripGrid g;
-  for (std::size_t i = 0; i < names.size(); ++i) g.columns.push_back({names[i], float(i) * 100, 100});
+  for (std::size_t i = 0; i < names.size(); ++i) g.columns.push_back({names[i], float(i) * 100 - 2, 100});
   g.x = 0;
   g.width = 1000;
   g.first_leaf_is_tree = tree_first;
@@ -314,19 +315,20 @@ TEST_F(StripTest, PressesHitChipsInsideTheBandWithTwoPixelsOfSlack) {
 }
 
 TEST_F(StripTest, LeftOfTheFrozenEdgeOnlyFrozenChipsAreHit) {
-  grid.columns = {{"tree", 0, 60}, {"a", 20, 100}, {"b", 120, 100}};  // chip 1 scrolled under the frozen column
+  // Chips [2, 54), [22, 118) (scrolled under the frozen column), [122, 218).
+  grid.columns = {{"tree", 0, 56}, {"a", 20, 100}, {"b", 120, 100}};
   grid.frozen_count = 1;
   grid.frozen_edge = 60;
   sync();
-  EXPECT_EQ(strip.chip_under(57), 0u);
-  EXPECT_EQ(strip.chip_under(58), std::nullopt);  // chip 1 lies here but behind the frozen column
+  EXPECT_EQ(strip.chip_under(55.9), 0u);
+  EXPECT_EQ(strip.chip_under(56), std::nullopt);  // chip 1 lies here but behind the frozen column
   EXPECT_EQ(strip.chip_under(60), 1u);
-  EXPECT_EQ(strip.chip_under(117.9), 1u);
-  EXPECT_EQ(strip.chip_under(118), 2u);
+  EXPECT_EQ(strip.chip_under(119.9), 1u);
+  EXPECT_EQ(strip.chip_under(120), 2u);
   grid.frozen_count = 0;  // nothing frozen: the edge is minus infinity again
   sync();
   EXPECT_EQ(strip.frozen_edge, -INFINITY);
-  EXPECT_EQ(strip.chip_under(58), 1u);
+  EXPECT_EQ(strip.chip_under(56), 1u);
 }
 
 TEST_F(StripTest, MovingThePointerMovesTheFocusUnlessAKeyOrPressHoldsIt) {
@@ -419,9 +421,10 @@ TEST_F(StripTest, SyncPlacesChipsUnderTheirColumnsAndSetsTheBand) {
   grid.frozen_edge = 125;
   sync();
   ASSERT_EQ(strip.chips.size(), 3u);
-  EXPECT_EQ(strip.chips[0].input.rect, (ui_paint::Rect{5, 56, 116, 28}));
-  EXPECT_EQ(strip.chips[1].input.rect, (ui_paint::Rect{125, 56, 0, 28}));
-  EXPECT_EQ(strip.chips[2].input.rect, (ui_paint::Rect{128, 56, 56, 28}));
+  // Each chip 2 px in from both edges of its column, 4 below the band top.
+  EXPECT_EQ(strip.chips[0].input.rect, (ui_paint::Rect{7, 56, 116, 28}));
+  EXPECT_EQ(strip.chips[1].input.rect, (ui_paint::Rect{127, 56, 0, 28}));
+  EXPECT_EQ(strip.chips[2].input.rect, (ui_paint::Rect{130, 56, 56, 28}));
   EXPECT_EQ(strip.frozen_count, 1u);
   EXPECT_EQ(strip.frozen_edge, 125);
   EXPECT_TRUE(strip.chips[0].is_global);
@@ -727,8 +730,8 @@ TEST_F(PaintTest, ScrolledChipsStartAtTheFrozenEdge) {
   strip.paint(rec, colours, band);
   const auto boxes = of_kind(Op::Bordered);
   ASSERT_EQ(boxes.size(), 2u);  // chip 2 lies wholly behind the frozen column
-  EXPECT_EQ(boxes[0].rect, (ui_paint::Rect{0, 34, 146, 28}));
-  EXPECT_EQ(boxes[1].rect, (ui_paint::Rect{150, 34, 46, 28}));
+  EXPECT_EQ(boxes[0].rect, (ui_paint::Rect{2, 34, 146, 28}));
+  EXPECT_EQ(boxes[1].rect, (ui_paint::Rect{150, 34, 48, 28}));
 }
 
 TEST_F(PaintTest, ChipsAreCutToTheBandWhileItOpens) {
