@@ -85,6 +85,9 @@ void DataViewPane::apply_look(text_engine::FontSystem& fonts) {
     t->label_cache.clear();
     t->header_labels.clear();
   }
+  // The filter chips and their placeholder are shaped in the font set of
+  // the look: typed filters are shaped again in the new one.
+  filter_strip.relayout(fonts);
   dirty = true;
 }
 

@@ -118,6 +118,22 @@ TEST(PaneFilterStrip, APressOnAChipFocusesItAndAChartPressEndsTheFocus) {
   EXPECT_FALSE(p.text_input("x"));
 }
 
+TEST(PaneFilterStrip, ALookChangeShapesTheTypedFiltersAndThePlaceholderAgain) {
+  DataViewPane p = tree_pane();
+  ASSERT_TRUE(p.text_input("E"));
+  settle(p);
+  ASSERT_GE(p.filter_strip.chips.size(), 2u);
+  for (const table::FilterChip& chip : p.filter_strip.chips) ASSERT_FALSE(chip.input.input.text_changed);
+  const std::uint64_t caption = p.filter_strip.caption.version;
+  p.apply_look(test_fonts());  // as a change of the font set reaches the tab
+  for (const table::FilterChip& chip : p.filter_strip.chips) EXPECT_TRUE(chip.input.input.text_changed);
+  EXPECT_GT(p.filter_strip.caption.version, caption);
+  settle(p);
+  EXPECT_EQ(p.filter_strip.chips[0].input.input.text(), "E");  // the text and the filter stay
+  EXPECT_EQ(p.filter.text, "E");
+  EXPECT_FALSE(p.filter_strip.chips[0].input.input.text_changed);
+}
+
 // --- the zoomed grid ------------------------------------------------------------
 
 TEST(PaneZoom, PressesReachTheGridInItsOwnCoordinates) {
