@@ -539,9 +539,7 @@ bool Table::tick(float dt) {
           }
           s.elapsed += dt;
           if (s.elapsed < s.duration) {
-            const float x = std::clamp(s.elapsed / s.duration, 0.0f, 1.0f);
-            const float sm = x * x * x * (x * (6 * x - 15) + 10);
-            s.amount = (1 - sm) * s.amplitude;
+            s.amount = (1 - header_drag::ease(s.elapsed / s.duration)) * s.amplitude;
           } else {
             s.amount = 0;
           }
