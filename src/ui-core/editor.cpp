@@ -77,6 +77,20 @@ void TextInput::reapply_family(FontSystem& fonts) {
   text_changed = true;
 }
 
+void TextInput::reshape(FontSystem& fonts) {
+  (void)fonts;  // shaping waits for the next layout
+  const auto cursor = editor.cursor();
+  const std::string kept = text();
+  // The buffer keeps the shaping of a line whose text and attributes are
+  // unchanged, and a generic family ("the sans-serif one") is unchanged
+  // when the font set behind it changes: emptied first, every line is
+  // shaped again.
+  editor.buffer().set_text("", attrs_of(family));
+  editor.buffer().set_text(kept, attrs_of(family));
+  editor.set_cursor(cursor);
+  text_changed = true;
+}
+
 void TextInput::insert_str(std::string_view s) {
   std::string pending;
   auto flush = [&] {

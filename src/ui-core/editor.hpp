@@ -65,6 +65,10 @@ struct TextInput {
   void set_metrics(float size, float line_h, float new_inset, FontSystem& fonts);
   void set_width(float w, FontSystem& fonts);
   void reapply_family(FontSystem& fonts);
+  // After a change of the font set: every line shaped again in the fonts
+  // the family names now (`reapply_family` keeps the shaping of lines
+  // whose text and attributes did not change).
+  void reshape(FontSystem& fonts);
   void insert_str(std::string_view text);
   void insert_text(std::string_view text);
   void newline();

@@ -440,6 +440,33 @@ TEST_F(StripTest, SyncPlacesChipsUnderTheirColumnsAndSetsTheBand) {
   }
 }
 
+TEST_F(StripTest, RelayoutShapesTypedTextInTheNewFontSet) {
+  struct Restore {
+    FontSystem& f;
+    std::string family;
+    ~Restore() { f.set_sans_serif_family(family); }
+  } restore{fonts, fonts.sans_serif_family()};
+  auto first_font = [&](std::size_t i) -> std::optional<text_engine::FontId> {
+    for (const auto& run : strip.chips[i].input.input.editor.buffer().layout_runs())
+      if (!run.glyphs.empty()) return run.glyphs.front().font_id;
+    return std::nullopt;
+  };
+  strip.hover = 1;
+  type("abc", 0);
+  sync();
+  const auto old_font = first_font(1);
+  ASSERT_TRUE(old_font);
+  fonts.set_sans_serif_family("Geist");
+  const auto geist = fonts.query(text_engine::Family::sans_serif(), 400, false);
+  ASSERT_TRUE(geist && *geist != *old_font);
+  const std::uint64_t caption = strip.caption.version;
+  strip.relayout(fonts);
+  sync();
+  EXPECT_EQ(first_font(1), geist);
+  EXPECT_EQ(text(1), "abc");
+  EXPECT_GT(strip.caption.version, caption);  // the ellipsis measured again
+}
+
 TEST_F(StripTest, SyncClipsAtTheGutter) {
   struct Case {
     bool gutter;

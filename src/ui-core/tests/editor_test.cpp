@@ -33,6 +33,37 @@ TEST(TextInput, TypingFiltersControlCharacters) {
   EXPECT_EQ(b.text(), "x");
 }
 
+TEST(TextInput, AReshapeShapesTheTextInTheFontsTheFamilyNamesNow) {
+  FontSystem& f = test_fonts();
+  // The shared font system gets its own family back however the test ends.
+  struct Restore {
+    FontSystem& f;
+    std::string family;
+    ~Restore() { f.set_sans_serif_family(family); }
+  } restore{f, f.sans_serif_family()};
+  auto first_font = [&](TextInput& t) -> std::optional<text_engine::FontId> {
+    t.editor.buffer().shape(f);
+    for (const auto& run : t.editor.buffer().layout_runs())
+      if (!run.glyphs.empty()) return run.glyphs.front().font_id;
+    return std::nullopt;
+  };
+  TextInput t = input();
+  t.insert_str("Paris\nLondon");
+  const auto old_font = first_font(t);
+  ASSERT_TRUE(old_font);
+  f.set_sans_serif_family("Geist");  // the font set changes under the generic family
+  const auto geist = f.query(text_engine::Family::sans_serif(), 400, false);
+  ASSERT_TRUE(geist);
+  ASSERT_NE(*geist, *old_font);
+  t.editor.set_cursor({1, 3});
+  t.reshape(f);
+  EXPECT_EQ(first_font(t), geist);
+  EXPECT_EQ(t.text(), "Paris\nLondon");
+  EXPECT_EQ(t.editor.cursor().line, 1u);
+  EXPECT_EQ(t.editor.cursor().index, 3u);
+  EXPECT_TRUE(t.text_changed);
+}
+
 TEST(TextInput, EditingSelectionAndClipboard) {
   FontSystem& f = test_fonts();
   TextInput t = input();
