@@ -273,7 +273,24 @@ void RootDashboards::set_browser_metrics(const BrowserMetrics& metrics) {
   viewer_->browser.apply_look(browser_look(metrics));
 }
 
-void RootDashboards::restyle_text() { viewer_->refresh_fonts(fonts_); }
+void RootDashboards::restyle_text() {
+  viewer_->refresh_fonts(fonts_);
+  // The viewer re-measures its own texts and the docking's; every panel's
+  // tabs (their captions and what each tab has laid out, a data view's
+  // grid labels and typed filters among them) are laid out again in the
+  // new font set too.
+  const docking::PanelCtx& c = ctx();
+  auto visit = [&](docking::DashboardContent& content) {
+    for (auto id : content.panel_ids())
+      if (docking::PanelContent* panel = content.content_of_mut(id)) panel->apply_look(c);
+  };
+  for (dashboard::DashboardEntry& e : viewer_->dashboards) {
+    if (e.content) visit(*e.content);
+  }
+  for (dashboard::PreviewSlot& p : viewer_->browser_previews) {
+    if (p.payload && p.payload->content) visit(*p.payload->content);
+  }
+}
 
 void RootDashboards::restyle_deck(const Look&) {
   if (deck_ != nullptr) deck_->restyle();

@@ -9,6 +9,9 @@
 //  - The left pane's Limits tab dragged over the Alerts pane: Arrow Up
 //    moves the drop one level, as a wheel notch does (the arrows did
 //    nothing).
+//  - A filter typed into the grid, then Settings › Font changed by clicks:
+//    the filter's letters are shaped again in the new font (they kept the
+//    old one until edited).
 #include <gtest/gtest.h>
 
 #include <any>
@@ -24,9 +27,12 @@
 #include "program_run.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
+#include "settings_steps.hpp"
 #include "tabpane/tab_box.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/modal_hook.hpp"
+#include "text-engine/buffer.hpp"
 
 namespace tavrin_client {
 // Named: the test programs are built in unity batches, where helpers of
@@ -189,6 +195,49 @@ TEST_F(PaneKeysRun, ArrowUpMovesTheDropOfADraggedPane) {
   EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] dragging: yes\n(.|\n)*\\[test\\] drop level [0-9]+/[1-9][0-9]*, after Arrow Up [0-9/]+: "
               "moved\n");
+}
+
+// The font of the first shaped letter in the grid's filter chips (none
+// while no chip holds a shaped letter).
+std::optional<text_engine::FontId> typed_font(ui_shell::App& app) {
+  for (const auto& chip : left_grid(app).tab->pane.filter_strip.chips)
+    for (const text_engine::LayoutRun& run : chip.input.input.editor.buffer().layout_runs())
+      if (!run.glyphs.empty()) return run.glyphs.front().font_id;
+  return std::nullopt;
+}
+
+TEST_F(PaneKeysRun, AFontChangeShapesTheTypedFilterAgain) {
+  using settings_steps::choose;
+  static std::optional<text_engine::FontId> before;
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kFrontCard); }, true});
+  steps.push_back({click_row, true, grid_shown, 30});
+  steps.push_back({[](ui_shell::App& app) {
+                     app.modifiers = 0;
+                     return served_run::type_text("t");
+                   },
+                   true, row_selected, 20});
+  steps.push_back({[](ui_shell::App& app) {
+                     before = typed_font(app);
+                     std::fprintf(stderr, "[test] typed: its strip: '%s', shaped: %s\n", strip_text(app).c_str(),
+                                  before ? "yes" : "no");
+                     return click(settings_steps::kRailSettings);
+                   },
+                   true, [](ui_shell::App& app) { return typed_font(app).has_value(); }, 20});
+  steps.push_back(choose(modal_host::kFontRow, 1));
+  steps.push_back(settings_steps::close_settings());
+  steps.push_back({[](ui_shell::App& app) {
+                     const std::optional<text_engine::FontId> after = typed_font(app);
+                     std::fprintf(stderr, "[test] after the font change: font %u, its strip: '%s', its letters %s\n",
+                                  client(app, "test").look->font, strip_text(app).c_str(),
+                                  !after ? "unshaped" : *after == *before ? "in the old font" : "in a new font");
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true, [](ui_shell::App& app) { return !settings_steps::settings_open(app); }, 30});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] typed: its strip: 't', shaped: yes\n"
+              "(.|\n)*\\[test\\] after the font change: font 1, its strip: 't', its letters in a new font\n");
 }
 
 }  // namespace pane_keys_run
