@@ -177,6 +177,8 @@ class HubPane {
   void refresh_mentions();
   Rect composer_box() const;
   std::string composer_text() const { return composer_.text(); }
+  // The composer's editing core as it is shaped (its fonts, for the runs).
+  const ui_core::TextInput& composer_input() const { return composer_; }
   // A send asked for while the pane showed no conversation (an assistant
   // before its session): the text stays in the composer, and when the host
   // next opens a conversation from none (`select_conversation`) it is sent

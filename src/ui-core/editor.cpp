@@ -70,12 +70,9 @@ void TextInput::set_width(float w, FontSystem& fonts) {
   editor.buffer().set_width(wrap_width());
 }
 
-void TextInput::reapply_family(FontSystem& fonts) {
-  const auto cursor = editor.cursor();
-  editor.buffer().set_text(text(), attrs_of(family));
-  editor.set_cursor(cursor);
-  text_changed = true;
-}
+// A new family and a new font set behind the same family come to the same
+// step: the text shaped again from scratch.
+void TextInput::reapply_family(FontSystem& fonts) { reshape(fonts); }
 
 void TextInput::reshape(FontSystem& fonts) {
   (void)fonts;  // shaping waits for the next layout

@@ -64,10 +64,11 @@ struct TextInput {
 
   void set_metrics(float size, float line_h, float new_inset, FontSystem& fonts);
   void set_width(float w, FontSystem& fonts);
+  // After a change of the family or of the font set behind it: every line
+  // shaped again in the fonts the family names now (the buffer alone keeps
+  // the shaping of a line whose text and attributes did not change, and a
+  // generic family is unchanged when the set behind it changes).
   void reapply_family(FontSystem& fonts);
-  // After a change of the font set: every line shaped again in the fonts
-  // the family names now (`reapply_family` keeps the shaping of lines
-  // whose text and attributes did not change).
   void reshape(FontSystem& fonts);
   void insert_str(std::string_view text);
   void insert_text(std::string_view text);

@@ -61,6 +61,11 @@ void Label::set_weight(std::uint16_t w, FontSystem& fonts) {
 }
 
 void Label::refresh_ellipsis(FontSystem& fonts) {
+  // What the label shows is shaped again from an emptied buffer: set again
+  // to the same text in the same attributes the buffer keeps the old
+  // shaping, in the fonts of a set the family may no longer name.
+  buffer.set_text("", attrs());
+  shape_into_buffer(shown, fonts);
   text_engine::Buffer b(Metrics{font_size, line_height});
   b.set_text(kEllipsis, attrs());
   b.shape(fonts);

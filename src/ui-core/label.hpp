@@ -56,6 +56,8 @@ struct Label {
   void set_text(std::string_view t);
   void set_size(float size, float line_h, FontSystem& fonts);
   void set_weight(std::uint16_t w, FontSystem& fonts);
+  // After a look change: the ellipsis measured and the shown text shaped
+  // again in the fonts the family names now; the next layout measures anew.
   void refresh_ellipsis(FontSystem& fonts);
   void layout(FontSystem& fonts);
   float width(FontSystem& fonts);

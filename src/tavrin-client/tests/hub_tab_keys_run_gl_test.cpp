@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,12 @@
 #include "program_run.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
+#include "settings_steps.hpp"
 #include "tabpane/tab_box.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/modal_hook.hpp"
+#include "text-engine/buffer.hpp"
 
 namespace tavrin_client {
 // Named: the test programs are built in unity batches, where helpers of
@@ -154,6 +158,62 @@ TEST_F(HubTabKeysRun, ShiftEnterBreaksTheLineAndCtrlASelectsAll) {
   EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
               "\\[test\\] after Shift\\+Enter the composer holds: 'first\\\\nsecond'\n"
               "(.|\n)*\\[test\\] after Ctrl\\+A and z the composer holds: 'z'\n");
+}
+
+// The font of the composer's first shaped letter (none while it holds
+// none shaped).
+std::optional<text_engine::FontId> composer_font(ui_shell::App& app) {
+  const Found f = hub_tab(app);
+  if (f.tab == nullptr) return std::nullopt;
+  for (const text_engine::LayoutRun& run : f.tab->slot().pane().composer_input().editor.buffer().layout_runs())
+    if (!run.glyphs.empty()) return run.glyphs.front().font_id;
+  return std::nullopt;
+}
+
+// Text typed into the composer, then Settings › Font's second set: the
+// composer's letters, unchanged, are drawn in the new set's fonts at once
+// (reapplying its family kept their old shaping).
+TEST_F(HubTabKeysRun, AFontChangeShapesTheComposersTextAgain) {
+  using settings_steps::choose;
+  static std::optional<text_engine::FontId> before;
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kFrontCard); }, true});
+  steps.push_back({[](ui_shell::App&) { return click(kStripMenu); }, true, open_flat, 30});
+  steps.push_back({[](ui_shell::App& app) { return click_menu(app, "Hub"); }, true, menu_open, 20});
+  steps.push_back({click_composer, true, tab_laid_out, 30});
+  for (int i = 0; i < 6; ++i)
+    steps.push_back({light_hub_pane, true, [](ui_shell::App& app) { return hub_tab(app).tab->queued() == 0; }, 10});
+  steps.push_back({[](ui_shell::App& app) {
+                     app.modifiers = 0;
+                     return served_run::type_text("Paris");
+                   },
+                   true, pane_holds_keys, 10});
+  steps.push_back({[](ui_shell::App& app) {
+                     before = composer_font(app);
+                     std::fprintf(stderr, "[test] typed: the composer holds '%s', shaped: %s\n", composer(app).c_str(),
+                                  before ? "yes" : "no");
+                     return click(settings_steps::kRailSettings);
+                   },
+                   true,
+                   [](ui_shell::App& app) { return composer(app) == "Paris" && composer_font(app).has_value(); }, 20});
+  steps.push_back(choose(modal_host::kFontRow, 1));
+  steps.push_back(settings_steps::close_settings());
+  steps.push_back({[](ui_shell::App& app) {
+                     const std::optional<text_engine::FontId> after = composer_font(app);
+                     std::fprintf(stderr, "[test] after the font change: font %u, the composer '%s', its letters %s\n",
+                                  client(app, "test").look->font, composer(app).c_str(),
+                                  !after ? "unshaped" : *after == *before ? "in the old font" : "in a new font");
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true,
+                   [](ui_shell::App& app) {
+                     return !settings_steps::settings_open(app) && hub_tab(app).tab->queued() == 0;
+                   },
+                   30});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client_within(120, dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] typed: the composer holds 'Paris', shaped: yes\n"
+              "(.|\n)*\\[test\\] after the font change: font 1, the composer 'Paris', its letters in a new font\n");
 }
 
 }  // namespace hub_tab_keys_run

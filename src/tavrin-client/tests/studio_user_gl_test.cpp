@@ -8,15 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "deck_slides.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
+#include "settings_steps.hpp"
 #include "studio/studio.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/modal_hook.hpp"
+#include "text-engine/buffer.hpp"
 #include "wire-pane/pane.hpp"
 #include "wire-slot/wire_slot.hpp"
 
@@ -157,6 +161,68 @@ TEST_F(StudioUserRun, TheFormsDataViewListNamesThePanesAsTheDashboardsDo) {
               "\\[test\\] the Data view list: Risk \u203a Exposure \\| Risk \u203a Limits \\| Risk \u203a Alerts "
               "\\| FX Desk \u203a Majors \\| PM Overview \u203a PnL \\| PM Overview \u203a Attribution \\| PM Overview "
               "\u203a Positions \\| Flow Monitor \u203a Flows\n");
+}
+
+// The font of the Wire filter's first shaped letter (none while it holds
+// none shaped).
+std::optional<text_engine::FontId> filter_font(ui_shell::App& app) {
+  const wire_pane::WirePane* p = wire_pane_of(app);
+  if (p == nullptr) return std::nullopt;
+  for (const text_engine::LayoutRun& run : p->filter.input.editor.buffer().layout_runs())
+    if (!run.glyphs.empty()) return run.glyphs.front().font_id;
+  return std::nullopt;
+}
+
+// Text typed into the Wire filter, then Settings › Font's second set: the
+// filter's letters, unchanged, are drawn in the new set's fonts at once
+// (reapplying the field's family kept their old shaping).
+TEST_F(StudioUserRun, AFontChangeShapesTheWireFiltersTextAgain) {
+  using settings_steps::choose;
+  static std::optional<text_engine::FontId> before;
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true});
+  steps.push_back({[](ui_shell::App&) { return click(kTabWire); }, true,
+                   [](ui_shell::App& app) { return studio_body(app) != nullptr; }});
+  steps.push_back(on_pane(
+      [](ui_shell::App& app, wire_pane::WirePane& p) {
+        std::vector<ShellInputEvent> events = click_in_slide(app, p.filter.rect);
+        app.modifiers = 0;
+        for (ShellInputEvent& e : served_run::type_text("Pay")) events.push_back(std::move(e));
+        return events;
+      },
+      [](wire_pane::WirePane& p) { return p.filter.rect.width > 0; }));
+  steps.push_back(on_pane(
+      [](ui_shell::App& app, wire_pane::WirePane& p) {
+        before = filter_font(app);
+        std::fprintf(stderr, "[test] typed: the filter holds '%s', shaped: %s\n", p.filter.input.text().c_str(),
+                     before ? "yes" : "no");
+        return click(settings_steps::kRailSettings);
+      },
+      [](wire_pane::WirePane& p) {
+        if (p.filter.input.text() != "Pay") return false;
+        for (const text_engine::LayoutRun& run : p.filter.input.editor.buffer().layout_runs())
+          if (!run.glyphs.empty()) return true;
+        return false;
+      }));
+  steps.push_back(choose(modal_host::kFontRow, 1));
+  steps.push_back(settings_steps::close_settings());
+  steps.push_back({[](ui_shell::App& app) {
+                     const std::optional<text_engine::FontId> after = filter_font(app);
+                     std::fprintf(stderr, "[test] after the font change: font %u, the filter '%s', its letters %s\n",
+                                  client(app, "test").look->font, wire_pane_of(app)->filter.input.text().c_str(),
+                                  !after ? "unshaped" : *after == *before ? "in the old font" : "in a new font");
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true,
+                   [](ui_shell::App& app) {
+                     return !settings_steps::settings_open(app) && wire_pane_of(app) != nullptr &&
+                            !studio_body(app)->needs_paint();
+                   },
+                   30});
+  steps.push_back(end_run());
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] typed: the filter holds 'Pay', shaped: yes\n"
+              "(.|\n)*\\[test\\] after the font change: font 1, the filter 'Pay', its letters in a new font\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "text-engine/testing/fonts.hpp"
 
@@ -158,4 +159,46 @@ TEST(FontSet, ApplyingASetRedirectsDefaultLabels) {
   auto id = f.query(text_engine::Family::sans_serif(), 400, false);
   ASSERT_TRUE(id);
   EXPECT_EQ(f.face_info(*id)->family, "Liberation Sans");
+}
+
+namespace {
+
+// The font of a label's first shaped glyph (none while it has none).
+std::optional<text_engine::FontId> first_font(const Label& l) {
+  for (const auto& run : l.buffer.layout_runs())
+    if (!run.glyphs.empty()) return run.glyphs.front().font_id;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// A label already shaped, whole or shortened with its ellipsis, is drawn in
+// the new set's fonts after a font-set change once its owner refreshes it
+// (set again to the same text, its buffer kept the old shaping), and its
+// width is the new fonts' width.
+TEST(FontSet, ARefreshedLabelIsShapedAgainInTheNewSet) {
+  struct Case {
+    const char* name;
+    float max_width;
+  };
+  for (const Case& c : {Case{"whole", 1000.f}, Case{"shortened", 40.f}}) {
+    SCOPED_TRACE(c.name);
+    FontSystem f(test_fonts().setup());
+    Label l = Label::make("Quarterly revenue", 14, 18, f);
+    l.max_width = c.max_width;
+    l.layout(f);
+    const auto plex = first_font(l);
+    ASSERT_TRUE(plex);
+    const float plex_width = l.shown_width;
+    Fonts::set_default_family(FontSet::second(), f);
+    const auto geist = f.query(text_engine::Family::sans_serif(), 400, false);
+    ASSERT_TRUE(geist);
+    ASSERT_NE(*geist, *plex);
+    l.refresh_ellipsis(f);
+    EXPECT_EQ(first_font(l), geist) << "refreshed, before the next layout";
+    l.layout(f);
+    EXPECT_EQ(first_font(l), geist) << "laid out again";
+    EXPECT_NE(l.shown_width, plex_width);
+    EXPECT_EQ(l.width(f), text::measure_width("Quarterly revenue", 14, 18, f));
+  }
 }
