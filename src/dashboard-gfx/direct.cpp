@@ -171,8 +171,12 @@ bool record_glyph(const PosedGlyph& g, const RecorderSettings& st, float s, Glyp
     if (p.atlas != GlyphPlacement::kMissing) {
       if (p.w == 0 || p.h == 0) return false;
       // Whole atlas pixels in device space: the offset is the content
-      // origin's device position over g.
-      const float ax = std::round((ox + st.offset_x) * gs) + static_cast<float>(p.left);
+      // origin's device position over g. The raster's outline already sits
+      // its bin's quarter pixels right of that whole pixel, so the shift
+      // comes off the position before it is rounded (rounding the position
+      // itself would put a glyph past the half pixel one pixel too far).
+      const float shift = static_cast<float>(key.x_bin) / static_cast<float>(text_engine::kSubpixelBins);
+      const float ax = std::round((ox + st.offset_x) * gs - shift) + static_cast<float>(p.left);
       const float ay = std::round((oy + st.offset_y) * gs) - static_cast<float>(p.top);
       const Box box{ax / gs - st.offset_x, ay / gs - st.offset_y, static_cast<float>(p.w) / gs,
                     static_cast<float>(p.h) / gs};

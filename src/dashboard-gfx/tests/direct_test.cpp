@@ -13,6 +13,8 @@
 
 #include "gpu/testing/noop_device_test.hpp"
 #include "mask_reply.hpp"
+#include "text-engine/buffer.hpp"
+#include "text-engine/rasterizer.hpp"
 
 namespace dashboard_gfx {
 namespace {
@@ -263,6 +265,44 @@ TEST(DirectGlyphs, IdentityMissWarmsSiblingsFallsBackAndOwes) {
   EXPECT_FLOAT_EQ(r.quads[0].bx[0], (20 + 1) / 2.0f);   // round(10 * 2) + left 1, over g
   EXPECT_FLOAT_EQ(r.quads[0].bx[1], (40 - 7) / 2.0f);   // round(20 * 2) - top 7
   EXPECT_FLOAT_EQ(r.quads[0].bx[2], 3.0f);
+}
+
+// An exact raster carries its sub-pixel bin as a shift of its outline by
+// that many quarter pixels, so the whole-pixel part of the placement is
+// the position less that shift: the glyph lands where its pen puts it,
+// whatever the fraction. The bins are the text engine's own, as the
+// program's glyph records carry them; at 2x the bin of the content
+// position stands for the device position's fraction doubled.
+TEST(DirectGlyphs, AnExactRasterLandsAtItsPenWhateverItsBin) {
+  struct Case {
+    float pen_x;
+    float scale;  // device px per content px
+  };
+  const Case cases[] = {{10.0f, 1}, {10.2f, 1}, {10.45f, 1}, {10.55f, 1}, {10.7f, 1},
+                        {10.9f, 1}, {10.3f, 2}, {10.8f, 2},  {3.6f, 1.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "pen " << c.pen_x << " at " << c.scale << "x");
+    text_engine::LayoutGlyph lg;
+    lg.x = c.pen_x;
+    lg.font_size = 12;
+    const std::uint8_t bin = text_engine::raster_key(lg, 0, 20, 12).key.x_bin;
+    FakeLadder fake;
+    PosedGlyph g = glyph(c.pen_x, 20, 12);
+    g.flags = std::uint32_t{bin} << 16;
+    RecorderSettings st;
+    st.flat_or_exact = true;
+    st.glyph_scale = st.atlas_scale = c.scale;
+    (void)record({}, {&g, 1}, fake.ladder.get(), st);
+    fake.serve();
+    const Recorded r = record({}, {&g, 1}, fake.ladder.get(), st);
+    ASSERT_EQ(r.quads.size(), 1u);
+    // The box's device left edge less the bearing (1) is the raster's
+    // whole-pixel origin; its outline sits bin quarters further right.
+    const float origin = r.quads[0].bx[0] * c.scale - 1;
+    EXPECT_FLOAT_EQ(origin, std::round(origin)) << "on whole device pixels";
+    const float drawn = origin + float(bin) / text_engine::kSubpixelBins;
+    EXPECT_LE(std::fabs(drawn - c.pen_x * c.scale), 0.5f) << "bin " << int(bin);
+  }
 }
 
 TEST(DirectGlyphs, RungLookupScalesThePlacement) {
