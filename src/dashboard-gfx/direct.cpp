@@ -225,25 +225,6 @@ PosedOp PosedOp::fill(const float rect[4], const float radii[4], std::uint32_t r
   return op;
 }
 
-PosedGlyph posed_glyph(const ui_paint::GlyphInstance& g) {
-  PosedGlyph p;
-  p.font = g.font_lo;
-  p.font_hi = g.font_hi;
-  p.glyph = static_cast<std::uint32_t>(g.glyph_id()) | static_cast<std::uint32_t>(g.weight()) << 16;
-  p.flags = g.key0 & 0xFFFFu;
-  p.size = g.font_size;
-  p.size_factor = g.scale;
-  p.pen_x = g.origin_x;
-  p.pen_y = g.origin_y;
-  const float per = g.font_size > 0 ? g.scale / g.font_size : 0.0f;
-  p.offset_x = g.glyph_x * per;
-  p.offset_y0 = g.line_y * per;
-  p.offset_y1 = g.glyph_y * per;
-  p.clip = {g.clip_x, g.clip_y, g.clip_w, g.clip_h};
-  p.colour = g.colour;
-  return p;
-}
-
 std::uint32_t bitmap_rung_px(float width_px) {
   return base::saturating_cast<std::uint32_t>(std::round(GlyphLadder::rung_px(width_px)));
 }

@@ -53,10 +53,6 @@ static_assert(sizeof(PosedOp) == 72, "posed operations are 72-byte records");
 
 using PosedGlyph = dashboard_scene::DrawGlyph;
 
-// The positioned glyph of a laid-out glyph record of the paint layer (its
-// pen at the record's origin, its offsets in units of its size).
-PosedGlyph posed_glyph(const ui_paint::GlyphInstance& g);
-
 struct RecorderSettings {
   bool flat_or_exact = false;  // glyphs looked up by their identity key first
   float offset_x = 0, offset_y = 0;  // added to pen positions before scaling

@@ -11,10 +11,12 @@
 #include <cstring>
 #include <limits>
 
+#include "dashboard/direct.hpp"
 #include "gpu/testing/noop_device_test.hpp"
 #include "mask_reply.hpp"
 #include "text-engine/buffer.hpp"
 #include "text-engine/rasterizer.hpp"
+#include "text-engine/testing/fonts.hpp"
 
 namespace dashboard_gfx {
 namespace {
@@ -270,9 +272,9 @@ TEST(DirectGlyphs, IdentityMissWarmsSiblingsFallsBackAndOwes) {
 // An exact raster carries its sub-pixel bin as a shift of its outline by
 // that many quarter pixels, so the whole-pixel part of the placement is
 // the position less that shift: the glyph lands where its pen puts it,
-// whatever the fraction. The bins are the text engine's own, as the
-// program's glyph records carry them; at 2x the bin of the content
-// position stands for the device position's fraction doubled.
+// whatever the fraction. The glyph record is the program's own (its bin
+// from the content position); at 2x that bin stands for the device
+// position's fraction doubled.
 TEST(DirectGlyphs, AnExactRasterLandsAtItsPenWhateverItsBin) {
   struct Case {
     float pen_x;
@@ -280,28 +282,30 @@ TEST(DirectGlyphs, AnExactRasterLandsAtItsPenWhateverItsBin) {
   };
   const Case cases[] = {{10.0f, 1}, {10.2f, 1}, {10.45f, 1}, {10.55f, 1}, {10.7f, 1},
                         {10.9f, 1}, {10.3f, 2}, {10.8f, 2},  {3.6f, 1.5f}};
+  text_engine::Buffer b(text_engine::Metrics{12, 16});
+  b.set_text("H", {});
+  b.shape(test_fonts());
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "pen " << c.pen_x << " at " << c.scale << "x");
-    text_engine::LayoutGlyph lg;
-    lg.x = c.pen_x;
-    lg.font_size = 12;
-    const std::uint8_t bin = text_engine::raster_key(lg, 0, 20, 12).key.x_bin;
+    std::vector<PosedGlyph> g;
+    dashboard::append_glyphs(b, c.pen_x, 20, 1, {-1e6f, -1e6f, 2e6f, 2e6f}, 0xFF000000u, g);
+    ASSERT_EQ(g.size(), 1u);
+    const std::uint32_t bin = (g[0].flags >> 16) & 3u;
+    const float pen = g[0].pen_x + g[0].offset_x * g[0].size;
     FakeLadder fake;
-    PosedGlyph g = glyph(c.pen_x, 20, 12);
-    g.flags = std::uint32_t{bin} << 16;
     RecorderSettings st;
     st.flat_or_exact = true;
     st.glyph_scale = st.atlas_scale = c.scale;
-    (void)record({}, {&g, 1}, fake.ladder.get(), st);
+    (void)record({}, g, fake.ladder.get(), st);
     fake.serve();
-    const Recorded r = record({}, {&g, 1}, fake.ladder.get(), st);
+    const Recorded r = record({}, g, fake.ladder.get(), st);
     ASSERT_EQ(r.quads.size(), 1u);
     // The box's device left edge less the bearing (1) is the raster's
     // whole-pixel origin; its outline sits bin quarters further right.
     const float origin = r.quads[0].bx[0] * c.scale - 1;
     EXPECT_FLOAT_EQ(origin, std::round(origin)) << "on whole device pixels";
     const float drawn = origin + float(bin) / text_engine::kSubpixelBins;
-    EXPECT_LE(std::fabs(drawn - c.pen_x * c.scale), 0.5f) << "bin " << int(bin);
+    EXPECT_LE(std::fabs(drawn - pen * c.scale), 0.5f) << "bin " << bin;
   }
 }
 

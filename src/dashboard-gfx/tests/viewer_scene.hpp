@@ -15,6 +15,7 @@
 #include "dashboard-gfx/direct.hpp"
 #include "dashboard-gfx/frame.hpp"
 #include "dashboard-scene/scene.hpp"
+#include "dashboard/direct.hpp"
 #include "render-core/mesh.hpp"
 #include "text-engine/buffer.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -32,7 +33,7 @@ inline ds::DrawVertex dv(const render_core::MeshVertex& v) {
 }
 
 // The positioned glyphs of one line of text at (x, y), laid out with the
-// embedded fonts.
+// embedded fonts, as the program records them (sub-pixel bins included).
 inline void text_glyphs(std::string_view text, float x, float y, float size, std::uint32_t colour,
                         std::vector<ds::DrawGlyph>& out, std::uint16_t weight = 400,
                         ui_paint::Rect clip = {-1e6f, -1e6f, 2e6f, 2e6f}, float line = 0) {
@@ -41,9 +42,7 @@ inline void text_glyphs(std::string_view text, float x, float y, float size, std
   attrs.weight = weight;
   b.set_text(text, attrs);
   b.shape(test_fonts());
-  std::vector<ui_paint::GlyphInstance> glyphs;
-  ui_paint::emit_glyphs(b, x, y, 1, clip, colour, glyphs);
-  for (const auto& g : glyphs) out.push_back(posed_glyph(g));
+  dashboard::append_glyphs(b, x, y, 1, clip, colour, out);
 }
 
 inline std::array<float, 4> lin(std::uint32_t rgb, float a = 1) {
