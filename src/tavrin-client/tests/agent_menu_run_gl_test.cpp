@@ -75,7 +75,9 @@ class AgentMenuRun : public UserRunTest {
     std::this_thread::sleep_for(300ms);
     run_tool(run.display(), {"xdotool", "click", "3"});
     const int ix = kSandboxX + kMenuDx, iy = kSandboxY + dy;
-    const auto item_drawn = [&](const Shot& s) { return dark_pixels(s, ix - 40, iy - 7, 90, 14) > 40; };
+    // The entry's whole line from its left edge (a short entry such as
+    // Share… ends left of the click's point).
+    const auto item_drawn = [&](const Shot& s) { return dark_pixels(s, ix - 60, iy - 7, 110, 14) > 40; };
     const auto menu = capture_area_when(run, g, item_drawn);
     ASSERT_TRUE(menu && item_drawn(*menu))
         << "the agent's menu did not show" << (menu ? "; " + keep(*menu, what + "-no-menu.png") : "");
