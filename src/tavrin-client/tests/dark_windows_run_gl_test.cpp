@@ -34,10 +34,8 @@ namespace {
 namespace dark_windows {
 
 using namespace scripted_client;
-using served_run::announced;
-using editor_steps::edit_pencil;
 using editor_steps::editor_shown;
-using editor_steps::first_asset_row;
+using served_run::announced;
 using Events = std::vector<ui_shell::ShellInputEvent>;
 
 class DarkWindowsRun : public RunFolder {
@@ -149,16 +147,7 @@ TEST_F(DarkWindowsRun, TheEditor) {
   const fs::path picture = dir_ / "editor.png";
   std::vector<Step> steps{press_t()};
   steps.push_back({[](ui_shell::App& app) { return served_run::click_rail(app, "Studio"); }, true, look_is_dark, 30});
-  steps.push_back({[](ui_shell::App& app) { return served_run::click(*first_asset_row(app)); }, true,
-                   announced("the Define section's assets",
-                             [](ui_shell::App& app) {
-                               return deck_rests_on_studio(app) && first_asset_row(app).has_value();
-                             }),
-                   30});
-  steps.push_back({[](ui_shell::App& app) { return served_run::click(*edit_pencil(app)); }, true,
-                   announced("the selected asset's pencil",
-                             [](ui_shell::App& app) { return edit_pencil(app).has_value(); }),
-                   30});
+  editor_steps::push_open_first_asset(steps);
   auto shot = std::make_shared<window_shot::SteadyShot>();
   steps.push_back({nullptr, true,
                    announced("the editor window",

@@ -86,16 +86,7 @@ TEST_F(EditorCursorRun, TheDividerOfTheSplitShowsTheColumnResizeShape) {
   std::vector<Step> steps;
   steps.push_back({[](ui_shell::App& app) { return served_run::click_rail(app, "Studio"); }, true,
                    announced("the dashboards on the ring", {}), 30});
-  steps.push_back({[](ui_shell::App& app) { return served_run::click(*editor_steps::first_asset_row(app)); }, true,
-                   announced("the Define section's assets",
-                             [](ui_shell::App& app) {
-                               return deck_rests_on_studio(app) && editor_steps::first_asset_row(app).has_value();
-                             }),
-                   30});
-  steps.push_back({[](ui_shell::App& app) { return served_run::click(*editor_steps::edit_pencil(app)); }, true,
-                   announced("the selected asset's pencil",
-                             [](ui_shell::App& app) { return editor_steps::edit_pencil(app).has_value(); }),
-                   30});
+  editor_steps::push_open_first_asset(steps);
   steps.push_back(move_to(&SplitPoints::divider_x));
   steps.push_back(in_editor(
       [](ui_shell::App&) -> Events {

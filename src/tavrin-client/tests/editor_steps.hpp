@@ -3,6 +3,7 @@
 // Define section (a click on the navigator's first asset row, then on the
 // inspector's pencil), and the states the program runs wait for on the way.
 #include <optional>
+#include <vector>
 
 #include "deck_slides.hpp"
 #include "document-host/deck/editor_window.hpp"
@@ -39,6 +40,22 @@ inline std::optional<served_run::At> edit_pencil(ui_shell::App& app) {
   if (ex.inspector.mode != explorer::ActionMode::Edit || !r || r->width <= 0) return std::nullopt;
   const ui_paint::Rect deck = scripted_client::main_deck(app)->rect();
   return served_run::At{deck.x + r->x + r->width / 2, deck.y + body->strip() + r->y + r->height / 2};
+}
+
+// With the Studio's Define section shown: a click on the navigator's first
+// asset row, then on the inspector's pencil, each once it is drawn.
+inline void push_open_first_asset(std::vector<scripted_client::Step>& steps) {
+  steps.push_back({[](ui_shell::App& app) { return served_run::click(*first_asset_row(app)); }, true,
+                   served_run::announced("the Define section's assets",
+                                         [](ui_shell::App& app) {
+                                           return scripted_client::deck_rests_on_studio(app) &&
+                                                  first_asset_row(app).has_value();
+                                         }),
+                   30});
+  steps.push_back({[](ui_shell::App& app) { return served_run::click(*edit_pencil(app)); }, true,
+                   served_run::announced("the selected asset's pencil",
+                                         [](ui_shell::App& app) { return edit_pencil(app).has_value(); }),
+                   30});
 }
 
 // The editor window shows an open asset on the screen.

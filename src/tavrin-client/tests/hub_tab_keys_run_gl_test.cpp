@@ -124,25 +124,32 @@ Step keys(std::function<std::vector<ShellInputEvent>()> events, std::uint32_t mo
           true, [](ui_shell::App& app) { return hub_tab(app).tab->queued() == 0; }, 20};
 }
 
+// The front card opened flat, the Hub chosen in its pane's menu, the
+// composer clicked and the hub tab's pane lit by Ctrl+Tab until it holds the
+// keys, then `text` typed into the composer.
+std::vector<Step> type_into_the_composer(const char* text) {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kFrontCard); }, true});
+  steps.push_back({[](ui_shell::App&) { return click(kStripMenu); }, true, open_flat, 30});
+  steps.push_back({[](ui_shell::App& app) { return click_menu(app, "Hub"); }, true, menu_open, 20});
+  steps.push_back({click_composer, true, tab_laid_out, 30});
+  for (int i = 0; i < 6; ++i)
+    steps.push_back({light_hub_pane, true, [](ui_shell::App& app) { return hub_tab(app).tab->queued() == 0; }, 10});
+  steps.push_back({[text](ui_shell::App& app) {
+                     app.modifiers = 0;
+                     return served_run::type_text(text);
+                   },
+                   true, pane_holds_keys, 10});
+  return steps;
+}
+
 class HubTabKeysRun : public RunFolder {
  protected:
   HubTabKeysRun() : RunFolder("TAVRIN_HUB_TAB_KEYS_DIR", "hub-tab-keys") {}
 };
 
 TEST_F(HubTabKeysRun, ShiftEnterBreaksTheLineAndCtrlASelectsAll) {
-  std::vector<Step> steps;
-  steps.push_back({[](ui_shell::App&) { return click(kFrontCard); }, true});
-  steps.push_back({[](ui_shell::App&) { return click(kStripMenu); }, true, open_flat, 30});
-  steps.push_back({[](ui_shell::App& app) { return click_menu(app, "Hub"); }, true, menu_open, 20});
-  steps.push_back({click_composer, true, tab_laid_out, 30});
-  // Ctrl+Tab steps through the panes until the hub tab's holds the keys.
-  for (int i = 0; i < 6; ++i)
-    steps.push_back({light_hub_pane, true, [](ui_shell::App& app) { return hub_tab(app).tab->queued() == 0; }, 10});
-  steps.push_back({[](ui_shell::App& app) {
-                     app.modifiers = 0;
-                     return served_run::type_text("first");
-                   },
-                   true, pane_holds_keys, 10});
+  std::vector<Step> steps = type_into_the_composer("first");
   steps.push_back(keys([] { return named_key(window_loop::key::kEnter); }, window_loop::kModShift));
   steps.push_back(keys([] { return served_run::type_text("second"); }, 0));
   steps.push_back(keys([] { return std::vector<ShellInputEvent>{key("a", true), key("a", false)}; },
@@ -176,18 +183,7 @@ std::optional<text_engine::FontId> composer_font(ui_shell::App& app) {
 TEST_F(HubTabKeysRun, AFontChangeShapesTheComposersTextAgain) {
   using settings_steps::choose;
   static std::optional<text_engine::FontId> before;
-  std::vector<Step> steps;
-  steps.push_back({[](ui_shell::App&) { return click(kFrontCard); }, true});
-  steps.push_back({[](ui_shell::App&) { return click(kStripMenu); }, true, open_flat, 30});
-  steps.push_back({[](ui_shell::App& app) { return click_menu(app, "Hub"); }, true, menu_open, 20});
-  steps.push_back({click_composer, true, tab_laid_out, 30});
-  for (int i = 0; i < 6; ++i)
-    steps.push_back({light_hub_pane, true, [](ui_shell::App& app) { return hub_tab(app).tab->queued() == 0; }, 10});
-  steps.push_back({[](ui_shell::App& app) {
-                     app.modifiers = 0;
-                     return served_run::type_text("Paris");
-                   },
-                   true, pane_holds_keys, 10});
+  std::vector<Step> steps = type_into_the_composer("Paris");
   steps.push_back({[](ui_shell::App& app) {
                      before = composer_font(app);
                      std::fprintf(stderr, "[test] typed: the composer holds '%s', shaped: %s\n", composer(app).c_str(),
