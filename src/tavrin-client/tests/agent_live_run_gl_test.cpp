@@ -31,10 +31,10 @@
 // open, as the service forwards them over the session.
 //  - Listing the views answers with every data view of the three open
 //    dashboards, each under its dashboard's name.
-//  - Reading one view answers with the specification the card shows; a
+//  - Reading one view answers with the definition the card shows; a
 //    view no dashboard holds is answered with the error; a call without a
 //    correlation id is dropped unanswered (the next call is answered).
-//  - A specification the agent applies to a view is what reading that view
+//  - A definition the agent applies to a view is what reading that view
 //    answers next.
 #include <gtest/gtest.h>
 
@@ -456,7 +456,7 @@ std::jthread call_as_an_agent(fake_backend::FakeBackend& backend, std::filesyste
     }
     if (proposal.empty()) {
       std::lock_guard lock(out->mu);
-      out->failure = "the view read had no specification";
+      out->failure = "the view read had no definition";
       return done();
     }
     std::string apply = call("ApplyDataViewToDashboardRequest",
@@ -525,7 +525,7 @@ TEST_F(AgentCallsLiveRun, TheAgentsToolsListReadAndChangeTheViewsOfTheOpenDashbo
       {"Flow Monitor", "Flow"},      {"FX Desk", "Spot"},         {"FX Desk", "Forwards"}};
   EXPECT_EQ(views, want) << replies->list;
 
-  // The view read: its specification, no error.
+  // The view read: its definition, no error.
   const json::Value get = reply_body(replies->get);
   EXPECT_EQ(string_member(get, "correlationId") ? *string_member(get, "correlationId") : "", "agent-get-1");
   ASSERT_NE(string_member(get, "dataViewSpecJson"), nullptr) << replies->get;
@@ -538,7 +538,7 @@ TEST_F(AgentCallsLiveRun, TheAgentsToolsListReadAndChangeTheViewsOfTheOpenDashbo
   EXPECT_TRUE(unknown.get("dataViewSpecJson") && unknown.get("dataViewSpecJson")->is_null()) << replies->get_unknown;
   EXPECT_EQ(string_member(unknown, "error") ? *string_member(unknown, "error") : "",
             std::string(dataview_tab::calls::kNoDataView));
-  // The applied specification is the one the view now gives.
+  // The applied definition is the one the view now gives.
   const json::Value apply = reply_body(replies->apply);
   ASSERT_TRUE(apply.get("ok") && apply.get("ok")->is_bool()) << replies->apply;
   EXPECT_TRUE(apply.get("ok")->as_bool()) << replies->apply;
