@@ -993,17 +993,25 @@ TEST(FrameTail, TheReportsPeriodLineCarriesTheRenderSidesDisplacedFramesAndBuffe
   EXPECT_NE(periods[0].find("bodies.ui 5 returned 3 dropped"), std::string::npos) << periods[0];
 }
 
-// A viewer whose recording takes a few milliseconds of the frame.
-struct SlowRecordingViewer final : RootViewer {
+// A root viewer with no dashboards that never changes: the fakes below
+// override only what their test reads.
+struct EmptyViewer : RootViewer {
   bool update(float, float, float, float) override { return false; }
   bool land_cuts() override { return false; }
   std::shared_ptr<const dashboard_scene::Scene> record(WindowId, std::uint32_t, std::uint32_t, float) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
     return nullptr;
   }
   bool content_owed() override { return false; }
   bool dashboard_open() const override { return false; }
   std::size_t dashboards() const override { return 0; }
+};
+
+// A viewer whose recording takes a few milliseconds of the frame.
+struct SlowRecordingViewer final : EmptyViewer {
+  std::shared_ptr<const dashboard_scene::Scene> record(WindowId, std::uint32_t, std::uint32_t, float) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    return nullptr;
+  }
 };
 struct SlowRecordingSide final : FrameHooks {
   using FrameHooks::FrameHooks;
@@ -1150,15 +1158,8 @@ INSTANTIATE_TEST_SUITE_P(Delivery, LoopGpuClock, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "DuringTheFrame" : "WaitingForTheFrame"; });
 
 // A viewer that changes on every frame but the listed ones.
-struct AnimatingViewer final : RootViewer {
+struct AnimatingViewer final : EmptyViewer {
   bool update(float, float, float, float) override { return !rest.contains(++frames); }
-  bool land_cuts() override { return false; }
-  std::shared_ptr<const dashboard_scene::Scene> record(WindowId, std::uint32_t, std::uint32_t, float) override {
-    return nullptr;
-  }
-  bool content_owed() override { return false; }
-  bool dashboard_open() const override { return false; }
-  std::size_t dashboards() const override { return 0; }
   std::set<int> rest;
   int frames = 0;
 };
@@ -1196,19 +1197,12 @@ TEST_F(Loop, TheReportsAnimationFiguresAreTheClocksStepsAgainstTheFramesWallInte
 }
 
 // A viewer that keeps the maximised states it was handed, one per frame.
-struct MaximisedViewer final : RootViewer {
+struct MaximisedViewer final : EmptyViewer {
   void set_maximized(bool maximized) override { handed.push_back(maximized); }
   bool update(float, float, float, float) override {
     updated_after.push_back(handed.size());
     return false;
   }
-  bool land_cuts() override { return false; }
-  std::shared_ptr<const dashboard_scene::Scene> record(WindowId, std::uint32_t, std::uint32_t, float) override {
-    return nullptr;
-  }
-  bool content_owed() override { return false; }
-  bool dashboard_open() const override { return false; }
-  std::size_t dashboards() const override { return 0; }
   std::vector<bool> handed;
   std::vector<std::size_t> updated_after;
 };
