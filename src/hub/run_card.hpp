@@ -79,7 +79,9 @@ class RunCard final : public markdown::BlockContent {
   std::uint8_t acted_ = 0;
   markdown::StyleHandle style_;
   std::string_view menu_icon_ = "caret-down";
-  float icon_size_ = 16, icon_gap_ = 6;
+  // Kept with the card for the menu icon; the header paints the marks instead.
+  [[maybe_unused]] float icon_size_ = 16;
+  [[maybe_unused]] float icon_gap_ = 6;
   bool pressed_ = false, hovered_ = false, armed_ = false, menu_enabled_ = true;
   float height_ = 36;
   float width_ = 0;  // last measured width
