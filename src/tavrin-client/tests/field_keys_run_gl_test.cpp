@@ -284,9 +284,7 @@ TEST_F(FieldKeysRun, TheTeamsSearchAndTheNewTeamPromptTakeTheEditingKeys) {
     const Geometry buttons{t->x + kPromptButtons.x, t->y + kPromptButtons.y, kPromptButtons.width,
                            kPromptButtons.height};
     const std::string picture = ui_paint_testing::docs_picture("run-teams-new-team-buttons.png");
-    const auto shot = capture_area_when(run, buttons, [&](const Shot& s) {
-      return ui_paint_testing::updating_goldens() || same_as_picture(s, picture);
-    }, 5s);
+    const auto shot = capture_area_for_picture(run, buttons, picture, {}, 5s);
     ASSERT_TRUE(shot.has_value());
     const std::string path = keep(*shot, "teams-new-team-buttons.png");
     tavrin_client::program_run::expect_capture(path, picture, std::uint32_t(kPromptButtons.width),
@@ -370,9 +368,7 @@ TEST_F(FieldKeysRun, TheWireFormsOpenListShowsAboveTheForm) {
   run.click(*g, kDataViewField.x, kDataViewField.y);
   const Geometry form{g->x + kFormArea.x, g->y + kFormArea.y, kFormArea.width, kFormArea.height};
   const std::string picture = ui_paint_testing::docs_picture("run-wire-form-list.png");
-  const auto shot = capture_area_when(run, form, [&](const Shot& s) {
-    return ui_paint_testing::updating_goldens() || same_as_picture(s, picture);
-  }, 8s);
+  const auto shot = capture_area_for_picture(run, form, picture, {}, 8s);
   ASSERT_TRUE(shot.has_value());
   const std::string path = keep(*shot, "wire-form-list.png");
   tavrin_client::program_run::expect_capture(path, picture, std::uint32_t(kFormArea.width),
@@ -399,9 +395,7 @@ TEST_F(FieldKeysRun, TheRestartQuestionNamesTheAgentAndItsAsset) {
   run.move(g->x + 1500, g->y + 850);
   const Geometry dialog{g->x + kRestartDialog.x, g->y + kRestartDialog.y, kRestartDialog.width, kRestartDialog.height};
   const std::string picture = ui_paint_testing::docs_picture("run-restart-question.png");
-  const auto shot = capture_area_when(run, dialog, [&](const Shot& s) {
-    return ui_paint_testing::updating_goldens() || same_as_picture(s, picture);
-  }, 8s);
+  const auto shot = capture_area_for_picture(run, dialog, picture, {}, 8s);
   ASSERT_TRUE(shot.has_value());
   const std::string path = keep(*shot, "restart-question.png");
   tavrin_client::program_run::expect_capture(path, picture, std::uint32_t(kRestartDialog.width),

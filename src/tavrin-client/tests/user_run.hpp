@@ -640,4 +640,30 @@ inline bool same_as_picture(const Shot& shot, const std::string& path,
   return true;
 }
 
+// A reading of the screen to compare with the picture file `golden`: the
+// first that matches it (but for `unsteady`), or, while the pictures are
+// being retaken, the screen once it has stood still (the first reading may
+// still be on its way: keys being typed, a dialog fading in).
+inline std::optional<Shot> capture_for_picture(const std::function<std::optional<Shot>()>& take,
+                                               const std::string& golden,
+                                               std::span<const tavrin_client::program_run::UnsteadyArea> unsteady = {},
+                                               std::chrono::milliseconds limit = 8s) {
+  if (ui_paint_testing::updating_goldens())
+    return capture_steady(
+        take, [](const Shot& a, const Shot& b) { return a.rgba == b.rgba; }, limit);
+  return capture_until(
+      take, [&](const Shot& s) { return same_as_picture(s, golden, unsteady); }, limit);
+}
+// The same for a window's rectangle `g` and for a whole window.
+inline std::optional<Shot> capture_area_for_picture(
+    const ProgramOnDisplay& run, const Geometry& g, const std::string& golden,
+    std::span<const tavrin_client::program_run::UnsteadyArea> unsteady = {}, std::chrono::milliseconds limit = 8s) {
+  return capture_for_picture([&] { return capture_area(run.display(), g); }, golden, unsteady, limit);
+}
+inline std::optional<Shot> capture_window_for_picture(const ProgramOnDisplay& run, const std::string& window,
+                                                      const std::string& golden,
+                                                      std::chrono::milliseconds limit = 20s) {
+  return capture_for_picture([&] { return capture(run.display(), window); }, golden, {}, limit);
+}
+
 }  // namespace tavrin_client::user_run

@@ -254,12 +254,7 @@ class UserRunTest : public ::testing::Test {
         if (clocks.width != 0) masks.push_back(clocks);
       }
     }
-    // A picture taken anew is the screen at rest: the first reading may
-    // still be on its way (keys being typed, a dialog fading in).
-    const auto shot = ui_paint_testing::updating_goldens()
-                          ? capture_area_steady(run, at, same_pixels, limit)
-                          : capture_area_when(run, at, [&](const Shot& s) { return same_as_picture(s, golden, masks); },
-                                              limit);
+    const auto shot = capture_area_for_picture(run, at, golden, masks, limit);
     ASSERT_TRUE(shot.has_value()) << "no picture of the screen";
     const std::string path = keep(*shot, kept);
     if (masks.empty())

@@ -210,9 +210,7 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
     run.move(g->x + 1500, g->y + 700);
     std::this_thread::sleep_for(800ms);
     const std::string picture = ui_paint_testing::docs_picture(tab.picture);
-    const auto shot = capture_when(run, main_, [&](const Shot& s) {
-      return ui_paint_testing::updating_goldens() || same_as_picture(s, picture);
-    });
+    const auto shot = capture_window_for_picture(run, main_, picture);
     ASSERT_TRUE(shot.has_value());
     keep(*shot, tab.picture);
     tavrin_client::program_run::expect_capture((dir_ / tab.picture).string(),
@@ -230,9 +228,7 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
   run.click(*g, kRailX, kHubY);
   std::this_thread::sleep_for(3s);
   const std::string hub_picture = ui_paint_testing::docs_picture("deck-launcher-hub.png");
-  if (const auto shot = capture_when(run, main_, [&](const Shot& s) {
-        return ui_paint_testing::updating_goldens() || same_as_picture(s, hub_picture);
-      })) {
+  if (const auto shot = capture_window_for_picture(run, main_, hub_picture)) {
     keep(*shot, "run-hub.png");
     tavrin_client::program_run::expect_capture((dir_ / "run-hub.png").string(),
                                                ui_paint_testing::docs_picture("deck-launcher-hub.png"));
