@@ -83,7 +83,6 @@ void SipHasher13::write_u64(std::uint64_t v) {
 }
 
 void SipHasher13::write_f32(float v) { write_u32(std::bit_cast<std::uint32_t>(v)); }
-void SipHasher13::write_f64(double v) { write_u64(std::bit_cast<std::uint64_t>(v)); }
 
 void SipHasher13::write_str(std::string_view text) {
   write_bytes(text);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "base/hash.hpp"
@@ -221,7 +222,7 @@ std::uint64_t digest(const std::vector<MockRow>& rows) {
     for (const auto& [id, v] : r) {
       h.write_str(id);
       if (const double* d = std::get_if<double>(&v)) {
-        h.write_f64(*d);
+        h.write_u64(std::bit_cast<std::uint64_t>(*d));
       } else {
         h.write_str(std::get<std::string>(v));
       }
