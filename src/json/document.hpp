@@ -37,7 +37,6 @@ class DocumentWriter {
   void string(std::string_view s) { put(Value(s)); }
   void i64(std::int64_t v) { put(Value::from_i64(v)); }
   void u64(std::uint64_t v) { put(Value::from_u64(v)); }
-  void f64(double v) { put(Value::from_f64(v)); }
   void f32(float v) { put(Value::from_f32(v)); }
   void value(const Value& v) { put(Value(v)); }
 

@@ -106,11 +106,6 @@ void Writer::u64(std::uint64_t v) {
   out_.append(buf, r.ptr);
 }
 
-void Writer::f64(double v) {
-  before_value();
-  out_ += std::isfinite(v) ? base::json_float_text(v) : std::string("null");
-}
-
 void Writer::f32(float v) {
   before_value();
   out_ += std::isfinite(v) ? base::json_float_text(v) : std::string("null");

@@ -40,7 +40,6 @@ class Writer {
   void string(std::string_view s);
   void i64(std::int64_t v);
   void u64(std::uint64_t v);
-  void f64(double v);
   void f32(float v);
   // A number's decimal text, written unchanged.
   void number_text(std::string_view text);

@@ -130,7 +130,7 @@ TEST(DocumentWriter, BuildsTheValueTheTextWriterWrites) {
     w.begin_array();
     w.boolean(true);
     w.null();
-    w.f64(0.5);
+    w.f32(0.5f);
     w.begin_object();
     w.end_object();
     w.end_array();

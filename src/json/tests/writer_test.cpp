@@ -26,17 +26,17 @@ TEST(JsonWriter, CompactRecordWithShortestFloats) {
   w.key("u");
   w.u64(18446744073709551615ull);
   w.key("d");
-  w.f64(0.1);
+  w.f32(0.1f);
   w.key("f");
   w.f32(12.5f);
   w.key("big");
   w.f32(1e13f);
   w.key("whole");
-  w.f64(1.0);
+  w.f32(1.0f);
   w.key("zero");
-  w.f64(-0.0);
+  w.f32(-0.0f);
   w.key("nan");
-  w.f64(std::numeric_limits<double>::quiet_NaN());
+  w.f32(std::numeric_limits<float>::quiet_NaN());
   w.key("inf");
   w.f32(std::numeric_limits<float>::infinity());
   w.key("list");
@@ -59,6 +59,10 @@ TEST(JsonWriter, StoredFloatsHoldTheirWriterText) {
   EXPECT_EQ(json::Value::from_f32(0.001234f).number_text(), "0.001234");
   EXPECT_EQ(json::Value::from_f32(1.5e-7f).number_text(), "1.5e-7");
   EXPECT_EQ(json::Value::from_f64(1200000.0).number_text(), "1200000.0");
+  EXPECT_EQ(json::Value::from_f64(0.1).number_text(), "0.1");
+  EXPECT_EQ(json::Value::from_f64(1.0).number_text(), "1.0");
+  EXPECT_EQ(json::Value::from_f64(-0.0).number_text(), "-0.0");
+  EXPECT_EQ(json::Value::from_f64(static_cast<double>(0.3f)).number_text(), "0.30000001192092896");
   EXPECT_TRUE(json::Value::from_f64(std::nan("")).is_null());
 }
 
