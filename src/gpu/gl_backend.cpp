@@ -1010,9 +1010,6 @@ class GlBackend final : public Backend {
                        static_cast<GLint>(c.x), static_cast<GLint>(c.y), 0, static_cast<GLsizei>(c.width),
                        static_cast<GLsizei>(c.height), 1);
   }
-  void run(const CmdWriteTimestamp& c, State&, const DeviceState&) {
-    glQueryCounter(queries_.at(c.query_set).at(c.index), GL_TIMESTAMP);
-  }
   void run(const CmdResolveQuerySet& c, State&, const DeviceState&) {
     GLuint buf = buffers_.at(c.buffer).name;
     const auto& q = queries_.at(c.query_set);

@@ -1173,13 +1173,6 @@ void CommandEncoder::copy_texture_to_texture(Texture src, std::uint32_t sm, Text
   r.cmds.emplace_back(CmdCopyTextureToTexture{src.id, sm, dst.id, dm, x, y, w, h});
 }
 
-void CommandEncoder::write_timestamp(QuerySet set, std::uint32_t index) {
-  auto& r = *rec_;
-  auto q = r.dev->query_sets.find(set.id);
-  if (q == r.dev->query_sets.end() || index >= q->second.count) return r.fail("write_timestamp: no such query");
-  r.cmds.emplace_back(CmdWriteTimestamp{set.id, index});
-}
-
 void CommandEncoder::resolve_query_set(QuerySet set, std::uint32_t first, std::uint32_t count, Buffer dst, std::uint64_t offset) {
   auto& r = *rec_;
   auto& d = *r.dev;

@@ -425,7 +425,6 @@ class CommandEncoder {
                               std::uint64_t offset, std::uint32_t bytes_per_row);
   void copy_texture_to_texture(Texture src, std::uint32_t src_mip, Texture dst, std::uint32_t dst_mip, std::uint32_t x,
                                std::uint32_t y, std::uint32_t width, std::uint32_t height);
-  void write_timestamp(QuerySet set, std::uint32_t index);
   void resolve_query_set(QuerySet set, std::uint32_t first, std::uint32_t count, Buffer dst, std::uint64_t offset);
   void push_debug_group(std::string_view label);
   void pop_debug_group();

@@ -134,9 +134,6 @@ struct CmdCopyTextureToBuffer {
 struct CmdCopyTextureToTexture {
   std::uint32_t src, src_mip, dst, dst_mip, x, y, width, height;
 };
-struct CmdWriteTimestamp {
-  std::uint32_t query_set, index;
-};
 struct CmdResolveQuerySet {
   std::uint32_t query_set, first, count, buffer;
   std::uint64_t offset;
@@ -147,7 +144,7 @@ struct CmdPushDebugGroup {
 struct CmdPopDebugGroup {};
 using Cmd = std::variant<CmdBeginPass, CmdEndPass, CmdSetPipeline, CmdSetBindGroup, CmdSetVertexBuffer,
                          CmdSetIndexBuffer, CmdViewport, CmdScissor, CmdDraw, CmdDrawIndexed, CmdCopyBufferToBuffer,
-                         CmdCopyTextureToBuffer, CmdCopyTextureToTexture, CmdWriteTimestamp, CmdResolveQuerySet,
+                         CmdCopyTextureToBuffer, CmdCopyTextureToTexture, CmdResolveQuerySet,
                          CmdPushDebugGroup, CmdPopDebugGroup>;
 
 struct SurfaceRec {

@@ -93,8 +93,6 @@ class NoopBackend final : public Backend {
             } else if constexpr (std::is_same_v<T, CmdCopyTextureToBuffer>) {
               log(fmt::format("copy_texture_to_buffer \"{}\" {}x{} pitch {}", textures_.at(x.texture), x.width, x.height,
                               x.bytes_per_row));
-            } else if constexpr (std::is_same_v<T, CmdWriteTimestamp>) {
-              stamp(x.query_set, x.index);
             } else if constexpr (std::is_same_v<T, CmdResolveQuerySet>) {
               auto& q = queries_.at(x.query_set);
               std::memcpy(buffers_.at(x.buffer).data() + x.offset, q.data() + x.first, 8ull * x.count);

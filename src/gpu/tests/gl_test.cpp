@@ -545,7 +545,10 @@ TEST_F(GlDevice, TimestampsResolveInOrder) {
   ColorAttachment ca{.view = v};
   auto enc = timed.create_command_encoder("timed");
   enc.begin_render_pass({.label = "timed", .color_attachments = {&ca, 1}, .timestamp_writes = PassTimestampWrites{qs, 0, 1}}).end();
-  enc.write_timestamp(qs, 2);
+  // A pass that stamps only its end (as a frame's final pass does).
+  enc.begin_render_pass({.label = "end only", .color_attachments = {&ca, 1},
+                         .timestamp_writes = PassTimestampWrites{qs, std::nullopt, 2}})
+      .end();
   enc.resolve_query_set(qs, 0, 3, resolve, 0);
   enc.copy_buffer_to_buffer(resolve, 0, out, 0, 24);
   timed.submit(std::move(enc));

@@ -276,7 +276,9 @@ TEST_F(NoopDevice, TimestampsResolveIntoTheBuffer) {
   PassTimestampWrites tw{qs, 0, 1};
   auto enc = device.create_command_encoder();
   enc.begin_render_pass({.color_attachments = {&ca, 1}, .timestamp_writes = tw}).end();
-  enc.write_timestamp(qs, 2);
+  // A pass that stamps only its end (as a frame's final pass does).
+  enc.begin_render_pass({.color_attachments = {&ca, 1}, .timestamp_writes = PassTimestampWrites{qs, std::nullopt, 2}})
+      .end();
   enc.resolve_query_set(qs, 0, 3, rb, 0);
   enc.copy_buffer_to_buffer(rb, 0, out, 0, 24);
   device.submit(std::move(enc));
