@@ -265,28 +265,15 @@ Ordering CellValue::compare(const CellValue& a, const CellValue& b) {
 }
 
 GroupKey::View GroupKey::View::of(const CellValue& v) {
-  View k;
   switch (v.kind()) {
     case CellValue::Kind::Empty:
     case CellValue::Kind::NotAvailable: break;
-    case CellValue::Kind::Text:
-      k.kind = Kind::Text;
-      k.text = *v.as_text();
-      break;
-    case CellValue::Kind::Int:
-      k.kind = Kind::Int;
-      k.bits = static_cast<std::uint64_t>(*v.as_int());
-      break;
-    case CellValue::Kind::Float:
-      k.kind = Kind::Float;
-      k.bits = std::bit_cast<std::uint64_t>(*v.as_float());
-      break;
-    case CellValue::Kind::Bool:
-      k.kind = Kind::Bool;
-      k.bits = *v.as_bool() ? 1 : 0;
-      break;
+    case CellValue::Kind::Text: return of_text(*v.as_text());
+    case CellValue::Kind::Int: return of_int(*v.as_int());
+    case CellValue::Kind::Float: return of_float(*v.as_float());
+    case CellValue::Kind::Bool: return of_bool(*v.as_bool());
   }
-  return k;
+  return View{};
 }
 
 GroupKey GroupKey::from_value(const CellValue& v) { return from_view(View::of(v)); }

@@ -114,9 +114,9 @@ class GroupKey {
     std::uint64_t bits = 0;
     std::string_view text;
     static View of(const CellValue& v);
-    // The key `of` gives for CellValue::text / integer / floating / boolean
-    // of the same payload (Empty and NotAvailable: a default View), without
-    // making the value.
+    // The key of a text / integer / float / boolean payload read in place,
+    // without making the value; `of` forms a value's key through them
+    // (Empty and NotAvailable: a default View).
     static View of_text(std::string_view t) { return View{Kind::Text, 0, t}; }
     static View of_int(std::int64_t i) { return View{Kind::Int, static_cast<std::uint64_t>(i), {}}; }
     static View of_float(double f) { return View{Kind::Float, std::bit_cast<std::uint64_t>(f), {}}; }

@@ -320,22 +320,45 @@ TEST(KeyGetter, HelpersGiveTheKeysOfTheirValues) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::int64_t lo = std::numeric_limits<std::int64_t>::min();
   const std::int64_t hi = std::numeric_limits<std::int64_t>::max();
-  const CellValue values[] = {
-      CellValue::text(""), CellValue::text("a"), CellValue::text("sixteen bytes!!!"),
-      CellValue::text("seventeen bytes!!"), CellValue::text(std::string("k") + kKeySeparator + "1"),
-      CellValue::text(std::string("nul\0inside", 10)), CellValue::integer(0), CellValue::integer(-1),
-      CellValue::integer(lo), CellValue::integer(hi), CellValue::floating(0.0), CellValue::floating(-0.0),
-      CellValue::floating(nan), CellValue::floating(-nan), CellValue::floating(inf), CellValue::floating(-inf),
-      CellValue::floating(1.5), CellValue::boolean(true), CellValue::boolean(false), CellValue::empty(),
-      CellValue::not_available(),
+  const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
+  using K = GroupKey::Kind;
+  const std::string joined = std::string("k") + kKeySeparator + "1";
+  const std::string_view nul("nul\0inside", 10);
+  struct Case {
+    CellValue value;
+    GroupKey::View want;  // the key: variant, payload bits, borrowed text
   };
-  for (const CellValue& v : values) {
-    const GroupKey::View want = GroupKey::View::of(v);
-    const GroupKey::View got = typed_key(v);
-    EXPECT_EQ(want.kind, got.kind) << v.to_text();
-    EXPECT_EQ(want.bits, got.bits) << v.to_text();
-    EXPECT_EQ(want.text, got.text) << v.to_text();
-    EXPECT_TRUE(GroupKey::from_view(got) == GroupKey::from_value(v)) << v.to_text();
+  const Case cases[] = {
+      {CellValue::text(""), {K::Text, 0, ""}},
+      {CellValue::text("a"), {K::Text, 0, "a"}},
+      {CellValue::text("sixteen bytes!!!"), {K::Text, 0, "sixteen bytes!!!"}},
+      {CellValue::text("seventeen bytes!!"), {K::Text, 0, "seventeen bytes!!"}},
+      {CellValue::text(joined), {K::Text, 0, joined}},
+      {CellValue::text(std::string(nul)), {K::Text, 0, nul}},
+      {CellValue::integer(0), {K::Int, 0, {}}},
+      {CellValue::integer(-1), {K::Int, ~std::uint64_t{0}, {}}},
+      {CellValue::integer(lo), {K::Int, std::uint64_t{1} << 63, {}}},
+      {CellValue::integer(hi), {K::Int, (std::uint64_t{1} << 63) - 1, {}}},
+      {CellValue::floating(0.0), {K::Float, 0, {}}},
+      {CellValue::floating(-0.0), {K::Float, std::uint64_t{1} << 63, {}}},
+      {CellValue::floating(nan), {K::Float, bits(nan), {}}},
+      {CellValue::floating(-nan), {K::Float, bits(-nan), {}}},
+      {CellValue::floating(inf), {K::Float, 0x7FF0000000000000ull, {}}},
+      {CellValue::floating(-inf), {K::Float, 0xFFF0000000000000ull, {}}},
+      {CellValue::floating(1.5), {K::Float, 0x3FF8000000000000ull, {}}},
+      {CellValue::boolean(true), {K::Bool, 1, {}}},
+      {CellValue::boolean(false), {K::Bool, 0, {}}},
+      {CellValue::empty(), {K::Empty, 0, {}}},
+      {CellValue::not_available(), {K::Empty, 0, {}}},
+  };
+  for (const Case& c : cases) {
+    const GroupKey::View got = GroupKey::View::of(c.value);
+    EXPECT_EQ(got.kind, c.want.kind) << c.value.to_text();
+    EXPECT_EQ(got.bits, c.want.bits) << c.value.to_text();
+    EXPECT_EQ(got.text, c.want.text) << c.value.to_text();
+    // A getter reading the payload by kind gives the same key.
+    EXPECT_TRUE(typed_key(c.value) == got) << c.value.to_text();
+    EXPECT_TRUE(GroupKey::from_view(typed_key(c.value)) == GroupKey::from_value(c.value)) << c.value.to_text();
   }
   // Keys that must stay apart: the same digits as text, integer and float;
   // both zeros; a NaN's two signs; true against 1.
