@@ -20,7 +20,6 @@ std::size_t LabelKeyHash::operator()(const LabelKey& k) const {
 const TreeBase& RowSource::tree() const {
   switch (form) {
     case Form::Tree: return *own_tree;
-    case Form::Pivot: return own_pivot->base_tree();
     case Form::SharedTree: return *shared_tree;
     case Form::SharedPivot: return shared_pivot->base_tree();
   }
@@ -28,7 +27,6 @@ const TreeBase& RowSource::tree() const {
 }
 
 const PivotBase* RowSource::pivot() const {
-  if (form == Form::Pivot) return own_pivot.get();
   if (form == Form::SharedPivot) return shared_pivot.get();
   return nullptr;
 }
@@ -74,15 +72,6 @@ void Table::set_shared_tree(std::shared_ptr<const TreeBase> tree) {
     // The old rank belongs to the old tree: only the log travels.
     animate_rows(std::move(ended->snapshot), false, nullptr, std::move(ended->changes));
   }
-}
-
-void Table::set_pivot(std::unique_ptr<PivotBase> pivot) {
-  drop_row_state(*this);
-  header = pivot->header_tree();
-  RowSource src;
-  src.form = RowSource::Form::Pivot;
-  src.own_pivot = std::shared_ptr<PivotBase>(std::move(pivot));
-  rows = std::move(src);
 }
 
 void Table::set_shared_pivot(std::shared_ptr<const PivotBase> pivot) {

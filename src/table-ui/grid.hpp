@@ -5,8 +5,8 @@
 //
 // A pane owns its `Table`s and drives them on the frame thread: it sets the
 // public options, installs rows (`set_columns`, `set_shared_tree`,
-// `set_pivot`), forwards pointer events, calls `paint` once per frame and
-// replays the recorded display list onto its painter with `draw`. The model
+// `set_shared_pivot`), forwards pointer events, calls `paint` once per frame
+// and replays the recorded display list onto its painter with `draw`. The model
 // (tree, rank, view state, header) lives in the toolkit-free `table`
 // component; this widget only reads it, except for the view state it shares
 // with the pane and the grid's own editable tree.
@@ -150,13 +150,13 @@ std::string cell_text(const CellContext& cell);
 // ---------------------------------------------------------------------------
 // Rows
 
-// The rows of a grid in one of four forms; the row tree is the tree of
-// whichever form is present, the pivot columns exist only in the pivot forms.
+// The rows of a grid in one of three forms: its own editable tree, or a
+// tree or pivot result shared with the builder. The row tree is the tree of
+// whichever form is present; the pivot columns exist only in the pivot form.
 struct RowSource {
-  enum class Form : std::uint8_t { Tree, Pivot, SharedTree, SharedPivot };
+  enum class Form : std::uint8_t { Tree, SharedTree, SharedPivot };
   Form form = Form::Tree;
   std::shared_ptr<TreeBase> own_tree;           // Tree (owned, editable)
-  std::shared_ptr<PivotBase> own_pivot;         // Pivot (owned)
   std::shared_ptr<const TreeBase> shared_tree;  // SharedTree
   std::shared_ptr<const PivotBase> shared_pivot;  // SharedPivot
 
@@ -620,7 +620,6 @@ struct Table {
   void set_columns(std::unique_ptr<TreeBase> tree);
   // Host-installed forms; the header comes from the pivot for pivots.
   void set_shared_tree(std::shared_ptr<const TreeBase> tree);
-  void set_pivot(std::unique_ptr<PivotBase> pivot);
   void set_shared_pivot(std::shared_ptr<const PivotBase> pivot);
 
   const TreeBase* tree() const { return rows ? &rows->tree() : nullptr; }

@@ -104,7 +104,7 @@ TEST_F(GridGolden, PivotUnderATwoLevelHeader) {
   Table t = Table::make();
   t.rect = {0, 0, 1600, 900};
   t.column_lines = true;
-  t.set_pivot(std::move(p));
+  t.set_shared_pivot(std::shared_ptr<const PivotBase>(std::move(p)));
   // Desks closed: the pivot shows its group totals.
   for (const char* r : {"Americas", "Asia", "Europe"})
     for (const char* d : {"Credit", "Rates", "Equities", "FX"}) t.view.set_expanded(key({r, d}), false);
