@@ -25,12 +25,22 @@ Rgba with_alpha(Rgba c, float a) {
 
 enum class Weight : std::uint8_t { Regular, Medium, Semibold };
 
-// A text vertically centred in `rect` (clip width = rect width); `size`
-// absent: the grid's default text size.
+// A left-aligned text vertically centred in `rect` (clip width = rect
+// width). Without `size` it takes the grid's default text size and goes
+// through the list's push for its weight; a text with its own size is
+// pushed whole, every field set.
 void push_text(PaintList& list, std::uint8_t slot, std::string text, Rect rect, Rgba colour,
                std::optional<ui_paint::op::TextSize> size, Weight weight) {
-  list.ops.emplace_back(ui_paint::op::Text{std::move(text), rect, colour, size, weight == Weight::Semibold,
-                                           weight == Weight::Medium, 1, slot});
+  if (size) {
+    list.push(ui_paint::op::Text{std::move(text), rect, colour, size, weight == Weight::Semibold,
+                                 weight == Weight::Medium, 1, slot});
+    return;
+  }
+  switch (weight) {
+    case Weight::Regular: list.text(slot, std::move(text), rect, 1, colour); return;
+    case Weight::Medium: list.text_medium(slot, std::move(text), rect, 1, colour); return;
+    case Weight::Semibold: list.text_strong(slot, std::move(text), rect, 1, colour); return;
+  }
 }
 
 // The cell's row value in a picker grid; none for a group row or another
