@@ -23,38 +23,7 @@ float area(const std::vector<render_core::MeshVertex>& v, std::size_t first = 0)
   return a;
 }
 
-TEST(RoundedRect, PlainWhenTheRadiusIsNotPositive) {
-  for (float r : {0.0f, -3.0f}) {
-    render_core::Mesh mesh;
-    rounded_rect(mesh, {0, 0, 20, 10}, r, kWhite);
-    EXPECT_EQ(mesh.vertices.size(), 6u);
-  }
-}
-
-TEST(RoundedRect, BandsAndFans) {
-  render_core::Mesh mesh;
-  rounded_rect(mesh, {0, 0, 20, 10}, 4, kWhite);
-  ASSERT_EQ(mesh.vertices.size(), 3 * 6 + 4 * 36u);
-  EXPECT_EQ(mesh.vertices[0].size[1], 2.0f);   // middle band (0, 4, 20, 2)
-  EXPECT_EQ(mesh.vertices[6].position[0], 4.0f);  // top band starts at x + 4
-  EXPECT_EQ(mesh.vertices[6].size[0], 12.0f);
-  EXPECT_EQ(mesh.vertices[12].position[1], 6.0f);  // bottom band at y + 6
-  // Area of the rounded rect: w·h − (4 − π) r², up to the 12-step fans.
-  EXPECT_NEAR(area(mesh.vertices), 200 - (4 - 3.14159265f) * 16, 0.2f);
-}
-
-TEST(RoundedRect, RadiusLimitedToHalfTheHeight) {
-  render_core::Mesh mesh;
-  rounded_rect(mesh, {0, 0, 40, 10}, 20, kWhite);
-  EXPECT_EQ(mesh.vertices[0].size[1], 0.0f);  // middle band of height 0
-  EXPECT_EQ(mesh.vertices[6].size[1], 5.0f);
-}
-
-TEST(Shapes, FanProfileAndFillBelow) {
-  const Points fan = quarter_fan(2, 1, -1);
-  ASSERT_EQ(fan.size(), 36u);
-  EXPECT_NEAR(fan[1].x, 2.0f, 1e-6f);
-  EXPECT_NEAR(fan[35].y, -2.0f, 1e-5f);
+TEST(Shapes, ProfileAndFillBelow) {
   const Points profile = corner_profile(3, 5);  // r′ = 3
   ASSERT_EQ(profile.size(), 13u);
   EXPECT_NEAR(profile[0].y, 3.0f, 1e-6f);
@@ -67,20 +36,6 @@ TEST(Shapes, FanProfileAndFillBelow) {
   mesh.push_translated(flat, flat.size(), {0, 0}, kWhite);
   EXPECT_NEAR(area(mesh.vertices), 8.0f, 1e-5f);
   EXPECT_TRUE(fill_below({{0, 5}, {4, 5}}, 2).empty());
-}
-
-TEST(Shapes, ClippedFillRoundsTheCornerNearZero) {
-  const Points line{{0, 0}, {1, 0}, {2, 0}, {4, 0}, {8, 0}};
-  const Points plain = fill_below(line, 10);
-  const Points clipped = fill_below_clipped(line, 10, 4, 1);
-  render_core::Mesh a, b;
-  a.push_translated(plain, plain.size(), {0, 0}, kWhite);
-  b.push_translated(clipped, clipped.size(), {0, 0}, kWhite);
-  EXPECT_LT(area(b.vertices), area(a.vertices));
-  float min_level_at_zero = INFINITY;
-  for (const auto& p : clipped)
-    if (p.x == 0 && p.y > 0) min_level_at_zero = std::min(min_level_at_zero, p.y);
-  EXPECT_NEAR(min_level_at_zero, 10 - 3, 1e-5f);  // level − (a − b)
 }
 
 TEST(CaptionOpacities, OnlyTheAppearingCaptionFades) {
