@@ -160,10 +160,10 @@ void ClientHooks::paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_
   auto record = std::make_shared<dashboard_gfx::HudRecord>();
   if (frame.hud) *record = *frame.hud;
   record->revision = (record->revision << 20) ^ root.chrome_revision;
-  for (const ui_paint::TextRun& run : overlay_lists_.text_runs) {
-    if (run.layout == nullptr) continue;
-    ui_paint::emit_glyphs(*run.layout, run.origin_x, run.origin_y, run.scale, run.clip, run.colour, record->glyphs);
-  }
+  overlay_text_.clear();
+  overlay_text_.add_runs(overlay_lists_.text_runs);
+  overlay_text_.flush(*state.fonts, overlay_glyphs_);
+  record->glyphs.insert(record->glyphs.end(), overlay_glyphs_.glyphs.begin(), overlay_glyphs_.glyphs.end());
   frame.hud = std::move(record);
   (void)app;
 }

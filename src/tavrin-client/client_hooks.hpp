@@ -17,6 +17,7 @@
 #include "render-core/mesh.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "ui-paint/paint.hpp"
+#include "ui-paint/retained.hpp"
 #include "ui-shell/app.hpp"
 
 namespace tavrin_client {
@@ -139,6 +140,10 @@ class ClientHooks : public app_loop::FrameHooks {
                      dashboard_gfx::ViewerFrame& frame);
   render_core::Mesh overlay_mesh_;
   ui_paint::DrawLists overlay_lists_;
+  // The chrome's texts, queued while it paints and flushed into glyph
+  // records at the end of the overlay.
+  ui_paint::RetainedText overlay_text_;
+  ui_paint::GlyphBatch overlay_glyphs_;
 };
 
 }  // namespace tavrin_client

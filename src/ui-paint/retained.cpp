@@ -40,8 +40,13 @@ void RetainedText::flush(FontSystem& fonts, GlyphBatch& batch) {
   }
   for (const RetainedRun& r : runs) {
     if (r.layout == nullptr || !(r.clip.width > 0) || !(r.clip.height > 0)) continue;
-    emit_glyphs(*r.layout, r.x, r.y, 1, r.clip, argb_alpha_scaled(r.colour, r.alpha), batch.glyphs);
+    emit_glyphs(*r.layout, r.x, r.y, r.scale, r.clip, argb_alpha_scaled(r.colour, r.alpha), batch.glyphs);
   }
+}
+
+void RetainedText::add_runs(const std::vector<TextRun>& painted) {
+  runs.reserve(runs.size() + painted.size());
+  for (const TextRun& t : painted) runs.push_back(RetainedRun{t.layout, t.origin_x, t.origin_y, t.clip, t.colour, 1, t.scale});
 }
 
 void RetainedText::clear() {

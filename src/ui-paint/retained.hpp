@@ -20,6 +20,7 @@
 
 #include "render-core/mesh.hpp"
 #include "text-engine/buffer.hpp"
+#include "ui-paint/paint.hpp"
 #include "ui-paint/rect.hpp"
 #include "ui-paint/text_painter.hpp"
 
@@ -38,6 +39,7 @@ struct RetainedRun {
   Rect clip;
   std::uint32_t colour = 0;  // ARGB
   float alpha = 1;
+  float scale = 1;  // the painting's logical-to-target scale
 };
 
 struct RetainedText {
@@ -48,6 +50,9 @@ struct RetainedText {
   std::vector<LabelEntry> labels;
   std::vector<RetainedRun> runs;
 
+  // Queues the text runs a painter wrote (their colours already carry the
+  // painter's opacity, so each is queued at alpha 1, at its own scale).
+  void add_runs(const std::vector<TextRun>& painted);
   // Empties the batch, then draws every label (laid out for `fonts`) and
   // every run into it, in that order.
   void flush(FontSystem& fonts, GlyphBatch& batch);

@@ -210,5 +210,37 @@ TEST(RetainedText, FlushDrawsLabelsThenRunsClipped) {
   EXPECT_TRUE(batch.glyphs.empty());
 }
 
+// A painter's text runs, queued as they were written: the glyphs keep each
+// run's origin, clip, colour (its alpha already carries the painter's
+// opacity) and scale; a run without a layout is passed over.
+TEST(RetainedText, PaintedRunsFlushAtTheirOwnScale) {
+  FontSystem& fonts = test_fonts();
+  text_engine::Buffer b(text_engine::Metrics{14, 18});
+  b.set_text("xyz", text_engine::Attrs{});
+  b.shape(fonts);
+  std::vector<TextRun> painted = {
+      TextRun{&b, 10, 20, Rect{0, 0, 400, 400}, 0x80102030, 2},
+      TextRun{nullptr, 0, 0, Rect{0, 0, 400, 400}, 0xff000000, 1},
+      TextRun{&b, 30, 40, Rect{0, 0, 400, 400}, 0xff405060, 1},
+  };
+  RetainedText rt;
+  rt.add_runs(painted);
+  GlyphBatch batch;
+  rt.flush(fonts, batch);
+  ASSERT_EQ(batch.glyphs.size(), 6u);
+  std::vector<GlyphInstance> direct;
+  emit_glyphs(b, 10, 20, 2, painted[0].clip, 0x80102030, direct);
+  emit_glyphs(b, 30, 40, 1, painted[2].clip, 0xff405060, direct);
+  ASSERT_EQ(direct.size(), batch.glyphs.size());
+  for (std::size_t i = 0; i < direct.size(); ++i) {
+    EXPECT_EQ(batch.glyphs[i].scale, direct[i].scale) << i;
+    EXPECT_EQ(batch.glyphs[i].origin_x, direct[i].origin_x) << i;
+    EXPECT_EQ(batch.glyphs[i].colour, direct[i].colour) << i;
+    EXPECT_EQ(batch.glyphs[i].glyph_x, direct[i].glyph_x) << i;
+  }
+  EXPECT_EQ(batch.glyphs[0].scale, 2);
+  EXPECT_EQ(batch.glyphs[0].colour, 0x80102030u) << "queued at alpha 1: the colour is kept";
+}
+
 }  // namespace
 }  // namespace ui_paint
