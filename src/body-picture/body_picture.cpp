@@ -60,14 +60,6 @@ void shapes_to_quads(const std::vector<ui_paint::LayerShape>& shapes, std::vecto
   }
 }
 
-// The glyph records of every text run of a paint list, in order.
-void lay_out_labels(const std::vector<ui_paint::TextRun>& runs, std::vector<ui_paint::GlyphInstance>& out) {
-  for (const ui_paint::TextRun& run : runs) {
-    if (run.layout == nullptr) continue;
-    ui_paint::emit_glyphs(*run.layout, run.origin_x, run.origin_y, run.scale, run.clip, run.colour, out);
-  }
-}
-
 }  // namespace
 
 BodyQuad BodyQuad::coloured(ui_paint::Rect rect, ui_paint::Radii radii, ui_paint::Linear colour) {
@@ -127,19 +119,20 @@ bool same_layer(const PictureLayer& a, const PictureLayer& b) { return same_part
 // ---- 3. Recording ------------------------------------------------------------------------------
 
 bool record_body(BodyRecorder& rec, float width, float height, float scale, const ui_icons::IconSet& icons,
-                 BodySource& body, std::span<const BodyQuad> extra) {
-  return record_body(rec, width, height, scale, icons, body, extra, {});
+                 text_engine::FontSystem& fonts, BodySource& body, std::span<const BodyQuad> extra) {
+  return record_body(rec, width, height, scale, icons, fonts, body, extra, {});
 }
 
 bool record_body(BodyRecorder& rec, float width, float height, float scale, const ui_icons::IconSet& icons,
-                 BodySource& body, std::span<const BodyQuad> extra,
+                 text_engine::FontSystem& fonts, BodySource& body, std::span<const BodyQuad> extra,
                  std::span<const ui_paint::GlyphInstance> extra_glyphs) {
   // 1. Reset, keeping every list's storage.
   for (BodyRecorder::Layer* layer : {&rec.first_, &rec.second_}) {
     layer->mesh.clear();
     layer->lists.clear();
     layer->quads.clear();
-    layer->glyphs.clear();
+    layer->text.clear();
+    layer->glyphs.glyphs.clear();
     layer->opacity = 1.0f;
   }
   const float w = std::max(width, 1.0f);
@@ -155,18 +148,20 @@ bool record_body(BodyRecorder& rec, float width, float height, float scale, cons
     body.paint_body(canvas);
   }
 
-  // 3. Labels laid out into glyph records; layer shapes and the caller's
-  // extra quads into the quad lists.
+  // 3. The painted texts flushed into glyph records; layer shapes and the
+  // caller's extra quads into the quad lists.
   for (BodyRecorder::Layer* layer : {&rec.first_, &rec.second_}) {
     shapes_to_quads(layer->lists.layer_shapes, layer->quads);
-    lay_out_labels(layer->lists.text_runs, layer->glyphs);
+    layer->text.add_runs(layer->lists.text_runs);
+    layer->text.flush(fonts, layer->glyphs);
   }
   rec.first_.quads.insert(rec.first_.quads.end(), extra.begin(), extra.end());
-  rec.first_.glyphs.insert(rec.first_.glyphs.end(), extra_glyphs.begin(), extra_glyphs.end());
+  std::vector<ui_paint::GlyphInstance>& first_glyphs = rec.first_.glyphs.glyphs;
+  first_glyphs.insert(first_glyphs.end(), extra_glyphs.begin(), extra_glyphs.end());
 
   // 4. Unchanged: keep the shared picture.
   auto same_as = [](const BodyRecorder::Layer& now, const PictureLayer& was) {
-    return same_parts(now.opacity, now.mesh.vertices, now.quads, now.glyphs, was);
+    return same_parts(now.opacity, now.mesh.vertices, now.quads, now.glyphs.glyphs, was);
   };
   if (const BodyPicture* was = rec.shared_.get();
       was != nullptr && was->width == w && was->height == h && was->scale == scale && same_as(rec.first_, was->first) &&
@@ -175,7 +170,7 @@ bool record_body(BodyRecorder& rec, float width, float height, float scale, cons
   }
 
   // 5. A new picture from copies of the lists.
-  auto copy = [](const BodyRecorder::Layer& l) { return PictureLayer{l.mesh.vertices, l.quads, l.glyphs, l.opacity}; };
+  auto copy = [](const BodyRecorder::Layer& l) { return PictureLayer{l.mesh.vertices, l.quads, l.glyphs.glyphs, l.opacity}; };
   auto next = std::make_shared<BodyPicture>();
   next->first = copy(rec.first_);
   next->second = copy(rec.second_);

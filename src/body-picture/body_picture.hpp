@@ -20,6 +20,7 @@
 
 #include "render-core/mesh.hpp"
 #include "ui-paint/paint.hpp"
+#include "ui-paint/retained.hpp"
 #include "ui-paint/text_painter.hpp"
 
 namespace ui_icons {
@@ -93,13 +94,16 @@ class BodyRecorder {
   std::uint64_t version() const { return shared_ ? shared_->version : 0; }
 
  private:
-  friend bool record_body(BodyRecorder&, float, float, float, const ui_icons::IconSet&, BodySource&,
-                          std::span<const BodyQuad>, std::span<const ui_paint::GlyphInstance>);
+  friend bool record_body(BodyRecorder&, float, float, float, const ui_icons::IconSet&, text_engine::FontSystem&,
+                          BodySource&, std::span<const BodyQuad>, std::span<const ui_paint::GlyphInstance>);
   struct Layer {
     render_core::Mesh mesh;
     ui_paint::DrawLists lists;
     std::vector<BodyQuad> quads;
-    std::vector<ui_paint::GlyphInstance> glyphs;
+    // The layer's painted texts, queued while it paints and flushed into
+    // `glyphs` at the end.
+    ui_paint::RetainedText text;
+    ui_paint::GlyphBatch glyphs;
     float opacity = 1.0f;
   };
   Layer first_, second_;
@@ -111,11 +115,12 @@ class BodyRecorder {
 // at least 1.0. `extra` (the editor window's overlay quads) is appended
 // after the body layer's own quads.
 bool record_body(BodyRecorder& recorder, float width, float height, float scale, const ui_icons::IconSet& icons,
-                 BodySource& body, std::span<const BodyQuad> extra = {});
+                 text_engine::FontSystem& fonts, BodySource& body, std::span<const BodyQuad> extra = {});
 // The same with an overlay's text: `extra_glyphs` close the body layer's
 // glyph records (drawn above everything else in that layer).
 bool record_body(BodyRecorder& recorder, float width, float height, float scale, const ui_icons::IconSet& icons,
-                 BodySource& body, std::span<const BodyQuad> extra, std::span<const ui_paint::GlyphInstance> extra_glyphs);
+                 text_engine::FontSystem& fonts, BodySource& body, std::span<const BodyQuad> extra,
+                 std::span<const ui_paint::GlyphInstance> extra_glyphs);
 
 // Equality as the recorder decides it: rect vertices float by float (a NaN
 // is never equal), quads byte for byte, glyph records field by field (their

@@ -64,7 +64,7 @@ bool AssistantHost::frame(float dt, double logical_width, double logical_height)
   if (window_->needs_paint() || window_->slot().dirty || !recorder_.picture()) {
     window_->prepare(*fonts_, scale_);
     body_picture::record_body(recorder_, static_cast<float>(logical_width), static_cast<float>(logical_height),
-                              scale_, assistant_icons(), *this);
+                              scale_, assistant_icons(), *fonts_, *this);
   }
   return moving;
 }

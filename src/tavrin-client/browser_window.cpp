@@ -72,7 +72,9 @@ bool BrowserWindowBody::frame(float, double logical_width, double logical_height
     // whether anything of it still moves.
     moving = b->tick(0.0f);
   }
-  body_picture::record_body(recorder_, width_, height_, scale_, browser_window_icons(), *this);
+  // Without fonts (before the client's start) there is nothing to lay out.
+  if (text_engine::FontSystem* fonts = client(*app_, "browser window frame").fonts)
+    body_picture::record_body(recorder_, width_, height_, scale_, browser_window_icons(), *fonts, *this);
   return moving;
 }
 

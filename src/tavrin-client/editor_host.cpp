@@ -112,10 +112,15 @@ bool EditorHost::frame(float dt, double logical_width, double logical_height) {
   window_->set_size(static_cast<float>(logical_width), static_cast<float>(logical_height));
   window_->tick(dt);
   window_->sync_look(scale_);
-  bool frames = false;
-  if (fonts_ != nullptr) frames = window_->settle(*fonts_, scale_);
+  // Like every window that records its body, nothing is laid out or
+  // recorded before the client's fonts are there.
+  if (fonts_ == nullptr) {
+    input_dirty_ = false;
+    return false;
+  }
+  const bool frames = window_->settle(*fonts_, scale_);
   body_picture::record_body(recorder_, static_cast<float>(logical_width), static_cast<float>(logical_height), scale_,
-                            editor_icons(), *window_, window_->overlay_quads(), window_->overlay_glyphs());
+                            editor_icons(), *fonts_, *window_, window_->overlay_quads(), window_->overlay_glyphs());
   input_dirty_ = false;
   return frames;
 }

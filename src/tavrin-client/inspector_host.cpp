@@ -72,7 +72,7 @@ bool InspectorHost::frame(float dt, double logical_width, double logical_height)
   if (window_->dirty() || !recorder_.picture()) {
     window_->prepare(*fonts_, scale_);
     body_picture::record_body(recorder_, static_cast<float>(logical_width), static_cast<float>(logical_height), scale_,
-                              inspector_icons(), *this);
+                              inspector_icons(), *fonts_, *this);
   }
   return moving;
 }

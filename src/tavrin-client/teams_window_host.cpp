@@ -66,7 +66,7 @@ bool TeamsHost::frame(float dt, double logical_width, double logical_height) {
   const bool paint = window_->frame(dt, bounds, look, scale_, *fonts_);
   if (paint || !recorder_.picture())
     body_picture::record_body(recorder_, static_cast<float>(logical_width), static_cast<float>(logical_height), scale_,
-                              teams_icons(), *this);
+                              teams_icons(), *fonts_, *this);
   const bool moving = window_->wants_frames();
   return moving;
 }

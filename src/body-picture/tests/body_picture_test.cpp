@@ -9,6 +9,7 @@
 
 #include "body-picture/body_picture.hpp"
 #include "sample_body.hpp"
+#include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
 
 namespace body_picture {
@@ -25,7 +26,7 @@ TEST(RecordBody, AnUnchangedFramePublishesNothing) {
   BodyRecorder rec;
   SampleBody body;
   EXPECT_EQ(rec.picture(), nullptr);
-  EXPECT_TRUE(record_body(rec, 640, 420, 1.0f, icons(), body));
+  EXPECT_TRUE(record_body(rec, 640, 420, 1.0f, icons(), ::test_fonts(), body));
   const SharedPicture first = rec.picture();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->version, 1u);
@@ -35,7 +36,7 @@ TEST(RecordBody, AnUnchangedFramePublishesNothing) {
   EXPECT_FALSE(first->second.rects.empty()) << "the tooltip is in the floating layer";
   EXPECT_FALSE(first->second.glyphs.empty());
 
-  EXPECT_FALSE(record_body(rec, 640, 420, 1.0f, icons(), body));
+  EXPECT_FALSE(record_body(rec, 640, 420, 1.0f, icons(), ::test_fonts(), body));
   EXPECT_EQ(rec.picture(), first) << "the same picture stays shared";
   EXPECT_EQ(rec.version(), 1u);
 }
@@ -63,17 +64,17 @@ TEST(RecordBody, AnyDifferencePublishesTheNextVersion) {
     SCOPED_TRACE(c.what);
     BodyRecorder rec;
     SampleBody body;
-    ASSERT_TRUE(record_body(rec, 640, 420, 1.0f, icons(), body));
+    ASSERT_TRUE(record_body(rec, 640, 420, 1.0f, icons(), ::test_fonts(), body));
     const SharedPicture held = rec.picture();
     const BodyPicture before = *held;
     c.change(body);
-    EXPECT_TRUE(record_body(rec, c.width, c.height, c.scale, icons(), body, c.extra));
+    EXPECT_TRUE(record_body(rec, c.width, c.height, c.scale, icons(), ::test_fonts(), body, c.extra));
     EXPECT_EQ(rec.version(), 2u);
     EXPECT_NE(rec.picture(), held);
     EXPECT_TRUE(same_layer(held->first, before.first) && same_layer(held->second, before.second))
         << "a published picture never changes";
     // Recording the changed body again changes nothing more.
-    EXPECT_FALSE(record_body(rec, c.width, c.height, c.scale, icons(), body, c.extra));
+    EXPECT_FALSE(record_body(rec, c.width, c.height, c.scale, icons(), ::test_fonts(), body, c.extra));
     EXPECT_EQ(rec.version(), 2u);
   }
 }
@@ -81,11 +82,11 @@ TEST(RecordBody, AnyDifferencePublishesTheNextVersion) {
 TEST(RecordBody, TheViewportIsAtLeastOnePixel) {
   BodyRecorder rec;
   SampleBody body;
-  record_body(rec, 0, -5, 1.0f, icons(), body);
+  record_body(rec, 0, -5, 1.0f, icons(), ::test_fonts(), body);
   EXPECT_EQ(rec.picture()->width, 1.0f);
   EXPECT_EQ(rec.picture()->height, 1.0f);
   // A zero and a one pixel wide viewport are the same picture.
-  EXPECT_FALSE(record_body(rec, 1, 1, 1.0f, icons(), body));
+  EXPECT_FALSE(record_body(rec, 1, 1, 1.0f, icons(), ::test_fonts(), body));
 }
 
 TEST(RecordBody, AHiddenBodyRecordsOnlyTheExtraQuads) {
@@ -93,7 +94,7 @@ TEST(RecordBody, AHiddenBodyRecordsOnlyTheExtraQuads) {
   SampleBody body;
   body.visible = false;
   const std::vector<BodyQuad> overlay{BodyQuad::coloured({10, 10, 40, 20}, {4, 4, 4, 4}, {0, 0, 0, 0.5f})};
-  record_body(rec, 300, 200, 1.0f, icons(), body, overlay);
+  record_body(rec, 300, 200, 1.0f, icons(), ::test_fonts(), body, overlay);
   const BodyPicture& p = *rec.picture();
   EXPECT_TRUE(p.first.rects.empty());
   EXPECT_TRUE(p.first.glyphs.empty());
@@ -105,17 +106,17 @@ TEST(RecordBody, AHiddenBodyRecordsOnlyTheExtraQuads) {
 TEST(RecordBody, OverlayGlyphsCloseTheBodyLayerAndCountAsChange) {
   BodyRecorder rec;
   SampleBody body;
-  record_body(rec, 640, 420, 1.0f, icons(), body);
+  record_body(rec, 640, 420, 1.0f, icons(), ::test_fonts(), body);
   const std::size_t own = rec.picture()->first.glyphs.size();
   std::vector<ui_paint::GlyphInstance> overlay(rec.picture()->first.glyphs.begin(),
                                                rec.picture()->first.glyphs.begin() + 2);
   for (auto& g : overlay) g.colour = 0xFF102030;
-  ASSERT_TRUE(record_body(rec, 640, 420, 1.0f, icons(), body, {}, overlay));
+  ASSERT_TRUE(record_body(rec, 640, 420, 1.0f, icons(), ::test_fonts(), body, {}, overlay));
   const auto& glyphs = rec.picture()->first.glyphs;
   ASSERT_EQ(glyphs.size(), own + 2);
   EXPECT_EQ(glyphs.back().colour, 0xFF102030u);
-  EXPECT_FALSE(record_body(rec, 640, 420, 1.0f, icons(), body, {}, overlay));
-  EXPECT_TRUE(record_body(rec, 640, 420, 1.0f, icons(), body)) << "the overlay went";
+  EXPECT_FALSE(record_body(rec, 640, 420, 1.0f, icons(), ::test_fonts(), body, {}, overlay));
+  EXPECT_TRUE(record_body(rec, 640, 420, 1.0f, icons(), ::test_fonts(), body)) << "the overlay went";
   EXPECT_EQ(rec.version(), 3u);
 }
 
@@ -129,8 +130,8 @@ TEST(RecordBody, ANaNRectIsNeverEqual) {
     }
   } body;
   BodyRecorder rec;
-  EXPECT_TRUE(record_body(rec, 100, 100, 1.0f, icons(), body));
-  EXPECT_TRUE(record_body(rec, 100, 100, 1.0f, icons(), body));
+  EXPECT_TRUE(record_body(rec, 100, 100, 1.0f, icons(), ::test_fonts(), body));
+  EXPECT_TRUE(record_body(rec, 100, 100, 1.0f, icons(), ::test_fonts(), body));
   EXPECT_EQ(rec.version(), 2u);
 }
 
@@ -141,7 +142,7 @@ TEST(RecordBody, ABorderedShapeIsItsBorderWithTheFillInside) {
     }
   } body;
   BodyRecorder rec;
-  record_body(rec, 200, 100, 1.0f, icons(), body);
+  record_body(rec, 200, 100, 1.0f, icons(), ::test_fonts(), body);
   const auto& q = rec.picture()->first.quads;
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(q[0].colour[0], 1.0f);

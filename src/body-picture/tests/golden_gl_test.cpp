@@ -7,6 +7,7 @@
 #include "gpu/testing/gl_device_test.hpp"
 #include "sample_body.hpp"
 #include "text-engine/rasterizer.hpp"
+#include "text-engine/testing/fonts.hpp"
 #include "ui-paint/testing/golden.hpp"
 
 namespace body_picture {
@@ -97,7 +98,7 @@ TEST_F(BodyPictureGolden, ThePictureDrawsWhatTheBodyPainted) {
   constexpr float kW = 900, kH = 620;
   body_picture_testing::SampleBody body;
   BodyRecorder rec;
-  ASSERT_TRUE(record_body(rec, kW, kH, 1.0f, ui_paint_testing::test_icons(), body));
+  ASSERT_TRUE(record_body(rec, kW, kH, 1.0f, ui_paint_testing::test_icons(), ::test_fonts(), body));
   const Frame picture = draw_picture(*device_, *rec.picture());
 
   // The same body painted straight into a window, layer by layer.

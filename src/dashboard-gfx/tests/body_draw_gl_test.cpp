@@ -15,6 +15,7 @@
 #include "dashboard-gfx/body_draw.hpp"
 #include "dashboard-gfx/exec.hpp"
 #include "gl_executor.hpp"
+#include "text-engine/testing/fonts.hpp"
 #include "ui-paint/testing/golden.hpp"
 
 namespace dashboard_gfx {
@@ -142,7 +143,8 @@ TEST_F(BodyDrawGl, TheSampleBodyDrawsLayerByLayerWithItsTextAndImage) {
   body_picture_testing::SampleBody body;
   body.avatar = kAvatar;
   body_picture::BodyRecorder recorder;
-  ASSERT_TRUE(body_picture::record_body(recorder, float(kBodyW), float(kBodyH), 1.0f, ui_paint_testing::test_icons(), body));
+  ASSERT_TRUE(body_picture::record_body(recorder, float(kBodyW), float(kBodyH), 1.0f, ui_paint_testing::test_icons(),
+                                        ::test_fonts(), body));
   bool owed_first = false;
   const ui_paint_testing::Frame frame = settle(recorder.picture(), &owed_first);
   EXPECT_TRUE(owed_first) << "the first frame cannot have its glyphs yet";
@@ -251,7 +253,8 @@ TEST_F(BodyDrawGl, AnEmptyPictureIsTheBackgroundAlone) {
   body_picture_testing::SampleBody body;
   body.visible = false;
   body_picture::BodyRecorder recorder;
-  ASSERT_TRUE(body_picture::record_body(recorder, float(kBodyW), float(kBodyH), 1.0f, ui_paint_testing::test_icons(), body));
+  ASSERT_TRUE(body_picture::record_body(recorder, float(kBodyW), float(kBodyH), 1.0f, ui_paint_testing::test_icons(),
+                                        ::test_fonts(), body));
   const ui_paint_testing::Frame f = settle(recorder.picture(), nullptr);
   const std::array<int, 3> bg{body_srgb(kSheetBackground[0]), body_srgb(kSheetBackground[1]),
                               body_srgb(kSheetBackground[2])};

@@ -69,7 +69,7 @@ class EditorPicture : public ::testing::Test {
   bool frame(body_picture::BodyRecorder& rec, float scale = 1) {
     window->sync_look(scale);
     window->settle(::test_fonts(), scale);
-    return body_picture::record_body(rec, 600, 400, scale, icons(), *window, window->overlay_quads(),
+    return body_picture::record_body(rec, 600, 400, scale, icons(), ::test_fonts(), *window, window->overlay_quads(),
                                      window->overlay_glyphs());
   }
 
@@ -186,7 +186,8 @@ TEST_F(EditorPicture, TheEmptyEditorRecordsAnEmptyPicture) {
   EXPECT_FALSE(empty.settle(::test_fonts(), 1));
   EXPECT_FALSE(empty.dirty());
   body_picture::BodyRecorder rec;
-  ASSERT_TRUE(body_picture::record_body(rec, 900, 640, 1, icons(), empty, empty.overlay_quads(), empty.overlay_glyphs()));
+  ASSERT_TRUE(body_picture::record_body(rec, 900, 640, 1, icons(), ::test_fonts(), empty, empty.overlay_quads(),
+                                        empty.overlay_glyphs()));
   EXPECT_TRUE(rec.picture()->first.rects.empty());
   EXPECT_TRUE(rec.picture()->first.quads.empty());
   EXPECT_EQ(rec.picture()->width, 900.0f);
@@ -204,7 +205,7 @@ TEST(AssetEditorWindow, RequestsDriveTheEditorAndItsPictureShowsTheAsset) {
     window.tick(1.0f / 60);
     window.sync_look(1);
     window.settle(::test_fonts(), 1);
-    return body_picture::record_body(rec, 900, 640, 1, icons(), window, window.overlay_quads(),
+    return body_picture::record_body(rec, 900, 640, 1, icons(), ::test_fonts(), window, window.overlay_quads(),
                                      window.overlay_glyphs());
   };
   window.apply_event(EditorRequest{EditorRequest::OpenEdit{"Edit Skill \u2014 Notes", "Based on v3 \u00b7 commits as v4",
