@@ -53,8 +53,8 @@ struct Schema<ChannelSubscriptionWire> {
   static constexpr std::array fields{
       field<Text, &ChannelSubscriptionWire::subscription_id>("subscriptionId", kDefaulted),
       field<Text, &ChannelSubscriptionWire::verb>("verb", kRequired),
-      field<OptRec<SubscriptionDetailsWire>, &ChannelSubscriptionWire::channel_subscription_details>(
-          "channelSubscriptionDetails", kOptDefault),
+      field<OptNested<SubscriptionDetailsWire, &from_value_subscription_details>,
+            &ChannelSubscriptionWire::channel_subscription_details>("channelSubscriptionDetails", kOptDefault),
   };
 };
 
@@ -113,7 +113,7 @@ struct Schema<InputWire> {
       field<Text, &InputWire::text>("text", kDefaulted),
       field<OptText, &InputWire::model_id>("modelId", kOptional),
       field<OptText, &InputWire::parent_id>("parentId", kOptional),
-      field<k::List<Rec<FileReference>>, &InputWire::files>("files", kDefaulted),
+      field<k::List<Nested<FileReference, &from_value_file_reference>>, &InputWire::files>("files", kDefaulted),
   };
 };
 
@@ -135,8 +135,8 @@ struct Schema<EmailWire> {
       field<Text, &EmailWire::recipient_email>("recipientEmail", kDefaulted),
       field<Text, &EmailWire::subject>("subject", kDefaulted),
       field<Text, &EmailWire::body>("body", kDefaulted),
-      field<k::List<Rec<EmailAttachmentSummary>>, &EmailWire::attachment_summaries>("attachmentSummaries",
-                                                                                   kDefaulted),
+      field<k::List<Nested<EmailAttachmentSummary, &from_value_attachment_summary>>,
+            &EmailWire::attachment_summaries>("attachmentSummaries", kDefaulted),
   };
 };
 
@@ -172,7 +172,7 @@ struct Schema<LlmCompleteWire> {
   static constexpr std::string_view name = "LlmCompleteWire";
   static constexpr std::array fields{
       field<Text, &LlmCompleteWire::text>("text", kDefaulted),
-      field<OptRec<McpCall>, &LlmCompleteWire::mcp_call>("mcpCall", kOptional),
+      field<OptNested<McpCall, &from_value_mcp_call>, &LlmCompleteWire::mcp_call>("mcpCall", kOptional),
       field<k::Bool, &LlmCompleteWire::failed>("failed", kDefaulted),
   };
 };
@@ -182,7 +182,7 @@ struct Schema<McpCompleteWire> {
   static constexpr std::string_view name = "McpCompleteWire";
   static constexpr std::array fields{
       field<Text, &McpCompleteWire::text>("text", kDefaulted),
-      field<k::List<Rec<FileReference>>, &McpCompleteWire::files>("files", kDefaulted),
+      field<k::List<Nested<FileReference, &from_value_file_reference>>, &McpCompleteWire::files>("files", kDefaulted),
   };
 };
 
@@ -210,7 +210,8 @@ struct Schema<ScheduledWire> {
       field<k::Bool, &ScheduledWire::success>("success", kDefaulted),
       field<OptText, &ScheduledWire::schedule_id>("scheduleId", kOptDefault),
       field<k::Opt<k::Any>, &ScheduledWire::properties>("properties", kOptDefault),
-      field<OptRec<ScheduledRequestWire>, &ScheduledWire::request>("request", kOptDefault),
+      field<OptNested<ScheduledRequestWire, &from_value_scheduled_request>,
+            &ScheduledWire::request>("request", kOptDefault),
   };
 };
 
@@ -242,15 +243,16 @@ struct Schema<BasicMetadataWire> {
       field<OptI64, &BasicMetadataWire::session_configuration_version_id>("sessionConfigurationVersionId",
                                                                           kOptDefault),
       field<k::StringMap, &BasicMetadataWire::parameters>("parameters", kDefaulted),
-      field<OptRec<McpToolConfigWire>, &BasicMetadataWire::mcp_tool_config>("mcpToolConfig", kOptDefault),
+      field<OptNested<McpToolConfigWire, &from_value_tool_config>,
+            &BasicMetadataWire::mcp_tool_config>("mcpToolConfig", kOptDefault),
       field<Text, &BasicMetadataWire::name>("name", kDefaulted),
       field<Text, &BasicMetadataWire::description>("description", kDefaulted),
       field<OptText, &BasicMetadataWire::session_type>("sessionType", kOptDefault),
       field<OptText, &BasicMetadataWire::additional_prompt>("additionalPrompt", kOptDefault),
-      field<k::List<Rec<SubscriptionWire>>, &BasicMetadataWire::input_subscriptions>("inputSubscriptions",
-                                                                                    kDefaulted),
-      field<k::List<Rec<SubscriptionWire>>, &BasicMetadataWire::output_subscriptions>("outputSubscriptions",
-                                                                                     kDefaulted),
+      field<k::List<Nested<SubscriptionWire, &from_value_subscription>>,
+            &BasicMetadataWire::input_subscriptions>("inputSubscriptions", kDefaulted),
+      field<k::List<Nested<SubscriptionWire, &from_value_subscription>>,
+            &BasicMetadataWire::output_subscriptions>("outputSubscriptions", kDefaulted),
       field<k::Opt<k::Any>, &BasicMetadataWire::flow_control>("flowControl", kOptDefault),
       field<OptText, &BasicMetadataWire::source_agent_name>("sourceAgentName", kOptDefault),
       field<OptI64, &BasicMetadataWire::source_agent_version_id>("sourceAgentVersionId", kOptDefault),
@@ -269,8 +271,8 @@ struct Schema<SessionDataWire> {
       field<OptText, &SessionDataWire::input_channel_id>("inputChannelId", kOptDefault),
       field<OptText, &SessionDataWire::output_channel_id>("outputChannelId", kOptDefault),
       field<OptText, &SessionDataWire::running_state>("runningState", kOptDefault),
-      field<OptRec<BasicMetadataWire>, &SessionDataWire::session_basic_metadata>("sessionBasicMetadata",
-                                                                                 kOptDefault),
+      field<OptNested<BasicMetadataWire, &from_value_basic_metadata>,
+            &SessionDataWire::session_basic_metadata>("sessionBasicMetadata", kOptDefault),
   };
 };
 
@@ -280,7 +282,8 @@ struct Schema<SessionWire> {
   static constexpr std::array fields{
       field<Text, &SessionWire::agent_session_id>("agentSessionId", kRequired),
       field<Text, &SessionWire::verb>("verb", kRequired),
-      field<OptRec<SessionDataWire>, &SessionWire::session_data>("sessionData", kOptDefault),
+      field<OptNested<SessionDataWire, &from_value_session_data>,
+            &SessionWire::session_data>("sessionData", kOptDefault),
   };
 };
 
