@@ -98,10 +98,8 @@ void WireMachine::queue_rest(auth::RestRequest request, JobKind kind) {
 }
 
 bool WireMachine::feed_is_live(const wire::FeedAddress& feed) const {
-  return std::ranges::any_of(listing, [&](const scheduled::ScheduledCall& c) {
-    const bool active =
-        c.status.kind == scheduled::ScheduleStatus::Kind::Pending || c.status.kind == scheduled::ScheduleStatus::Kind::Ok;
-    return active && c.is_data_feed() && c.destination_channel_id == feed.channel && c.topic() == feed.topic;
+  return std::ranges::any_of(scheduled::active_calls(listing), [&](const scheduled::ScheduledCall* c) {
+    return c->is_data_feed() && c->destination_channel_id == feed.channel && c->topic() == feed.topic;
   });
 }
 
