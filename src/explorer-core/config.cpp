@@ -246,13 +246,6 @@ KindSpec ExplorerConfig::kind(KindId index) const {
   return placeholder_kind();
 }
 
-std::optional<KindId> ExplorerConfig::kind_by_key(std::string_view key) const {
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    if (kinds[i].key == key) return KindId{i};
-  }
-  return std::nullopt;
-}
-
 bool system_test(std::string_view folder_path) {
   return folder_path.size() < 6 || folder_path.substr(0, 6) != "System";
 }

@@ -130,8 +130,6 @@ struct ExplorerConfig {
   std::uint64_t fingerprint() const;
   // A copy of kinds[index], or the neutral "?" placeholder when out of range.
   KindSpec kind(KindId index) const;
-  // The index of the kind with this key, exact bytes; none when absent.
-  std::optional<KindId> kind_by_key(std::string_view key) const;
 };
 
 // The placeholder of an out-of-range kind.

@@ -31,15 +31,6 @@ void jpeg_no_output(j_common_ptr) {}
 
 }  // namespace
 
-const char* decode_error_text(DecodeError e) {
-  switch (e) {
-    case DecodeError::UnknownFormat: return "not a PNG or JPEG image";
-    case DecodeError::TooLarge: return "image too large";
-    case DecodeError::Corrupt: return "image data is corrupt";
-  }
-  return "image error";
-}
-
 std::expected<DecodedImage, DecodeError> decode_image(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels) {
   static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return decode_png(bytes, max_pixels);

@@ -26,7 +26,6 @@ enum class DecodeError : std::uint8_t {
   TooLarge,       // more pixels than the cap (or a zero side)
   Corrupt,        // the library refused the data
 };
-const char* decode_error_text(DecodeError e);
 
 std::expected<DecodedImage, DecodeError> decode_image(std::span<const std::uint8_t> bytes,
                                                       std::uint64_t max_pixels = kMaxImagePixels);

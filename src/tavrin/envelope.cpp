@@ -115,8 +115,6 @@ std::optional<EventType> event_type_from_id(std::string_view id) {
   return std::nullopt;
 }
 
-std::string_view event_type_id(EventType type) { return kEventTypes[static_cast<std::size_t>(type)].first; }
-
 Read<EventPayload> read_event_payload(EventType type, json::Value event) {
   switch (type) {
     case EventType::Auth: return payload(from_value_auth(std::move(event)));

@@ -90,7 +90,6 @@ enum class EventType : std::uint8_t {
 
 // The type named by an "eventTypeId", or none for an unrecognised one.
 std::optional<EventType> event_type_from_id(std::string_view id);
-std::string_view event_type_id(EventType type);
 
 // The payload record each event type carries; "LLMStart" carries none.
 using EventPayload =

@@ -21,8 +21,7 @@ TEST(ExplorerConfig, LiveContentKeepsItsFixedOrders) {
                          "INHERITS_CONFIG", "USES_TEMPLATE", "GRANTS_TOOL", "CAN_DELEGATE", "REFERENCES"};
   for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(c.edge_kinds[i].key, edges[i]) << i;
 
-  EXPECT_EQ(c.kind_by_key("CONFIGURATION"), kind::kConfiguration);
-  EXPECT_EQ(c.kind_by_key("SESSION_CONFIGURATION"), std::nullopt);
+  EXPECT_EQ(c.kinds[kind::kConfiguration.value].key, "CONFIGURATION");
   // Shared colour sets and the one quirk of the table.
   EXPECT_EQ(c.kinds[7].ink, c.kinds[8].ink);
   EXPECT_EQ(c.kinds[5].ink, c.kinds[9].ink);

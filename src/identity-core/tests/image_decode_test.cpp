@@ -121,7 +121,6 @@ TEST(DecodeImage, DamagedAndUnknownData) {
   auto jpeg = make_jpeg(16, 16, 1, 2, 3);
   jpeg.resize(30);
   EXPECT_EQ(decode_image(jpeg).error(), DecodeError::Corrupt);
-  EXPECT_STREQ(decode_error_text(DecodeError::TooLarge), "image too large");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "json/json.hpp"
 #include "tavrin/envelope.hpp"
@@ -128,10 +129,25 @@ TEST(EventTypes, TableIsExactAndCaseSensitive) {
   EXPECT_EQ(event_type_from_id("agent"), std::nullopt);
   EXPECT_EQ(event_type_from_id("LLMFragment"), EventType::LlmFragment);
   EXPECT_EQ(event_type_from_id("Unknown"), std::nullopt);
-  for (int i = 0; i <= static_cast<int>(EventType::ScheduledMcpComplete); ++i) {
-    const auto t = static_cast<EventType>(i);
-    EXPECT_EQ(event_type_from_id(event_type_id(t)), t);
-  }
+  const std::pair<const char*, EventType> every[] = {
+      {"Auth", EventType::Auth},
+      {"Input", EventType::Input},
+      {"Agent", EventType::Agent},
+      {"Asset", EventType::Asset},
+      {"BtNode", EventType::BtNode},
+      {"Channel", EventType::Channel},
+      {"LLMStart", EventType::LlmStart},
+      {"LLMComplete", EventType::LlmComplete},
+      {"MCPComplete", EventType::McpComplete},
+      {"LLMFragment", EventType::LlmFragment},
+      {"FileUploaded", EventType::FileUploaded},
+      {"EmailReceived", EventType::EmailReceived},
+      {"SessionProcessing", EventType::SessionProcessing},
+      {"ConversationState", EventType::ConversationState},
+      {"ChannelSubscription", EventType::ChannelSubscription},
+      {"ScheduledMcpComplete", EventType::ScheduledMcpComplete},
+  };
+  for (const auto& [id, type] : every) EXPECT_EQ(event_type_from_id(id), type) << id;
 }
 
 TEST(EventTypes, PayloadIsReadFromTheWholeEventObject) {
