@@ -205,16 +205,6 @@ std::optional<double> phase_ms_from_env(const os::Env& env) {
 
 // ---- mode -------------------------------------------------------------------
 
-std::string_view run_mode_name(RunMode mode) {
-  switch (mode) {
-    case RunMode::Live: return "LIVE";
-    case RunMode::Capture: return "CAPTURE";
-    case RunMode::Replay: return "REPLAY";
-    case RunMode::Mock: return "MOCK";
-  }
-  return "MOCK";
-}
-
 std::optional<std::uint64_t> replay_written_count(std::string_view text) {
   auto colon = text.rfind(':');
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;

@@ -81,7 +81,6 @@ std::optional<double> phase_ms_from_env(const os::Env& env);
 // ---- mode -------------------------------------------------------------------
 
 enum class RunMode { Live, Capture, Replay, Mock };
-std::string_view run_mode_name(RunMode mode);  // "LIVE", "CAPTURE", "REPLAY", "MOCK"
 
 struct ReplaySpec {
   std::string dir;

@@ -16,6 +16,16 @@ using Lines = std::vector<std::string>;
 namespace {
 os::Env one(const char* name, const std::string& value) { return os::Env::from_map(Map{{name, value}}); }
 const os::Env kNone = os::Env::from_map({});
+// The mode's name as the mode table spells it, for failure messages.
+std::string_view mode_name(RunMode mode) {
+  switch (mode) {
+    case RunMode::Live: return "LIVE";
+    case RunMode::Capture: return "CAPTURE";
+    case RunMode::Replay: return "REPLAY";
+    case RunMode::Mock: return "MOCK";
+  }
+  return "?";
+}
 }  // namespace
 
 TEST(BootSettings, RebuildCap) {
@@ -264,7 +274,7 @@ TEST_F(ModeDecisionTest, Modes) {
   for (auto& c : cases) {
     auto d = decide(c.env);
     ASSERT_TRUE(d) << d.error().message;
-    EXPECT_EQ(d->mode, c.want) << run_mode_name(c.want);
+    EXPECT_EQ(d->mode, c.want) << mode_name(c.want);
   }
   auto replay = decide({{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", "  " + outside().string() + ":0  "}});
   ASSERT_TRUE(replay);
