@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/num.hpp"
+#include "base/pixel.hpp"
 #include "dashboard-gfx/viewer_frame.hpp"
 #include "perf/perf.hpp"
 
@@ -80,13 +81,18 @@ namespace {
 
 render_core::Rect rect_of(ds::Rect4 r) { return {r.x, r.y, r.w, r.h}; }
 
-// Kind 0's quads: the overlay image through the image cache, tinted.
+// Kind 0's quads: the overlay image through the image cache, tinted. A
+// size the cache does not hold yet is uploaded first from the image table.
 void fill_overlay_image(ViewerGfx& shared, const ds::CardsScene& scene, float wl, float hl, float s) {
   render_core::QuadRenderer& q = *shared.quads_overlay;
   q.clear();
-  if (scene.image)
-    shared.image_cache.draw(q, scene.image->key, rect_of(scene.image->rect), scene.image->radius, s, 1.0f,
-                            scene.image->tint);
+  if (scene.image) {
+    const render_core::Rect rect = rect_of(scene.image->rect);
+    const std::uint32_t px = base::scaled_px(std::min(rect.w, rect.h), s);
+    if (!shared.image_cache.texture(scene.image->key, px))
+      cache_from_table(shared.images, shared.image_cache, q, scene.image->key, px);
+    shared.image_cache.draw(q, scene.image->key, rect, scene.image->radius, s, 1.0f, scene.image->tint);
+  }
   q.prepare(wl, hl, s);
 }
 

@@ -88,6 +88,7 @@ void apply_command(ViewerGfx& shared, const HostCommand& command) {
 void apply_image_message(ViewerGfx& shared, HostCommand message) {
   if (auto* put = std::get_if<command::ImagePut>(&message)) {
     image_put(shared.images, put->key, std::move(put->payload));
+    if (shared.quads_overlay) refresh_cached(shared.images, shared.image_cache, *shared.quads_overlay, put->key);
   } else if (const auto* forget = std::get_if<command::ImageForget>(&message)) {
     image_forget(shared.images, shared.image_cache, forget->key);
   } else if (std::holds_alternative<command::DeckSnapshot>(message)) {

@@ -1,8 +1,10 @@
 #include "dashboard-gfx/viewer_gfx.hpp"
 
 #include <cstdio>
+#include <span>
 
 #include "base/num.hpp"
+#include "identity-core/avatar.hpp"
 #include "render-core/image_cache.hpp"
 
 namespace dashboard_gfx {
@@ -38,6 +40,30 @@ void image_forget(ImageTable& table, render_core::ImageCache& cache, std::uint64
   table.images.erase(key);
   cache.forget(key);
   ++table.revision;
+}
+
+bool cache_from_table(const ImageTable& table, render_core::ImageCache& cache, render_core::QuadRenderer& quads,
+                      std::uint64_t key, std::uint32_t size) {
+  const auto it = table.images.find(key);
+  if (it == table.images.end() || size == 0) return false;
+  const ImageEntry& e = it->second;
+  if (e.missing || e.tag == 0 || !image_bytes_cover(e.bytes.size(), e.tag)) return false;
+  const std::span<const std::uint8_t> tile(e.bytes.data(), std::size_t{e.tag} * e.tag * 4);
+  if (e.tag == size) {
+    cache.upload(quads, key, {tile, size});
+    return true;
+  }
+  const auto scaled = identity_core::avatar::resample_square(e.tag, e.tag, tile, size);
+  if (!scaled || scaled->size != size) return false;
+  cache.upload(quads, key, {scaled->pixels, size});
+  return true;
+}
+
+void refresh_cached(const ImageTable& table, render_core::ImageCache& cache, render_core::QuadRenderer& quads,
+                    std::uint64_t key) {
+  const auto it = table.images.find(key);
+  if (it == table.images.end() || !cache.texture(key, it->second.tag)) return;
+  cache_from_table(table, cache, quads, key, it->second.tag);
 }
 
 std::uint64_t panel_raster_target(std::vector<PanelRasterTarget>& cache, gpu::Device& device,

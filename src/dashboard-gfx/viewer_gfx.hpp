@@ -18,6 +18,7 @@
 
 namespace render_core {
 class ImageCache;
+class QuadRenderer;
 }
 
 namespace dashboard_gfx {
@@ -45,6 +46,19 @@ bool image_bytes_cover(std::size_t bytes, std::uint32_t side);
 // The image messages applied on the render side.
 void image_put(ImageTable& table, std::uint64_t key, std::shared_ptr<const ImagePayload> payload);
 void image_forget(ImageTable& table, render_core::ImageCache& cache, std::uint64_t key);
+
+// Uploads into `cache` (textures of `quads`) the table's picture under
+// `key` at `size` texels a side, resampled when the table holds it at
+// another side; false, with nothing uploaded, when the table cannot give
+// it (absent, missing, or a resample it refuses).
+bool cache_from_table(const ImageTable& table, render_core::ImageCache& cache, render_core::QuadRenderer& quads,
+                      std::uint64_t key, std::uint32_t size);
+// After a put under `key`: when the cache holds the key at the new
+// picture's side, that texture is made again from it, in its own slot. The
+// sizes it holds at other sides keep theirs: a picture delivered at another
+// size is no better source for them than the one they were made from.
+void refresh_cached(const ImageTable& table, render_core::ImageCache& cache, render_core::QuadRenderer& quads,
+                    std::uint64_t key);
 
 // One multisampled target shared by the panel rasters of one size.
 struct PanelRasterTarget {

@@ -856,6 +856,9 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
   {
     ui_paint::UiPainter p(chrome_canvas_.mesh, chrome_canvas_.lists, painter.icons, window, {255, 0, 255, 1}, s);
     render_core::Mesh& mesh = chrome_canvas_.mesh;
+    // Empty unless the rail shows the identity below: the render side draws
+    // the photo wherever the slot says.
+    avatar_slot = AvatarSlot{};
     if (z.rail_w > 0) {
       const Rect rail{viewport.x, viewport.y, z.rail_w, viewport.h};
       // 1. Rail background.
@@ -987,11 +990,9 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
         const std::int32_t px = std::max(base::saturating_cast<std::int32_t>(std::round(z.avatar * s)), 1);
         const bool has_image = avatar_images.count(hash) > 0;
         avatar_slot = AvatarSlot{hash, sq, px, 12.0f, has_image};
-        if (has_image) {
-          // The photo over the square, from the render side's image table
-          // (keyed by the avatar's hash), as every other avatar is drawn.
-          p.image(hash, sq, rail, 12.0f, 1.0f);
-        } else {
+        // With the photo delivered the square stays bare: the render side
+        // draws the photo over it from the slot (the scene's overlay image).
+        if (!has_image) {
           const AvatarRequest want{hash, std::uint32_t(px)};
           if (std::find(avatar_requests.begin(), avatar_requests.end(), want) == avatar_requests.end())
             avatar_requests.push_back(want);
@@ -1000,8 +1001,6 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
                  sq.x + (sq.width - identity_initials_width) / 2, sq.y + (sq.height - line) / 2, rail,
                  ui_paint::Rgba{c.avatar_text.r, c.avatar_text.g, c.avatar_text.b, c.avatar_text.a});
         }
-      } else {
-        avatar_slot = AvatarSlot{};
       }
     }
     if (flat_tag != 0) {

@@ -744,10 +744,11 @@ void Viewer::update_frame(dashboard_scene::Scene& scene, const RecordPainter& pa
   preview_pending = browser_preview_owed();
   c.flags.more_frames = c.flags.more_frames || preview_pending;
   c.avatar_slot = Rect4{avatar_slot.rect.x, avatar_slot.rect.y, avatar_slot.rect.width, avatar_slot.rect.height};
-  // The identity's picture, once delivered, is one of the chrome layer's
-  // image quads (Viewer::paint_chrome); until then the chrome draws the
-  // initials. The scene's overlay image stays empty: its render path draws
-  // from a cache nothing fills, which left a blank square.
+  // The identity's picture, once delivered, is the overlay image the render
+  // side draws over the chrome's avatar square; until then the chrome draws
+  // the initials there.
+  if (avatar_slot.has_image)
+    c.image = OverlayImage{avatar_slot.key_hash, c.avatar_slot, {1, 1, 1, 1}, avatar_slot.radius};
   (void)t;
   scene.content = std::move(c);
   scene.mark = {};

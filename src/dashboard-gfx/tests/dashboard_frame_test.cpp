@@ -101,14 +101,21 @@ TEST_F(DashboardFrameNoop, OverlayImageGoesThroughTheImageCacheUnderKindZero) {
   auto scene = scene_of(0);
   scene.tagged.push_back({0, ds::Body::make(testing::dashboard_list(2, 300, 200))});
   scene.image = OverlayImage{55, {10, 10, 40, 40}, {0.5f, 0.25f, 1, 0.8f}, 12};
-  // Not yet uploaded: the cache records the wish at the device size.
+  // Not in the image table yet: the cache records the wish at the device
+  // size and nothing is drawn.
   frame(scene);
   EXPECT_TRUE(shared->image_cache.wanted.contains({55, 40}));
   EXPECT_TRUE(shared->quads_overlay->vertices().empty());
-  std::vector<std::uint8_t> px(40 * 40 * 4, 200);
-  shared->image_cache.upload(*shared->quads_overlay, 55, {px, 40});
+  // The picture arrives as the render host's image message: the next frame
+  // uploads it from the table and draws it.
+  auto payload = std::make_shared<ImagePayload>();
+  payload->bytes.assign(40 * 40 * 4, 200);
+  payload->tag = 40;
+  apply_image_message(*shared, command::ImagePut{55, payload});
   hooks->log.clear();
   frame(scene);
+  EXPECT_FALSE(shared->image_cache.wanted.contains({55, 40}));
+  ASSERT_TRUE(shared->image_cache.texture(55, 40));
   ASSERT_EQ(shared->quads_overlay->vertices().size(), 6u);
   // At alpha 1, tinted.
   const auto& c = shared->quads_overlay->vertices()[0].color;
@@ -123,6 +130,59 @@ TEST_F(DashboardFrameNoop, OverlayImageGoesThroughTheImageCacheUnderKindZero) {
   frame(scene);
   EXPECT_TRUE(shared->quads_overlay->vertices().empty());
   EXPECT_EQ(draws(pass_lines("viewer overlay")), with_image - 1);
+}
+
+// The table holds one picture per key, at the side it was delivered at;
+// the cache keeps one texture per size drawn, made from that picture.
+TEST_F(DashboardFrameNoop, OverlayImageUploadsTheTablePictureAtTheDrawnSizeAndAgainWhenItIsPutAgain) {
+  auto scene = scene_of(0);
+  scene.tagged.push_back({0, ds::Body::make(testing::dashboard_list(2, 300, 200))});
+  scene.image = OverlayImage{56, {10, 10, 40, 40}, {1, 1, 1, 1}, 12};
+  auto put = [&](std::uint32_t side, std::uint8_t value) {
+    auto payload = std::make_shared<ImagePayload>();
+    payload->bytes.assign(std::size_t{side} * side * 4, value);
+    payload->tag = side;
+    apply_image_message(*shared, command::ImagePut{56, payload});
+  };
+  // Delivered at 48 a side, drawn at 40: resampled to the drawn size.
+  put(48, 90);
+  frame(scene);
+  ASSERT_TRUE(shared->image_cache.texture(56, 40));
+  EXPECT_FALSE(shared->image_cache.texture(56, 48));
+  EXPECT_EQ(shared->quads_overlay->vertices().size(), 6u);
+  const std::uint64_t slot = *shared->image_cache.texture(56, 40);
+  const std::size_t textures = shared->quads_overlay->texture_count();
+  const std::string made = "create_texture \"quads texture\" 40x40";
+  const std::size_t uploads = hooks->count(made);
+  // Drawn again: nothing new is uploaded.
+  frame(scene);
+  EXPECT_EQ(hooks->count(made), uploads);
+  EXPECT_EQ(shared->quads_overlay->texture_count(), textures);
+  // A new picture under the key is uploaded again, into the same slot.
+  put(40, 30);
+  EXPECT_EQ(hooks->count(made), uploads + 1) << "the cache kept drawing the old picture";
+  EXPECT_EQ(shared->image_cache.texture(56, 40), std::optional<std::uint64_t>(slot));
+  EXPECT_EQ(shared->quads_overlay->texture_count(), textures);
+  // The picture delivered at another side again leaves the drawn size's
+  // texture, made from a picture of its own side, as it is.
+  put(48, 90);
+  EXPECT_EQ(hooks->count(made), uploads + 1);
+  // At another display scale the square is another size: a second texture,
+  // resampled from the table's picture.
+  scene.window.scale = 2;
+  frame(scene);
+  EXPECT_TRUE(shared->image_cache.texture(56, 80));
+  EXPECT_EQ(shared->quads_overlay->texture_count(), textures + 1);
+  EXPECT_EQ(hooks->count("create_texture \"quads texture\" 80x80"), 1u);
+  // A picture the table keeps as missing (short of its side) draws nothing.
+  scene.image->key = 57;
+  auto short_payload = std::make_shared<ImagePayload>();
+  short_payload->bytes.assign(10, 1);
+  short_payload->tag = 40;
+  apply_image_message(*shared, command::ImagePut{57, short_payload});
+  frame(scene);
+  EXPECT_TRUE(shared->quads_overlay->vertices().empty());
+  EXPECT_TRUE(shared->image_cache.wanted.contains({57, 80}));
 }
 
 TEST_F(DashboardFrameNoop, KindSixAdoptsAResidentPreviewOnceAndFollowsItsTexture) {

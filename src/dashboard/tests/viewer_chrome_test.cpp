@@ -412,6 +412,22 @@ TEST(PaintChrome, NoRailDrawsNoRailNorIdentity) {
   EXPECT_EQ(c.v->avatar_slot, AvatarSlot{});
 }
 
+// The slot is where the render side draws the photo: a rail taken away
+// takes it along, photo and all.
+TEST(PaintChrome, ARailTakenAwayEmptiesTheAvatarSlot) {
+  Chrome c;
+  c.v->set_identity("u-1", "Ada");
+  c.paint();
+  c.v->put(c.v->avatar_slot.key_hash, AvatarPicture{1, 2});
+  c.paint();
+  ASSERT_TRUE(c.v->avatar_slot.has_image);
+  ViewerMetrics m = ViewerMetrics::medium();
+  m.v[20] = 0;
+  c.v->set_metrics(m);
+  c.paint();
+  EXPECT_EQ(c.v->avatar_slot, AvatarSlot{});
+}
+
 TEST(PaintChrome, TheFrameUpdateCommitsTheChromeLayers) {
   Chrome c(1);
   c.v->tick(0.016f, 1);

@@ -223,23 +223,22 @@ TEST(UpdateFrame, TheOpenDashboardsShadesTravelAsExtraRects) {
 }
 
 // The rail's foot avatar: the initials until the photo is delivered, then
-// the photo as one of the chrome layer's image quads over the square (the
-// path the render side draws from its image table); the scene's overlay
-// image, whose render path nothing fills, is never used for it.
-TEST(UpdateFrame, TheIdentityPictureIsAChromeImageQuadOverTheAvatarSquareAndTheInitialsShowUntilThen) {
+// the scene's overlay image over the bare square (the render side draws it
+// from its image table); gone again with the photo.
+TEST(UpdateFrame, TheIdentityPictureIsTheOverlayImageOverTheAvatarSquareAndTheInitialsShowUntilThen) {
   Frame f(1);
   Viewer& v = *f.v;
   struct Seen {
     std::vector<dashboard_scene::DrawImage> images;
     std::size_t glyphs = 0;
-    bool overlay_image = false;
+    std::optional<dashboard_scene::OverlayImage> overlay_image;
     dashboard_scene::Rect4 slot;
   };
   auto look = [&]() {
     const dashboard_scene::Scene s = f.frame();
     const auto& c = std::get<dashboard_scene::CardsScene>(s.content);
     Seen out;
-    out.overlay_image = c.image.has_value();
+    out.overlay_image = c.image;
     out.slot = c.avatar_slot;
     for (const dashboard_scene::TaggedBody& tb : c.tagged)
       if (tb.tag == 0 && tb.body) {
@@ -249,6 +248,7 @@ TEST(UpdateFrame, TheIdentityPictureIsAChromeImageQuadOverTheAvatarSquareAndTheI
     return out;
   };
   const Seen nobody = look();
+  EXPECT_FALSE(nobody.overlay_image);
   v.set_identity("u-1", "Ada Lovelace");
   // Until the picture arrives the chrome draws the initials (two more
   // glyphs) and asks for it.
@@ -260,21 +260,19 @@ TEST(UpdateFrame, TheIdentityPictureIsAChromeImageQuadOverTheAvatarSquareAndTheI
   ASSERT_EQ(asks.size(), 1u);
   v.put(asks[0].key, AvatarPicture{1, 2});
   const Seen shown = look();
-  EXPECT_FALSE(shown.overlay_image);
   EXPECT_EQ(shown.glyphs, nobody.glyphs) << "the photo covers the square: no initials under it";
-  const auto it = std::find_if(shown.images.begin(), shown.images.end(),
-                               [&](const dashboard_scene::DrawImage& d) { return d.image == asks[0].key; });
-  ASSERT_NE(it, shown.images.end()) << "the photo is no image quad of the chrome layer";
-  EXPECT_EQ(it->rect, (std::array<float, 4>{22, 900 - 12 - 40, 40, 40}));
-  EXPECT_EQ(it->rect, (std::array<float, 4>{shown.slot.x, shown.slot.y, shown.slot.w, shown.slot.h}));
-  EXPECT_EQ(it->radii, (std::array<float, 4>{12, 12, 12, 12}));
-  EXPECT_EQ(it->colour[3], 1.0f);
-  // A picture known to be gone: the initials again, no image quad.
+  EXPECT_TRUE(shown.images.empty()) << "the chrome layer draws the photo a second time";
+  ASSERT_TRUE(shown.overlay_image) << "the photo is not the scene's overlay image";
+  EXPECT_EQ(shown.overlay_image->key, asks[0].key);
+  EXPECT_EQ(shown.overlay_image->rect, (dashboard_scene::Rect4{22, 900 - 12 - 40, 40, 40}));
+  EXPECT_EQ(shown.overlay_image->rect, shown.slot);
+  EXPECT_EQ(shown.overlay_image->radius, 12.0f);
+  EXPECT_EQ(shown.overlay_image->tint, (std::array<float, 4>{1, 1, 1, 1}));
+  // A picture known to be gone: the initials again, no overlay image.
   v.forget(asks[0].key);
   const Seen gone = look();
   EXPECT_EQ(gone.glyphs, waiting.glyphs);
-  EXPECT_TRUE(std::none_of(gone.images.begin(), gone.images.end(),
-                           [&](const dashboard_scene::DrawImage& d) { return d.image == asks[0].key; }));
+  EXPECT_FALSE(gone.overlay_image);
 }
 
 TEST(UpdateFrame, FlatRecordWrittenInPlaceUntilTheRenderSideHoldsIt) {

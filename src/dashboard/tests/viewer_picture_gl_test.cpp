@@ -554,10 +554,9 @@ TEST_F(ViewerPicture, TheIdsOverlayChipsLeaveTheTabLabelsAsTheyWere) {
 }
 
 // The rail's foot avatar of the signed-in user: "AR" on the avatar's colour
-// until the photo is delivered, then the photo over the square, drawn from
-// the render side's image table (the picture docs/rail-avatar-photo.png
-// shows both, the initials on the left); never the blank square the
-// overlay image's path left.
+// until the photo is delivered, then the photo over the square, the
+// scene's overlay image drawn from the render side's image table (the
+// picture docs/rail-avatar-photo.png shows both, the initials on the left).
 TEST_F(ViewerPicture, TheRailFootShowsTheInitialsUntilThePhotoArrivesThenThePhoto) {
   constexpr std::uint32_t kSx = 22, kSy = kH - 12 - 40, kSide = 40;
   const std::uint64_t key = identity_core::AvatarKey::hash(identity_core::Principal::Kind::User, "u-1");
