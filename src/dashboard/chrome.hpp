@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "render-core/mesh.hpp"
+#include "ui-core/icon_strip.hpp"
 #include "ui-paint/colour.hpp"
 #include "ui-paint/rect.hpp"
 #include "ui-paint/theme.hpp"
@@ -184,40 +185,32 @@ StateColours rail_state_colours(bool dark, std::uint8_t state, std::uint32_t tex
 
 // ---- Caption buttons -------------------------------------------------------------------
 
-// The window's caption buttons at the right end of the top bar. Their
-// metrics are the title-bar button row's (34 x 26 buttons 4 apart, 16 px
-// icons, 8 px from the bar's right end), the same row the application's own
-// title bar shows before the viewer draws its first frame, so the buttons do
-// not jump when the viewer takes over.
-struct CaptionStrip {
-  std::vector<std::string> icons;  // one per button, left to right
-  // (icon, alternate): a button showing `icon` shows the alternate instead
-  // while `use_alt` is set (the maximise button's restore look while the
-  // window is maximised).
-  std::vector<std::pair<std::string, std::string>> alternates;
-  float button_width = 34, button_height = 26, gap = 4, margin = 8;
-  std::optional<std::size_t> hovered, pressed;
-  float scale = 1;
-  bool use_alt = false;
+// The window's caption buttons at the right end of the top bar: the
+// toolkit's icon strip (right-aligned 34 x 26 buttons 4 apart, 16 px icons,
+// 8 px from the bar's right end), the same row the application's own title
+// bar shows before the viewer draws its first frame, so the buttons do not
+// jump when the viewer takes over. The strip lays the buttons out, hit-tests
+// them and keeps their hover and press; the viewer paints them in its chrome
+// colours through its kept icon vertices.
+struct CaptionStrip : ui_core::IconStrip {
+  explicit CaptionStrip(std::vector<ui_core::IconStripItem> items_ = {}) : IconStrip(std::move(items_)) {}
 
-  // Minimise, maximise (restore while maximised) and close.
+  // Minimise, maximise (restore while maximised, `use_alt`) and close.
   static CaptionStrip window_buttons();
-  std::size_t count() const { return icons.size(); }
-  // The icon button i shows now.
-  std::string_view shown_icon(std::size_t i) const;
+  std::size_t count() const { return items.size(); }
+  // The hovered button, if any.
+  std::optional<std::size_t> hovered() const;
+  // Drops every hover and press mark.
+  void clear_pointer();
   // The strip's width: n buttons, n - 1 gaps and the margin; 0 without buttons.
   float width() const;
-  std::vector<ui_paint::Rect> rects(ui_paint::Rect bar) const;
-  std::optional<std::size_t> hit(ui_paint::Rect bar, float x, float y) const;
-  // True when the hovered button changed.
-  bool track_pointer(ui_paint::Rect bar, float x, float y);
-  bool press(ui_paint::Rect bar, float x, float y);
   // The button released on when it is the pressed one.
   std::optional<std::size_t> release(ui_paint::Rect bar, float x, float y);
-  // Fills and icon colours for normal, hovered and pressed buttons.
+  // Fills and icon colours for the normal, hovered and pressed looks; the
+  // buttons' rects are stored as they are painted.
   void paint(render_core::Mesh& mesh, const ui_icons::IconSet& icons, ui_paint::Rect bar,
              const std::array<ui_paint::Linear, 3>& fills, const std::array<ui_paint::Linear, 3>& inks,
-             float radius, IconVertexCache& cache) const;
+             float radius, IconVertexCache& cache);
 };
 
 // ---- Kept icon vertices ---------------------------------------------------------------

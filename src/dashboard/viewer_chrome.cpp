@@ -209,76 +209,43 @@ std::string fit_title_text(std::string_view name, float whole_width, float room,
 // ---- Caption strip ----------------------------------------------------------------------------------
 
 CaptionStrip CaptionStrip::window_buttons() {
-  CaptionStrip c;
-  c.icons = {"minus", "corners-out", "x"};
-  c.alternates = {{"corners-out", "corners-in"}};
-  return c;
+  return CaptionStrip({{.icon = "minus"}, {.icon = "corners-out", .alt_icon = "corners-in"}, {.icon = "x"}});
 }
 
-std::string_view CaptionStrip::shown_icon(std::size_t i) const {
-  const std::string& icon = icons[i];
-  if (use_alt)
-    for (const auto& [from, to] : alternates)
-      if (from == icon) return to;
-  return icon;
-}
-
-float CaptionStrip::width() const {
-  const float n = float(icons.size());
-  return icons.empty() ? 0.0f : n * button_width + (n - 1) * gap + margin;
-}
-
-std::vector<Rect> CaptionStrip::rects(Rect bar) const {
-  std::vector<Rect> out(icons.size());
-  float right = bar.x + bar.width - margin;
-  const float y = bar.y + (bar.height - button_height) / 2;
-  for (std::size_t i = icons.size(); i-- > 0;) {
-    out[i] = {right - button_width, y, button_width, button_height};
-    right -= button_width + gap;
-  }
-  return out;
-}
-
-std::optional<std::size_t> CaptionStrip::hit(Rect bar, float x, float y) const {
-  const auto r = rects(bar);
-  for (std::size_t i = 0; i < r.size(); ++i)
-    if (r[i].contains(x, y)) return i;
+std::optional<std::size_t> CaptionStrip::hovered() const {
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].hover) return i;
   return std::nullopt;
 }
 
-bool CaptionStrip::track_pointer(Rect bar, float x, float y) {
-  const auto h = hit(bar, x, y);
-  if (h == hovered) return false;
-  hovered = h;
-  return true;
+void CaptionStrip::clear_pointer() {
+  pressed_item.reset();
+  for (ui_core::IconStripItem& item : items) item.hover = item.pressed = false;
 }
 
-bool CaptionStrip::press(Rect bar, float x, float y) {
-  pressed = hit(bar, x, y);
-  return pressed.has_value();
+float CaptionStrip::width() const {
+  const float n = float(items.size());
+  return items.empty() ? 0.0f : n * item_width + (n - 1) * gap + side_inset;
 }
 
 std::optional<std::size_t> CaptionStrip::release(Rect bar, float x, float y) {
-  const auto was = pressed;
-  pressed.reset();
-  const auto h = hit(bar, x, y);
-  return was && h == was ? was : std::nullopt;
+  const auto [clicked, index] = on_release(bar, x, y);
+  return clicked ? std::optional<std::size_t>(index) : std::nullopt;
 }
 
 void CaptionStrip::paint(render_core::Mesh& mesh, const ui_icons::IconSet& set, Rect bar,
                          const std::array<Linear, 3>& fills, const std::array<Linear, 3>& inks, float radius,
-                         IconVertexCache& cache) const {
-  // The buttons from the right, as `rects` places them.
-  float right = bar.x + bar.width - margin;
-  const float y = bar.y + (bar.height - button_height) / 2;
-  for (std::size_t i = icons.size(); i-- > 0;) {
-    const Rect r{right - button_width, y, button_width, button_height};
-    right -= button_width + gap;
-    const std::size_t st = (pressed == i && hovered == i) ? 2 : (hovered == i ? 1 : 0);
+                         IconVertexCache& cache) {
+  const auto rects = layout(bar);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    ui_core::IconStripItem& item = items[i];
+    item.rect = rects[i];
+    item.radius = radius;
+    const Rect r = item.rect;
+    const std::uint8_t st = style_of(item);
     if (fills[st][3] > 0) mesh.push_quad(rc(r), {radius, radius, radius, radius}, fills[st]);
-    const float side = 16;
-    cache.draw(mesh, set, shown_icon(i), {r.x + (r.width - side) / 2, r.y + (r.height - side) / 2, side, side}, bar,
-               inks[st]);
+    cache.draw(mesh, set, shown_icon(i),
+               {r.x + (r.width - icon_size) / 2, r.y + (r.height - icon_size) / 2, icon_size, icon_size}, bar, inks[st]);
   }
 }
 
@@ -1220,7 +1187,7 @@ bool Viewer::window_drag_area(float x, float y) {
   const float rail = metrics.rail_width();
   if (x >= viewport.x && x <= viewport.x + rail && y >= viewport.y && y <= viewport.y + kBar) return true;
   const Rect bar = top_bar_rect();
-  if (!bar.contains(x, y) || caption.hit(bar, x, y)) return false;
+  if (!bar.contains(x, y) || caption.item_at(bar, x, y)) return false;
   if (frozen) return true;
   if (!(flat_focus() || drag_strip)) return false;
   if (!is_dragging_pane() && hovered && keep_hover(*hovered, x, y)) return false;
@@ -1231,7 +1198,7 @@ bool Viewer::caption_press(float x, float y) {
   if (caption.count() == 0 || prompt_open() || modal_active()) return false;
   const Rect window{viewport.x, viewport.y, viewport.w, viewport.h};
   if (browser.is_open() && !browser.own_window() && browser.layout(window).frame.contains(x, y)) return false;
-  return caption.press(top_bar_rect(), x, y);
+  return caption.on_press(top_bar_rect(), x, y);
 }
 
 std::optional<std::size_t> Viewer::caption_release(float x, float y) {

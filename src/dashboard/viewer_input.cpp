@@ -370,8 +370,7 @@ void Viewer::reset_transient(const docking::PanelCtx& ctx) {
   tip_target = TipTarget{};
   chrome_tip = HoverTip{};
   hovered.reset();
-  caption.hovered.reset();
-  caption.pressed.reset();
+  caption.clear_pointer();
   footer.reset();
   if (prompt != nullptr) {
     for (ui_paint::IconButton& b : prompt->buttons) b.hover = false;

@@ -73,7 +73,7 @@ bool Viewer::pointer_move(float x, float y, const docking::PanelCtx& ctx) {
   if (free && (browser_captured || in_drawer(*this, x, y))) return redraw;
   // 4. Frozen: only the chrome.
   if (frozen) {
-    if (caption.count() > 0 && !pressed) redraw = caption.track_pointer(top_bar_rect(), x, y) || redraw;
+    if (caption.count() > 0 && !pressed) redraw = caption.on_move(top_bar_rect(), x, y) || redraw;
     if (!pressed || rail_pressed) redraw = chrome_hover(x, y) || redraw;
     return redraw;
   }
@@ -107,7 +107,7 @@ bool Viewer::pointer_move(float x, float y, const docking::PanelCtx& ctx) {
     }
   }
   // 8. Caption buttons.
-  if (caption.count() > 0 && !pressed) redraw = caption.track_pointer(top_bar_rect(), x, y) || redraw;
+  if (caption.count() > 0 && !pressed) redraw = caption.on_move(top_bar_rect(), x, y) || redraw;
   // 9. Footer.
   if (!pressed && !selected && !footer.items.empty()) redraw = footer.hover(footer_rect(), x, y) || redraw;
   // 10. Chrome hover.

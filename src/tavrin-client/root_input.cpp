@@ -55,7 +55,7 @@ ui_shell::CursorHit ViewerInput::cursor_hit(float x, float y) const {
   hit.column_edge = (drawer & 0xffu) != 0;
   hit.row_edge = (drawer >> 8 & 0xffu) != 0;
   hit.clickable = (drawer >> 16 & 0xffu) != 0 || v.hovered.has_value() || v.new_card_hovered ||
-                  v.rail_hover.has_value() || v.caption.hovered.has_value();
+                  v.rail_hover.has_value() || v.caption.hovered().has_value();
   return hit;
 }
 
@@ -138,7 +138,7 @@ void ViewerInput::pointer_down(float x, float y, float scale, std::uint32_t modi
 
 bool ViewerInput::title_button_pressed() const {
   const RootDashboards* d = dashboards();
-  return d != nullptr && d->viewer().caption.pressed.has_value();
+  return d != nullptr && d->viewer().caption.pressed_item.has_value();
 }
 
 std::optional<std::size_t> ViewerInput::title_button_at(float x, float y) const {

@@ -229,7 +229,7 @@ std::unique_ptr<ui_shell::RootContent> build_satellite_root(ui_shell::App& app, 
   v.start_curtain_fade();
   // The house button left of the window's buttons; the main window's
   // content theme.
-  v.caption.icons.insert(v.caption.icons.begin(), std::string(kHouseIcon));
+  v.caption.items.insert(v.caption.items.begin(), {.icon = std::string(kHouseIcon)});
   root.theme = built.dashboards->set_theme(*c.theme_index);
   root.modal.settings.rows[kThemeRow].set_current(root.theme);
   if (window) root.maximised = window->is_maximized();
@@ -267,7 +267,7 @@ void refuse_satellite_request(ui_shell::App& app, const ui_shell::WindowRequest&
 bool has_house_button(ui_shell::App& app, std::size_t index) {
   if (index == 0 || index >= app.roots.size()) return false;
   const RootDashboards* d = dashboards_of(app.roots[index]);
-  return d != nullptr && !d->viewer().caption.icons.empty() && d->viewer().caption.icons.front() == kHouseIcon;
+  return d != nullptr && !d->viewer().caption.items.empty() && d->viewer().caption.items.front().icon == kHouseIcon;
 }
 
 std::unique_ptr<ui_shell::RootContent> ClientHooks::build_satellite(ui_shell::App& app,

@@ -90,7 +90,7 @@ bool press_close_under_modal(ui_shell::App& app, std::size_t index, float x, flo
   if (d == nullptr) return false;
   dashboard::Viewer& v = d->viewer();
   if (!r->prompt.open && !v.modal_active()) return false;
-  const std::optional<std::size_t> hit = v.caption.hit(v.top_bar_rect(), x, y);
+  const std::optional<std::size_t> hit = v.caption.item_at(v.top_bar_rect(), x, y);
   if (!hit) return false;
   const std::optional<TitleButton> b = title_button(app, index, *hit);
   if (!b || b->house || b->kind != window_loop::kTitlebarClose) return false;
@@ -121,7 +121,7 @@ bool press_close_under_modal(ui_shell::App& app, std::size_t index, float x, flo
   if (modal.share_open()) modal.close_share_dialog();
   ++r->chrome_revision;
   app.roots[index].push_reason("input");
-  return v.caption.press(v.top_bar_rect(), x, y);
+  return v.caption.on_press(v.top_bar_rect(), x, y);
 }
 
 // The browser's window follows its drawer: shown while the drawer is open

@@ -63,28 +63,29 @@ std::pair<bool, std::size_t> IconStrip::on_release(Rect bounds, float x, float y
   return {item_at(bounds, x, y) == pressed, *pressed};
 }
 
+std::uint8_t IconStrip::style_of(const IconStripItem& item) {
+  if (item.pressed) return item.hover || item.active ? 2 : 0;
+  if (item.active) return 2;
+  return item.hover ? 1 : 0;
+}
+
+const std::string& IconStrip::shown_icon(std::size_t i) const {
+  const IconStripItem& item = items[i];
+  return item.alt_icon && use_alt ? *item.alt_icon : item.icon;
+}
+
 void IconStrip::paint(render_core::Mesh& mesh, const ui_icons::IconSet& icons, Rect bounds, const IconStripColours& colours) {
   const auto rects = layout(bounds);
   for (std::size_t i = 0; i < items.size(); ++i) {
     IconStripItem& item = items[i];
     item.rect = rects[i];
-    // A press dragged off the item looks normal, unless the item is latched on.
-    enum Style { Normal, Hover, Active };
-    Style style = Normal;
-    if (item.pressed) {
-      style = item.hover || item.active ? Active : Normal;
-    } else if (item.active) {
-      style = Active;
-    } else if (item.hover) {
-      style = Hover;
-    }
-    const Rgba fill = style == Active ? colours.fill_active : style == Hover ? colours.fill_hover : colours.fill_normal;
-    const Rgba ink = style == Active ? colours.icon_active : style == Hover ? colours.icon_hover : colours.icon_normal;
+    const std::uint8_t style = style_of(item);
+    const Rgba fill = style == 2 ? colours.fill_active : style == 1 ? colours.fill_hover : colours.fill_normal;
+    const Rgba ink = style == 2 ? colours.icon_active : style == 1 ? colours.icon_hover : colours.icon_normal;
     if (fill.a > 0) mesh.push_quad(mesh_rect(item.rect), {item.radius, item.radius, item.radius, item.radius}, fill.linear());
-    const std::string& name = item.alt_icon && use_alt ? *item.alt_icon : item.icon;
     const Rect r = item.rect;
     const render_core::Rect square{r.x + (r.width - icon_size) / 2, r.y + (r.height - icon_size) / 2, icon_size, icon_size};
-    icons.draw(mesh, name, square, square, ink.linear());
+    icons.draw(mesh, shown_icon(i), square, square, ink.linear());
   }
 }
 

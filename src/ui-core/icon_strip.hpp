@@ -68,6 +68,12 @@ struct IconStrip {
   // it; the index is that item's, and meaningless when no press was pending.
   std::pair<bool, std::size_t> on_release(Rect bounds, float x, float y);
 
+  // The look an item is painted in: 0 normal, 1 hover, 2 active. A press
+  // dragged off the item looks normal, unless the item is latched on.
+  static std::uint8_t style_of(const IconStripItem& item);
+  // The icon item i shows now: its alternate while `use_alt` is set.
+  const std::string& shown_icon(std::size_t i) const;
+
   void paint(render_core::Mesh& mesh, const ui_icons::IconSet& icons, Rect bounds,
              const IconStripColours& colours);
 };

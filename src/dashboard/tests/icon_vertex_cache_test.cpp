@@ -282,7 +282,7 @@ TEST(ChromeIcons, PaintingThroughHoverAndPressEndsWithAFreshViewersList) {
     auto set = [&](Viewer& v) {
       v.rail_hover = s.hover;
       v.rail_pressed = s.press;
-      v.caption.hovered = s.caption_hover;
+      for (std::size_t i = 0; i < v.caption.count(); ++i) v.caption.items[i].hover = s.caption_hover == i;
       for (std::size_t i = 0; i < v.footer.items.size(); ++i) {
         v.footer.items[i].active = int(i) == s.footer_active;
         v.footer.items[i].hovered = int(i) == s.footer_hovered;

@@ -4,6 +4,7 @@
 // presses and releases.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "dashboard/viewer.hpp"
@@ -404,7 +405,7 @@ TEST(PaintChrome, NoRailDrawsNoRailNorIdentity) {
   m.v[20] = 0;
   c.v->set_metrics(m);
   c.v->footer.items.clear();
-  c.v->caption.icons.clear();
+  c.v->caption.items.clear();
   c.v->set_identity("u-1", "Ada");
   c.paint();
   EXPECT_TRUE(c.v->layers[0].body->base_vertices.empty());
@@ -522,7 +523,7 @@ TEST(RailPress, ClickOnlyWhenReleasedOnThePressedEntry) {
 }
 
 // The caption strip painted into a mesh, every button in its normal look.
-std::vector<render_core::MeshVertex> painted(const CaptionStrip& strip) {
+std::vector<render_core::MeshVertex> painted(CaptionStrip strip) {
   render_core::Mesh mesh;
   IconVertexCache cache;
   const std::array<ui_paint::Linear, 3> fills{}, inks{ui_paint::Linear{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
@@ -547,10 +548,10 @@ TEST(CaptionStrip, TheMaximiseButtonShowsTheRestoreIconWhileTheWindowIsMaximised
                         Case{"house, maximised", true, true, {"house", "minus", "corners-in", "x"}},
                         Case{"house, normal", true, false, {"house", "minus", "corners-out", "x"}}}) {
     CaptionStrip strip = CaptionStrip::window_buttons();
-    if (c.house) strip.icons.insert(strip.icons.begin(), "house");
+    if (c.house) strip.items.insert(strip.items.begin(), {.icon = "house"});
     strip.use_alt = c.use_alt;
     CaptionStrip plain;
-    plain.icons = c.drawn_as;
+    for (const std::string& icon : c.drawn_as) plain.items.push_back({.icon = icon});
     ASSERT_EQ(strip.count(), c.drawn_as.size()) << c.name;
     for (std::size_t i = 0; i < strip.count(); ++i) EXPECT_EQ(strip.shown_icon(i), c.drawn_as[i]) << c.name;
     const auto got = painted(strip);
@@ -559,10 +560,61 @@ TEST(CaptionStrip, TheMaximiseButtonShowsTheRestoreIconWhileTheWindowIsMaximised
   }
 }
 
+TEST(CaptionStrip, ButtonsLandOnDevicePixelsAtTheFramesScaleAndAreHitWhereTheyWerePainted) {
+  const ui_paint::Rect bar{72.3f, 0.2f, 1000.1f, 48};
+  for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
+    CaptionStrip strip = CaptionStrip::window_buttons();
+    strip.scale = scale;
+    render_core::Mesh mesh;
+    IconVertexCache cache;
+    const std::array<ui_paint::Linear, 3> fills{}, inks{ui_paint::Linear{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    strip.paint(mesh, test_icons(), bar, fills, inks, 4, cache);
+    const auto rects = strip.layout(bar);
+    ASSERT_EQ(rects.size(), 3u);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      const ui_paint::Rect r = rects[i];
+      EXPECT_EQ(strip.items[i].rect, r) << scale;  // stored as painted
+      for (const float edge : {r.x, r.y, r.x + r.width, r.y + r.height})
+        EXPECT_NEAR(edge * scale, std::round(edge * scale), 1e-3f) << "button " << i << " at scale " << scale;
+      EXPECT_NEAR(r.width, 34, 1 / scale);
+      EXPECT_EQ(strip.item_at(bar, r.x + r.width / 2, r.y + r.height / 2), i);
+    }
+    // The close button keeps 8 from the bar's end, to a device pixel.
+    EXPECT_NEAR(rects[2].x + rects[2].width, bar.x + bar.width - 8, 1 / scale);
+  }
+}
+
+TEST(CaptionStrip, HoverPressAndReleaseMarkTheButtons) {
+  CaptionStrip strip = CaptionStrip::window_buttons();
+  const ui_paint::Rect bar{0, 0, 400, 48};
+  const auto r = strip.layout(bar);
+  auto mid = [&](std::size_t i) { return std::pair{r[i].x + r[i].width / 2, r[i].y + r[i].height / 2}; };
+  const auto [x0, y0] = mid(0);
+  const auto [x2, y2] = mid(2);
+  EXPECT_TRUE(strip.on_move(bar, x2, y2));
+  EXPECT_EQ(strip.hovered(), std::optional<std::size_t>(2));
+  EXPECT_FALSE(strip.on_move(bar, x2 + 1, y2));
+  EXPECT_TRUE(strip.on_press(bar, x2, y2));
+  EXPECT_EQ(ui_core::IconStrip::style_of(strip.items[2]), 2);  // pressed under the pointer
+  EXPECT_EQ(strip.release(bar, x0, y0), std::nullopt);         // released on another button
+  EXPECT_FALSE(strip.items[2].pressed);
+  EXPECT_TRUE(strip.on_press(bar, x2, y2));
+  EXPECT_EQ(strip.release(bar, x2, y2), std::optional<std::size_t>(2));
+  EXPECT_FALSE(strip.on_press(bar, 5, 5));  // beside every button
+  EXPECT_EQ(strip.release(bar, 5, 5), std::nullopt);
+  strip.on_press(bar, x2, y2);
+  strip.clear_pointer();
+  EXPECT_FALSE(strip.hovered());
+  EXPECT_FALSE(strip.pressed_item);
+  EXPECT_FALSE(strip.items[2].pressed);
+  EXPECT_EQ(CaptionStrip().width(), 0);
+  EXPECT_EQ(strip.width(), 3 * 34 + 2 * 4 + 8);
+}
+
 TEST(TopBar, WindowDragAreaAndCaptionButtons) {
   Chrome c;
   const ui_paint::Rect bar = c.v->top_bar_rect();
-  const auto buttons = c.v->caption.rects(bar);
+  const auto buttons = c.v->caption.layout(bar);
   ASSERT_EQ(buttons.size(), 3u);
   EXPECT_TRUE(c.v->window_drag_area(20, 20));                      // the rail's top
   EXPECT_FALSE(c.v->window_drag_area(800, 20));                    // cards shown

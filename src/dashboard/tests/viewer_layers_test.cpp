@@ -460,7 +460,7 @@ TEST(LosingThePointer, DropsPressesHoversAndThePromptsMarks) {
   f.v->rail_pressed = 0;
   f.v->avatar_pressed = true;
   f.v->hovered = 1;
-  f.v->caption.hovered = 0;
+  f.v->caption.items[0].hover = true;
   f.v->reset_transient(f.ctx);
   EXPECT_FALSE(f.prompt.buttons[0].hover);
   EXPECT_FALSE(f.v->prompt_captured);
@@ -468,7 +468,7 @@ TEST(LosingThePointer, DropsPressesHoversAndThePromptsMarks) {
   EXPECT_FALSE(f.v->rail_pressed);
   EXPECT_FALSE(f.v->avatar_pressed);
   EXPECT_FALSE(f.v->hovered);
-  EXPECT_FALSE(f.v->caption.hovered);
+  EXPECT_FALSE(f.v->caption.hovered());
 }
 
 // ---- The viewer's side of the name pills --------------------------------------------------------------

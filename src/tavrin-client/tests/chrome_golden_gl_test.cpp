@@ -90,11 +90,11 @@ TEST(TitlebarHit, ViewerCaptionStripStandsWhereTheTitleBarButtonsStood) {
   const dashboard::CaptionStrip strip = dashboard::CaptionStrip::window_buttons();
   for (const Rect bar : {Rect{0, 0, 400, kTitleBarHeight}, Rect{72, 0, 1528, 48}, Rect{10, 5, 200, 30}}) {
     const auto want = titlebar_button_rects(bar, buttons);
-    const auto got = strip.rects(bar);
+    const auto got = strip.layout(bar);
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i], want[i]) << "button " << i << " in a bar " << bar.width << " x " << bar.height;
-      EXPECT_EQ(strip.hit(bar, want[i].x + 1, want[i].y + 1), titlebar_button_at(bar, buttons, want[i].x + 1, want[i].y + 1));
+      EXPECT_EQ(strip.item_at(bar, want[i].x + 1, want[i].y + 1), titlebar_button_at(bar, buttons, want[i].x + 1, want[i].y + 1));
     }
   }
 }

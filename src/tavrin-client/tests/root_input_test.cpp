@@ -155,7 +155,7 @@ TEST_F(Port, ClosingTheBrowserDrawerByEscapeOrItsCloseMarkTellsTheDocumentHost) 
 }
 
 TEST_F(Port, CaptionButtonsRunOnReleaseOverTheSameButton) {
-  const auto rects = v().caption.rects(v().top_bar_rect());
+  const auto rects = v().caption.layout(v().top_bar_rect());
   ASSERT_EQ(rects.size(), 3u);
   const ui_paint::Rect close = rects[2];
   click(close.x + close.width / 2, close.y + close.height / 2);

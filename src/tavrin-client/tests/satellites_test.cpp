@@ -153,8 +153,8 @@ TEST_F(SatelliteRun, APaneOutOfTheMainWindowOpensASatelliteHoldingItFlat) {
   ASSERT_EQ(sv.dashboards.size(), 1u);
   EXPECT_EQ(sv.dashboards[0].content->panel_ids().size(), 1u);
   EXPECT_EQ(sv.selected, std::optional<std::size_t>(0));
-  ASSERT_EQ(sv.caption.icons.size(), 4u);
-  EXPECT_EQ(sv.caption.icons[0], kHouseIcon);
+  ASSERT_EQ(sv.caption.count(), 4u);
+  EXPECT_EQ(sv.caption.items[0].icon, kHouseIcon);
   EXPECT_TRUE(client_root(app.roots[1])->home.has_value());
   // The new window fades in from its background (the main window did not).
   EXPECT_TRUE(sv.curtain.present());

@@ -67,7 +67,7 @@ inline std::vector<ui_shell::ShellInputEvent> click(At at) {
 // said on standard error.
 inline std::vector<ui_shell::ShellInputEvent> click_close_button(ui_shell::App& app) {
   const dashboard::Viewer& viewer = main_dashboards(app)->viewer();
-  const ui_paint::Rect r = viewer.caption.rects(viewer.top_bar_rect()).back();
+  const ui_paint::Rect r = viewer.caption.layout(viewer.top_bar_rect()).back();
   std::fprintf(stderr, "[test] closing with the title bar's close button\n");
   return click({r.x + r.width / 2, r.y + r.height / 2});
 }
