@@ -39,7 +39,7 @@ Navigator::Navigator(ui_core::FontSystem& fonts, const ExplorerMetrics& m, std::
     : tree(table::Table::make()),
       search(ui_core::TextField::make("Filter\u2026", "", nullptr, field_style(m), fonts)),
       spine_label(std::move(label)),
-      spine_box(header_button("check")),
+      spine_box({header_button("check")}),
       collapse_button(header_button("minus-bold")),
       expand_button(header_button("plus-bold")),
       group_button(header_button("tag")),
@@ -141,11 +141,11 @@ bool Navigator::layout(ui_paint::Rect r, const ExplorerMetrics& met) {
   spine_square = {r.x + m, strip_rect.y + 0.175f * R, s, s};
   spine_box.rect = spine_square;
   if (label_width > 0) {
-    spine_label_rect = ui_paint::Rect{r.x + m + s, strip_rect.y, std::min(label_width + 6, std::max(0.0f, W - s)), R};
+    spine_box.extra_hit = ui_paint::Rect{r.x + m + s, strip_rect.y, std::min(label_width + 6, std::max(0.0f, W - s)), R};
   } else {
-    spine_label_rect.reset();
+    spine_box.extra_hit.reset();
   }
-  return spine_label_rect.has_value();
+  return spine_box.extra_hit.has_value();
 }
 
 void Navigator::paint(ui_paint::Paint& painter, const ExplorerMetrics& m, const NavColours& c) const {
@@ -168,8 +168,8 @@ void Navigator::paint(ui_paint::Paint& painter, const ExplorerMetrics& m, const 
   const float s = spine_square.width;
   const float cr = std::min(r, 0.3f * s);
   painter.bordered_rounded_rect(spine_square, 1, {cr, cr, cr, cr}, c.field_border,
-                                spine_box.active ? c.accent : c.field_fill);
-  if (spine_box.active) {
+                                spine_box.toggled ? c.accent : c.field_fill);
+  if (spine_box.toggled) {
     const float in = 0.25f * s;
     const ui_paint::Rect sq{spine_square.x + in, spine_square.y + in, s - 2 * in, s - 2 * in};
     painter.icon("check", sq, sq, c.check_mark);
@@ -178,21 +178,9 @@ void Navigator::paint(ui_paint::Paint& painter, const ExplorerMetrics& m, const 
 
 // ---- pointer --------------------------------------------------------------------------
 
-namespace {
-
-bool in_box(const ui_paint::IconButton& b, const std::optional<ui_paint::Rect>& label, double x, double y) {
-  return inside(b.rect, x, y) || (label && inside(*label, x, y));
-}
-
-}  // namespace
-
 std::pair<bool, bool> Navigator::pointer_move(double x, double y) {
   bool changed = false;
-  {
-    const bool h = spine_box.enabled == 1 && in_box(spine_box, spine_label_rect, x, y);
-    changed |= h != spine_box.hover;
-    spine_box.hover = h;
-  }
+  changed |= spine_box.on_move(static_cast<float>(x), static_cast<float>(y)).first;
   for (auto* b : {&collapse_button, &expand_button, &group_button}) {
     const bool h = b->enabled == 1 && inside(b->rect, x, y);
     changed |= h != b->hover;
@@ -210,7 +198,7 @@ std::optional<std::string> Navigator::pointer_down(double x, double y, ui_core::
     return std::nullopt;
   }
   if (inside(strip_rect, x, y)) {
-    spine_box.pressed = spine_box.enabled == 1 && in_box(spine_box, spine_label_rect, x, y);
+    spine_box.on_press(static_cast<float>(x), static_cast<float>(y));
     return std::nullopt;
   }
   if (inside(header_rect, x, y)) {
@@ -233,9 +221,12 @@ std::optional<std::string> Navigator::pointer_down(double x, double y, ui_core::
 
 NavRelease Navigator::pointer_up(double x, double y) {
   search_selecting = false;
-  if (spine_box.pressed) {
-    spine_box.pressed = false;
-    if (spine_box.enabled == 1 && in_box(spine_box, spine_label_rect, x, y)) return NavRelease::SpineToggled;
+  // The box shows the explorer's setting, never its own: a click is handed
+  // on, and the explorer writes the new setting back.
+  const bool checked = spine_box.toggled;
+  if (spine_box.on_release(static_cast<float>(x), static_cast<float>(y))) {
+    spine_box.toggled = checked;
+    return NavRelease::SpineToggled;
   }
   const auto clicked = [&](ui_paint::IconButton& b) {
     const bool hit = b.pressed && b.enabled == 1 && inside(b.rect, x, y);

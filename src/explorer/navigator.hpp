@@ -23,6 +23,7 @@
 #include "table-ui/grid.hpp"
 #include "ui-core/editor.hpp"
 #include "ui-core/label.hpp"
+#include "ui-core/popup.hpp"
 #include "ui-paint/button.hpp"
 #include "ui-paint/paint.hpp"
 
@@ -78,8 +79,10 @@ class Navigator {
   bool search_focused = false;
   bool search_selecting = false;
   std::string spine_label;
-  ui_paint::IconButton spine_box, collapse_button, expand_button, group_button;
-  std::optional<ui_paint::Rect> spine_label_rect;
+  // The check box: its label's rect, when laid out, also counts as the box;
+  // `toggled` is the checked flag, which shows the explorer's setting.
+  ui_core::ToggleButton spine_box;
+  ui_paint::IconButton collapse_button, expand_button, group_button;
   struct KindMarks {
     bool dark = false;
     float row_height = 0;

@@ -364,7 +364,7 @@ void Explorer::prepare_paint(ui_core::FontSystem& fonts, const ui_paint::Palette
       table_ui::palette_grid_style(palette, palette.sunken, palette.sunken), palette, palette.sunken, palette.sunken);
   const bool dark = ui_paint::is_dark(palette.panel);
   navigator.sync_kinds(m, config, dark, palette.error, ui_paint::Rgba::from_linear(palette.warning_edge));
-  navigator.spine_box.active = spine_only;
+  navigator.spine_box.toggled = spine_only;
   navigator.prepare(fonts, style, nav_split.scale, m);
   canvas.update(fonts, m);
   if (canvas.layout_failed) {

@@ -139,7 +139,7 @@ void Explorer::pointer_up(double x, double y) {
   static_cast<void>(issues_strip.on_release(fx, fy));
   if (navigator.pointer_up(x, y) == NavRelease::SpineToggled) {
     spine_only = !spine_only;
-    navigator.spine_box.active = spine_only;
+    navigator.spine_box.toggled = spine_only;
     relayout_canvas();
   }
   switch (const std::uint8_t code = toolbar.take_hit(x, y)) {

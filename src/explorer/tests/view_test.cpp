@@ -523,7 +523,7 @@ TEST(ExplorerInput, SpineToggleAndTheIssueListWheel) {
   ex->pointer_down(s.x + 3, s.y + 3, test_fonts());
   ex->pointer_up(s.x + 3, s.y + 3);
   EXPECT_TRUE(ex->spine_only);
-  EXPECT_TRUE(ex->navigator.spine_box.active);
+  EXPECT_TRUE(ex->navigator.spine_box.toggled);
   EXPECT_GT(ex->canvas.generation(), g);
   // The issue list scrolls only while open, and never past its end.
   const ui_paint::Rect list = ex->issues_strip.section_rect();

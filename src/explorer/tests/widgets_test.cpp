@@ -46,7 +46,7 @@ TEST(NavigatorHeader, GeometryOfTheMiddlePreset) {
   // A label width gives the box its label rectangle, which takes clicks.
   nav.label_width = 100;
   EXPECT_TRUE(nav.layout({0, 0, 240, 600}, m));
-  EXPECT_FLOAT_EQ(nav.spine_label_rect->width, 106);
+  EXPECT_FLOAT_EQ(nav.spine_box.extra_hit->width, 106);
   // No wider than 1.2 P: zero widths, the group button B left of collapse.
   nav.layout({0, 0, 12, 600}, m);
   EXPECT_EQ(nav.search_rect.width, 0);
@@ -73,11 +73,35 @@ TEST(NavigatorHeader, ButtonsAndTheSpineBox) {
   auto [sx, sy] = centre(nav.spine_square);
   nav.pointer_down(sx, sy, test_fonts());
   EXPECT_EQ(nav.pointer_up(sx, sy), NavRelease::SpineToggled);
-  EXPECT_FALSE(nav.spine_box.active);
+  EXPECT_FALSE(nav.spine_box.toggled);
   // A cancelled press (NaN) completes nothing.
   nav.pointer_down(sx, sy, test_fonts());
   EXPECT_EQ(nav.pointer_up(kNaN, kNaN), NavRelease::Handled);
   EXPECT_FALSE(nav.spine_box.pressed);
+  // Once laid out, the label beside the box takes hovers and clicks too; a
+  // checked box stays checked until the explorer writes its setting back.
+  nav.label_width = 100;
+  nav.layout({0, 0, 240, 600}, m);
+  nav.spine_box.toggled = true;
+  const ui_paint::Rect label = *nav.spine_box.extra_hit;
+  const double lx = label.x + label.width - 2, ly = label.y + 2;
+  EXPECT_TRUE(nav.pointer_move(lx, ly).first);
+  EXPECT_TRUE(nav.spine_box.hover);
+  nav.pointer_down(lx, ly, test_fonts());
+  EXPECT_TRUE(nav.spine_box.pressed);
+  EXPECT_EQ(nav.pointer_up(lx, ly), NavRelease::SpineToggled);
+  EXPECT_TRUE(nav.spine_box.toggled);
+  // Pressed on the label, released past its end: no click.
+  nav.pointer_down(lx, ly, test_fonts());
+  EXPECT_EQ(nav.pointer_up(label.x + label.width + 4, ly), NavRelease::Handled);
+  EXPECT_FALSE(nav.spine_box.pressed);
+  // A disabled box takes nothing and loses its hover.
+  nav.spine_box.enabled = 0;
+  EXPECT_TRUE(nav.pointer_move(sx, sy).first);
+  EXPECT_FALSE(nav.spine_box.hover);
+  nav.pointer_down(sx, sy, test_fonts());
+  EXPECT_FALSE(nav.spine_box.pressed);
+  EXPECT_EQ(nav.pointer_up(sx, sy), NavRelease::Handled);
 }
 
 NavRow entry(std::string id, std::string folder, std::string title) {

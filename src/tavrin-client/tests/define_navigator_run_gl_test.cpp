@@ -97,7 +97,7 @@ TEST_F(DefineNavigatorRun, TheCheckBoxKeepsTheCardsToTheCompositionAndBack) {
   EXPECT_EXIT(run_two_clicks(
                   dir_, [](explorer::Navigator& n) { return n.spine_square; },
                   [](explorer::Explorer& ex) {
-                    return ex.spine_only && ex.navigator.spine_box.active && !ex.canvas.has_pending() &&
+                    return ex.spine_only && ex.navigator.spine_box.toggled && !ex.canvas.has_pending() &&
                            !ex.canvas.job_running();
                   },
                   "composition only"),
