@@ -30,6 +30,7 @@
 #include "ui-core/frame.hpp"
 #include "ui-core/item_strip.hpp"
 #include "ui-core/label.hpp"
+#include "ui-core/popup.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-paint/palette.hpp"
 #include "window-loop/window_loop.hpp"
@@ -358,7 +359,11 @@ class Browser {
   float scale_ = 1;
   bool divider_drag_ = false;
   bool search_dragging_ = false;
-  bool mine_hovered_ = false, mine_pressed_ = false;
+  // The "just show mine" check: its box, with the whole row (box and label)
+  // as its second hit rect; its toggled state follows `just_mine_`.
+  ui_core::ToggleButton mine_check_{{.icon = "check", .icon_size = 14}};
+  // Places the check's box and row for the layout `l`.
+  void place_mine_check(const BrowserLayout& l);
   std::vector<DrawerButton> action_buttons_ = std::vector<DrawerButton>(5);
   std::optional<std::size_t> pressed_action_;
   DrawerButton restore_button_, load_button_;

@@ -44,8 +44,15 @@ Rgba dimmed(std::uint32_t text, const ui_paint::Linear& fill, float opacity) {
 }
 ui_paint::Radii radii(float r) { return {r, r, r, r}; }
 bool inside(const Rect& r, float x, float y) { return r.contains(x, y); }
+// The "just show mine" box, at the row's left, vertically centred.
+Rect mine_box(const BrowserLayout& l) { return {l.mine_row.x, l.mine_row.y + (l.mine_row.height - kBox) / 2, kBox, kBox}; }
 
 }  // namespace
+
+void Browser::place_mine_check(const BrowserLayout& l) {
+  mine_check_.rect = mine_box(l);
+  mine_check_.extra_hit = l.mine_row;
+}
 
 // ---------------------------------------------------------------------------
 // Frame and metrics
@@ -433,7 +440,8 @@ bool Browser::on_press(Rect window, float x, float y) {
     return true;
   }
   if (inside(l.mine_row, x, y)) {
-    mine_pressed_ = true;
+    place_mine_check(l);
+    mine_check_.on_press(x, y);
     return true;
   }
   if (auto r = restore_rect(l); r && inside(*r, x, y) && restore_enabled()) {
@@ -482,10 +490,9 @@ bool Browser::on_release(Rect window, float x, float y) {
   }
   search_dragging_ = false;
   if (auto ev = list.pointer_up()) apply_grid_event(*ev);
-  if (mine_pressed_) {
-    mine_pressed_ = false;
-    if (inside(l.mine_row, x, y)) set_just_mine(!just_mine_);
-  }
+  place_mine_check(l);
+  mine_check_.toggled = just_mine_;
+  if (const std::optional<bool> on = mine_check_.on_release(x, y)) set_just_mine(*on);
   if (pressed_action_) {
     const std::size_t i = *std::exchange(pressed_action_, std::nullopt);
     action_buttons_[i].pressed = false;
@@ -540,7 +547,8 @@ bool Browser::on_pointer_move(Rect window, float x, float y) {
     flag = now;
   };
   set(frame_.close_hover, frame_.has_close && inside(frame_.rect(window).close, x, y));
-  set(mine_hovered_, inside(l.mine_row, x, y));
+  place_mine_check(l);
+  changed |= mine_check_.on_move(x, y).first;
   for (const auto& [i, r] : footer_buttons(l)) set(action_buttons_[i].hovered, inside(r, x, y));
   if (auto r = restore_rect(l)) set(restore_button_.hovered, inside(*r, x, y));
   set(load_button_.hovered, load_button_.rect.width > 0 && inside(load_button_.rect, x, y));
@@ -565,7 +573,7 @@ bool Browser::on_scroll(Rect window, float x, float y, float steps) {
 void Browser::on_pointer_leave() {
   pressed_action_.reset();
   search_dragging_ = false;
-  mine_hovered_ = false;
+  mine_check_.hover = false;
   frame_.close_hover = false;
   for (DrawerButton& b : action_buttons_) b.hovered = b.pressed = false;
   restore_button_.hovered = load_button_.hovered = false;
@@ -694,7 +702,7 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
 
   // "just show mine".
   {
-    const Rect box{l.mine_row.x, l.mine_row.y + (l.mine_row.height - kBox) / 2, kBox, kBox};
+    const Rect box = mine_box(l);
     const float br = std::min(r, 4.2f);
     if (just_mine_) {
       p.fill_rounded_rect(box, radii(br), P.fill(pal.accent));
@@ -702,7 +710,7 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
       p.fill_rounded_rect(Rect{box.x - 1, box.y - 1, 16, 16}, radii(std::min(1 + br, 5.2f)), P.fill(pal.border_strong));
       p.fill_rounded_rect(box, radii(br), P.fill(pal.field));
     }
-    if (mine_hovered_) p.fill_rounded_rect(box, radii(br), P.fill(pal.hover));
+    if (mine_check_.hover) p.fill_rounded_rect(box, radii(br), P.fill(pal.hover));
     if (just_mine_) p.icon("check", Rect{box.x + 2, box.y + 2, 10, 10}, l.frame, argb(pal.on_accent, opacity));
     p.text(shaped("just show mine", metrics.small_text_size, metrics.line_height).buffer, box.x + kBox + metrics.space_s,
            l.mine_row.y + (l.mine_row.height - metrics.line_height) / 2, l.frame, muted);

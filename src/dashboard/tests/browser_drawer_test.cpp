@@ -144,6 +144,22 @@ TEST_F(Drawer, EscapeCollapsesTheStripFirstAndJustMineRowToggles) {
   b.on_press(kWindow, l.mine_row.right() - 3, l.mine_row.y + 5);  // the label counts as the box
   b.on_release(kWindow, l.mine_row.right() - 3, l.mine_row.y + 5);
   EXPECT_TRUE(b.just_mine());
+  // Pressed on the row, released past its end: no click. (The row stands
+  // where the drawer, painted once, lays it out now.)
+  b.paint_measure_for_tests();
+  const auto l2 = b.layout(kWindow);
+  b.on_press(kWindow, l2.mine_row.x + 4, l2.mine_row.y + 5);
+  b.on_release(kWindow, l2.mine_row.right() + 40, l2.mine_row.y + 5);
+  EXPECT_TRUE(b.just_mine());
+  // A release over the row with no press on it clicks nothing either.
+  b.on_release(kWindow, l2.mine_row.x + 4, l2.mine_row.y + 5);
+  EXPECT_TRUE(b.just_mine());
+  // On the box itself it turns off again, and the hover follows the row.
+  b.on_press(kWindow, l2.mine_row.x + 4, l2.mine_row.y + l2.mine_row.height / 2);
+  b.on_release(kWindow, l2.mine_row.x + 4, l2.mine_row.y + l2.mine_row.height / 2);
+  EXPECT_FALSE(b.just_mine());
+  EXPECT_TRUE(b.on_pointer_move(kWindow, l2.mine_row.right() - 3, l2.mine_row.y + 5));
+  EXPECT_FALSE(b.on_pointer_move(kWindow, l2.mine_row.right() - 4, l2.mine_row.y + 5));
 }
 
 
