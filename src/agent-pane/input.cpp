@@ -67,7 +67,8 @@ std::optional<AgentAction> AgentPane::pointer_down(double x, double y, FontSyste
   const float fx = float(x), fy = float(y);
   tab_strip.pressed.reset();
   for (ui_paint::IconButton* b :
-       {&system_events_box, &vertical_button, &horizontal_button, &properties_button, &notice_close})
+       std::initializer_list<ui_paint::IconButton*>{&system_events_box, &vertical_button, &horizontal_button,
+                                                    &properties_button, &notice_close})
     b->pressed = false;
   for (ui_core::Splitter* s : {&agents_split, &detail_split, &state_split, &memory_split}) s->dragging = 0;
   for (ScrollView* v : {&overview_scroll, &memory_scroll, &properties_scroll}) v->bar.dragging = 0;
@@ -149,9 +150,8 @@ std::optional<AgentAction> AgentPane::pointer_down(double x, double y, FontSyste
       if (filter_input.rect.contains(fx, fy)) {
         filter_input.click_at(fx, fy, fonts);
         selecting_filter = true;
-      } else if (system_events_box.rect.contains(fx, fy) ||
-                 (system_events_hit && system_events_hit->contains(fx, fy))) {
-        system_events_box.pressed = true;
+      } else if (system_events_box.on_press(fx, fy)) {
+        // The release decides.
       } else if (events_list.track.contains(fx, fy) && events_list.scroll.content > events_list.scroll.viewport) {
         events_list.scrollbar_press(fx, fy);
       } else if (events_list.press_row(fx, fy)) {
@@ -295,12 +295,7 @@ std::vector<AgentAction> AgentPane::pointer_up(double x, double y, FontSystem& f
   }
   selecting_filter = false;
   if (tab == 0) {
-    if (system_events_box.pressed &&
-        (system_events_box.rect.contains(fx, fy) || (system_events_hit && system_events_hit->contains(fx, fy)))) {
-      system_events_box.active = !system_events_box.active;
-      refilter_events();
-    }
-    system_events_box.pressed = false;
+    if (system_events_box.on_release(fx, fy)) refilter_events();
     events_list.release(fx, fy);
   }
   return out;
@@ -345,9 +340,8 @@ bool AgentPane::pointer_move(double x, double y, FontSystem& fonts) {
   changed |= agents_table.pointer_move(x, y);
   if (tab == 1) changed |= memory_table.pointer_move(x, y);
   changed |= tab_strip.hover(fx, fy);
-  const bool box_hover = tab == 0 && (system_events_box.rect.contains(fx, fy) ||
-                                      (system_events_hit && system_events_hit->contains(fx, fy)));
-  changed |= std::exchange(system_events_box.hover, box_hover) != box_hover;
+  // The check only stands in the Events tab.
+  changed |= tab == 0 ? system_events_box.on_move(fx, fy).first : std::exchange(system_events_box.hover, false);
   if (tab == 0) changed |= events_list.hover_row(fx, fy);
   for (ScrollView* v : {&overview_scroll, &memory_scroll, &properties_scroll}) {
     const bool in = v->viewport.contains(fx, fy);
@@ -384,7 +378,8 @@ bool AgentPane::pointer_leave() {
   tab_strip.pressed.reset();
   tab_strip.hovered.reset();
   for (ui_paint::IconButton* b :
-       {&system_events_box, &vertical_button, &horizontal_button, &properties_button, &notice_close}) {
+       std::initializer_list<ui_paint::IconButton*>{&system_events_box, &vertical_button, &horizontal_button,
+                                                    &properties_button, &notice_close}) {
     changed |= b->pressed || b->hover;
     b->pressed = b->hover = false;
   }
@@ -637,7 +632,7 @@ KeyOutcome AgentPane::key(const AgentKey& event, FontSystem& fonts) {
 
 void AgentPane::refilter_events() {
   ++filter_runs;
-  visible_events = agent::filter_events(events, filter_input.input.text(), system_events_box.active);
+  visible_events = agent::filter_events(events, filter_input.input.text(), system_events_box.toggled);
   std::vector<std::uint64_t> keys(visible_events.begin(), visible_events.end());
   events_list.set_items(std::move(keys));
   if (selected_event_row && *selected_event_row >= visible_events.size()) selected_event_row.reset();

@@ -142,14 +142,15 @@ AgentPane AgentPane::make(FontSystem& fonts) {
   p.properties_button.icon = "sliders-horizontal";
   p.notice_close.icon = "x";
   for (ui_paint::IconButton* b :
-       {&p.system_events_box, &p.vertical_button, &p.horizontal_button, &p.properties_button, &p.notice_close}) {
+       std::initializer_list<ui_paint::IconButton*>{&p.system_events_box, &p.vertical_button, &p.horizontal_button,
+                                                    &p.properties_button, &p.notice_close}) {
     b->icon_size = 16;
     b->rect = {};
     b->enabled = 1;
   }
   p.vertical_button.active = true;
   p.properties_button.active = true;
-  p.system_events_box.active = false;
+  p.system_events_box.toggled = false;
   p.memory_table.view = table::ViewState();
   return p;
 }
@@ -327,7 +328,7 @@ void AgentPane::layout(Rect r, FontSystem&) {
       const float g = c + ci + lw;
       filter_input.rect = {k.x, k.y, std::max(k.width - g - m.filter_gap(), 40.0f), m.control_height};
       system_events_box.rect = {k.x + k.width - g, k.y + (m.control_height - c) / 2, c, c};
-      system_events_hit = Rect{k.x + k.width - g + c, k.y, ci + lw, m.control_height};
+      system_events_box.extra_hit = Rect{k.x + k.width - g + c, k.y, ci + lw, m.control_height};
       system_events_group = {k.x + k.width - g, k.y, g, m.control_height};
       const Rect list{k.x, k.y + m.control_height + m.small_gap(), k.width,
                       std::max(k.height - m.control_height - m.small_gap(), 0.0f)};

@@ -39,6 +39,7 @@
 #include "ui-core/editor.hpp"
 #include "ui-core/label.hpp"
 #include "ui-core/menu.hpp"
+#include "ui-core/popup.hpp"
 #include "ui-core/prompt.hpp"
 #include "ui-core/rowlist.hpp"
 #include "ui-core/scroll.hpp"
@@ -206,8 +207,10 @@ class AgentPane {
   ui_core::TextField filter_input;
   treechart::TreeChart state_chart;
   ScrollView overview_scroll, memory_scroll, properties_scroll;
-  ui_paint::IconButton system_events_box, vertical_button, horizontal_button, properties_button, notice_close;
-  std::optional<Rect> system_events_hit;
+  // The "System Events" check: its label area is its second hit rect, its
+  // toggled state whether system events are shown.
+  ui_core::ToggleButton system_events_box;
+  ui_paint::IconButton vertical_button, horizontal_button, properties_button, notice_close;
   Rect system_events_group;
   Rect notice_strip;
   Rect agents_panel, agents_rect, overview_panel, state_panel, details_panel, chart_content, tab_content;

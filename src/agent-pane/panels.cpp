@@ -250,7 +250,7 @@ void AgentPane::paint_panels(ui_paint::Paint& painter, const AgentLook& look) {
       }
       const float br = std::min(0.3f * box.height, radius);
       painter.bordered_rounded_rect(box, 1, {br, br, br, br}, linear(pal.border_strong), linear(pal.field));
-      if (system_events_box.active) {
+      if (system_events_box.toggled) {
         const float q = box.width / 4;
         painter.icon("check", inset_by(box, q), box, word(pal.accent_text));
       }

@@ -92,7 +92,7 @@ TEST_F(AgentMonitorGolden, DarkWithMenuAndRestartDialog) {
   p.set_options({{"share", "Share\u2026"}});
   p.tab = 0;
   p.tab_strip.set_selected(true, 0);
-  p.system_events_box.active = true;
+  p.system_events_box.toggled = true;
   settle(p, m, look);
   p.refilter_events();
   settle(p, m, look);

@@ -293,6 +293,38 @@ TEST_F(Input, HeaderButtonsTabsAndCursor) {
   EXPECT_EQ(p.cursor_at(5, 5), 2);
 }
 
+TEST_F(Input, TheSystemEventsCheckTakesClicksOnItsBoxAndItsLabel) {
+  p.tab = 0;
+  p.events = {{"e1", "llm", "asked", 1, false}, {"e2", "system", "tick", 2, true}};
+  p.layout({0, 0, 1600, 900}, test_fonts());
+  p.refilter_events();
+  ASSERT_EQ(p.visible_events.size(), 1u);
+  ASSERT_TRUE(p.system_events_box.extra_hit);
+  const auto label = mid(*p.system_events_box.extra_hit);
+  const auto box = mid(p.system_events_box.rect);
+  // The label's hover is the box's.
+  EXPECT_TRUE(p.pointer_move(label.first, label.second, test_fonts()));
+  EXPECT_TRUE(p.system_events_box.hover);
+  // A click on the label shows the system events; one on the box hides them.
+  click(label);
+  EXPECT_TRUE(p.system_events_box.toggled);
+  EXPECT_EQ(p.visible_events.size(), 2u);
+  click(box);
+  EXPECT_FALSE(p.system_events_box.toggled);
+  EXPECT_EQ(p.visible_events.size(), 1u);
+  // Pressed on the box, released in the list: no click.
+  p.pointer_down(box.first, box.second, test_fonts());
+  EXPECT_TRUE(p.system_events_box.pressed);
+  p.pointer_up(box.first, p.events_list.rect.y + 10, test_fonts());
+  EXPECT_FALSE(p.system_events_box.pressed);
+  EXPECT_FALSE(p.system_events_box.toggled);
+  // Outside the Events tab the check has no hover.
+  p.tab = 1;
+  p.layout({0, 0, 1600, 900}, test_fonts());
+  p.pointer_move(box.first, box.second, test_fonts());
+  EXPECT_FALSE(p.system_events_box.hover);
+}
+
 TEST_F(Input, HoverStartsTheTooltipAndLeaveClearsIt) {
   const auto [x, y] = mid(p.vertical_button.rect);
   EXPECT_TRUE(p.pointer_move(x, y, test_fonts()));

@@ -141,7 +141,7 @@ TEST_F(Painted, EventRowsAndTheFilterRunOnlyOnChange) {
   ASSERT_GE(first_x, 0);
   EXPECT_GE(time_x - first_x, 56 + p.metrics.filter_gap());
   // The box reveals the system event.
-  p.system_events_box.active = true;
+  p.system_events_box.toggled = true;
   p.refilter_events();
   EXPECT_EQ(p.visible_events, (std::vector<std::size_t>{0, 1}));
   EXPECT_EQ(p.filter_runs, runs + 1);
