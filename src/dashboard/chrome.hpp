@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,9 @@
 
 namespace ui_icons {
 class IconSet;
+}
+namespace window_loop {
+struct TitlebarButton;
 }
 namespace ui_paint {
 class UiPainter;
@@ -195,8 +199,10 @@ StateColours rail_state_colours(bool dark, std::uint8_t state, std::uint32_t tex
 struct CaptionStrip : ui_core::IconStrip {
   explicit CaptionStrip(std::vector<ui_core::IconStripItem> items_ = {}) : IconStrip(std::move(items_)) {}
 
-  // Minimise, maximise (restore while maximised, `use_alt`) and close.
-  static CaptionStrip window_buttons();
+  // One button per title-bar entry, in their order (so a button's index is
+  // its entry's): the entry's icon, and its alternate (the maximise
+  // button's restore look) shown while `use_alt` is set.
+  static CaptionStrip from_buttons(std::span<const window_loop::TitlebarButton> buttons);
   std::size_t count() const { return items.size(); }
   // The hovered button, if any.
   std::optional<std::size_t> hovered() const;

@@ -13,6 +13,7 @@
 
 #include "base/debug.hpp"
 #include "dashboard/dialog.hpp"
+#include "window-loop/window_helpers.hpp"
 
 namespace dashboard {
 
@@ -121,6 +122,7 @@ Viewer::Viewer(text_engine::FontSystem& f)
       metrics(ViewerMetrics::medium()) {
   stage_clear = theme_record.at(14).linear();
   chrome_colours = ChromeColours::from_theme(theme_record);
+  caption = CaptionStrip::from_buttons(window_loop::titlebar_buttons());
   layout = std::make_unique<CylinderLayout>(10, 19);
 }
 

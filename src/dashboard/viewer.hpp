@@ -937,7 +937,7 @@ class Viewer final : public PeopleSink {
   std::optional<Identity> identity;
   std::string identity_initials;  // of `identity`, made once by `set_identity`
   TipTarget tip_target;
-  CaptionStrip caption = CaptionStrip::window_buttons();
+  CaptionStrip caption;  // the window's title-bar buttons, from construction
   std::array<double, 3> backdrop{0, 0, 0};  // behind the bar while frozen
   ChromeColours chrome_colours = ChromeColours::from_theme(ui_paint::Theme::light());
   std::optional<TitleCache> title_cache;

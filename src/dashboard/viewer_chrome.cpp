@@ -20,6 +20,7 @@
 #include "text-engine/buffer.hpp"
 #include "ui-core/layout.hpp"
 #include "ui-icons/icon_set.hpp"
+#include "window-loop/window_helpers.hpp"
 
 namespace dashboard {
 
@@ -208,8 +209,15 @@ std::string fit_title_text(std::string_view name, float whole_width, float room,
 
 // ---- Caption strip ----------------------------------------------------------------------------------
 
-CaptionStrip CaptionStrip::window_buttons() {
-  return CaptionStrip({{.icon = "minus"}, {.icon = "corners-out", .alt_icon = "corners-in"}, {.icon = "x"}});
+CaptionStrip CaptionStrip::from_buttons(std::span<const window_loop::TitlebarButton> buttons) {
+  std::vector<ui_core::IconStripItem> items;
+  items.reserve(buttons.size());
+  for (const window_loop::TitlebarButton& b : buttons) {
+    ui_core::IconStripItem item{.icon = std::string(b.icon)};
+    if (b.alt_icon) item.alt_icon = std::string(*b.alt_icon);
+    items.push_back(std::move(item));
+  }
+  return CaptionStrip(std::move(items));
 }
 
 std::optional<std::size_t> CaptionStrip::hovered() const {

@@ -13,6 +13,7 @@
 #include "ui-core/layout.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-icons/testing/icons.hpp"
+#include "window-loop/window_helpers.hpp"
 
 namespace dashboard {
 namespace {
@@ -547,7 +548,7 @@ TEST(CaptionStrip, TheMaximiseButtonShowsTheRestoreIconWhileTheWindowIsMaximised
                         Case{"maximised", false, true, {"minus", "corners-in", "x"}},
                         Case{"house, maximised", true, true, {"house", "minus", "corners-in", "x"}},
                         Case{"house, normal", true, false, {"house", "minus", "corners-out", "x"}}}) {
-    CaptionStrip strip = CaptionStrip::window_buttons();
+    CaptionStrip strip = CaptionStrip::from_buttons(window_loop::titlebar_buttons());
     if (c.house) strip.items.insert(strip.items.begin(), {.icon = "house"});
     strip.use_alt = c.use_alt;
     CaptionStrip plain;
@@ -560,10 +561,21 @@ TEST(CaptionStrip, TheMaximiseButtonShowsTheRestoreIconWhileTheWindowIsMaximised
   }
 }
 
+TEST(CaptionStrip, AViewersButtonsAreTheTitleBarEntriesInTheirOrder) {
+  Chrome c;
+  const auto entries = window_loop::titlebar_buttons();
+  ASSERT_EQ(c.v->caption.count(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(c.v->caption.items[i].icon, entries[i].icon) << i;
+    EXPECT_EQ(c.v->caption.items[i].alt_icon.has_value(), entries[i].alt_icon.has_value()) << i;
+    if (entries[i].alt_icon) EXPECT_EQ(*c.v->caption.items[i].alt_icon, *entries[i].alt_icon) << i;
+  }
+}
+
 TEST(CaptionStrip, ButtonsLandOnDevicePixelsAtTheFramesScaleAndAreHitWhereTheyWerePainted) {
   const ui_paint::Rect bar{72.3f, 0.2f, 1000.1f, 48};
   for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
-    CaptionStrip strip = CaptionStrip::window_buttons();
+    CaptionStrip strip = CaptionStrip::from_buttons(window_loop::titlebar_buttons());
     strip.scale = scale;
     render_core::Mesh mesh;
     IconVertexCache cache;
@@ -585,7 +597,7 @@ TEST(CaptionStrip, ButtonsLandOnDevicePixelsAtTheFramesScaleAndAreHitWhereTheyWe
 }
 
 TEST(CaptionStrip, HoverPressAndReleaseMarkTheButtons) {
-  CaptionStrip strip = CaptionStrip::window_buttons();
+  CaptionStrip strip = CaptionStrip::from_buttons(window_loop::titlebar_buttons());
   const ui_paint::Rect bar{0, 0, 400, 48};
   const auto r = strip.layout(bar);
   auto mid = [&](std::size_t i) { return std::pair{r[i].x + r[i].width / 2, r[i].y + r[i].height / 2}; };

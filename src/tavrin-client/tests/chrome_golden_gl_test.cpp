@@ -87,7 +87,7 @@ TEST(TitlebarHit, ButtonsAreRightAlignedAndHitByPoint) {
 // bar's did, so nothing jumps or changes size at the hand-over.
 TEST(TitlebarHit, ViewerCaptionStripStandsWhereTheTitleBarButtonsStood) {
   const auto buttons = window_loop::titlebar_buttons();
-  const dashboard::CaptionStrip strip = dashboard::CaptionStrip::window_buttons();
+  const dashboard::CaptionStrip strip = dashboard::CaptionStrip::from_buttons(window_loop::titlebar_buttons());
   for (const Rect bar : {Rect{0, 0, 400, kTitleBarHeight}, Rect{72, 0, 1528, 48}, Rect{10, 5, 200, 30}}) {
     const auto want = titlebar_button_rects(bar, buttons);
     const auto got = strip.layout(bar);
