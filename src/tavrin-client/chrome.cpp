@@ -1,6 +1,9 @@
 #include "tavrin-client/chrome.hpp"
 
 #include <algorithm>
+#include <string>
+
+#include "ui-core/icon_strip.hpp"
 
 namespace tavrin_client {
 
@@ -18,23 +21,24 @@ constexpr float kLineHeight = 18;
 
 }  // namespace
 
-std::vector<Rect> titlebar_button_rects(Rect bar, std::span<const window_loop::TitlebarButton> buttons,
-                                        const ButtonRowMetrics& m) {
-  std::vector<Rect> rects(buttons.size());
-  const float w = m.width * m.scale, h = m.height * m.scale, gap = m.gap * m.scale;
-  float right = bar.x + bar.width - m.margin * m.scale;
-  const float y = bar.y + (bar.height - h) / 2;
-  for (std::size_t i = buttons.size(); i-- > 0;) {
+std::vector<Rect> titlebar_button_rects(Rect bar, std::span<const window_loop::TitlebarButton> buttons) {
+  std::vector<ui_core::IconStripItem> items;
+  std::vector<std::size_t> present;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (!buttons[i].present) continue;
-    rects[i] = {right - w, y, w, h};
-    right -= w + gap;
+    items.push_back({.icon = std::string(buttons[i].icon)});
+    present.push_back(i);
   }
+  const ui_core::IconStrip row(std::move(items));
+  const std::vector<Rect> placed = row.layout(bar);
+  std::vector<Rect> rects(buttons.size());
+  for (std::size_t k = 0; k < present.size(); ++k) rects[present[k]] = placed[k];
   return rects;
 }
 
 std::optional<std::size_t> titlebar_button_at(Rect bar, std::span<const window_loop::TitlebarButton> buttons, float x,
-                                              float y, const ButtonRowMetrics& m) {
-  const auto rects = titlebar_button_rects(bar, buttons, m);
+                                              float y) {
+  const auto rects = titlebar_button_rects(bar, buttons);
   for (std::size_t i = 0; i < rects.size(); ++i) {
     if (buttons[i].present && inside(rects[i], x, y)) return i;
   }
@@ -43,8 +47,8 @@ std::optional<std::size_t> titlebar_button_at(Rect bar, std::span<const window_l
 
 void paint_titlebar_buttons(ui_paint::Paint& p, Rect bar, std::span<const window_loop::TitlebarButton> buttons,
                             std::optional<std::size_t> hovered, bool pressed, bool maximised,
-                            const ui_paint::Palette& palette, const ButtonRowMetrics& m) {
-  const auto rects = titlebar_button_rects(bar, buttons, m);
+                            const ui_paint::Palette& palette) {
+  const auto rects = titlebar_button_rects(bar, buttons);
   const float radius = std::min(palette.radius, 6.0f);
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const window_loop::TitlebarButton& b = buttons[i];
@@ -64,7 +68,7 @@ void paint_titlebar_buttons(ui_paint::Paint& p, Rect bar, std::span<const window
       }
     }
     const std::string_view name = (maximised && b.alt_icon) ? *b.alt_icon : b.icon;
-    const float s = b.icon_size * m.scale;
+    const float s = b.icon_size;
     p.icon(name, {r.x + (r.width - s) / 2, r.y + (r.height - s) / 2, s, s}, r, icon);
   }
 }

@@ -19,35 +19,24 @@
 
 namespace tavrin_client {
 
-// The button row's metrics: scale, button width and height, gap, icon size
-// and the margin at the row's right end.
-struct ButtonRowMetrics {
-  float scale = 1.0f;
-  float width = 34;
-  float height = 26;
-  float gap = 4;
-  float icon = 16;
-  float margin = 8;
-};
-
 inline constexpr float kTitleBarHeight = 40;
 
-// The buttons' rectangles, right-aligned and vertically centred in `bar`,
-// in the buttons' order (an absent button takes no place).
+// The buttons' rectangles in `bar`, in the buttons' order: the present ones
+// laid out as the toolkit's icon strip (34 x 26 buttons 4 apart, 8 from the
+// bar's right end, vertically centred), the row the viewer's caption strip
+// shows; an absent button takes no place (an empty rect).
 std::vector<ui_paint::Rect> titlebar_button_rects(ui_paint::Rect bar,
-                                                  std::span<const window_loop::TitlebarButton> buttons,
-                                                  const ButtonRowMetrics& m = {});
+                                                  std::span<const window_loop::TitlebarButton> buttons);
 // The button under a point, as its index in `buttons`.
 std::optional<std::size_t> titlebar_button_at(ui_paint::Rect bar, std::span<const window_loop::TitlebarButton> buttons,
-                                              float x, float y, const ButtonRowMetrics& m = {});
+                                              float x, float y);
 
 // Draws the row: the hovered (or pressed) button's backdrop, the close
 // button's in the danger colour, and each icon (the alternate icon while
 // maximised).
 void paint_titlebar_buttons(ui_paint::Paint& painter, ui_paint::Rect bar,
                             std::span<const window_loop::TitlebarButton> buttons, std::optional<std::size_t> hovered,
-                            bool pressed, bool maximised, const ui_paint::Palette& palette,
-                            const ButtonRowMetrics& m = {});
+                            bool pressed, bool maximised, const ui_paint::Palette& palette);
 
 struct ChromeState {
   std::optional<std::size_t> hovered;
