@@ -35,8 +35,6 @@ class UiPainter;
 
 namespace dashboard {
 
-class IconVertexCache;
-
 // ---- Rail entries ------------------------------------------------------------
 
 enum class RailKind : std::uint8_t { Row = 0, Action = 1, Tile = 2, Square = 3, Separator = 4 };
@@ -194,8 +192,8 @@ StateColours rail_state_colours(bool dark, std::uint8_t state, std::uint32_t tex
 // 8 px from the bar's right end), the same row the application's own title
 // bar shows before the viewer draws its first frame, so the buttons do not
 // jump when the viewer takes over. The strip lays the buttons out, hit-tests
-// them and keeps their hover and press; the viewer paints them in its chrome
-// colours through its kept icon vertices.
+// them, keeps their hover and press and paints itself in the chrome's
+// normal, hovered and pressed colours.
 struct CaptionStrip : ui_core::IconStrip {
   explicit CaptionStrip(std::vector<ui_core::IconStripItem> items_ = {}) : IconStrip(std::move(items_)) {}
 
@@ -212,11 +210,6 @@ struct CaptionStrip : ui_core::IconStrip {
   float width() const;
   // The button released on when it is the pressed one.
   std::optional<std::size_t> release(ui_paint::Rect bar, float x, float y);
-  // Fills and icon colours for the normal, hovered and pressed looks; the
-  // buttons' rects are stored as they are painted.
-  void paint(render_core::Mesh& mesh, const ui_icons::IconSet& icons, ui_paint::Rect bar,
-             const std::array<ui_paint::Linear, 3>& fills, const std::array<ui_paint::Linear, 3>& inks,
-             float radius, IconVertexCache& cache);
 };
 
 // ---- Kept icon vertices ---------------------------------------------------------------

@@ -241,22 +241,6 @@ std::optional<std::size_t> CaptionStrip::release(Rect bar, float x, float y) {
   return clicked ? std::optional<std::size_t>(index) : std::nullopt;
 }
 
-void CaptionStrip::paint(render_core::Mesh& mesh, const ui_icons::IconSet& set, Rect bar,
-                         const std::array<Linear, 3>& fills, const std::array<Linear, 3>& inks, float radius,
-                         IconVertexCache& cache) {
-  const auto rects = layout(bar);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    ui_core::IconStripItem& item = items[i];
-    item.rect = rects[i];
-    item.radius = radius;
-    const Rect r = item.rect;
-    const std::uint8_t st = style_of(item);
-    if (fills[st][3] > 0) mesh.push_quad(rc(r), {radius, radius, radius, radius}, fills[st]);
-    cache.draw(mesh, set, shown_icon(i),
-               {r.x + (r.width - icon_size) / 2, r.y + (r.height - icon_size) / 2, icon_size, icon_size}, bar, inks[st]);
-  }
-}
-
 namespace {
 
 bool icon_inside(Rect rect, Rect clip) {
@@ -1010,13 +994,15 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
     if (caption.count() > 0) {
       caption.scale = s;
       const bool dark = ui_paint::luminance(behind_bar) < 0.5f;
-      std::array<Linear, 3> fills, inks;
-      for (std::uint8_t st = 0; st < 3; ++st) {
-        const StateColours sc = rail_state_colours(dark, st, style_text);
-        fills[st] = sc.fill;
-        inks[st] = sc.ink;
-      }
-      caption.paint(mesh, painter.icons, bar, fills, inks, std::max(c.corner_radius - 2, 0.0f), chrome_icons_);
+      // The rail's state colours: normal, hovered, pressed.
+      std::array<StateColours, 3> sc;
+      for (std::uint8_t st = 0; st < 3; ++st) sc[st] = rail_state_colours(dark, st, style_text);
+      const auto rgba = [](const Linear& l) { return ui_paint::Rgba::from_linear(l); };
+      const ui_core::IconStripColours colours{rgba(sc[0].fill), rgba(sc[1].fill), rgba(sc[2].fill),
+                                              rgba(sc[0].ink),  rgba(sc[1].ink),  rgba(sc[2].ink)};
+      const float radius = std::max(c.corner_radius - 2, 0.0f);
+      for (ui_core::IconStripItem& item : caption.items) item.radius = radius;
+      caption.paint(mesh, painter.icons, bar, colours);
     }
     // 9. Connection dot and word.
     if (connection) {

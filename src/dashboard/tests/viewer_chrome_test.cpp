@@ -523,12 +523,13 @@ TEST(RailPress, ClickOnlyWhenReleasedOnThePressedEntry) {
   EXPECT_TRUE(c.v->avatar_clicked);
 }
 
+// No fills; white icons in every look.
+const ui_core::IconStripColours kWhiteIcons{{}, {}, {}, {255, 255, 255, 1}, {255, 255, 255, 1}, {255, 255, 255, 1}};
+
 // The caption strip painted into a mesh, every button in its normal look.
 std::vector<render_core::MeshVertex> painted(CaptionStrip strip) {
   render_core::Mesh mesh;
-  IconVertexCache cache;
-  const std::array<ui_paint::Linear, 3> fills{}, inks{ui_paint::Linear{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
-  strip.paint(mesh, test_icons(), {0, 0, 400, 48}, fills, inks, 4, cache);
+  strip.paint(mesh, test_icons(), {0, 0, 400, 48}, kWhiteIcons);
   return mesh.vertices;
 }
 
@@ -568,7 +569,9 @@ TEST(CaptionStrip, AViewersButtonsAreTheTitleBarEntriesInTheirOrder) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(c.v->caption.items[i].icon, entries[i].icon) << i;
     EXPECT_EQ(c.v->caption.items[i].alt_icon.has_value(), entries[i].alt_icon.has_value()) << i;
-    if (entries[i].alt_icon) EXPECT_EQ(*c.v->caption.items[i].alt_icon, *entries[i].alt_icon) << i;
+    if (entries[i].alt_icon) {
+      EXPECT_EQ(*c.v->caption.items[i].alt_icon, *entries[i].alt_icon) << i;
+    }
   }
 }
 
@@ -578,9 +581,7 @@ TEST(CaptionStrip, ButtonsLandOnDevicePixelsAtTheFramesScaleAndAreHitWhereTheyWe
     CaptionStrip strip = CaptionStrip::from_buttons(window_loop::titlebar_buttons());
     strip.scale = scale;
     render_core::Mesh mesh;
-    IconVertexCache cache;
-    const std::array<ui_paint::Linear, 3> fills{}, inks{ui_paint::Linear{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
-    strip.paint(mesh, test_icons(), bar, fills, inks, 4, cache);
+    strip.paint(mesh, test_icons(), bar, kWhiteIcons);
     const auto rects = strip.layout(bar);
     ASSERT_EQ(rects.size(), 3u);
     for (std::size_t i = 0; i < rects.size(); ++i) {
