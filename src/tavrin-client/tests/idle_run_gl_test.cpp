@@ -47,7 +47,9 @@ std::string threads_between(const std::map<pid_t, figures::ThreadFigures>& befor
 
 TEST_F(IdleRun, TheMainThreadOfAClientLeftAloneSleeps) {
   ProgramOnDisplay run(dir_, false);
-  const auto main = boot(run);
+  // The render side's warm-up runs on after the first frames (longer on a
+  // busy machine); the client is left alone once it has said it is done.
+  const auto main = boot(run, "[render] warm-up done");
   ASSERT_TRUE(main.has_value());
   // At rest: the main window's picture unchanged over two seconds.
   std::optional<Shot> last;
