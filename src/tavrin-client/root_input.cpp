@@ -303,14 +303,10 @@ std::optional<ui_shell::SelectedDashboard> ViewerInput::settled_selection() cons
   const RootDashboards* d = dashboards();
   if (d == nullptr) return std::nullopt;
   const dashboard::Viewer& v = d->viewer();
-  // The dashboard open flat (none while one opens or closes), else, on the
-  // cards, the one the arrow keys chose.
-  std::optional<std::size_t> at;
-  if (v.selected) {
-    if (v.flat_focus() && *v.selected < v.dashboards.size()) at = v.selected;
-  } else {
-    at = v.picked_index();
-  }
+  // The dashboard open flat and settled (none while one opens, closes or
+  // the flat view switches to another), else, on the cards, the one the
+  // arrow keys chose.
+  const std::optional<std::size_t> at = v.selected ? v.selected_group() : v.picked_index();
   if (!at) return std::nullopt;
   const dashboard::DashboardEntry& e = v.dashboards[*at];
   return ui_shell::SelectedDashboard{std::to_string(e.id), e.name};

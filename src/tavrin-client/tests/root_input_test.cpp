@@ -221,6 +221,30 @@ TEST_F(Port, CtrlSNamesTheOpenDashboardForTheHost) {
   EXPECT_EQ(app.pending_host_request->name, "Credit");
 }
 
+// Ctrl+S and A name the dashboard once the flat view has settled on it:
+// while the flat view still switches to another dashboard there is nothing
+// to name yet (neither the one left nor the one arriving).
+TEST_F(Port, SaveWaitsForTheFlatViewToSettle) {
+  hooks->host = true;
+  v().select_now(2);
+  v().activate(0, docking::PanelCtx{});
+  ASSERT_TRUE(v().mode().switching);
+  app.modifiers = window_loop::kModCtrl;
+  key("s");
+  EXPECT_FALSE(app.pending_host_request.has_value());
+  EXPECT_EQ(printed, "[persist] nothing selected to save\n");
+  app.modifiers = 0;
+  key("a");
+  EXPECT_FALSE(app.pending_host_request.has_value());
+  // The switch over, the dashboard arrived is the one named.
+  v().switch_tween.kind = 255;
+  key("a");
+  ASSERT_TRUE(app.pending_host_request.has_value());
+  EXPECT_EQ(app.pending_host_request->kind, ui_shell::HostRequest::Kind::AdoptDividers);
+  EXPECT_EQ(app.pending_host_request->dashboard_id, std::to_string(v().dashboards[0].id));
+  EXPECT_EQ(app.pending_host_request->name, "FX Desk");
+}
+
 // The help line (F12) in each theme: right of the rail, clear of the avatar
 // chip; above the footer's view toggles while the cards show them, on the
 // window's bottom edge with a dashboard open flat; its text reads on its
