@@ -126,7 +126,6 @@ class DashboardContent {
   virtual bool zoom_animating() const = 0;
   virtual bool is_busy() const = 0;
   virtual bool is_dragging() const = 0;
-  virtual AddResult add_from_factory(std::uint64_t factory_arg, PanelId target, std::optional<Side> side) = 0;
   virtual AddResult insert_content(std::unique_ptr<PanelContent> content, PanelId target, std::optional<Side> side) = 0;
   virtual std::vector<PanelId> panel_ids() const = 0;
   // The same into the caller's list, reusing its storage.

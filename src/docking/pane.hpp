@@ -131,7 +131,6 @@ class DockPane final : public DashboardContent {
   bool zoom_animating() const override;
   bool is_busy() const override { return carry_.has_value() || pressed_.has_value() || divider_drag_.has_value(); }
   bool is_dragging() const override { return carry_ && carry_->started; }
-  AddResult add_from_factory(std::uint64_t factory_arg, PanelId target, std::optional<Side> side) override;
   AddResult insert_content(std::unique_ptr<PanelContent> content, PanelId target, std::optional<Side> side) override;
   std::vector<PanelId> panel_ids() const override { return tree_.leaf_ids(); }
   void panel_ids_into(std::vector<PanelId>& out) const override { tree_.leaf_ids_into(out); }

@@ -116,11 +116,6 @@ std::unique_ptr<PanelContent> DockPane::erase_entry(PanelId id) {
 
 // ---- adding ------------------------------------------------------------------------------
 
-AddResult DockPane::add_from_factory(std::uint64_t factory_arg, PanelId target, std::optional<Side> side) {
-  if (!side ? !tree_.is_empty() : !tree_.contains(target)) return {false, 0};
-  return insert_content((*factory_)(factory_arg, look_, ctx_), target, side);
-}
-
 AddResult DockPane::insert_content(std::unique_ptr<PanelContent> content, PanelId target, std::optional<Side> side) {
   PanelId id = 0;
   if (!side) {

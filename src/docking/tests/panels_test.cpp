@@ -16,11 +16,10 @@ TEST(DockPanels, AddingFadesInAndRefusesWhatCannotBePlaced) {
   EXPECT_EQ(f.pane.insert_content(f.make("x"), 0, std::nullopt), (AddResult{false, 0}));
   EXPECT_EQ(f.pane.insert_content(f.make("y"), 42, Side::Left), (AddResult{false, 0}));
   EXPECT_EQ(f.log->destroyed, 2);  // refused contents are destroyed
-  const auto [ok, b] = f.pane.add_from_factory(0, a, Side::Right);
+  const auto [ok, b] = f.pane.insert_content(f.make("b"), a, Side::Right);
   EXPECT_TRUE(ok);
   EXPECT_EQ(f.pane.panel_ids(), (std::vector<PanelId>{a, b}));
-  EXPECT_EQ(f.pane.add_from_factory(0, 99, Side::Right), (AddResult{false, 0}));
-  EXPECT_EQ(*f.made, 1);  // nothing made for a refused target
+  EXPECT_EQ(f.log->destroyed, 2);  // a placed content stays
 }
 
 TEST(DockPanels, PlacementClampsTheShareAndFallsBackToTheTarget) {

@@ -14,6 +14,7 @@
 #include "tavrin-client/people.hpp"
 #include "tavrin-client/tab_visitors.hpp"
 #include "dashboard/dialog.hpp"
+#include "docking/secondary.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace {
@@ -220,9 +221,9 @@ TEST_F(GalleryToggle, TheLivePreviewGivesUpTheBuildPoolAndTheDashboardsKeepIt) {
   const auto desk = [&](std::vector<dataview_tab::DvTab*>& tabs) {
     dashboard::DashboardEntry entry = dashboard::dialog::placeholder_content("Desk", kit.panels);
     entry.content->apply_theme(kit.ctx);  // the fonts and look its panels are made with
-    const auto first = entry.content->add_from_factory(0, 0, std::nullopt);
+    const auto first = entry.content->insert_content(docking::new_panel(kit.kit, kit.ctx), 0, std::nullopt);
     EXPECT_TRUE(first.first);
-    EXPECT_TRUE(entry.content->add_from_factory(0, first.second, docking::Side::Right).first);
+    EXPECT_TRUE(entry.content->insert_content(docking::new_panel(kit.kit, kit.ctx), first.second, docking::Side::Right).first);
     visit_tabs(*entry.content, [&](const std::any& c) {
       if (auto* t = dataview_tab::as_dvtab(c)) tabs.push_back(t);
     });
