@@ -224,9 +224,13 @@ struct PanesGallery {
     box_a->pointer = {close.x + close.width / 2, close.y + close.height / 2};
     box_a->state.over_active = true;
     box_a->state.close_fade = 1;
-    // The open overflow menu of box B.
+    // A menu open under box B's tab-list button, its entries the tabs that
+    // do not fit in the header.
     std::vector<ui_core::MenuItem> items;
-    for (const auto& [id, title] : box_b->overflow_menu()) items.push_back({std::to_string(id), title, {}, true});
+    for (std::uint64_t id : box_b->state.overflow) {
+      if (const auto i = box_b->state.tabs.index_of(id))
+        items.push_back({std::to_string(id), box_b->state.tabs.items[*i].value.caption.text, {}, true});
+    }
     const auto menu_at = tabpane::header::menu_rect(box_b->state, look).value_or(Rect{1000, 10, 22, 22});
     overflow = ui_core::Menu::single(menu_at.x, menu_at.y + menu_at.height + 4, std::move(items));
     overflow.hovered = 0;

@@ -146,14 +146,6 @@ bool TabBox::replace_component(std::string_view instance_id, std::unique_ptr<Tab
   return true;
 }
 
-std::vector<std::pair<std::uint64_t, std::string>> TabBox::overflow_menu() const {
-  std::vector<std::pair<std::uint64_t, std::string>> out;
-  for (std::uint64_t id : state.overflow) {
-    if (const auto i = state.tabs.index_of(id)) out.emplace_back(id, state.tabs.items[*i].value.caption.text);
-  }
-  return out;
-}
-
 // ---- layout ------------------------------------------------------------------
 
 void TabBox::layout(const TabMetrics& m, FontSystem& fonts) {

@@ -202,7 +202,6 @@ class TabBox final : public PanelContent {
   void push_tab(TabEntry entry, const PanelCtx& ctx);
   bool select_tab(std::uint64_t tab_id, const PanelCtx& ctx);
   bool replace_component(std::string_view instance_id, std::unique_ptr<TabContent> content);
-  std::vector<std::pair<std::uint64_t, std::string>> overflow_menu() const;
   TabEntry remove_tab(std::size_t index);  // the header's removal (selects the last tab)
   TabMetrics look(const PanelCtx& ctx) const;
   // Layout of the header and content (start of press, move, double click, paint).

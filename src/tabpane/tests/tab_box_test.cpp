@@ -162,10 +162,6 @@ TEST(TabHeader, OverflowHidesAllButWhatFitsWithTheActiveTab) {
   const Rect add = header::add_rect(b->state, m);
   EXPECT_FLOAT_EQ(add.x - menu->x, m.button_gap + m.button_size);
   EXPECT_EQ(header::hit_test(b->state, menu->x + 2, menu->y + 2, m, test_fonts()).code, HeaderHit::kMenu);
-  // The menu lists the hidden tabs in tab order.
-  const auto listed = b->overflow_menu();
-  ASSERT_EQ(listed.size(), b->state.overflow.size());
-  EXPECT_EQ(listed.front().first, b->state.overflow.front());
   // Without the menu, nothing hides.
   Fixture plain(false);
   auto c = plain.box(0, {0, 0, 420, 300});

@@ -84,13 +84,30 @@ TEST_F(VerbRun, TabListNewAndUnroutedVerbs) {
   f.box->event = tabpane::TabEvent{"dataview:configure", "no-such-tab"};
   EXPECT_FALSE(route());
   EXPECT_TRUE(printed.empty());
-  // The tab list: one entry per tab; choosing one brings it to the front.
+  // The tab list: one entry per tab, in the box's order and by its title
+  // (the tabs that overflow the header among them); choosing one brings it
+  // to the front.
+  const docking::PanelCtx& ctx = main->ctx();
+  const ui_core::TabMetrics metrics = f.box->look(ctx);
+  f.box->push_tab(tabpane::TabEntry::make("Second", state->registry->create("hub.v1", "second-1", nullptr, metrics,
+                                                                            ctx.env, test_fonts()),
+                                          metrics, test_fonts()),
+                  ctx);
+  const auto [active, snaps] = f.box->snapshot();
+  (void)active;
   f.box->event = tabpane::TabEvent{"tabpane:tabs", ""};
   ASSERT_TRUE(route());
   ASSERT_EQ(root->modal.menu.items.size(), f.box->state.tabs.items.size());
-  const std::uint64_t tab_id = f.box->state.tabs.items.back().id;
-  EXPECT_EQ(root->modal.menu.items.back().id, "tab:" + std::to_string(tab_id));
-  root->modal.menu_choice = root->modal.menu.items.back().id;
+  ASSERT_GE(snaps.size(), 2u);
+  for (std::size_t i = 0; i < snaps.size(); ++i) {
+    EXPECT_EQ(root->modal.menu.items[i].id, "tab:" + std::to_string(f.box->state.tabs.items[i].id)) << i;
+    EXPECT_EQ(root->modal.menu.items[i].label, snaps[i].title) << i;
+  }
+  EXPECT_EQ(root->modal.menu.items.back().label, "Second");
+  // The tab pushed last is in front; the first one is chosen.
+  const std::uint64_t tab_id = f.box->state.tabs.items.front().id;
+  ASSERT_NE(f.box->state.tabs.selected, std::optional<std::uint64_t>(tab_id));
+  root->modal.menu_choice = root->modal.menu.items.front().id;
   root->modal.menu.open = false;
   EXPECT_TRUE(dataview_host_step(app, 0));
   EXPECT_EQ(f.box->state.tabs.selected, std::optional<std::uint64_t>(tab_id));
