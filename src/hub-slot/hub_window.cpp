@@ -161,6 +161,9 @@ void HubWindow::paint(ui_paint::UiPainter& painter, ui_paint::Rect rect, float s
   const ui_paint::Palette ui = ui_paint::Palette::from_theme(slot_->look_source_for_header().theme);
   const float tx = painter.translation_x, ty = painter.translation_y;
   const ui_paint::Rect clip = painter.clip;
+  const bool snapping = painter.snapping;
+  // Given the display scale, fills and borders land on whole device pixels.
+  painter.snapping = scale > 0;
   painter.translation_x += rect.x;
   painter.translation_y += rect.y;
   header_.paint(painter, ui);
@@ -175,15 +178,19 @@ void HubWindow::paint(ui_paint::UiPainter& painter, ui_paint::Rect rect, float s
   }
   painter.translation_x = tx;
   painter.translation_y = ty;
+  painter.snapping = snapping;
 }
 
 void HubWindow::paint_overlay(ui_paint::UiPainter& painter, ui_paint::Rect rect, document_host::Fonts&) {
   const float tx = painter.translation_x, ty = painter.translation_y;
+  const bool snapping = painter.snapping;
+  painter.snapping = scale_ > 0;
   painter.translation_x += rect.x;
   painter.translation_y += rect.y;
   slot_->paint_overlay(painter);
   painter.translation_x = tx;
   painter.translation_y = ty;
+  painter.snapping = snapping;
 }
 
 void HubWindow::pointer_down(double x, double y, bool /*shift*/, document_host::Fonts& fonts) {

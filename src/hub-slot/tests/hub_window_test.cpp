@@ -250,6 +250,31 @@ TEST_F(HubWindowTest, AQueuedPressLandsInTheLayoutItCameIn) {
   EXPECT_EQ(tab->slot().pane().rect(), preview) << "the painted bounds are kept";
 }
 
+// Painted by the deck with the display scale, the slide's fills and borders
+// land on whole device pixels: drawn a third of a pixel off the window's
+// corner, the header's ground starts at the corner itself. The deck's
+// painter is handed back as it came.
+TEST_F(HubWindowTest, GivenTheDisplayScaleItsFillsLandOnWholeDevicePixels) {
+  auto w = window();
+  const ui_icons::IconSet icons = ui_icons::IconSet::build();
+  struct Case {
+    float pixel_scale;
+    float corner;  // where a fill at 0.3 lands
+  };
+  for (const Case c : {Case{1, 0}, Case{2, 0.5f}}) {
+    ui_paint::Mesh mesh;
+    ui_paint::DrawLists lists;
+    ui_paint::UiPainter p(mesh, lists, icons, {0, 0, 1600, 900}, {}, c.pixel_scale);
+    ASSERT_FALSE(p.snapping);
+    w->paint(p, {0.3f, 0.3f, 1600, 900}, c.pixel_scale, fonts);
+    w->paint_overlay(p, {0.3f, 0.3f, 1600, 900}, fonts);
+    EXPECT_FALSE(p.snapping) << "the deck's painter comes back as it was";
+    bool at_corner = false;
+    for (const auto& v : mesh.vertices) at_corner |= v.position[0] == c.corner && v.position[1] == c.corner;
+    EXPECT_TRUE(at_corner) << "scale " << c.pixel_scale;
+  }
+}
+
 // A tab is handed the key alone, with the modifiers it carries: Shift and
 // Ctrl decide as they do for the Hub slide and the assistant windows.
 TEST(HubTabKeys, ShiftAndCtrlReachTheHubKey) {
