@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "agentdata-pane/pane.hpp"
+#include "ui-core/popup.hpp"
 
 namespace agentdata_pane {
 
@@ -31,31 +32,6 @@ bool inside_band(Rect b, Rect band) {
 }
 
 }  // namespace
-
-Flow flow_row(float x0, float y0, float width, const std::vector<float>& widths, float row_height, float gap,
-              float padding) {
-  Flow f;
-  const float room = std::max(0.0f, width - 2 * padding);
-  float x = 0, widest = 0;
-  std::size_t lines = widths.empty() ? 0 : 1, on_line = 0;
-  for (float w0 : widths) {
-    const float w = std::max(w0, 0.0f);
-    widest = std::max(widest, w);
-    if (on_line > 0 && x + gap + w > room) {
-      ++lines;
-      on_line = 0;
-      x = 0;
-    }
-    if (on_line > 0) x += gap;
-    const float y = y0 + padding + float(lines - 1) * (row_height + gap);
-    f.items.push_back({x0 + padding + x, y, w, row_height});
-    x += w;
-    ++on_line;
-  }
-  f.height = lines == 0 ? 2 * padding : 2 * padding + float(lines) * row_height + float(lines - 1) * gap;
-  f.min_width = widest + 2 * padding;
-  return f;
-}
 
 void DataPane::layout(Rect r, FontSystem& fonts) {
   const DataPaneMetrics& m = metrics;
@@ -116,10 +92,11 @@ void DataPane::layout(Rect r, FontSystem& fonts) {
   if (sh < m.button_height || explain.x < in.x + tab_style.tabs.header_height) {
     tab_style.reserve = 0;
     const float row_h = std::round(m.button_line() + 8);
-    const Flow f = flow_row(in.x, in.y + sh, in.width, {explain_w, run_w}, row_h, m.inset(), m.gap());
+    const float flowed[] = {explain_w, run_w};
+    const ui_core::FlowResult f = ui_core::flow_wrap(in.x, in.y + sh, in.width, flowed, {row_h, m.inset(), m.gap()});
     if (in.width >= f.min_width && f.height <= in.height - sh - (m.text_line() + 2 * m.gap_xs())) {
-      explain = f.items[0];
-      run = f.items[1];
+      explain = f.rects[0];
+      run = f.rects[1];
       cursor += f.height;
     } else {
       run = explain = empty;
@@ -199,12 +176,12 @@ void DataPane::layout(Rect r, FontSystem& fonts) {
       for (const ResultButton& b : result_actions) widths.push_back(caption_width(b.caption, 60) + 2 * m.gap());
       const float count_line = m.small_line + m.gap_xs();
       const float row_h = std::round(m.button_line() + 8);
-      Flow f = flow_row(rin.x, 0, rin.width, widths, row_h, m.inset(), m.gap());
+      const ui_core::FlowResult f = ui_core::flow_wrap(rin.x, 0, rin.width, widths, {row_h, m.inset(), m.gap()});
       if (rin.width >= f.min_width && rin.height >= f.height + count_line) {
         fb = f.height + count_line;
         results_footer = {rin.x, rin.y + rin.height - fb, rin.width, fb};
         for (std::size_t i = 0; i < result_actions.size(); ++i) {
-          Rect it = f.items[i];
+          Rect it = f.rects[i];
           it.y += results_footer.y + count_line;
           result_actions[i].rect = it;
         }
@@ -227,7 +204,7 @@ void DataPane::layout(Rect r, FontSystem& fonts) {
   std::vector<float> widths;
   for (const auto* c : captions) widths.push_back(caption_width(*c, 60) + 2 * m.gap());
   const float row_h = std::round(m.button_line() + 8);
-  Flow f = flow_row(dock.x, 0, dock.width, widths, row_h, m.inset(), m.gap());
+  const ui_core::FlowResult f = ui_core::flow_wrap(dock.x, 0, dock.width, widths, {row_h, m.inset(), m.gap()});
   const float room = std::max(0.0f, dock.height - db);
   const bool fit = f.height <= room && f.min_width <= dock.width;
   const float dfh = fit ? f.height : std::min(m.text_line() + 2 * m.gap(), room);
@@ -238,7 +215,7 @@ void DataPane::layout(Rect r, FontSystem& fonts) {
     Rect close{dock.x + dock.width - m.pad() - side, dock.y + (db - side) / 2, side, side};
     icon_buttons[kDockClose].rect = inside_band(close, dock_band) ? close : empty;
     for (std::size_t i = 0; i < 3; ++i) {
-      Rect it = f.items[i];
+      Rect it = f.rects[i];
       it.y += dock_footer.y;
       icon_buttons[actions[i]].rect = fit ? it : empty;
     }

@@ -174,15 +174,6 @@ struct PaneKey {
   static PaneKey move(Move m, bool extend) { return {Kind::Motion, {}, m, extend}; }
 };
 
-// A flowed row of buttons (the wrapped layout of the pane's button rows).
-struct Flow {
-  std::vector<Rect> items;
-  float height = 0;
-  float min_width = 0;
-};
-Flow flow_row(float x0, float y0, float width, const std::vector<float>& widths, float row_height, float gap,
-              float padding);
-
 // Paints one icon button over the given background (linear): a plate when
 // enabled and on, hovered or pressed; the icon inset by a fifth of its width.
 void paint_icon_button(ui_paint::Paint& painter, const ui_paint::IconButton& button, const ui_paint::Palette& palette,

@@ -658,14 +658,9 @@ void Viewer::clock_layout_into(ClockLayout& out, float scale) const {
 
 Rect Viewer::avatar_rect(float scale) const {
   const ChromeSizes z = sizes_of(metrics);
-  Rect r{viewport.x + (z.rail_w - z.avatar) / 2, viewport.y + viewport.h - 12 - z.avatar, z.avatar, z.avatar};
-  if (scale > 0) {
-    // Snapped as a square: a whole number of device pixels, re-centred.
-    const float side = std::max(std::round(z.avatar * scale), 1.0f) / scale;
-    const float cx = r.x + r.width / 2, cy = r.y + r.height / 2;
-    r = {snap_px(cx - side / 2, scale), snap_px(cy - side / 2, scale), side, side};
-  }
-  return r;
+  const Rect r{viewport.x + (z.rail_w - z.avatar) / 2, viewport.y + viewport.h - 12 - z.avatar, z.avatar, z.avatar};
+  // Snapped as a square: a whole number of device pixels, re-centred.
+  return ui_core::geom::centered_square(r, scale);
 }
 
 // ---- Caches ----------------------------------------------------------------------------------------------

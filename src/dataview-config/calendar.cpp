@@ -141,7 +141,7 @@ void Calendar::paint(Paint& painter, const Palette& p, const PanelMetrics& m,
                      std::optional<std::size_t> selected_choice, std::optional<std::size_t> hovered_choice,
                      std::optional<Date> hovered_day) const {
   const float r = p.radius;
-  const float s0 = m.at(1), s1 = m.at(2), s2 = m.at(3), s3 = m.at(4);
+  const float s1 = m.at(2), s2 = m.at(3), s3 = m.at(4);
   const float bl = m.line_height(), sl = m.small_line_height();
   const Rect pr = popup_rect;
   // 1. Frame.
@@ -204,7 +204,7 @@ void Calendar::paint(Paint& painter, const Palette& p, const PanelMetrics& m,
       painter.text(wl.buffer, mx + float(d) * cell + (cell - wl.shown_width) / 2, my + bl + s1, pr,
                    packed_colour(p.text_muted, 1));
     }
-    const float y0 = my + bl + s1 + sl + s0;
+    const float y0 = grid_top(i, m);
     for (std::size_t j = 0; j < 42; ++j) {
       const ui_core::DayCell& dc = cells[i][j];
       const Rect sq{mx + float(j % 7) * cell, y0 + float(j / 7) * step + sizes.gap, cell, cell};

@@ -11,11 +11,9 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "text-engine/unicode.hpp"
 #include "ui-core/rowlist.hpp"
 
 namespace ui_core {
@@ -23,7 +21,6 @@ namespace ui_core {
 // The open drop-down of a combo box.
 struct ComboPopup {
   DropdownList dropdown;               // list box (entries = item indices), search input, scroll track
-  std::vector<std::string> folded;     // case-folded item texts, built on the first filter
   std::optional<std::size_t> hovered_row;
   bool thumb_drag = false;
   bool input_enabled = true;
@@ -50,7 +47,7 @@ struct ComboBox {
   std::vector<T> items;
   // The row text height for the current fonts.
   std::function<float(FontSystem&)> measure;
-  // The text an item is found by (search filter).
+  // The text of an item (the item adapter's second operation).
   std::function<std::string(const T&)> text_of;
   float scale = 1;
   Rect field;    // the closed field, set by the owner's layout
@@ -74,30 +71,6 @@ struct ComboBox {
   }
 
   void close() { popup.reset(); }
-
-  // Keeps the items whose text contains the query (case-folded); an empty
-  // query lists them all. Answers whether the entries changed.
-  bool set_query(std::string_view query) {
-    if (!popup || popup->dropdown.query == query) return false;
-    ComboPopup& p = *popup;
-    if (p.folded.size() != items.size()) {
-      p.folded.clear();
-      p.folded.reserve(items.size());
-      for (const T& item : items) p.folded.push_back(text_engine::fold_case(text_of ? text_of(item) : std::string{}));
-    }
-    const std::string q = text_engine::fold_case(query);
-    std::vector<std::uint64_t> keys;
-    keys.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (q.empty() || p.folded[i].find(q) != std::string::npos) keys.push_back(i);
-    }
-    p.dropdown.query = std::string(query);
-    p.dropdown.list.set_items(std::move(keys));
-    p.dropdown.list.scroll.offset = 0;
-    p.dropdown.list.scroll.clamp();
-    p.hovered_row.reset();
-    return true;
-  }
 
   std::optional<std::size_t> row_at(float x, float y) const {
     if (!popup) return std::nullopt;

@@ -29,7 +29,7 @@ FloatingFrame FloatingFrame::new_sized(std::string title, float w, float h) {
 FloatingFrame FloatingFrame::new_whole(std::string title) { return make(FrameMode::Whole, 0, 0, std::move(title)); }
 
 FloatingFrame FloatingFrame::new_whole_with_chrome(std::string title) {
-  FloatingFrame f = make(FrameMode::Whole, 0, 0, std::move(title));
+  FloatingFrame f = new_whole(std::move(title));
   f.has_close = true;
   f.title_drag = true;
   f.resize = ResizeMode::All;
@@ -75,9 +75,7 @@ Rect FloatingFrame::floating_rect(Rect window, std::pair<float, float> preferred
   const float w = std::min(std::max(preferred.first, min_size.first), std::max(window.width - 32, 1.0f));
   const float h = std::min(std::max(preferred.second, min_size.second), std::max(window.height - 32, 1.0f));
   if (position) return popup::clamp_into({position->first, position->second, w, h}, window, kFrameMargin);
-  Placement p;
-  p.kind = placement <= 5 ? static_cast<Placement::Kind>(placement) : Placement::Kind::Centre;
-  return popup::place(window, w, h, p, kFrameMargin);
+  return popup::place(window, w, h, Placement::of_kind(placement), kFrameMargin);
 }
 
 FrameRects FloatingFrame::rect(Rect window) const {

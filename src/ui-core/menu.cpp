@@ -148,9 +148,7 @@ void Menu::paint(ui_paint::Paint& p, const ui_paint::Palette& palette, const Men
   const float r = palette.radius;
   p.bordered_rounded_rect(box, 1, {r, r, r, r}, Rgba::from_linear(palette.border), Rgba::from_linear(palette.raised));
   const Rgba divider = Rgba::from_linear(palette.divider);
-  for (const Rect& band : menu.separator_rects(m, window)) {
-    const Rect c = ui_paint::intersect(band, box);
-    if (!ui_paint::non_empty(c)) continue;
+  for (const Rect& c : geom::clip_rects(menu.separator_rects(m, window), box)) {
     p.fill_rect({c.x, std::round(c.y + (c.height - 1) * 0.5f), c.width, 1}, divider);
   }
   const bool any_icon = std::any_of(menu.items.begin(), menu.items.end(), [](const MenuItem& i) { return !i.icon.empty(); });

@@ -30,8 +30,11 @@ struct Placement {
   Rect anchor;           // Below, Above
 
   static Placement centre() { return {}; }
-  static Placement inside_left() { return {Kind::InsideLeft}; }
-  static Placement inside_right() { return {Kind::InsideRight}; }
+  // A placement kept as its kind number (a frame's `placement`): an
+  // unknown number centres; the anchored kinds get no anchor.
+  static Placement of_kind(std::uint32_t kind) {
+    return {kind <= 5 ? static_cast<Kind>(kind) : Kind::Centre, 0, 0, {}};
+  }
   static Placement at_point(float x, float y) { return {Kind::AtPoint, x, y, {}}; }
   static Placement below(Rect a) { return {Kind::Below, 0, 0, a}; }
   static Placement above(Rect a) { return {Kind::Above, 0, 0, a}; }

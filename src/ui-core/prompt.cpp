@@ -105,9 +105,7 @@ PromptLayout Prompt::layout(Rect bounds) const {
   if (frame.position) {
     F = popup::clamp_into({frame.position->first, frame.position->second, W, h}, bounds, kFrameMargin);
   } else {
-    Placement pl;
-    pl.kind = frame.placement <= 5 ? static_cast<Placement::Kind>(frame.placement) : Placement::Kind::Centre;
-    F = popup::place(bounds, W, h, pl, kFrameMargin);
+    F = popup::place(bounds, W, h, Placement::of_kind(frame.placement), kFrameMargin);
   }
   PromptLayout L;
   L.frame = F;

@@ -81,6 +81,21 @@ TEST(FloatingFrame, RectanglesClampToTheWindow) {
   EXPECT_EQ(rr.content, (Rect{moved.x + 10, moved.y + 34, 380, 256}));
 }
 
+// An unmoved floating frame stands where its stored placement kind puts it,
+// with the frame margin; an unknown kind centres it.
+TEST(FloatingFrame, UnmovedFramesFollowTheirPlacementKind) {
+  const struct {
+    std::uint32_t kind;
+    float x, y;
+  } cases[] = {{0, 300, 200}, {1, 16, 200}, {2, 1000 - 16 - 400, 200}, {7, 300, 200}};
+  for (const auto& c : cases) {
+    FloatingFrame f = FloatingFrame::new_sized("F", 400, 300);
+    f.placement = c.kind;
+    EXPECT_EQ(f.rect(kFrameWindow).frame, (Rect{c.x, c.y, 400, 300})) << "kind " << c.kind;
+    EXPECT_EQ(f.placed_rect(kFrameWindow, 400, 300), (Rect{c.x, c.y, 400, 300})) << "kind " << c.kind;
+  }
+}
+
 TEST(FloatingFrame, DragsMoveResizeAndTrackTheCloseButton) {
   FloatingFrame f = FloatingFrame::new_sized("F", 400, 300);
   const Rect r = f.rect(kFrameWindow).frame;  // centred: (300, 200)
@@ -348,6 +363,19 @@ TEST(Prompt, LayoutWidthsLinesAndRecentring) {
   q.close();
   q.open_with(PromptSpec::confirm_delete("Delete", "x"), test_fonts());
   EXPECT_EQ(q.layout(kPromptBounds).frame, centred);
+}
+
+TEST(Prompt, AnUnmovedPromptFollowsItsFramesPlacementKind) {
+  Prompt p = open_prompt(PromptSpec::confirm_delete("Delete", "x"));
+  const Rect centred = p.layout(kPromptBounds).frame;
+  p.frame.placement = 1;
+  const Rect left = p.layout(kPromptBounds).frame;
+  EXPECT_FLOAT_EQ(left.x, kPromptBounds.x + 16);
+  EXPECT_FLOAT_EQ(left.y, centred.y);
+  p.frame.placement = 2;
+  EXPECT_FLOAT_EQ(p.layout(kPromptBounds).frame.right(), kPromptBounds.right() - 16);
+  p.frame.placement = 42;
+  EXPECT_EQ(p.layout(kPromptBounds).frame, centred);
 }
 
 TEST(Prompt, OwnerTokenGuardsTheSharedAsk) {

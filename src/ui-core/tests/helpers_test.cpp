@@ -20,8 +20,11 @@ TEST(Popup, PlacementTable) {
   };
   const Row rows[] = {
       {"centre", Placement::centre(), 100, 50, {150, 125, 100, 50}},
-      {"inside left", Placement::inside_left(), 100, 50, {16, 125, 100, 50}},
-      {"inside right", Placement::inside_right(), 100, 50, {284, 125, 100, 50}},
+      // Kinds kept as their numbers, as a frame keeps its placement.
+      {"kind 0: centre", Placement::of_kind(0), 100, 50, {150, 125, 100, 50}},
+      {"kind 1: inside left", Placement::of_kind(1), 100, 50, {16, 125, 100, 50}},
+      {"kind 2: inside right", Placement::of_kind(2), 100, 50, {284, 125, 100, 50}},
+      {"an unknown kind centres", Placement::of_kind(9), 100, 50, {150, 125, 100, 50}},
       {"at point", Placement::at_point(50, 40), 100, 50, {50, 40, 100, 50}},
       // At the bottom-right corner: up and to the left of the point.
       {"at point corner", Placement::at_point(370, 270), 100, 50, {270, 220, 100, 50}},

@@ -344,18 +344,4 @@ TEST(ComboBox, LastRowEdgeAndOutsidePresses) {
   EXPECT_EQ(c.pointer_down(5, 5, f).first, false);
 }
 
-TEST(ComboBox, FilterKeepsMatchingItemsCaseFolded) {
-  auto& f = test_fonts();
-  ComboBox<std::string> c = combo_of(30);
-  c.items.push_back("ÉCLAIR");
-  c.style.searchable = true;
-  c.open(f, {0, 0, 800, 600});
-  EXPECT_TRUE(c.set_query("item 2"));
-  EXPECT_EQ(c.popup->dropdown.list.keys.size(), 11u);  // 2, 20..29
-  EXPECT_FALSE(c.set_query("item 2"));
-  c.set_query("éclair");
-  ASSERT_EQ(c.popup->dropdown.list.keys.size(), 1u);
-  const Rect list = c.popup->list_rect();
-  EXPECT_EQ(c.pointer_down(list.x + 5, list.y + 5, f).second, "ÉCLAIR");
-}
 
