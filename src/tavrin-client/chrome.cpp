@@ -14,8 +14,6 @@ namespace {
 
 Rgba argb(std::uint32_t c) { return {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), ui_paint::argb_alpha(c)}; }
 
-bool inside(Rect r, float x, float y) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; }
-
 constexpr float kTextSize = 13;
 constexpr float kLineHeight = 18;
 
@@ -34,15 +32,6 @@ std::vector<Rect> titlebar_button_rects(Rect bar, std::span<const window_loop::T
   std::vector<Rect> rects(buttons.size());
   for (std::size_t k = 0; k < present.size(); ++k) rects[present[k]] = placed[k];
   return rects;
-}
-
-std::optional<std::size_t> titlebar_button_at(Rect bar, std::span<const window_loop::TitlebarButton> buttons, float x,
-                                              float y) {
-  const auto rects = titlebar_button_rects(bar, buttons);
-  for (std::size_t i = 0; i < rects.size(); ++i) {
-    if (buttons[i].present && inside(rects[i], x, y)) return i;
-  }
-  return std::nullopt;
 }
 
 void paint_titlebar_buttons(ui_paint::Paint& p, Rect bar, std::span<const window_loop::TitlebarButton> buttons,

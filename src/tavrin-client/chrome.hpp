@@ -27,9 +27,6 @@ inline constexpr float kTitleBarHeight = 40;
 // shows; an absent button takes no place (an empty rect).
 std::vector<ui_paint::Rect> titlebar_button_rects(ui_paint::Rect bar,
                                                   std::span<const window_loop::TitlebarButton> buttons);
-// The button under a point, as its index in `buttons`.
-std::optional<std::size_t> titlebar_button_at(ui_paint::Rect bar, std::span<const window_loop::TitlebarButton> buttons,
-                                              float x, float y);
 
 // Draws the row: the hovered (or pressed) button's backdrop, the close
 // button's in the danger colour, and each icon (the alternate icon while

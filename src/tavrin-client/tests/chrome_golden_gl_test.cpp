@@ -67,19 +67,19 @@ TEST_F(ChromeGolden, TitlebarButtonsWithOneHovered) {
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("titlebar-buttons.png"));
 }
 
+// The title bar's buttons are right-aligned; a press finds them by the
+// viewer's caption strip, which takes the window's title-bar presses.
 TEST(TitlebarHit, ButtonsAreRightAlignedAndHitByPoint) {
   const auto buttons = window_loop::titlebar_buttons();
+  const dashboard::CaptionStrip strip = dashboard::CaptionStrip::from_buttons(buttons);
   const Rect bar{0, 0, 400, kTitleBarHeight};
   const auto rects = titlebar_button_rects(bar, buttons);
   ASSERT_EQ(rects.size(), 3u);
   EXPECT_FLOAT_EQ(rects[2].x + rects[2].width, 392);
   EXPECT_FLOAT_EQ(rects[1].x + rects[1].width + 4, rects[2].x);
-  EXPECT_EQ(titlebar_button_at(bar, buttons, rects[0].x + 1, 20), 0u);
-  EXPECT_EQ(titlebar_button_at(bar, buttons, rects[2].x + 33, 20), 2u);
-  EXPECT_EQ(titlebar_button_at(bar, buttons, 10, 20), std::nullopt);
-  auto without_min = buttons;
-  without_min[0].present = false;
-  EXPECT_EQ(titlebar_button_at(bar, without_min, rects[0].x + 1, 20), std::nullopt);
+  EXPECT_EQ(strip.item_at(bar, rects[0].x + 1, 20), 0u);
+  EXPECT_EQ(strip.item_at(bar, rects[2].x + 33, 20), 2u);
+  EXPECT_EQ(strip.item_at(bar, 10, 20), std::nullopt);
 }
 
 // The viewer's caption strip takes over from the title bar drawn before its
@@ -94,7 +94,7 @@ TEST(TitlebarHit, ViewerCaptionStripStandsWhereTheTitleBarButtonsStood) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i], want[i]) << "button " << i << " in a bar " << bar.width << " x " << bar.height;
-      EXPECT_EQ(strip.item_at(bar, want[i].x + 1, want[i].y + 1), titlebar_button_at(bar, buttons, want[i].x + 1, want[i].y + 1));
+      EXPECT_EQ(strip.item_at(bar, want[i].x + 1, want[i].y + 1), i);
     }
   }
 }

@@ -346,6 +346,13 @@ TEST_F(TitleBarRun, EachButtonOfARootWindowByTable) {
   }
   // The satellite's dashboard went back to the main window.
   EXPECT_EQ(main->dashboards(), dashboards + 1);
+  // A button the window's row marks absent takes no press.
+  client_root(app.roots[0])->buttons[0].present = false;
+  ops->ops.clear();
+  app.roots[0].redraw_reasons.clear();
+  on_titlebar_button(app, 0, 0);
+  EXPECT_TRUE(ops->ops.empty());
+  EXPECT_TRUE(app.roots[0].redraw_reasons.empty());
 }
 
 // The next pump deadline: the built-in user service answers at the next
