@@ -127,9 +127,9 @@ void BM_RecordBodyUnchanged(benchmark::State& state) {
     body.labels.push_back(std::move(b));
   }
   body_picture::BodyRecorder rec;
-  body_picture::record_body(rec, 900, 620, 1.0f, icons, body);
+  body_picture::record_body(rec, 900, 620, 1.0f, icons, fonts, body);
   for (auto _ : state) {
-    const bool published = body_picture::record_body(rec, 900, 620, 1.0f, icons, body);
+    const bool published = body_picture::record_body(rec, 900, 620, 1.0f, icons, fonts, body);
     if (published) state.SkipWithError("an unchanged body published a picture");
     benchmark::DoNotOptimize(published);
   }

@@ -169,7 +169,7 @@ void BM_ClientFirstShowFrameParts(benchmark::State& state) {
         show.timed("prepare", [&] { w.prepare(show.fonts, 1); });
         show.timed("record", [&] {
           body_picture::record_body(recorder, static_cast<float>(show.width), static_cast<float>(show.height), 1, icons,
-                                    host);
+                                    show.fonts, host);
         });
       }
     });

@@ -225,7 +225,7 @@ class KindsRig {
   gfx::FramePacket browser_frame() {
     client_.record();  // the main window's frame steps the browser
     BrowserBody body(client_.viewer());
-    body_picture::record_body(browser_recorder_, float(kW), float(kH), 1.0f, icons_, body);
+    body_picture::record_body(browser_recorder_, float(kW), float(kH), 1.0f, icons_, client_.fonts, body);
     gfx::SheetFrame f;
     f.generation = ++generation_;
     f.width = kW;
