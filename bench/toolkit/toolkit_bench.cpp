@@ -49,26 +49,6 @@ void BM_WidgetsGalleryPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_WidgetsGalleryPaint)->Unit(benchmark::kMicrosecond);
 
-void BM_ComboFilterKeystroke(benchmark::State& state) {
-  auto& fonts = test_fonts();
-  ui_core::ComboBox<std::string> combo;
-  for (int i = 0; i < 10000; ++i) combo.items.push_back("Series " + std::to_string(i) + " revenue");
-  combo.measure = [](text_engine::FontSystem&) { return 24.0f; };
-  combo.text_of = [](const std::string& s) { return s; };
-  combo.field = {100, 100, 240, 28};
-  combo.open(fonts, {0, 0, 1600, 900});
-  combo.set_query("x");  // folds the item texts once, as the first keystroke does
-  bool flip = false;
-  for (auto _ : state) {
-    // One keystroke: "12" → "123" (or back), each a real change of the query.
-    combo.set_query(flip ? "12" : "123");
-    flip = !flip;
-    benchmark::DoNotOptimize(combo.popup->dropdown.list.keys.data());
-  }
-  state.counters["matches"] = double(combo.popup->dropdown.list.keys.size());
-}
-BENCHMARK(BM_ComboFilterKeystroke)->Unit(benchmark::kMicrosecond);
-
 void BM_MenuHoverAndPaint(benchmark::State& state) {
   auto& fonts = test_fonts();
   std::vector<ui_core::MenuItem> items;
