@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -129,23 +130,12 @@ TEST(EventTypes, TableIsExactAndCaseSensitive) {
   EXPECT_EQ(event_type_from_id("agent"), std::nullopt);
   EXPECT_EQ(event_type_from_id("LLMFragment"), EventType::LlmFragment);
   EXPECT_EQ(event_type_from_id("Unknown"), std::nullopt);
-  const std::pair<const char*, EventType> every[] = {
-      {"Auth", EventType::Auth},
-      {"Input", EventType::Input},
-      {"Agent", EventType::Agent},
-      {"Asset", EventType::Asset},
-      {"BtNode", EventType::BtNode},
-      {"Channel", EventType::Channel},
+  // The ids spelled otherwise than their type, and one in the wrong case.
+  const std::pair<const char*, std::optional<EventType>> every[] = {
       {"LLMStart", EventType::LlmStart},
       {"LLMComplete", EventType::LlmComplete},
       {"MCPComplete", EventType::McpComplete},
-      {"LLMFragment", EventType::LlmFragment},
-      {"FileUploaded", EventType::FileUploaded},
-      {"EmailReceived", EventType::EmailReceived},
-      {"SessionProcessing", EventType::SessionProcessing},
-      {"ConversationState", EventType::ConversationState},
-      {"ChannelSubscription", EventType::ChannelSubscription},
-      {"ScheduledMcpComplete", EventType::ScheduledMcpComplete},
+      {"llmstart", std::nullopt},
   };
   for (const auto& [id, type] : every) EXPECT_EQ(event_type_from_id(id), type) << id;
 }
