@@ -30,6 +30,7 @@
 #include "text-engine/font_system.hpp"
 #include "ui-core/combobox.hpp"
 #include "ui-core/label.hpp"
+#include "ui-core/popup.hpp"
 #include "ui-core/rowlist.hpp"
 #include "ui-paint/colour.hpp"
 #include "ui-paint/paint.hpp"
@@ -149,6 +150,9 @@ struct CheckItem {
 
 // Hover highlight, then the 14 × 14 box (answered) at (x + 2, centred).
 Rect paint_check_box(Paint& painter, const CheckItem& item, const Palette& p, float opacity);
+// The same for a toolkit toggle button: its rect is the row, `toggled` the
+// check.
+Rect paint_check_box(Paint& painter, const ui_core::ToggleButton& item, const Palette& p, float opacity);
 // A framed box: 1 px `border` when not active, 2 px `accent` (one pixel
 // larger on every side) when active; fill `control`.
 void paint_frame(Paint& painter, Rect r, bool active, const Palette& p, float opacity);

@@ -38,10 +38,10 @@ TablePanel TablePanel::make(FontSystem&) {
 }
 
 void TablePanel::sync(const TableLook& look) {
-  checks[0].checked = look.zebra;
-  checks[1].checked = look.row_lines;
-  checks[2].checked = look.col_lines;
-  checks[3].checked = look.fit_tree_column;
+  checks[0].toggled = look.zebra;
+  checks[1].toggled = look.row_lines;
+  checks[2].toggled = look.col_lines;
+  checks[3].toggled = look.fit_tree_column;
   if (look.pinned_columns != pinned_columns) {
     pinned_columns = look.pinned_columns;
     freeze_dirty = true;
@@ -183,11 +183,8 @@ std::pair<bool, TableEdit> TablePanel::pointer_down(float x, float y, FontSystem
     expand_combo.open(fonts, viewport);
     return {true, {}};
   }
-  for (CheckItem& c : checks) {
-    if (c.enabled && c.hit(x, y)) {
-      c.pressed = true;
-      return {true, {}};
-    }
+  for (ui_core::ToggleButton& c : checks) {
+    if (c.on_press(x, y)) return {true, {}};
   }
   return {false, {}};
 }
@@ -195,12 +192,13 @@ std::pair<bool, TableEdit> TablePanel::pointer_down(float x, float y, FontSystem
 TableEdit TablePanel::pointer_up(float x, float y) {
   TableEdit out;
   for (std::size_t k = 0; k < 4; ++k) {
-    CheckItem& c = checks[k];
-    const bool clicked = c.pressed && c.hit(x, y);
-    c.pressed = false;
-    if (clicked && out.kind == TableEdit::kNothing) {
+    const std::optional<bool> now = checks[k].on_release(x, y);
+    if (!now) continue;
+    // The look decides: the box keeps showing it until the edit comes back.
+    checks[k].toggled = !*now;
+    if (out.kind == TableEdit::kNothing) {
       out.kind = k == 3 ? 4 : std::uint8_t(k);
-      out.checked = !c.checked;
+      out.checked = *now;
     }
   }
   return out;
@@ -218,11 +216,7 @@ bool TablePanel::pointer_move(float x, float y, FontSystem& fonts) {
     return true;
   }
   bool changed = false;
-  for (CheckItem& c : checks) {
-    const bool h = c.hit(x, y);
-    changed = changed || h != c.hovered;
-    c.hovered = h;
-  }
+  for (ui_core::ToggleButton& c : checks) changed = c.on_move(x, y).first || changed;
   return changed;
 }
 

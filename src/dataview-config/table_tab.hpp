@@ -44,7 +44,8 @@ class TablePanel {
   std::vector<ui_core::Label> check_labels;
   std::vector<std::string> column_names;
   std::vector<ui_core::Label> freeze_item_labels, expand_item_labels;
-  std::array<CheckItem, 4> checks;
+  // The four look checks: each row is its button, `toggled` the look's flag.
+  std::array<ui_core::ToggleButton, 4> checks;
   ExpandSetting expand;
   Rect bounds{0, 0, 900, 600};
   Rect viewport{0, 0, 1280, 800};

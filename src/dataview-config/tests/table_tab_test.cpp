@@ -50,6 +50,33 @@ TEST(TableTab, FreezeAndExpandFaces) {
   EXPECT_FALSE(deep.expand_dirty);
 }
 
+TEST(TableTab, ALookCheckHoversAndClicksAsOneButtonAndKeepsTheLook) {
+  auto& fonts = test_fonts();
+  TablePanel t = table_panel({0, false, true}, {"Desk", "Book"}, {0, 0});
+  t.sync(TableLook{.zebra = true});
+  const Rect z = t.checks[0].rect;
+  const float zx = z.x + z.width - 4, zy = z.y + z.height / 2;
+  // Hover follows the row; moving on within it changes nothing.
+  EXPECT_TRUE(t.pointer_move(zx, zy, fonts));
+  EXPECT_TRUE(t.checks[0].hover);
+  EXPECT_FALSE(t.pointer_move(zx - 1, zy, fonts));
+  EXPECT_TRUE(t.pointer_move(z.x - 20, zy, fonts));
+  EXPECT_FALSE(t.checks[0].hover);
+  // A click asks for the other value; the box shows the look until it changes.
+  ASSERT_TRUE(t.pointer_down(zx, zy, fonts).first);
+  EXPECT_TRUE(t.checks[0].pressed);
+  const TableEdit e = t.pointer_up(zx, zy);
+  EXPECT_EQ(e.kind, 0);
+  EXPECT_FALSE(e.checked);
+  EXPECT_FALSE(t.checks[0].pressed);
+  EXPECT_TRUE(t.checks[0].toggled);
+  // Pressed on one check, released on another: nothing.
+  t.pointer_down(zx, zy, fonts);
+  const Rect c = t.checks[2].rect;
+  EXPECT_EQ(t.pointer_up(c.x + 3, c.y + 3).kind, TableEdit::kNothing);
+  EXPECT_FALSE(t.checks[0].pressed);
+}
+
 TEST(TableTab, CheckBoxesByTextAndFreezePick) {
   auto& fonts = test_fonts();
   TablePanel t = table_panel({0, false, true}, {"Desk", "Book"}, {0, 0});
