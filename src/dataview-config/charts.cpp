@@ -142,7 +142,7 @@ void ChartsPanel::sync(const dataview::Draft& draft, FontSystem& fonts) {
     title_input = ui_core::TextField::make("", t, [](char32_t c) { return c != U'\n' && c != U'\r'; }, title_style(),
                                            fonts);
   }
-  points_box.checked = form->spec.points_visible.value_or(false);
+  points_box.toggled = form->spec.points_visible.value_or(false);
   view.set_config(chart::ChartConfig::from_spec(form->spec, draft));
   dirty = true;
 }
@@ -421,14 +421,14 @@ void ChartsPanel::paint(Paint& painter, const Palette& p) const {
   if (points_box.rect.width > 0) {
     const Rect sq{points_box.rect.x, points_box.rect.y + (points_box.rect.height - 13) / 2, 13, 13};
     const float r = std::min(p.radius, 0.3f * 13);
-    if (points_box.checked) {
+    if (points_box.toggled) {
       painter.fill_rounded_rect(sq, uniform_radii(r), paint_colour(p.accent));
       const Rect tick{sq.x + 2, sq.y + 2, 9, 9};
       painter.icon("check", tick, tick, packed_colour(p.on_accent, 1));
     } else {
       painter.bordered_rounded_rect(sq, 1, uniform_radii(r), paint_colour(p.border_strong), paint_colour(p.control));
     }
-    if (points_box.hovered) painter.fill_rounded_rect(sq, uniform_radii(r), paint_colour(colours::accent_hover(p)));
+    if (points_box.hover) painter.fill_rounded_rect(sq, uniform_radii(r), paint_colour(colours::accent_hover(p)));
     if (points_label_) painter.text(points_label_->buffer, sq.x + 13 + 6, sq.y + (13 - 18) / 2.0f, bounds, text);
   }
   const Rect clip{c3, Y, std::max(X + bounds.width - c3, 0.0f), H};
@@ -464,10 +464,7 @@ std::optional<ChartSpec> ChartsPanel::pointer_down(float x, float y, FontSystem&
     title_input->click_at(x, y, fonts);
     return std::nullopt;
   }
-  if (points_box.rect.width > 0 && contains_point(points_box.rect, x, y)) {
-    points_box.pressed = true;
-    return std::nullopt;
-  }
+  if (points_box.rect.width > 0 && points_box.on_press(x, y)) return std::nullopt;
   for (std::size_t k = 0; k < kCombos; ++k) {
     if (combos[k].field.width > 0 && contains_point(combos[k].field, x, y)) {
       combos[k].open(fonts, viewport);
@@ -479,10 +476,13 @@ std::optional<ChartSpec> ChartsPanel::pointer_down(float x, float y, FontSystem&
 
 std::optional<ChartSpec> ChartsPanel::pointer_up(float x, float y) {
   title_press = false;
-  if (!std::exchange(points_box.pressed, false)) return std::nullopt;
-  if (!form || !contains_point(points_box.rect, x, y)) return std::nullopt;
+  const std::optional<bool> now = points_box.on_release(x, y);
+  if (!now) return std::nullopt;
+  // The chart's setting decides: the box shows it until the edit comes back.
+  points_box.toggled = !*now;
+  if (!form) return std::nullopt;
   ChartSpec s = form->spec;
-  s.points_visible = !points_box.checked;
+  s.points_visible = *now;
   return s;
 }
 
@@ -501,11 +501,7 @@ bool ChartsPanel::pointer_move(float x, float y, FontSystem& fonts) {
     title_input->drag_to(x, y, fonts);
     changed = true;
   }
-  if (points_box.rect.width > 0) {
-    const bool h = contains_point(points_box.rect, x, y);
-    changed = changed || h != points_box.hovered;
-    points_box.hovered = h;
-  }
+  if (points_box.rect.width > 0) changed = points_box.on_move(x, y).first || changed;
   return changed;
 }
 

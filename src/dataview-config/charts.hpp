@@ -65,7 +65,8 @@ class ChartsPanel {
   std::vector<std::string> column_group_names;
   std::optional<PreviewMapping> mapping;
   PreviewStatus status;
-  CheckItem points_box;
+  // The point-markers check: `toggled` is the chart's setting.
+  ui_core::ToggleButton points_box;
   Rect bounds{0, 0, 1000, 600};
   Rect viewport{0, 0, 1280, 800};
   PanelMetrics metrics = PanelMetrics::standard();

@@ -73,6 +73,38 @@ TEST(ChartsTab, EditsSwapAxesAndWriteDefaultsAsAbsent) {
   EXPECT_EQ(c.pointer_up(pr.x + 150, pr.y + 5)->points_visible, true);
 }
 
+TEST(ChartsTab, ThePointsCheckHoversClicksAndKeepsTheStoredSetting) {
+  auto& fonts = test_fonts();
+  Draft d = chart_draft();
+  ChartSpec stored;
+  stored.chart_type = dataview::ChartType::Line;
+  stored.points_visible = true;
+  d.chart_spec = dataview::ChartCarry{stored};
+  ChartsPanel c = synced(d);
+  c.prepare(fonts, Palette{}, 1);
+  const Rect pr = c.points_box.rect;
+  ASSERT_GT(pr.width, 0);
+  EXPECT_TRUE(c.points_box.toggled);
+  const float x = pr.x + 20, y = pr.y + pr.height / 2;
+  EXPECT_TRUE(c.pointer_move(x, y, fonts));
+  EXPECT_TRUE(c.points_box.hover);
+  EXPECT_FALSE(c.pointer_move(x + 1, y, fonts));
+  EXPECT_TRUE(c.pointer_move(x, pr.y + pr.height + 40, fonts));
+  EXPECT_FALSE(c.points_box.hover);
+  // A click asks for markers off; the box shows the stored setting meanwhile.
+  c.pointer_down(x, y, fonts);
+  EXPECT_TRUE(c.points_box.pressed);
+  const std::optional<ChartSpec> off = c.pointer_up(x, y);
+  ASSERT_TRUE(off.has_value());
+  EXPECT_EQ(off->points_visible, false);
+  EXPECT_FALSE(c.points_box.pressed);
+  EXPECT_TRUE(c.points_box.toggled);
+  // A press dragged off the box asks for nothing.
+  c.pointer_down(x, y, fonts);
+  EXPECT_FALSE(c.pointer_up(x, pr.y + pr.height + 40).has_value());
+  EXPECT_FALSE(c.points_box.pressed);
+}
+
 TEST(ChartsTab, TitleSelectionFollowsOnlyAHeldPressAndListsAnimate) {
   auto& fonts = test_fonts();
   Draft d = chart_draft();
