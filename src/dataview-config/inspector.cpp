@@ -343,7 +343,7 @@ void Inspector::prepare(FontSystem& fonts) {
     summary_text_ = summary;
   }
   hidden_box.rect = hidden_rect();
-  hidden_box.checked = spec && spec->hidden;
+  hidden_box.toggled = spec && spec->hidden;
   link.rect = {};
   if (link_label_) {
     const float ly = note_top() + float(note_lines_.size()) * 14;
@@ -475,10 +475,7 @@ std::optional<InspectorEdit> Inspector::pointer_down(float x, float y, FontSyste
     open_filter(fonts);
     return InspectorEdit{InspectorEdit::FilterOpened{field->id}};
   }
-  if (contains_point(hidden_box.rect, x, y)) {
-    hidden_box.pressed = true;
-    return std::nullopt;
-  }
+  if (hidden_box.on_press(x, y)) return std::nullopt;
   if (link.rect.width > 0 && contains_point(link.rect, x, y)) {
     link.pressed = true;
     return std::nullopt;
@@ -495,10 +492,14 @@ std::optional<InspectorEdit> Inspector::pointer_down(float x, float y, FontSyste
 std::optional<InspectorEdit> Inspector::pointer_up(float x, float y, FontSystem& fonts) {
   name_press = false;
   if (popup.is_open()) return popup_answer(popup.pointer_up(x, y, fonts));
-  if (std::exchange(hidden_box.pressed, false) && contains_point(hidden_box.rect, x, y) && spec) {
-    FieldSpec f = *spec;
-    f.hidden = !f.hidden;
-    return replace(std::move(f));
+  if (hidden_box.on_release(x, y)) {
+    // The field decides: the box shows its flag until the edit comes back.
+    hidden_box.toggled = !hidden_box.toggled;
+    if (spec) {
+      FieldSpec f = *spec;
+      f.hidden = !f.hidden;
+      return replace(std::move(f));
+    }
   }
   if (std::exchange(link.pressed, false) && link.rect.width > 0 && contains_point(link.rect, x, y)) {
     return InspectorEdit{InspectorEdit::EditSubscription{}};
@@ -521,18 +522,16 @@ bool Inspector::pointer_move(float x, float y, FontSystem& fonts) {
     name_input->drag_to(x, y, fonts);
     return true;
   }
-  const bool h = contains_point(hidden_box.rect, x, y);
   const bool l = link.rect.width > 0 && contains_point(link.rect, x, y);
-  const bool changed = h != hidden_box.hovered || l != link.hovered;
-  hidden_box.hovered = h;
+  const bool changed = hidden_box.on_move(x, y).first || l != link.hovered;
   link.hovered = l;
   return changed;
 }
 
 bool Inspector::pointer_leave() {
   name_press = false;
-  const bool any = hidden_box.hovered || hidden_box.pressed || link.hovered || link.pressed;
-  hidden_box.hovered = hidden_box.pressed = false;
+  const bool any = hidden_box.hover || hidden_box.pressed || link.hovered || link.pressed;
+  hidden_box.hover = hidden_box.pressed = false;
   link.hovered = link.pressed = false;
   return popup.pointer_leave() || any;
 }

@@ -83,7 +83,8 @@ class Inspector {
   std::optional<ui_core::TextField> name_input, limit_input;
   std::vector<std::uint8_t> placements;
   std::optional<std::string> feed_note, link_text;
-  CheckItem hidden_box;
+  // The Hidden check: `toggled` is the bound field's hidden flag.
+  ui_core::ToggleButton hidden_box;
   struct Link {
     Rect rect;
     bool hovered = false, pressed = false;

@@ -201,7 +201,30 @@ TEST(InspectorEdits, NameSelectionFollowsOnlyAHeldPress) {
   // With the press released, moves go back to the hover marks.
   const Rect h = i.hidden_box.rect;
   EXPECT_TRUE(i.pointer_move(h.x + 5, h.y + 5, fonts));
-  EXPECT_TRUE(i.hidden_box.hovered);
+  EXPECT_TRUE(i.hidden_box.hover);
+}
+
+TEST(InspectorEdits, TheHiddenCheckHoversClicksAndShowsTheFieldsFlag) {
+  auto& fonts = test_fonts();
+  Inspector i = bound(inspector_draft(), 2, 0);
+  const Rect h = i.hidden_box.rect;
+  EXPECT_FALSE(i.hidden_box.toggled);
+  EXPECT_TRUE(i.pointer_move(h.x + 5, h.y + 5, fonts));
+  EXPECT_TRUE(i.hidden_box.hover);
+  EXPECT_FALSE(i.pointer_move(h.x + 6, h.y + 5, fonts));
+  // A click asks for the field hidden; the box shows the field until then.
+  EXPECT_FALSE(i.pointer_down(h.x + 5, h.y + 5, fonts).has_value());
+  EXPECT_TRUE(i.hidden_box.pressed);
+  EXPECT_TRUE(replaced(i.pointer_up(h.x + 5, h.y + 5, fonts)).hidden);
+  EXPECT_FALSE(i.hidden_box.pressed);
+  EXPECT_FALSE(i.hidden_box.toggled);
+  // Dragged off before the release: nothing; leaving drops the hover.
+  i.pointer_down(h.x + 5, h.y + 5, fonts);
+  EXPECT_FALSE(i.pointer_up(h.x + 5, h.y + h.height + 30, fonts).has_value());
+  EXPECT_FALSE(i.hidden_box.pressed);
+  i.pointer_move(h.x + 5, h.y + 5, fonts);
+  EXPECT_TRUE(i.pointer_leave());
+  EXPECT_FALSE(i.hidden_box.hover);
 }
 
 TEST(InspectorLayout, EmptyStateAndCodeLines) {
