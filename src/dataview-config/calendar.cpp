@@ -89,6 +89,7 @@ Calendar Calendar::prepare(Rect anchor, Rect viewport, std::size_t months, std::
   c.box_size = {box, box};
   c.list_right = L.separator_x;
   c.relative_box.rect = {L.title_origin.first, L.title_origin.second, box, box};
+  c.relative_box.extra_hit = c.relative_row(m);
   c.relative_label = label_of("Relative", bts, bl, z.list_width - z.pad, fonts);
   c.preset_rows = L.preset_rows;
   for (const std::string& name : preset_names) c.preset_labels.push_back(label_of(name, bts, bl, z.list_width - z.pad, fonts));
@@ -149,12 +150,12 @@ void Calendar::paint(Paint& painter, const Palette& p, const PanelMetrics& m,
                                 paint_colour(p.border_strong), paint_colour(colours::surface(p)));
   // 2-4. Relative row.
   const Rect b = relative_box.rect;
-  if (relative_box.hovered) {
+  if (relative_box.hover) {
     const Rect row = relative_row(m);
     painter.fill_rounded_rect(row, uniform_radii(std::min(r, row.height / 2)), paint_colour(colours::accent_hover(p)));
   }
   const float br = std::min(r, 0.3f * b.height);
-  if (relative_box.checked) {
+  if (relative_box.toggled) {
     painter.fill_rounded_rect(b, uniform_radii(br), paint_colour(p.accent));
     const Rect tick{b.x + 2, b.y + 2, b.width - 4, b.height - 4};
     painter.icon("check", tick, tick, packed_colour(p.on_accent, 1));
@@ -314,7 +315,7 @@ std::optional<CalendarPopup> CalendarPopup::open(std::size_t row, DateEditorRef 
     for (const auto& pr : date_presets) names.push_back(pr.label);
   }
   pop.calendar = Calendar::prepare(anchor, viewport, editor.range ? 2 : 1, names, m, fonts);
-  pop.calendar.relative_box.checked = relative_of(editor);
+  pop.calendar.relative_box.toggled = relative_of(editor);
   pop.refresh_titles(editor, m, fonts);
   return pop;
 }
@@ -361,7 +362,7 @@ CalendarOutcome CalendarPopup::pointer_move(DateEditorRef editor, float x, float
                             &calendar.cancel_button, &calendar.apply_button}) {
     follow(b->hovered, b->enabled && contains_point(b->rect, x, y));
   }
-  follow(calendar.relative_box.hovered, contains_point(calendar.relative_row(m), x, y));
+  if (calendar.relative_box.on_move(x, y).first) out.repaint = true;
   std::optional<std::size_t> choice;
   for (std::size_t i = 0; i < calendar.preset_rows.size(); ++i) {
     if (contains_point(calendar.preset_rows[i], x, y)) choice = i;
@@ -388,10 +389,10 @@ CalendarOutcome CalendarPopup::pointer_move(DateEditorRef editor, float x, float
 }
 
 bool CalendarPopup::pointer_leave(DateEditorRef editor) {
-  bool any = hovered_day.has_value() || hovered_choice.has_value() || calendar.relative_box.hovered;
+  bool any = hovered_day.has_value() || hovered_choice.has_value() || calendar.relative_box.hover;
   hovered_day.reset();
   hovered_choice.reset();
-  calendar.relative_box.hovered = false;
+  calendar.relative_box.hover = false;
   for (CalendarButton* b : {&calendar.prev_button, &calendar.next_button, &calendar.reset_button,
                             &calendar.cancel_button, &calendar.apply_button}) {
     any = any || b->hovered;
@@ -415,10 +416,7 @@ CalendarOutcome CalendarPopup::pointer_down(DateEditorRef editor, float x, float
   }
   CalendarOutcome out;
   out.repaint = true;
-  if (contains_point(calendar.relative_row(m), x, y)) {
-    calendar.relative_box.pressed = true;
-    return out;
-  }
+  if (calendar.relative_box.on_press(x, y)) return out;
   for (CalendarButton* b : {&calendar.prev_button, &calendar.next_button, &calendar.reset_button,
                             &calendar.cancel_button, &calendar.apply_button}) {
     if (b->enabled && contains_point(b->rect, x, y)) {
@@ -443,7 +441,7 @@ CalendarOutcome CalendarPopup::pointer_down(DateEditorRef editor, float x, float
       } else {
         editor.single->click(d);
       }
-      calendar.relative_box.checked = relative_of(editor);
+      calendar.relative_box.toggled = relative_of(editor);
     }
   }
   return out;
@@ -473,13 +471,12 @@ CalendarOutcome CalendarPopup::pointer_up(DateEditorRef editor, float x, float y
     return out;
   }
   if (calendar.relative_box.pressed) {
-    calendar.relative_box.pressed = false;
     out.repaint = true;
-    if (contains_point(calendar.relative_row(m), x, y)) {
+    if (calendar.relative_box.on_release(x, y)) {
       const bool flag = !relative_of(editor);
       if (editor.range) editor.range->set_relative(flag, range_presets, today);
       if (editor.single) editor.single->set_relative(flag, date_presets, today);
-      calendar.relative_box.checked = relative_of(editor);
+      calendar.relative_box.toggled = relative_of(editor);
       refresh_titles(editor, m, fonts);
     }
     return out;

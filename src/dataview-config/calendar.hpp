@@ -58,7 +58,9 @@ struct Calendar {
   std::vector<ui_core::Label> title_labels;
   std::vector<ui_core::Label> preset_labels;
   std::vector<ui_core::Label> button_labels;  // Reset, Cancel, Apply
-  CheckItem relative_box;
+  // The Relative check: its row is its second hit rect, `toggled` whether
+  // the edited value is relative.
+  ui_core::ToggleButton relative_box;
   CalendarButton prev_button, next_button;
   CalendarButton reset_button, cancel_button, apply_button;
   CalendarSizes sizes{};

@@ -124,6 +124,26 @@ TEST(CalendarPicking, OneClickTwoClicksDragAndApply) {
   EXPECT_EQ(r.editor.end, DateBound::fixed({2026, 2, 24}));
 }
 
+TEST(CalendarChoices, TheRelativeRowHoversAndTakesOnlyAWholeClick) {
+  Range r;
+  CalendarPopup p = r.open();
+  const Rect rel = p.calendar.relative_row(kM);
+  const float x = rel.x + rel.width - 4, y = rel.y + rel.height / 2;
+  // The whole row, not just the box, hovers.
+  EXPECT_TRUE(p.pointer_move(r.ref(), x, y, kToday, kM).repaint);
+  EXPECT_TRUE(p.calendar.relative_box.hover);
+  EXPECT_FALSE(p.pointer_move(r.ref(), x - 1, y, kToday, kM).repaint);
+  // Pressed on the row, released on a month: no switch.
+  p.pointer_down(r.ref(), x, y, kToday, r.presets, r.dates, kM, test_fonts());
+  EXPECT_TRUE(p.calendar.relative_box.pressed);
+  const auto [dx, dy] = r.centre_of(p, Date{2026, 2, 24});
+  EXPECT_TRUE(p.pointer_up(r.ref(), dx, dy, kToday, r.presets, r.dates, kM, test_fonts()).repaint);
+  EXPECT_FALSE(p.calendar.relative_box.pressed);
+  EXPECT_FALSE(p.calendar.relative_box.toggled);
+  EXPECT_TRUE(p.pointer_leave(r.ref()));
+  EXPECT_FALSE(p.calendar.relative_box.hover);
+}
+
 TEST(CalendarChoices, RelativeSwitchResetCancelAndOutsidePress) {
   Range r;
   CalendarPopup p = r.open();
@@ -133,7 +153,7 @@ TEST(CalendarChoices, RelativeSwitchResetCancelAndOutsidePress) {
   // Relative on: the matching choice flips to its relative form.
   const Rect rel = p.calendar.relative_row(kM);
   r.click(p, rel.x + rel.width - 4, rel.y + rel.height / 2);
-  EXPECT_TRUE(p.calendar.relative_box.checked);
+  EXPECT_TRUE(p.calendar.relative_box.toggled);
   EXPECT_EQ(r.editor.start, DateBound::ago(0, 0, 7));
   EXPECT_EQ(r.editor.end, DateBound::today());
   CalendarOutcome applied = r.click(p, p.calendar.apply_button);
