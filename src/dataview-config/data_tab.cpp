@@ -123,7 +123,7 @@ void DataPanel::refresh_editor(PropertyEditor& e, const dataview::PropertyRow& r
       [&](const auto& data) {
         using T = std::decay_t<decltype(data)>;
         if constexpr (std::is_same_v<T, CheckData>) {
-          e.toggle.checked = data.on;
+          e.toggle.toggled = data.on;
         } else if constexpr (std::is_same_v<T, ChoiceData>) {
           if (e.choices != data.values || e.combo.items.size() != data.values.size()) {
             e.choices = data.values;
@@ -179,8 +179,8 @@ void DataPanel::sync(const dataview::DataViewSpec& draft, FontSystem& fonts) {
   draft_type = draft.data_spec.type;
   type_combo.selected.reset();
   if (auto i = index_of(type_ids, draft_type)) type_combo.selected = *i;
-  leaf_check.checked = draft.include_leaves;
-  total_check.checked = draft.show_totals;
+  leaf_check.toggled = draft.include_leaves;
+  total_check.toggled = draft.show_totals;
 
   dataview::PropertyRows built;
   if (properties.state == PropertyListing::State::Listed) {
@@ -404,6 +404,10 @@ void DataPanel::prepare(FontSystem& fonts) {
   leaf_check.rect = {db.x + db.width + metrics.large_gap(), type_row_top() + (ch - s) / 2, s, s};
   total_check.rect = {leaf_check.rect.x + s + metrics.check_gap() + leaf_label_width + metrics.large_gap(),
                       leaf_check.rect.y, s, s};
+  // Each takes clicks on its box and label, 18 px high.
+  for (auto [box, w] : {std::pair{&leaf_check, leaf_label_width}, std::pair{&total_check, total_label_width}}) {
+    box->extra_hit = Rect{box->rect.x, box->rect.y + box->rect.height / 2 - 9, box->rect.width + metrics.check_gap() + w, 18};
+  }
   // The note wraps down from the type row; lines below it push the headings
   // and columns down (before the rows are placed under them).
   note_text_.layout(sts, slh, std::max(bounds.x + bounds.width - note_x(), 1.0f), fonts);
@@ -466,6 +470,8 @@ void DataPanel::place_rows(FontSystem& fonts) {
       switch (e.kind) {
         case PropertyKindCode::Check:
           e.toggle.rect = {r.x, r.y + (r.height - s) / 2, s, s};
+          // The whole column width of the row's line, 18 px high.
+          e.toggle.extra_hit = Rect{r.x, r.y + r.height / 2 - 9, r.width, 18};
           break;
         case PropertyKindCode::Choice:
           e.combo.field = r;

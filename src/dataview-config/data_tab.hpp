@@ -80,7 +80,7 @@ using PropertyKindCode = dataview::PropertyKind::Kind;
 
 struct PropertyEditor {
   PropertyKindCode kind = PropertyKindCode::Unsupported;
-  CheckItem toggle;                                      // Check
+  ui_core::ToggleButton toggle;                          // Check: the row's line is its second hit rect
   ui_core::ComboBox<std::size_t> combo;                  // Choice
   std::vector<std::string> choices;
   std::optional<std::string> choice_text;                // the draft's value
@@ -141,7 +141,8 @@ class DataPanel {
   std::vector<DataEdit> edits;
   std::optional<std::vector<dataview::DataTypeDto>> types;
   std::optional<std::string> note;
-  CheckItem leaf_check, total_check;
+  // The VIEW checks: box and label are one button, `toggled` the draft's flag.
+  ui_core::ToggleButton leaf_check, total_check;
   ui_paint::IconButton defaults_button;
   // ---- view ----
   Rect bounds{0, 0, 900, 600};

@@ -45,10 +45,10 @@ void paint_text_field(Paint& painter, const ui_core::TextField& f, const ui_core
   }
 }
 
-void paint_check(Paint& painter, const CheckItem& box, const Palette& p, float opacity) {
+void paint_check(Paint& painter, const ui_core::ToggleButton& box, const Palette& p, float opacity) {
   const Rect b = box.rect;
   const float r = std::min(p.radius, b.height * 0.3f);
-  if (box.checked) {
+  if (box.toggled) {
     painter.fill_rounded_rect(b, uniform_radii(r), paint_colour(p.accent, opacity));
     const Rect tick{b.x + 2, b.y + 2, b.width - 4, b.height - 4};
     painter.icon("check", tick, tick, packed_colour(p.on_accent, opacity));
@@ -56,12 +56,7 @@ void paint_check(Paint& painter, const CheckItem& box, const Palette& p, float o
     painter.bordered_rounded_rect(b, 1, uniform_radii(r), paint_colour(p.border_strong, opacity),
                                   paint_colour(p.control, opacity));
   }
-  if (box.hovered) painter.fill_rounded_rect(b, uniform_radii(r), paint_colour(colours::accent_hover(p), opacity));
-}
-
-// The hit area of a VIEW check box: the box and its label, 18 px high.
-Rect check_area(const CheckItem& box, float label_width, float gap) {
-  return {box.rect.x, box.rect.y + box.rect.height / 2 - 9, box.rect.width + gap + label_width, 18};
+  if (box.hover) painter.fill_rounded_rect(b, uniform_radii(r), paint_colour(colours::accent_hover(p), opacity));
 }
 
 }  // namespace
@@ -336,14 +331,7 @@ std::optional<DataEdit> DataPanel::pointer_down(double xd, double yd, FontSystem
     type_combo.open(fonts, viewport);
     return std::nullopt;
   }
-  if (contains_point(check_area(leaf_check, leaf_label_width, metrics.check_gap()), x, y)) {
-    leaf_check.pressed = true;
-    return std::nullopt;
-  }
-  if (contains_point(check_area(total_check, total_label_width, metrics.check_gap()), x, y)) {
-    total_check.pressed = true;
-    return std::nullopt;
-  }
+  if (leaf_check.on_press(x, y) || total_check.on_press(x, y)) return std::nullopt;
   if (defaults_button.enabled && contains_point(defaults_button.rect, x, y)) {
     defaults_button.pressed = true;
     return std::nullopt;
@@ -354,11 +342,7 @@ std::optional<DataEdit> DataPanel::pointer_down(double xd, double yd, FontSystem
       PropertyEditor& e = editors[slot.row];
       switch (e.kind) {
         case PropertyKindCode::Check: {
-          const float mid = slot.editor_top + slot.editor_height / 2;
-          if (x >= slot.x && x <= slot.x + slot.width && y >= mid - 9 && y <= mid + 9) {
-            e.toggle.pressed = true;
-            return std::nullopt;
-          }
+          if (e.toggle.on_press(x, y)) return std::nullopt;
           break;
         }
         case PropertyKindCode::Choice:
@@ -449,11 +433,8 @@ bool DataPanel::pointer_move(double xd, double yd, FontSystem& fonts) {
   const bool dh = defaults_button.enabled && contains_point(defaults_button.rect, x, y);
   changed = changed || dh != defaults_button.hover;
   defaults_button.hover = dh;
-  for (auto [box, w] : {std::pair{&leaf_check, leaf_label_width}, std::pair{&total_check, total_label_width}}) {
-    const bool h = contains_point(check_area(*box, w, metrics.check_gap()), x, y);
-    changed = changed || h != box->hovered;
-    box->hovered = h;
-  }
+  changed = leaf_check.on_move(x, y).first || changed;
+  changed = total_check.on_move(x, y).first || changed;
   // The focused input's selection follows the pointer while the press that
   // placed its caret is held (a plain move after the release selects nothing).
   if (text_press) {
@@ -479,10 +460,7 @@ bool DataPanel::pointer_move(double xd, double yd, FontSystem& fonts) {
         PropertyEditor& e = editors[slot.row];
         seen[slot.row] = true;
         if (e.kind == PropertyKindCode::Check) {
-          const float mid = slot.editor_top + slot.editor_height / 2;
-          const bool h = x >= slot.x && x <= slot.x + slot.width && y >= mid - 9 && y <= mid + 9;
-          changed = changed || h != e.toggle.hovered;
-          e.toggle.hovered = h;
+          changed = e.toggle.on_move(x, y).first || changed;
         } else if (e.checklist) {
           changed = e.checklist->hover(x, y) || changed;
         }
@@ -491,10 +469,10 @@ bool DataPanel::pointer_move(double xd, double yd, FontSystem& fonts) {
   }
   for (std::size_t i = 0; i < editors.size(); ++i) {
     if (seen[i]) continue;
-    if (editors[i].toggle.hovered || (editors[i].checklist && (editors[i].checklist->hovered || editors[i].checklist->header_hovered))) {
+    if (editors[i].toggle.hover || (editors[i].checklist && (editors[i].checklist->hovered || editors[i].checklist->header_hovered))) {
       changed = true;
     }
-    editors[i].toggle.hovered = false;
+    editors[i].toggle.hover = false;
     if (editors[i].checklist) editors[i].checklist->clear_hover();
   }
   return changed;
@@ -528,22 +506,24 @@ std::optional<DataEdit> DataPanel::pointer_up(double xd, double yd, FontSystem& 
     defaults_button.pressed = false;
     if (contains_point(defaults_button.rect, x, y)) return DataEdit{DataEdit::LoadDefaults{}};
   }
-  if (std::exchange(leaf_check.pressed, false) && contains_point(check_area(leaf_check, leaf_label_width, metrics.check_gap()), x, y)) {
-    return DataEdit{DataEdit::SetIncludeLeaves{!leaf_check.checked}};
+  // A click asks for the other value; the box keeps showing the draft's
+  // until the edit comes back.
+  if (const std::optional<bool> now = leaf_check.on_release(x, y)) {
+    leaf_check.toggled = !*now;
+    return DataEdit{DataEdit::SetIncludeLeaves{*now}};
   }
-  if (std::exchange(total_check.pressed, false) &&
-      contains_point(check_area(total_check, total_label_width, metrics.check_gap()), x, y)) {
-    return DataEdit{DataEdit::SetShowTotals{!total_check.checked}};
+  if (const std::optional<bool> now = total_check.on_release(x, y)) {
+    total_check.toggled = !*now;
+    return DataEdit{DataEdit::SetShowTotals{*now}};
   }
   std::optional<DataEdit> result;
   for (std::size_t c = 0; c < 3; ++c) {
     for (const RowSlot& slot : column_rows(c)) {
       PropertyEditor& e = editors[slot.row];
-      if (e.kind != PropertyKindCode::Check || !std::exchange(e.toggle.pressed, false)) continue;
-      const float mid = slot.editor_top + slot.editor_height / 2;
-      if (x >= slot.x && x <= slot.x + slot.width && y >= mid - 9 && y <= mid + 9) {
-        const bool now = !e.toggle.checked;
-        result = DataEdit{DataEdit::SetProperty{rows[slot.row].id, PropertyValue{PropertyValue::Vanilla{now ? "true" : "false"}}}};
+      if (e.kind != PropertyKindCode::Check) continue;
+      if (const std::optional<bool> now = e.toggle.on_release(x, y)) {
+        e.toggle.toggled = !*now;
+        result = DataEdit{DataEdit::SetProperty{rows[slot.row].id, PropertyValue{PropertyValue::Vanilla{*now ? "true" : "false"}}}};
       }
     }
   }
@@ -557,15 +537,15 @@ bool DataPanel::pointer_leave() {
   if (picker) {
     changed = picker->pointer_leave(popup && *popup < editors.size() ? editors[*popup].date_ref() : DateEditorRef{});
   }
-  changed = changed || defaults_button.hover || leaf_check.hovered || total_check.hovered;
-  defaults_button.hover = leaf_check.hovered = total_check.hovered = false;
+  changed = changed || defaults_button.hover || leaf_check.hover || total_check.hover;
+  defaults_button.hover = leaf_check.hover = total_check.hover = false;
   for (std::size_t c = 0; c < 3; ++c) {
     changed = changed || (column_hovered[c] && fades[c] != 0);
     column_hovered[c] = false;
   }
   for (PropertyEditor& e : editors) {
-    changed = changed || e.toggle.hovered;
-    e.toggle.hovered = false;
+    changed = changed || e.toggle.hover;
+    e.toggle.hover = false;
     if (e.checklist) {
       changed = changed || e.checklist->hovered || e.checklist->header_hovered;
       e.checklist->clear_hover();

@@ -83,7 +83,7 @@ TEST(DataTabRows, KindsColumnsAndGeometry) {
   EXPECT_EQ(slots[0].editor_height, d.viewport_height() - 18);
   // Values: TRUE checks the toggle; the chosen list value absent from the
   // listing is kept after the listed ones, checked.
-  EXPECT_TRUE(d.editors[row_of(d, "live")].toggle.checked);
+  EXPECT_TRUE(d.editors[row_of(d, "live")].toggle.toggled);
   const CheckList& desks = *d.editors[row_of(d, "desks")].checklist;
   EXPECT_EQ(desks.options, (std::vector<std::string>{"Credit", "Rates", "FX", "Gone"}));
   EXPECT_EQ(desks.chosen(), (std::vector<std::string>{"Rates", "Gone"}));
@@ -92,7 +92,7 @@ TEST(DataTabRows, KindsColumnsAndGeometry) {
 TEST(DataTabEdits, ToggleTextNameAndType) {
   auto& fonts = test_fonts();
   DataPanel d = panel();
-  const CheckItem& live = d.editors[row_of(d, "live")].toggle;
+  const ui_core::ToggleButton& live = d.editors[row_of(d, "live")].toggle;
   const float lx = live.rect.x + 3, ly = live.rect.y + 3;
   d.pointer_down(lx, ly, fonts);
   auto edit = d.pointer_up(lx, ly, fonts);
@@ -120,10 +120,48 @@ TEST(DataTabEdits, ToggleTextNameAndType) {
   EXPECT_EQ(d.pointer_down(list.x + 10, list.y + rh * 0.5f, fonts), (DataEdit{DataEdit::SetType{"pnl"}}));
   // Leaf rows by its label.
   d.prepare(fonts);
-  const CheckItem& leaf = d.leaf_check;
+  const ui_core::ToggleButton& leaf = d.leaf_check;
   const float tx = leaf.rect.x + leaf.rect.width + 20, ty = leaf.rect.y + leaf.rect.height / 2;
   d.pointer_down(tx, ty, fonts);
   EXPECT_EQ(d.pointer_up(tx, ty, fonts), (DataEdit{DataEdit::SetIncludeLeaves{true}}));
+}
+
+TEST(DataTabEdits, ChecksHoverAlongTheirLineAndShowTheDraftUntilItChanges) {
+  auto& fonts = test_fonts();
+  DataPanel d = panel();
+  d.prepare(fonts);
+  struct Case {
+    const char* what;
+    ui_core::ToggleButton* box;
+    float dx;  // from the box's right edge: on the label
+  };
+  ui_core::ToggleButton& live = d.editors[row_of(d, "live")].toggle;
+  for (const Case& c : {Case{"leaf rows", &d.leaf_check, 20}, Case{"totals", &d.total_check, 20},
+                        Case{"a check property", &live, 60}}) {
+    SCOPED_TRACE(c.what);
+    ui_core::ToggleButton& b = *c.box;
+    const bool shown = b.toggled;
+    const float x = b.rect.x + b.rect.width + c.dx, y = b.rect.y + b.rect.height / 2;
+    EXPECT_TRUE(d.pointer_move(x, y, fonts));
+    EXPECT_TRUE(b.hover);
+    EXPECT_FALSE(d.pointer_move(x + 1, y, fonts));
+    // 10 px above the line's middle is off the check.
+    EXPECT_TRUE(d.pointer_move(x, y - 10, fonts));
+    EXPECT_FALSE(b.hover);
+    // A click asks for the other value; the box keeps the draft's.
+    d.pointer_down(x, y, fonts);
+    EXPECT_TRUE(b.pressed);
+    EXPECT_TRUE(d.pointer_up(x, y, fonts).has_value());
+    EXPECT_FALSE(b.pressed);
+    EXPECT_EQ(b.toggled, shown);
+    // Dragged off before the release: nothing.
+    d.pointer_down(x, y, fonts);
+    EXPECT_FALSE(d.pointer_up(x, y - 10, fonts).has_value());
+    EXPECT_FALSE(b.pressed);
+    d.pointer_move(x, y, fonts);
+    EXPECT_TRUE(d.pointer_leave());
+    EXPECT_FALSE(b.hover);
+  }
 }
 
 TEST(DataTabEdits, ChecklistSelectMatchesAndLastUncheck) {
