@@ -86,21 +86,16 @@ float PanelMetrics::control_height() const { return table::GridDensity::preset(d
 
 // ---- controls ----------------------------------------------------------------
 
-bool CheckItem::hit(float x, float y) const {
-  if (rect.contains(x, y)) return true;
-  return label_rect && label_rect->contains(x, y);
-}
-
-namespace {
-Rect paint_check_row(Paint& painter, Rect r, bool hovered, bool checked, const Palette& p, float opacity) {
-  if (hovered) {
+Rect paint_check_box(Paint& painter, const ui_core::ToggleButton& item, const Palette& p, float opacity) {
+  const Rect r = item.rect;
+  if (item.hover) {
     const float rad = std::min(p.radius, r.height / 2);
     painter.fill_rounded_rect(r, {rad, rad, rad, rad}, paint_colour(colours::accent_hover(p), opacity));
   }
   const Rect box{r.x + 2, r.y + (r.height - 14) / 2, 14, 14};
   const float rad = std::min(p.radius, 4.2f);
   const Rect outer{box.x - 1, box.y - 1, 16, 16};
-  if (checked) {
+  if (item.toggled) {
     painter.bordered_rounded_rect(outer, 1, {rad, rad, rad, rad}, paint_colour(p.accent, opacity),
                                   paint_colour(p.accent, opacity));
     const Rect tick{box.x + 2, box.y + 2, 10, 10};
@@ -110,15 +105,6 @@ Rect paint_check_row(Paint& painter, Rect r, bool hovered, bool checked, const P
                                   paint_colour(p.control, opacity));
   }
   return box;
-}
-}  // namespace
-
-Rect paint_check_box(Paint& painter, const CheckItem& item, const Palette& p, float opacity) {
-  return paint_check_row(painter, item.rect, item.hovered || item.focused, item.checked, p, opacity);
-}
-
-Rect paint_check_box(Paint& painter, const ui_core::ToggleButton& item, const Palette& p, float opacity) {
-  return paint_check_row(painter, item.rect, item.hover, item.toggled, p, opacity);
 }
 
 void paint_frame(Paint& painter, Rect r, bool active, const Palette& p, float opacity) {

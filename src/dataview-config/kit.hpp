@@ -133,25 +133,8 @@ struct PanelMetrics {
 
 // ---- controls ----------------------------------------------------------------
 
-// One check box row: the whole clickable rectangle, its flags and an
-// optional second hit rectangle for its label.
-struct CheckItem {
-  Rect rect;
-  bool hovered = false;
-  bool pressed = false;
-  bool focused = false;
-  bool enabled = true;
-  std::optional<Rect> label_rect;
-  bool checked = false;
-
-  // Both edges of a rectangle hit.
-  bool hit(float x, float y) const;
-};
-
-// Hover highlight, then the 14 × 14 box (answered) at (x + 2, centred).
-Rect paint_check_box(Paint& painter, const CheckItem& item, const Palette& p, float opacity);
-// The same for a toolkit toggle button: its rect is the row, `toggled` the
-// check.
+// A check row (a toggle button whose rect is the row, `toggled` the check):
+// hover highlight, then the 14 × 14 box (answered) at (x + 2, centred).
 Rect paint_check_box(Paint& painter, const ui_core::ToggleButton& item, const Palette& p, float opacity);
 // A framed box: 1 px `border` when not active, 2 px `accent` (one pixel
 // larger on every side) when active; fill `control`.

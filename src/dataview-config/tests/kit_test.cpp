@@ -58,7 +58,9 @@ TEST(KitControls, CheckBoxGeometryAndRadii) {
                         {3, 20, false, 3, 0, 3}};
   for (const Case& c : cases) {
     Recorder r;
-    CheckItem item{.rect = {0, 0, 100, c.height}, .hovered = c.hovered};
+    ui_core::ToggleButton item;
+    item.rect = {0, 0, 100, c.height};
+    item.hover = c.hovered;
     const Rect box = paint_check_box(r, item, palette(c.radius), 1);
     EXPECT_EQ(box, (Rect{2, c.box_y, 14, 14}));
     const auto rounds = r.of("round");
@@ -72,7 +74,10 @@ TEST(KitControls, CheckBoxGeometryAndRadii) {
     EXPECT_FLOAT_EQ(bordered[0].radii[0], c.box_radius);
   }
   Recorder r;
-  paint_check_box(r, CheckItem{.rect = {0, 0, 100, 20}, .checked = true}, palette(), 0.5f);
+  ui_core::ToggleButton checked;
+  checked.rect = {0, 0, 100, 20};
+  checked.toggled = true;
+  paint_check_box(r, checked, palette(), 0.5f);
   ASSERT_EQ(r.of("icon").size(), 1u);
   EXPECT_EQ(r.of("icon")[0].name, "check");
   EXPECT_EQ(r.of("icon")[0].rect, (Rect{4, 5, 10, 10}));
