@@ -12,6 +12,8 @@
 // The wheel over AVAILABLE FIELDS scrolls the list 60 px a notch; with Shift
 // held the turn goes sideways, which the list (its columns fitted to its
 // width) does not take, so the list stays where it was.
+// In the Table tab a click on the "Row lines" label checks its box once the
+// grid's look has taken it, and a second click clears it.
 //
 // Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
@@ -83,6 +85,52 @@ TEST_F(FieldPickerRun, AFieldSortedFromItsColumnHeaderIsMarkedInConfigureView) {
   step(run, *g, kFieldsTabX, kFieldsTabY, "the Fields tab");
   run.move(g->x + 1500, g->y + 880);
   expect_screen_picture(run, *g, kSelectedFields, "run-picker-header-sort.png", "picker-header-sort.png", 20s);
+}
+
+// Configure view's Table tab and, in it, the "Row lines" check's box and a
+// point on its label.
+constexpr int kTableTabX = 341, kTableTabY = 270;
+constexpr int kRowLinesBoxX = 414, kRowLinesBoxY = 251;
+constexpr int kRowLinesLabelX = 455, kRowLinesLabelY = 251;
+
+// The accent-filled pixels of the 12 x 12 square centred on (x, y): a checked
+// box is filled, an unchecked one is not.
+std::size_t accent_pixels(const Shot& shot, int x, int y) {
+  std::size_t n = 0;
+  for (int dy = -6; dy < 6; ++dy) {
+    for (int dx = -6; dx < 6; ++dx) {
+      const Shot::Px p = shot.at(x + dx, y + dy);
+      if (p.b - p.r > 80) ++n;
+    }
+  }
+  return n;
+}
+
+TEST_F(FieldPickerRun, ALookCheckClickedOnItsLabelTurnsOnAndOff) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  step(run, *g, kCardX, kCardY, "opening Risk");
+  step(run, *g, kStripMenuX, kStripMenuY, "the strip's menu");
+  step(run, *g, kStripConfigureX, kStripConfigureY, "Configure\xE2\x80\xA6");
+  step(run, *g, kTableTabX, kTableTabY, "the Table tab");
+  const auto shows = [&](bool checked) {
+    // The pointer off the row, so its hover does not tint the box.
+    run.move(g->x + 1500, g->y + 880);
+    const auto shot = capture_until([&] { return capture_area(run.display(), *g); },
+                                    [&](const Shot& s) {
+                                      const std::size_t n = accent_pixels(s, kRowLinesBoxX, kRowLinesBoxY);
+                                      return checked ? n > 40 : n == 0;
+                                    },
+                                    20s);
+    if (shot) keep(*shot, checked ? "row-lines-on.png" : "row-lines-off.png");
+    return shot && (accent_pixels(*shot, kRowLinesBoxX, kRowLinesBoxY) > 40) == checked;
+  };
+  ASSERT_TRUE(shows(false)) << "the Row lines check starts checked";
+  run.click(*g, kRowLinesLabelX, kRowLinesLabelY);
+  ASSERT_TRUE(shows(true)) << "a click on the label left the check empty";
+  run.click(*g, kRowLinesLabelX, kRowLinesLabelY);
+  EXPECT_TRUE(shows(false)) << "a second click left the check checked";
 }
 
 TEST_F(FieldPickerRun, TypingIntoAFilterTermShowsTheLetters) {
