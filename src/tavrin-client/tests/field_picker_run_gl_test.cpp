@@ -60,12 +60,15 @@ class FieldPickerRun : public UserRunTest {
   void step(ProgramOnDisplay& run, const Geometry& g, int x, int y, const char* what) {
     ASSERT_TRUE(run.after_step(g, [&] { run.click(g, x, y); }).has_value()) << what << " changed nothing";
   }
-  // From the ring: Risk opened, its strip's Configure… and the Fields tab,
-  // the Exposure row chosen there.
-  void to_exposure_row(ProgramOnDisplay& run, const Geometry& g) {
+  // From the ring: Risk opened and its strip's Configure….
+  void to_configure_view(ProgramOnDisplay& run, const Geometry& g) {
     step(run, g, kCardX, kCardY, "opening Risk");
     step(run, g, kStripMenuX, kStripMenuY, "the strip's menu");
     step(run, g, kStripConfigureX, kStripConfigureY, "Configure\xE2\x80\xA6");
+  }
+  // The same, then the Fields tab and the Exposure row chosen there.
+  void to_exposure_row(ProgramOnDisplay& run, const Geometry& g) {
+    ASSERT_NO_FATAL_FAILURE(to_configure_view(run, g));
     step(run, g, kFieldsTabX, kFieldsTabY, "the Fields tab");
     step(run, g, kExposureX, kExposureY, "the Exposure row");
   }
@@ -110,9 +113,7 @@ TEST_F(FieldPickerRun, ALookCheckClickedOnItsLabelTurnsOnAndOff) {
   ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  step(run, *g, kCardX, kCardY, "opening Risk");
-  step(run, *g, kStripMenuX, kStripMenuY, "the strip's menu");
-  step(run, *g, kStripConfigureX, kStripConfigureY, "Configure\xE2\x80\xA6");
+  ASSERT_NO_FATAL_FAILURE(to_configure_view(run, *g));
   step(run, *g, kTableTabX, kTableTabY, "the Table tab");
   const auto shows = [&](bool checked) {
     // The pointer off the row, so its hover does not tint the box.
