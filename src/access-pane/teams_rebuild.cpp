@@ -54,7 +54,7 @@ std::uint64_t directory_fingerprint(const identity_core::Directory& directory) {
     h.write_u64(static_cast<std::uint64_t>(u.principal.kind));
     h.write_str(u.principal.text);
     h.write_str(u.display);
-    h.write_u8(u.photo == identity_core::PhotoState::Present ? 1 : 0);
+    h.write_bool(u.photo == identity_core::PhotoState::Present);
   }
   if (const auto& me = directory.viewer()) {
     h.write_u64(1);

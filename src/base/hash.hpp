@@ -73,7 +73,6 @@ class SipHasher13 {
   void write_u8(std::uint8_t v);
   void write_u32(std::uint32_t v);  // 4 bytes little-endian
   void write_u64(std::uint64_t v);  // 8 bytes little-endian
-  void write_i64(std::int64_t v) { write_u64(static_cast<std::uint64_t>(v)); }
   void write_f32(float v);   // bit pattern, 4 bytes
   void write_bool(bool v) { write_u8(v ? 1 : 0); }
   // A text: its bytes, then the terminator byte 0xFF.

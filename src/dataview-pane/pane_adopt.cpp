@@ -345,7 +345,7 @@ std::uint64_t DataViewPane::state_revision() const {
   base::SipHasher13 h;
   h.write_u64(tree_grid.view.generation());
   h.write_u64(pivot_grid.view.generation());
-  h.write_u8(view_mode_set_by_user ? 1 : 0);
+  h.write_bool(view_mode_set_by_user);
   h.write_u8(static_cast<std::uint8_t>(view_mode));
   h.write_f32(divider.fraction);
   h.write_f32(drawer.size);
