@@ -88,6 +88,12 @@ struct World {
     studio->pointer_down(r.x + r.width / 2, r.y + r.height / 2, false, fonts());
     studio->pointer_up(r.x + r.width / 2, r.y + r.height / 2, fonts());
   }
+  // The Data section opened by its tab and settled: its pane's editor.
+  agentdata_pane::TabEditor* open_data_editor() {
+    click_section(StudioSection::Data);
+    settle();
+    return data_section().pane.active_editor();
+  }
   std::vector<std::size_t> outbox_kinds() {
     std::vector<std::size_t> kinds;
     for (const StudioRequest& r : *outbox->hold()) kinds.push_back(r.kind());
@@ -510,11 +516,9 @@ TEST(RunDataRouting, DataPressesAndKeysMoveTheFocusId) {
 // extends the selection from the caret to the point.
 TEST(RunDataRouting, AShiftPressExtendsTheEditorsSelection) {
   World w;
-  w.click_section(StudioSection::Data);
-  w.settle();
-  agentdata_pane::DataPane& pane = w.data_section().pane;
-  agentdata_pane::TabEditor* editor = pane.active_editor();
+  agentdata_pane::TabEditor* editor = w.open_data_editor();
   ASSERT_TRUE(editor);
+  agentdata_pane::DataPane& pane = w.data_section().pane;
   editor->editor->set_text("person", fonts());
   const Rect r = pane.editor_text;
   ASSERT_GT(r.width, 0);
@@ -531,11 +535,9 @@ TEST(RunDataRouting, AShiftPressExtendsTheEditorsSelection) {
 // frame that leaves lines uncoloured asks for the next.
 TEST(DataEditorHighlight, ALongPasteIsColouredToItsLastLineOverTheNextFrames) {
   World w;
-  w.click_section(StudioSection::Data);
-  w.settle();
-  agentdata_pane::DataPane& pane = w.data_section().pane;
-  agentdata_pane::TabEditor* editor = pane.active_editor();
+  agentdata_pane::TabEditor* editor = w.open_data_editor();
   ASSERT_TRUE(editor);
+  agentdata_pane::DataPane& pane = w.data_section().pane;
   const Rect r = pane.editor_text;
   w.studio->pointer_down(r.x + 8, r.y + 8, false, fonts());
   w.studio->pointer_up(r.x + 8, r.y + 8, fonts());
