@@ -1,8 +1,9 @@
 // The client left alone costs nothing: the program on an X server of its
 // own, booted to the mock corpus on the cylinder and left untouched once
 // its screen stays put. Its main thread (the window loop's) then sleeps
-// until something happens: read from /proc over ten seconds, it goes to
-// sleep under twice a second and spends no clock tick. A loop that woke
+// until something happens: read from /proc over ten seconds that hold no
+// turn of the minute (the clock line's redraw), it goes to sleep under
+// twice a second and spends no clock tick. A loop that woke
 // itself to look around (a wait cut into 50 ms slices did, twenty times a
 // second) fails. bench_idle measures the same at the length: 30 s
 // from 25 s after the start.
@@ -53,16 +54,34 @@ TEST_F(IdleRun, TheMainThreadOfAClientLeftAloneSleeps) {
   ASSERT_TRUE(main.has_value());
   // At rest: the main window's picture unchanged over two seconds.
   std::optional<Shot> last;
-  int same = 0;
-  for (const auto end = std::chrono::steady_clock::now() + 60s; same < 2 && std::chrono::steady_clock::now() < end;) {
-    std::this_thread::sleep_for(1s);
-    auto shot = capture_area(run.display(), *main);
-    same = shot && last && shot->rgba == last->rgba ? same + 1 : 0;
-    last = std::move(shot);
-  }
-  ASSERT_EQ(same, 2) << "the screen never came to rest";
-  keep(*last, "at-rest.png");
+  const auto come_to_rest = [&] {
+    int same = 0;
+    for (const auto end = std::chrono::steady_clock::now() + 60s; same < 2 && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(1s);
+      auto shot = capture_area(run.display(), *main);
+      same = shot && last && shot->rgba == last->rgba ? same + 1 : 0;
+      last = std::move(shot);
+    }
+    return same == 2;
+  };
+  ASSERT_TRUE(come_to_rest()) << "the screen never came to rest";
   constexpr auto kWindow = 10s;
+  // The clock line turns at the minute, and drawing it is work the loop is
+  // meant to do: when the turn would fall inside the window, the client is
+  // watched from the new minute on, once the screen has shown it.
+  const auto minute_of = [](std::chrono::system_clock::time_point t) {
+    return std::chrono::floor<std::chrono::minutes>(t);
+  };
+  const auto now = std::chrono::system_clock::now();
+  if (minute_of(now + kWindow + 3s) != minute_of(now)) {
+    const Shot before_turn = *last;
+    const auto turned = capture_area_when(
+        run, *main, [&](const Shot& s) { return s.rgba != before_turn.rgba; }, 90s);
+    ASSERT_TRUE(turned && turned->rgba != before_turn.rgba) << "the clock line never turned";
+    ASSERT_TRUE(come_to_rest()) << "the screen never came to rest after the minute turned";
+  }
+  keep(*last, "at-rest.png");
+  const auto window_minute = minute_of(std::chrono::system_clock::now());
   const auto threads0 = figures::of_threads(run.pid());
   const auto before = figures::of_main_thread(run.pid());
   ASSERT_TRUE(before.has_value());
@@ -70,6 +89,8 @@ TEST_F(IdleRun, TheMainThreadOfAClientLeftAloneSleeps) {
   const auto after = figures::of_main_thread(run.pid());
   const auto threads1 = figures::of_threads(run.pid());
   ASSERT_TRUE(after.has_value()) << "the program ended\n" << run.log();
+  ASSERT_EQ(minute_of(std::chrono::system_clock::now()), window_minute)
+      << "the window took in a turn of the minute; the clock line is drawn then";
   const long wakes = after->wakes - before->wakes, ticks = after->ticks - before->ticks;
   const long seconds = std::chrono::duration_cast<std::chrono::seconds>(kWindow).count();
   EXPECT_LT(wakes, 2 * seconds) << "the main thread woke " << wakes << " times in " << seconds << " s at rest\n"
