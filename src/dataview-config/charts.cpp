@@ -476,11 +476,8 @@ std::optional<ChartSpec> ChartsPanel::pointer_down(float x, float y, FontSystem&
 
 std::optional<ChartSpec> ChartsPanel::pointer_up(float x, float y) {
   title_press = false;
-  const std::optional<bool> now = points_box.on_release(x, y);
-  if (!now) return std::nullopt;
-  // The chart's setting decides: the box shows it until the edit comes back.
-  points_box.toggled = !*now;
-  if (!form) return std::nullopt;
+  const std::optional<bool> now = release_check(points_box, x, y);
+  if (!now || !form) return std::nullopt;
   ChartSpec s = form->spec;
   s.points_visible = *now;
   return s;

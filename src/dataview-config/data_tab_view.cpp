@@ -506,23 +506,15 @@ std::optional<DataEdit> DataPanel::pointer_up(double xd, double yd, FontSystem& 
     defaults_button.pressed = false;
     if (contains_point(defaults_button.rect, x, y)) return DataEdit{DataEdit::LoadDefaults{}};
   }
-  // A click asks for the other value; the box keeps showing the draft's
-  // until the edit comes back.
-  if (const std::optional<bool> now = leaf_check.on_release(x, y)) {
-    leaf_check.toggled = !*now;
+  if (const std::optional<bool> now = release_check(leaf_check, x, y))
     return DataEdit{DataEdit::SetIncludeLeaves{*now}};
-  }
-  if (const std::optional<bool> now = total_check.on_release(x, y)) {
-    total_check.toggled = !*now;
-    return DataEdit{DataEdit::SetShowTotals{*now}};
-  }
+  if (const std::optional<bool> now = release_check(total_check, x, y)) return DataEdit{DataEdit::SetShowTotals{*now}};
   std::optional<DataEdit> result;
   for (std::size_t c = 0; c < 3; ++c) {
     for (const RowSlot& slot : column_rows(c)) {
       PropertyEditor& e = editors[slot.row];
       if (e.kind != PropertyKindCode::Check) continue;
-      if (const std::optional<bool> now = e.toggle.on_release(x, y)) {
-        e.toggle.toggled = !*now;
+      if (const std::optional<bool> now = release_check(e.toggle, x, y)) {
         result = DataEdit{DataEdit::SetProperty{rows[slot.row].id, PropertyValue{PropertyValue::Vanilla{*now ? "true" : "false"}}}};
       }
     }

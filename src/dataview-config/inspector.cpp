@@ -492,14 +492,10 @@ std::optional<InspectorEdit> Inspector::pointer_down(float x, float y, FontSyste
 std::optional<InspectorEdit> Inspector::pointer_up(float x, float y, FontSystem& fonts) {
   name_press = false;
   if (popup.is_open()) return popup_answer(popup.pointer_up(x, y, fonts));
-  if (hidden_box.on_release(x, y)) {
-    // The field decides: the box shows its flag until the edit comes back.
-    hidden_box.toggled = !hidden_box.toggled;
-    if (spec) {
-      FieldSpec f = *spec;
-      f.hidden = !f.hidden;
-      return replace(std::move(f));
-    }
+  if (release_check(hidden_box, x, y) && spec) {
+    FieldSpec f = *spec;
+    f.hidden = !f.hidden;
+    return replace(std::move(f));
   }
   if (std::exchange(link.pressed, false) && link.rect.width > 0 && contains_point(link.rect, x, y)) {
     return InspectorEdit{InspectorEdit::EditSubscription{}};

@@ -107,6 +107,12 @@ Rect paint_check_box(Paint& painter, const ui_core::ToggleButton& item, const Pa
   return box;
 }
 
+std::optional<bool> release_check(ui_core::ToggleButton& box, float x, float y) {
+  const std::optional<bool> asked = box.on_release(x, y);
+  if (asked) box.toggled = !*asked;
+  return asked;
+}
+
 void paint_frame(Paint& painter, Rect r, bool active, const Palette& p, float opacity) {
   const float w = active ? 2.0f : 1.0f;
   const Linear& border = active ? p.accent : p.border;

@@ -136,6 +136,10 @@ struct PanelMetrics {
 // A check row (a toggle button whose rect is the row, `toggled` the check):
 // hover highlight, then the 14 × 14 box (answered) at (x + 2, centred).
 Rect paint_check_box(Paint& painter, const ui_core::ToggleButton& item, const Palette& p, float opacity);
+// A release on a check that shows a stored setting (a look, the draft, a
+// field's flag): the value a click asks for, none without a click. The box
+// goes on showing the stored value until the edit comes back.
+std::optional<bool> release_check(ui_core::ToggleButton& box, float x, float y);
 // A framed box: 1 px `border` when not active, 2 px `accent` (one pixel
 // larger on every side) when active; fill `control`.
 void paint_frame(Paint& painter, Rect r, bool active, const Palette& p, float opacity);

@@ -192,10 +192,8 @@ std::pair<bool, TableEdit> TablePanel::pointer_down(float x, float y, FontSystem
 TableEdit TablePanel::pointer_up(float x, float y) {
   TableEdit out;
   for (std::size_t k = 0; k < 4; ++k) {
-    const std::optional<bool> now = checks[k].on_release(x, y);
+    const std::optional<bool> now = release_check(checks[k], x, y);
     if (!now) continue;
-    // The look decides: the box keeps showing it until the edit comes back.
-    checks[k].toggled = !*now;
     if (out.kind == TableEdit::kNothing) {
       out.kind = k == 3 ? 4 : std::uint8_t(k);
       out.checked = *now;
