@@ -78,7 +78,7 @@ void FilterStrip::set_style(const InputStyle& new_style, FontSystem& fonts) {
 void FilterStrip::relayout(FontSystem& fonts) {
   caption.refresh_ellipsis(fonts);
   for (FilterChip& chip : chips) {
-    chip.input.input.reshape(fonts);
+    chip.input.input.reapply_family(fonts);
     chip.input.input.refresh_height(fonts);
   }
 }

@@ -72,9 +72,7 @@ void TextInput::set_width(float w, FontSystem& fonts) {
 
 // A new family and a new font set behind the same family come to the same
 // step: the text shaped again from scratch.
-void TextInput::reapply_family(FontSystem& fonts) { reshape(fonts); }
-
-void TextInput::reshape(FontSystem& fonts) {
+void TextInput::reapply_family(FontSystem& fonts) {
   (void)fonts;  // shaping waits for the next layout
   const auto cursor = editor.cursor();
   const std::string kept = text();

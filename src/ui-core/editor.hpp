@@ -69,7 +69,6 @@ struct TextInput {
   // the shaping of a line whose text and attributes did not change, and a
   // generic family is unchanged when the set behind it changes).
   void reapply_family(FontSystem& fonts);
-  void reshape(FontSystem& fonts);
   void insert_str(std::string_view text);
   void insert_text(std::string_view text);
   void newline();

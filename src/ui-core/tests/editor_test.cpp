@@ -33,9 +33,9 @@ TEST(TextInput, TypingFiltersControlCharacters) {
   EXPECT_EQ(b.text(), "x");
 }
 
-// Both ways in (a look change reshaping, a family reapplied after a change
-// of the family or of the set behind it) shape the unchanged text again.
-TEST(TextInput, AReshapeShapesTheTextInTheFontsTheFamilyNamesNow) {
+// A family reapplied after a change of the family or of the font set
+// behind it (a look change) shapes the unchanged text again.
+TEST(TextInput, ReapplyingTheFamilyShapesTheTextInTheFontsTheFamilyNamesNow) {
   FontSystem& f = test_fonts();
   // The shared font system gets its own family back however the test ends.
   struct Restore {
@@ -49,30 +49,22 @@ TEST(TextInput, AReshapeShapesTheTextInTheFontsTheFamilyNamesNow) {
       if (!run.glyphs.empty()) return run.glyphs.front().font_id;
     return std::nullopt;
   };
-  struct Case {
-    const char* name;
-    void (TextInput::*step)(FontSystem&);
-  };
-  for (const Case& c : {Case{"reshape", &TextInput::reshape}, Case{"reapply_family", &TextInput::reapply_family}}) {
-    SCOPED_TRACE(c.name);
-    f.set_sans_serif_family(restore.family);
-    TextInput t = input();
-    t.insert_str("Paris\nLondon");
-    const auto old_font = first_font(t);
-    ASSERT_TRUE(old_font);
-    f.set_sans_serif_family("Geist");  // the font set changes under the generic family
-    const auto geist = f.query(text_engine::Family::sans_serif(), 400, false);
-    ASSERT_TRUE(geist);
-    ASSERT_NE(*geist, *old_font);
-    t.editor.set_cursor({1, 3});
-    t.text_changed = false;
-    (t.*c.step)(f);
-    EXPECT_EQ(first_font(t), geist);
-    EXPECT_EQ(t.text(), "Paris\nLondon");
-    EXPECT_EQ(t.editor.cursor().line, 1u);
-    EXPECT_EQ(t.editor.cursor().index, 3u);
-    EXPECT_TRUE(t.text_changed);
-  }
+  TextInput t = input();
+  t.insert_str("Paris\nLondon");
+  const auto old_font = first_font(t);
+  ASSERT_TRUE(old_font);
+  f.set_sans_serif_family("Geist");  // the font set changes under the generic family
+  const auto geist = f.query(text_engine::Family::sans_serif(), 400, false);
+  ASSERT_TRUE(geist);
+  ASSERT_NE(*geist, *old_font);
+  t.editor.set_cursor({1, 3});
+  t.text_changed = false;
+  t.reapply_family(f);
+  EXPECT_EQ(first_font(t), geist);
+  EXPECT_EQ(t.text(), "Paris\nLondon");
+  EXPECT_EQ(t.editor.cursor().line, 1u);
+  EXPECT_EQ(t.editor.cursor().index, 3u);
+  EXPECT_TRUE(t.text_changed);
 }
 
 TEST(TextInput, EditingSelectionAndClipboard) {
