@@ -248,7 +248,7 @@ void Viewer::auto_rotate_step(double t) {
 void Viewer::toggle_curve() {
   if (!layout->ring_radius(slot_count(), layout_params())) return;
   const double t = now();
-  const float current = curve_tween.eased_at(t);
+  const float current = curve_amount(t);
   curve = !curve;
   const float goal = curve ? 1.0f : 0.0f;
   const float change = std::fabs(goal - current);
